@@ -1,0 +1,24 @@
+// Identity of one version of a file: changes whenever the file is replaced or rewritten,
+// also within the same millisecond (an atomic save gives a new inode).
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace Platform {
+
+struct FileStamp
+{
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedNs = 0;
+
+    static FileStamp of(const QString &path);
+    bool operator==(const FileStamp &other) const;
+    bool operator!=(const FileStamp &other) const { return !(*this == other); }
+};
+
+} // namespace Platform

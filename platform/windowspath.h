@@ -1,0 +1,46 @@
+// Windows paths ("C:\Program Files (x86)\Zelto\...") are what the program shows, logs and
+// passes to packages. This helper maps them to the machine folder's drive/ and back at the
+// point of file access. Qt's native-separator helpers do nothing with "\" on Linux.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+class WindowsPath
+{
+public:
+    // "C:\a\b" -> "<machine>/drive/a/b". A relative Windows path ("a\b") only has its
+    // separators turned. Other drive letters than C: are not mapped and give an empty path.
+    static QString toLocal(const QString &windowsPath);
+    // The reverse of toLocal for paths inside drive/; other paths are returned with
+    // their separators turned to "\".
+    static QString fromLocal(const QString &localPath);
+    // "\" and "/" both become "/", for relative names such as payload entries.
+    static QString toSlashes(const QString &path);
+    static QString toBackslashes(const QString &path);
+    // Joins two Windows path pieces with exactly one "\".
+    static QString join(const QString &left, const QString &right);
+};
+
+enum class SpecialFolder {
+    Windows,
+    System,
+    ProgramFiles,      // as a 32-bit program sees it: "C:\Program Files (x86)"
+    ProgramFilesX64,   // "C:\Program Files"
+    ProgramFilesX86,
+    CommonFiles,       // as a 32-bit program sees it
+    CommonFilesX64,
+    ProgramData,       // common application data
+    AppData,           // the user's roaming application data
+    LocalAppData,
+    Temp,              // the user's temporary folder
+    Desktop,
+    UserProfile,
+};
+
+// The Windows path of a special folder of the stand-in machine; the folder is created on
+// the drive when it does not exist yet.
+QString specialFolderPath(SpecialFolder folder);
+
+} // namespace Platform

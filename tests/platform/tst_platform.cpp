@@ -1,0 +1,325 @@
+// The machine folder, machine facts, journal, Windows paths, environment and named mutexes.
+#include "platform/journal.h"
+#include "platform/machinefacts.h"
+#include "platform/machinefolder.h"
+#include "platform/winbase.h"
+#include "platform/windowspath.h"
+#include "platform/winshell.h"
+#include "platform/winsync.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QThread>
+#include <QtTest>
+
+#include <iostream>
+
+namespace {
+
+std::u16string u16(const QString &text)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+} // namespace
+
+class TestPlatform : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void newMachineFolderHasDefaults();
+    void factsOverrideDefaults();
+    void damagedFactsFallBackToDefaults();
+    void journalKeepsLinesInOrder();
+    void windowsPathToLocal_data();
+    void windowsPathToLocal();
+    void windowsPathReusesExistingCase();
+    void windowsPathRoundTrip();
+    void specialFolders_data();
+    void specialFolders();
+    void expandEnvironment_data();
+    void expandEnvironment();
+    void expandEnvironmentBufferRules();
+    void moduleFileName();
+    void mutexExistsOnlyWhileOpen();
+    void mutexOwnershipIsExclusiveAcrossHandles();
+    void mutexHeldByAnotherProcess();
+    void closeHandleTwiceFails();
+};
+
+void TestPlatform::newMachineFolderHasDefaults()
+{
+    TestMachine machine;
+    QCOMPARE(Platform::MachineFolder::root(), machine.root());
+    QVERIFY(QFile::exists(machine.filePath(QStringLiteral("machine.json"))));
+    QVERIFY(QDir(machine.filePath(QStringLiteral("drive"))).exists());
+    const QJsonObject written = QJsonDocument::fromJson(machine.readFile(QStringLiteral("machine.json"))).object();
+    QCOMPARE(written, Platform::MachineFacts::defaults());
+    QVERIFY(Platform::MachineFacts::isAdministrator());
+    QCOMPARE(Platform::MachineFacts::value(QStringLiteral("osVersion")).toObject().value(QStringLiteral("major")).toInt(), 10);
+}
+
+void TestPlatform::factsOverrideDefaults()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("administrator"), false}, {QStringLiteral("userName"), QStringLiteral("Ana")}});
+    QVERIFY(!Platform::MachineFacts::isAdministrator());
+    QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Ana"));
+    // Keys not overridden keep their defaults.
+    QCOMPARE(Platform::MachineFacts::value(QStringLiteral("screenDpi")).toInt(), 96);
+
+    // A change written right after the first read is seen, even at the same size.
+    machine.setFacts({{QStringLiteral("userName"), QStringLiteral("Bea")}});
+    QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Bea"));
+}
+
+void TestPlatform::damagedFactsFallBackToDefaults()
+{
+    TestMachine machine;
+    machine.writeFile(QStringLiteral("machine.json"), "{ \"administrator\": fal");
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("machine\\.json is damaged")));
+    QVERIFY(Platform::MachineFacts::isAdministrator());
+    // The damaged file is left for the person who wrote it.
+    QCOMPARE(machine.readFile(QStringLiteral("machine.json")), QByteArray("{ \"administrator\": fal"));
+}
+
+void TestPlatform::journalKeepsLinesInOrder()
+{
+    TestMachine machine;
+    Platform::Journal::append(QStringLiteral("restore point begin"));
+    Platform::Journal::append(QStringLiteral("two\nlines"));
+    QCOMPARE(Platform::Journal::entries(), QStringList({QStringLiteral("restore point begin"), QStringLiteral("two lines")}));
+}
+
+void TestPlatform::windowsPathToLocal_data()
+{
+    QTest::addColumn<QString>("windowsPath");
+    QTest::addColumn<QString>("relativeToDrive"); // "-" for no mapping
+
+    QTest::newRow("program files") << "C:\\Program Files (x86)\\Zelto\\a.msi" << "/Program Files (x86)/Zelto/a.msi";
+    QTest::newRow("lower-case drive") << "c:\\Windows" << "/Windows";
+    QTest::newRow("forward slashes") << "C:/ProgramData/x" << "/ProgramData/x";
+    QTest::newRow("drive root") << "C:\\" << "";
+    QTest::newRow("dot dot stays on drive") << "C:\\a\\..\\..\\..\\etc\\passwd" << "/etc/passwd";
+    QTest::newRow("dot") << "C:\\a\\.\\b" << "/a/b";
+    QTest::newRow("other drive") << "D:\\data" << "-";
+    QTest::newRow("network path") << "\\\\server\\share\\x" << "-";
+}
+
+void TestPlatform::windowsPathToLocal()
+{
+    QFETCH(QString, windowsPath);
+    QFETCH(QString, relativeToDrive);
+    TestMachine machine;
+    const QString expected = relativeToDrive == QLatin1String("-") ? QString() : machine.filePath(QStringLiteral("drive")) + relativeToDrive;
+    QCOMPARE(Platform::WindowsPath::toLocal(windowsPath), expected);
+}
+
+void TestPlatform::windowsPathReusesExistingCase()
+{
+    TestMachine machine;
+    QDir().mkpath(machine.filePath(QStringLiteral("drive/Program Files (x86)/Zelto")));
+    QCOMPARE(Platform::WindowsPath::toLocal(QStringLiteral("C:\\PROGRAM FILES (X86)\\zelto\\New")),
+             machine.filePath(QStringLiteral("drive/Program Files (x86)/Zelto/New")));
+    QCOMPARE(Platform::WindowsPath::toLocal(QStringLiteral("support\\tscc\\tscc.msi")), QStringLiteral("support/tscc/tscc.msi"));
+}
+
+void TestPlatform::windowsPathRoundTrip()
+{
+    TestMachine machine;
+    const QString windowsPath = QStringLiteral("C:\\ProgramData\\Downloaded Installations\\x.msi");
+    QCOMPARE(Platform::WindowsPath::fromLocal(Platform::WindowsPath::toLocal(windowsPath)), windowsPath);
+    QCOMPARE(Platform::WindowsPath::fromLocal(machine.filePath(QStringLiteral("drive"))), QStringLiteral("C:\\"));
+    QCOMPARE(Platform::WindowsPath::join(QStringLiteral("C:\\a\\"), QStringLiteral("\\b")), QStringLiteral("C:\\a\\b"));
+}
+
+void TestPlatform::specialFolders_data()
+{
+    QTest::addColumn<int>("csidl");
+    QTest::addColumn<bool>("is64Bit");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("program files, 32-bit view") << CSIDL_PROGRAM_FILES << true << "C:\\Program Files (x86)";
+    QTest::newRow("program files, 32-bit machine") << CSIDL_PROGRAM_FILES << false << "C:\\Program Files";
+    QTest::newRow("common files") << CSIDL_PROGRAM_FILES_COMMON << true << "C:\\Program Files (x86)\\Common Files";
+    QTest::newRow("common app data") << CSIDL_COMMON_APPDATA << true << "C:\\ProgramData";
+    QTest::newRow("app data") << CSIDL_APPDATA << true << "C:\\Users\\Teacher\\AppData\\Roaming";
+    QTest::newRow("windows") << CSIDL_WINDOWS << true << "C:\\Windows";
+}
+
+void TestPlatform::specialFolders()
+{
+    QFETCH(int, csidl);
+    QFETCH(bool, is64Bit);
+    QFETCH(QString, expected);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("is64Bit"), is64Bit}});
+    WCHAR buffer[MAX_PATH] = {};
+    QCOMPARE(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK);
+    QCOMPARE(QString::fromUtf16(buffer), expected);
+    QVERIFY2(QDir(Platform::WindowsPath::toLocal(expected)).exists(), "special folders exist on the drive");
+}
+
+void TestPlatform::expandEnvironment_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("temp") << "%TEMP%\\x" << "C:\\Users\\Teacher\\AppData\\Local\\Temp\\x";
+    QTest::newRow("any case") << "%systemroot%" << "C:\\Windows";
+    QTest::newRow("unknown stays") << "%NOPE%\\a" << "%NOPE%\\a";
+    QTest::newRow("unknown then known") << "%NOPE%WINDIR%" << "%NOPEC:\\Windows";
+    QTest::newRow("lone percent") << "100%" << "100%";
+    QTest::newRow("empty name") << "%%" << "%%";
+    QTest::newRow("machine override") << "%ZELTO_HOME%" << "C:\\Zelto";
+    QTest::newRow("no variables") << "plain" << "plain";
+}
+
+void TestPlatform::expandEnvironment()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("environment"), QJsonObject{{QStringLiteral("Zelto_Home"), QStringLiteral("C:\\Zelto")}}}});
+    QCOMPARE(Platform::expandEnvironment(text), expected);
+}
+
+void TestPlatform::expandEnvironmentBufferRules()
+{
+    TestMachine machine;
+    const std::u16string source = u16(QStringLiteral("%windir%\\a"));
+    const DWORD needed = ExpandEnvironmentStringsW(source.c_str(), nullptr, 0);
+    QCOMPARE(needed, DWORD(QStringLiteral("C:\\Windows\\a").size() + 1));
+    WCHAR small[4] = {};
+    QCOMPARE(ExpandEnvironmentStringsW(source.c_str(), small, 4), needed);
+    std::u16string buffer(needed, u'\0');
+    QCOMPARE(ExpandEnvironmentStringsW(source.c_str(), &buffer[0], needed), needed);
+    QCOMPARE(QString::fromUtf16(buffer.c_str()), QStringLiteral("C:\\Windows\\a"));
+}
+
+void TestPlatform::moduleFileName()
+{
+    WCHAR buffer[1000] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, 1000);
+    QCOMPARE(QString::fromUtf16(buffer), QCoreApplication::applicationFilePath());
+    QCOMPARE(int(length), QCoreApplication::applicationFilePath().size());
+
+    WCHAR small[5] = {};
+    QCOMPARE(GetModuleFileNameW(nullptr, small, 5), DWORD(5));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+    QCOMPARE(QString::fromUtf16(small), QCoreApplication::applicationFilePath().left(4));
+}
+
+void TestPlatform::mutexExistsOnlyWhileOpen()
+{
+    TestMachine machine;
+    const std::u16string name = u16(QStringLiteral("Global\\_MSIExecute"));
+    QCOMPARE(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), HANDLE(nullptr));
+    QCOMPARE(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+
+    HANDLE created = CreateMutexW(nullptr, FALSE, name.c_str());
+    QVERIFY(created);
+    QCOMPARE(GetLastError(), DWORD(ERROR_SUCCESS));
+    HANDLE second = CreateMutexW(nullptr, FALSE, name.c_str());
+    QVERIFY(second);
+    QCOMPARE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    HANDLE opened = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    QVERIFY(opened);
+
+    QVERIFY(CloseHandle(created));
+    QVERIFY(CloseHandle(second));
+    QVERIFY(CloseHandle(opened));
+    QCOMPARE(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), HANDLE(nullptr));
+}
+
+void TestPlatform::mutexOwnershipIsExclusiveAcrossHandles()
+{
+    TestMachine machine;
+    const std::u16string name = u16(QStringLiteral("Global\\Ownership"));
+    HANDLE owner = CreateMutexW(nullptr, TRUE, name.c_str());
+    QVERIFY(owner);
+    HANDLE other = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    QVERIFY(other);
+
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(WaitForSingleObject(other, 100), WAIT_TIMEOUT);
+    QVERIFY(timer.elapsed() >= 90);
+    QVERIFY(!ReleaseMutex(other));
+    QCOMPARE(GetLastError(), DWORD(ERROR_NOT_OWNER));
+
+    // Counted ownership: two waits need two releases.
+    QCOMPARE(WaitForSingleObject(owner, 0), WAIT_OBJECT_0);
+    QVERIFY(ReleaseMutex(owner));
+    QCOMPARE(WaitForSingleObject(other, 0), WAIT_TIMEOUT);
+    QVERIFY(ReleaseMutex(owner));
+    QCOMPARE(WaitForSingleObject(other, 0), WAIT_OBJECT_0);
+    QVERIFY(ReleaseMutex(other));
+    QVERIFY(CloseHandle(owner));
+    QVERIFY(CloseHandle(other));
+}
+
+void TestPlatform::mutexHeldByAnotherProcess()
+{
+    TestMachine machine;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORRIMAND_TEST_HOLD_MUTEX"), QStringLiteral("Global\\_MSIExecute"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(10000));
+    QCOMPARE(child.readLine().trimmed(), QByteArray("holding"));
+
+    const std::u16string name = u16(QStringLiteral("Global\\_MSIExecute"));
+    HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, name.c_str());
+    QVERIFY2(probe, "the other process's mutex is visible here");
+    QCOMPARE(WaitForSingleObject(probe, 50), WAIT_TIMEOUT);
+
+    // When the holder ends, its locks go with it.
+    child.write("quit\n");
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(WaitForSingleObject(probe, 2000), WAIT_OBJECT_0);
+    QVERIFY(ReleaseMutex(probe));
+    QVERIFY(CloseHandle(probe));
+}
+
+void TestPlatform::closeHandleTwiceFails()
+{
+    TestMachine machine;
+    HANDLE handle = CreateMutexW(nullptr, FALSE, u16(QStringLiteral("Local\\x")).c_str());
+    QVERIFY(CloseHandle(handle));
+    QVERIFY(!CloseHandle(handle));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    QCOMPARE(WaitForSingleObject(handle, 0), WAIT_FAILED);
+}
+
+// The child mode holds a named mutex for mutexHeldByAnotherProcess until told to quit.
+static int holdMutex(const QString &name)
+{
+    const std::u16string wide = u16(name);
+    HANDLE handle = CreateMutexW(nullptr, TRUE, wide.c_str());
+    if (!handle)
+        return 1;
+    std::cout << "holding" << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QString held = qEnvironmentVariable("CORRIMAND_TEST_HOLD_MUTEX");
+    if (!held.isEmpty())
+        return holdMutex(held);
+    TestPlatform test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_platform.moc"

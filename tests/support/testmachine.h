@@ -1,0 +1,31 @@
+// A fresh stand-in machine for one test: a temporary machine folder that
+// $CORRIMAND_MACHINE points at while the object lives.
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QTemporaryDir>
+
+class TestMachine
+{
+public:
+    TestMachine();
+    ~TestMachine();
+    TestMachine(const TestMachine &) = delete;
+    TestMachine &operator=(const TestMachine &) = delete;
+
+    QString root() const;
+    QString filePath(const QString &relativePath) const;
+
+    // Merges the given keys into machine.json (top-level keys replace the defaults).
+    void setFacts(const QJsonObject &facts);
+    // Writes a file inside the machine folder, creating its folders.
+    void writeFile(const QString &relativePath, const QByteArray &contents);
+    QByteArray readFile(const QString &relativePath) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
