@@ -1,7 +1,141 @@
+// The program's whole life: prepare the process, gather the run's settings, run one mode.
+#include "app/adminfile.h"
+#include "app/commandline.h"
+#include "app/languagetable.h"
+#include "app/savedrestartproperties.h"
+#include "app/sessionlog.h"
+#include "app/singleinstance.h"
+#include "app/startupstate.h"
+#include "app/uilanguage.h"
+#include "common/preferences.h"
+#include "common/versionresource.h"
+#include "platform/winbase.h"
+#include "platform/windowspath.h"
+
 #include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QThreadPool>
+
+#include <openssl/crypto.h>
+
+namespace {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;
+constexpr int ExitAnotherInstance = 1618;
+
+// Batch and unattended runs must work on a server without a display.
+void chooseOffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Releases the preference stores when main returns, whichever way it returns.
+struct PreferencesGuard
+{
+    PreferencesGuard() { Preference::InstallDefaultPreferences(); }
+    ~PreferencesGuard() { Preference::ReleasePreferences(); }
+};
+
+QString defaultPayloadFolder(const QString &productVersionTag)
+{
+    const QString folder = QDir(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + productVersionTag).absolutePath();
+    qDebug().noquote() << "Temp path: " + folder;
+    return folder;
+}
+
+// The admin file: one named by "--adminfile" must read, one beside the program may.
+bool applyAdminFile(CStartupState &state)
+{
+    if (!state.adminFilePath.isEmpty())
+        return loadAdminFile(state.adminFilePath, state.propertyMap);
+
+    const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("adminFile.xml"));
+    if (QFileInfo(besideProgram).isFile()) {
+        qDebug().noquote() << "Reading Admin File:" << besideProgram;
+        if (loadAdminFile(besideProgram, state.propertyMap))
+            state.uiLevel = UiLevel::Basic;
+    }
+    return true;
+}
+
+// The full code goes to the log: a process exit status keeps only its low 8 bits here
+// (1618 arrives as 82), while an administrator looks for the installer's own code.
+int finish(int exitCode)
+{
+    qDebug().noquote() << QStringLiteral("Exit code: %1").arg(exitCode);
+    return exitCode;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    chooseOffscreenWithoutDisplay();
     QApplication application(argc, argv);
-    return 0;
+
+    // 1-2: Windows must never restart us by itself; OpenSSL must not read a config file.
+    RegisterApplicationRestart(u"", RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_PATCH | RESTART_NO_REBOOT);
+    OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+
+    // 3-6: one instance per product version; the log and banner use the dotted version.
+    const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
+    QString productVersionTag = productVersion;
+    productVersionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
+    CSingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/main.png")));
+    PreferencesGuard preferences;
+
+    // 7: the session log.
+    CSessionLog sessionLog(productVersion);
+    sessionLog.open();
+    CSessionLog::writeBanner(productVersion);
+
+    // 8: a second start only brings the first one to the front.
+    if (singleInstance.isRunning()) {
+        AllowSetForegroundWindow(ASFW_ANY);
+        if (singleInstance.sendMessage(QStringLiteral("bump"), 5000)) {
+            qDebug() << "Another instance is running, quitting.";
+            QCoreApplication::quit();
+            return finish(ExitAnotherInstance);
+        }
+    }
+
+    // 9-10: language, start-up state and command line.
+    CStartupState state;
+    languageFromSystemLocale(state.language);
+    state.archivePath = QCoreApplication::applicationFilePath();
+    state.payloadFolder = defaultPayloadFolder(productVersionTag);
+    CCommandLine::apply(QCoreApplication::arguments(), state);
+    // "--outdir" and TARGETDIR may name a Windows folder ("C:\\Temp\\X"): it lives on the drive.
+    const QString localPayloadFolder = Platform::WindowsPath::toLocal(state.payloadFolder);
+    if (!localPayloadFolder.isEmpty())
+        state.payloadFolder = localPayloadFolder;
+
+    // 11: an admin file named on the command line that cannot be read ends the run.
+    if (!applyAdminFile(state))
+        return finish(ExitFailure);
+
+    // 12: the properties saved before a restart win over everything else. Listing or
+    // extracting the payload leaves them for the run that resumes the installation.
+    SavedRestartProperties savedProperties;
+    savedProperties.mergeInto(state.propertyMap);
+    const bool batchMode = state.listMode || state.extractMode;
+    if (!batchMode)
+        savedProperties.remove();
+    qDebug() << "UI level:" << state.uiLevel;
+
+    // 16, 18: the translation of the chosen language, for the rest of the run.
+    UiLanguage uiLanguage(state.language);
+
+    QThreadPool::globalInstance()->waitForDone();
+    const int exitCode = finish(ExitSuccess);
+    CSessionLog::writeFooter();
+    return exitCode;
 }

@@ -55,6 +55,50 @@ QJsonObject MachineFacts::defaults()
     facts.insert(QStringLiteral("windowsUpdateBusy"), false);
     facts.insert(QStringLiteral("environment"), QJsonObject());
     facts.insert(QStringLiteral("processes"), QJsonArray());
+
+    // WMI: Win32_Service and Win32_QuickFixEngineering instances (keys are the classes'
+    // property names). Ordinary services of a Windows 10 PC, and the hotfixes of one
+    // kept up to date.
+    const auto service = [](const char *name, const char *displayName, const char *startMode,
+                            const char *state) {
+        QJsonObject row;
+        row.insert(QStringLiteral("Name"), QLatin1String(name));
+        row.insert(QStringLiteral("DisplayName"), QLatin1String(displayName));
+        row.insert(QStringLiteral("StartMode"), QLatin1String(startMode));
+        row.insert(QStringLiteral("State"), QLatin1String(state));
+        row.insert(QStringLiteral("Status"), QStringLiteral("OK"));
+        row.insert(QStringLiteral("Started"), qstrcmp(state, "Running") == 0);
+        return row;
+    };
+    facts.insert(QStringLiteral("services"),
+                 QJsonArray{service("BITS", "Background Intelligent Transfer Service", "Manual",
+                                    "Stopped"),
+                            service("EventLog", "Windows Event Log", "Auto", "Running"),
+                            service("msiserver", "Windows Installer", "Manual", "Stopped"),
+                            service("Spooler", "Print Spooler", "Auto", "Running"),
+                            service("TrustedInstaller", "Windows Modules Installer", "Manual",
+                                    "Stopped"),
+                            service("VSS", "Volume Shadow Copy", "Manual", "Stopped"),
+                            service("Winmgmt", "Windows Management Instrumentation", "Auto",
+                                    "Running"),
+                            service("wuauserv", "Windows Update", "Manual", "Running")});
+    const auto hotfix = [](const char *id, const char *description, const char *installedOn) {
+        QJsonObject row;
+        row.insert(QStringLiteral("HotFixID"), QLatin1String(id));
+        row.insert(QStringLiteral("Caption"),
+                   QStringLiteral("https://support.microsoft.com/help/")
+                       + QLatin1String(id).mid(2));
+        row.insert(QStringLiteral("Description"), QLatin1String(description));
+        row.insert(QStringLiteral("InstalledOn"), QLatin1String(installedOn));
+        row.insert(QStringLiteral("InstalledBy"), QStringLiteral("NT AUTHORITY\\SYSTEM"));
+        row.insert(QStringLiteral("CSName"), QStringLiteral("CLASSROOM-PC"));
+        return row;
+    };
+    facts.insert(QStringLiteral("hotfixes"),
+                 QJsonArray{hotfix("KB5015684", "Update", "7/26/2022"),
+                            hotfix("KB5031539", "Update", "10/10/2023"),
+                            hotfix("KB5032189", "Security Update", "11/14/2023"),
+                            hotfix("KB5032907", "Security Update", "11/14/2023")});
     return facts;
 }
 

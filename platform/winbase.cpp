@@ -1,5 +1,6 @@
 #include "platform/winbase.h"
 
+#include "platform/journal.h"
 #include "platform/machinefacts.h"
 #include "platform/windowspath.h"
 
@@ -143,4 +144,17 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer)
     const QString path = Platform::specialFolderPath(Platform::SpecialFolder::Temp) + QLatin1Char('\\');
     const DWORD needed = Platform::copyText(path, buffer, size);
     return needed <= size ? needed - 1 : needed;
+}
+
+HRESULT RegisterApplicationRestart(LPCWSTR commandLine, DWORD flags)
+{
+    Platform::Journal::append(QStringLiteral("RegisterApplicationRestart command=\"%1\" flags=%2")
+                                  .arg(Platform::toQString(commandLine))
+                                  .arg(flags));
+    return 0;
+}
+
+BOOL AllowSetForegroundWindow(DWORD)
+{
+    return TRUE;
 }

@@ -19,3 +19,15 @@ namespace Platform {
 QString environmentVariable(const QString &name);
 QString expandEnvironment(const QString &text);
 } // namespace Platform
+
+// Restart registration with the system's restart manager. The stand-in records the call
+// in the journal; nothing here ever restarts the program.
+constexpr DWORD RESTART_NO_CRASH = 1;
+constexpr DWORD RESTART_NO_HANG = 2;
+constexpr DWORD RESTART_NO_PATCH = 4;
+constexpr DWORD RESTART_NO_REBOOT = 8;
+HRESULT RegisterApplicationRestart(LPCWSTR commandLine, DWORD flags);
+
+// Lets another process bring its window to the front. Windows only; a no-op here.
+constexpr DWORD ASFW_ANY = 0xFFFFFFFFu;
+BOOL AllowSetForegroundWindow(DWORD processId);

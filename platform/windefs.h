@@ -60,6 +60,14 @@ constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_SERVICE_DISABLED = 1058;
 constexpr LONG ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 
+// Common HRESULTs.
+constexpr HRESULT S_OK = 0;
+constexpr HRESULT S_FALSE = 1;
+constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
+constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
+inline constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
+inline constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+
 // Thread-local last error, as GetLastError/SetLastError.
 DWORD GetLastError();
 void SetLastError(DWORD error);

@@ -2,6 +2,7 @@
 #include "platform/journal.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
+#include "platform/registrysettings.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
@@ -50,6 +51,9 @@ private slots:
     void mutexOwnershipIsExclusiveAcrossHandles();
     void mutexHeldByAnotherProcess();
     void closeHandleTwiceFails();
+    void registrySettingsRoundTrip_data();
+    void registrySettingsRoundTrip();
+    void registrySettingsRemoveGroup();
 };
 
 void TestPlatform::newMachineFolderHasDefaults()
@@ -297,6 +301,47 @@ void TestPlatform::closeHandleTwiceFails()
     QVERIFY(!CloseHandle(handle));
     QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
     QCOMPARE(WaitForSingleObject(handle, 0), WAIT_FAILED);
+}
+
+void TestPlatform::registrySettingsRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QByteArray>("storedAs");
+
+    QTest::newRow("plain") << QStringList{"INSTALLDIR", "C:\\Zelto", "REBOOT", "ReallySuppress"} << QByteArray("=hex(7):");
+    QTest::newRow("empty entry") << QStringList{"A", "", "B", "x"} << QByteArray("=hex:");
+    QTest::newRow("at sign") << QStringList{"@A", "@@B", "@Variant(x)"} << QByteArray("=hex(7):");
+    QTest::newRow("unicode") << QStringList{QString::fromUtf8("N\u00c4ME"), QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd")} << QByteArray("=hex(7):");
+    QTest::newRow("empty list") << QStringList() << QByteArray("=hex:");
+}
+
+void TestPlatform::registrySettingsRoundTrip()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QByteArray, storedAs);
+    TestMachine machine;
+    Platform::RegistrySettings settings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"));
+    QVERIFY(settings.setStringList(QStringLiteral("InstallerTemp/RunOnceArguments"), list));
+    const QByteArray hive = machine.readFile(QStringLiteral("registry/HKCU.reg"));
+    QVERIFY(hive.contains("[HKEY_CURRENT_USER\\Software\\Quorvane\\InstallerTemp]"));
+    QVERIFY2(hive.contains("\"RunOnceArguments\"" + storedAs), hive.constData());
+    QCOMPARE(Platform::RegistrySettings(QStringLiteral("HKEY_CURRENT_USER/Software/Quorvane"))
+                 .stringList(QStringLiteral("InstallerTemp/RunOnceArguments")), list);
+}
+
+void TestPlatform::registrySettingsRemoveGroup()
+{
+    TestMachine machine;
+    Platform::RegistrySettings settings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"));
+    QVERIFY(settings.setStringList(QStringLiteral("InstallerTemp/RunOnceArguments"), {QStringLiteral("A"), QStringLiteral("1")}));
+    QVERIFY(settings.setStringList(QStringLiteral("Keep"), {QStringLiteral("x")}));
+    QVERIFY(settings.remove(QStringLiteral("InstallerTemp")));
+    QVERIFY(settings.stringList(QStringLiteral("InstallerTemp/RunOnceArguments")).isEmpty());
+    QVERIFY(!machine.readFile(QStringLiteral("registry/HKCU.reg")).contains("InstallerTemp"));
+    QCOMPARE(settings.stringList(QStringLiteral("Keep")), QStringList(QStringLiteral("x")));
+    QVERIFY2(settings.remove(QStringLiteral("InstallerTemp")), "removing what is not there succeeds");
+    // A damaged binary value reads as nothing rather than as garbage.
+    QVERIFY(settings.remove(QStringLiteral("Keep")));
 }
 
 // The child mode holds a named mutex for mutexHeldByAnotherProcess until told to quit.

@@ -1,0 +1,77 @@
+#include "app/adminfile.h"
+
+#include "app/propertymask.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QDomElement>
+#include <QDomNode>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QLatin1String publishedMarker("$AI_SELVADRA_PUBLISHED");
+const QLatin1Char markerPrefix('$');
+
+QString propertyName(const QDomElement &element)
+{
+    // An unnamed element is a marker that marks nothing.
+    return element.attribute(QStringLiteral("name"), QString(markerPrefix));
+}
+
+QString propertyValue(const QDomElement &element)
+{
+    const QDomNode first = element.firstChild();
+    // nodeValue, since a CDATA section does not convert to character data.
+    if (first.isText() || first.isCDATASection())
+        return first.nodeValue();
+    return QString();
+}
+
+} // namespace
+
+bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
+{
+    const int sizeBefore = propertyMap.size();
+    const QString absolutePath = QFileInfo(path).absoluteFilePath();
+
+    QFile file(path);
+    if (!file.exists()) {
+        qCritical() << "Admin File" << path << "does not exist at path:" << absolutePath;
+        return false;
+    }
+
+    // A file that cannot be read or parsed leaves the document empty, and so unpublished.
+    QDomDocument document;
+    if (file.open(QIODevice::ReadOnly) && !document.setContent(&file))
+        document.clear(); // the parser may leave the part it read before the error
+
+    qDebug() << "Loading configuration admin file:" << absolutePath;
+
+    bool published = false;
+    const QDomNode container = document.documentElement().firstChild();
+    for (QDomNode node = container.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement element = node.toElement();
+        if (element.isNull())
+            continue;
+        const QString name = propertyName(element);
+        if (name == publishedMarker)
+            published = true;
+        if (name.startsWith(markerPrefix))
+            continue;
+        const QString value = propertyValue(element);
+        propertyMap.insert(name, value);
+        qDebug() << "Admin XML FIELD:" << name << ":" << maskedPropertyValue(name, value);
+    }
+
+    if (!published) {
+        qCritical() << "Invalid Admin File:" << path << "Ensure that 'Publish' is used in Selvadra";
+        return false;
+    }
+    if (propertyMap.size() <= sizeBefore) {
+        qCritical() << "Invalid Admin File:" << path << "Could not retrieve any Admin properties";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,119 @@
+#include "app/commandline.h"
+
+#include "app/propertymask.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+// REBOOT takes its value by the first letter, in either case, as the Windows Installer does.
+QString normalisedRebootValue(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    switch (value.at(0).toUpper().unicode()) {
+    case 'F':
+        return QStringLiteral("Force");
+    case 'R':
+        return QStringLiteral("ReallySuppress");
+    case 'S':
+        return QStringLiteral("Suppress");
+    default:
+        return value;
+    }
+}
+
+} // namespace
+
+void CCommandLine::apply(const QStringList &arguments, CStartupState &state)
+{
+    const int count = arguments.size();
+    for (int i = 1; i < count; ++i) {
+        const QString &argument = arguments.at(i);
+        const bool hasNext = i + 1 < count;
+
+        // A value switch at the end has nothing to take.
+        auto takeValue = [&](QString &target) {
+            if (!hasNext) {
+                qWarning().noquote() << QStringLiteral("Command line switch %1 has no value; ignored.").arg(argument);
+                return false;
+            }
+            target = arguments.at(++i);
+            return true;
+        };
+
+        if (argument == QLatin1String("--list")) {
+            state.listMode = true;
+        } else if (argument == QLatin1String("--infile")) {
+            takeValue(state.archivePath);
+        } else if (argument == QLatin1String("--adminfile")) {
+            takeValue(state.adminFilePath);
+        } else if (argument == QLatin1String("--outfile")) {
+            takeValue(state.outputFile);
+        } else if (argument == QLatin1String("--extract")
+                   || argument.compare(QLatin1String("/a"), Qt::CaseInsensitive) == 0) {
+            state.extractMode = true;
+        } else if (argument == QLatin1String("--outdir")) {
+            if (takeValue(state.payloadFolder))
+                state.outdirGiven = true;
+        } else if (argument == QLatin1String("--resume")) {
+            state.propertyMap.insert(QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1"));
+            state.resume = true;
+        } else if (argument == QLatin1String("--file")) {
+            QString fileName;
+            if (takeValue(fileName))
+                state.fileNames.append(fileName);
+        } else if (argument.startsWith(QLatin1String("/v"))) {
+            applyInnerCommandLine(argument, state);
+        } else if (argument.startsWith(QLatin1String("/q"))) {
+            state.uiLevel = uiLevelFromSwitch(argument);
+        } else if (argument == QLatin1String("--locale") && hasNext) {
+            state.language = arguments.at(++i);
+        } else if (argument == QLatin1String("--dry-run")) {
+            qDebug() << "***** Dry Run Mode is On *******";
+            state.dryRun = true;
+        } else if (argument == QLatin1String("--debug-error-report")) {
+            state.debugErrorReport = true;
+        } else if (argument == QLatin1String("/norestart")) {
+            state.propertyMap.insert(QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress"));
+            qDebug() << "FIELD:" << "REBOOT" << ":" << "ReallySuppress";
+        } else if (argument.contains(QLatin1Char('='))) {
+            applyProperty(argument, state);
+        }
+    }
+}
+
+void CCommandLine::applyProperty(const QString &assignment, CStartupState &state)
+{
+    const int equals = assignment.indexOf(QLatin1Char('='));
+    const QString name = assignment.left(equals);
+    QString value = assignment.mid(equals + 1);
+    if (name == QLatin1String("REBOOT"))
+        value = normalisedRebootValue(value);
+
+    state.propertyMap.insert(name, value);
+    qDebug() << "FIELD:" << name << ":" << maskedPropertyValue(name, value);
+}
+
+void CCommandLine::applyInnerCommandLine(const QString &argument, CStartupState &state)
+{
+    // The leading greedy ".*" makes the last TARGETDIR= of the argument count.
+    static const QRegularExpression quotedTargetDir(QStringLiteral(".*TARGETDIR=\"([^\"]+).*"),
+                                                    QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression bareTargetDir(QStringLiteral(".*TARGETDIR=(\\S+)"),
+                                                  QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression uiSwitch(QStringLiteral("(/q\\S*)"));
+
+    QRegularExpressionMatch match = quotedTargetDir.match(argument);
+    if (!match.hasMatch())
+        match = bareTargetDir.match(argument);
+    if (match.hasMatch()) {
+        state.payloadFolder = match.captured(1);
+        state.outdirGiven = true;
+    }
+
+    const QRegularExpressionMatch uiMatch = uiSwitch.match(argument);
+    if (uiMatch.hasMatch())
+        state.uiLevel = uiLevelFromSwitch(uiMatch.captured(1));
+}

@@ -1,0 +1,22 @@
+// Reads the program's arguments: the Windows Installer conventions ("/q" switches,
+// NAME=VALUE properties, "/norestart", a "/v" inner command line) and the program's
+// own switches for the batch modes, the payload and diagnostics.
+#pragma once
+
+#include "app/startupstate.h"
+
+#include <QStringList>
+
+class CCommandLine
+{
+public:
+    // Changes the state as the arguments say. The first argument is the program and is
+    // skipped; unknown arguments are ignored, and nothing here stops the run.
+    static void apply(const QStringList &arguments, CStartupState &state);
+
+private:
+    // NAME=VALUE: REBOOT values are normalised, and the assignment is logged.
+    static void applyProperty(const QString &assignment, CStartupState &state);
+    // "/v...": the payload folder from TARGETDIR and the UI level from a "/q" switch inside.
+    static void applyInnerCommandLine(const QString &argument, CStartupState &state);
+};

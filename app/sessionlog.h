@@ -1,0 +1,52 @@
+// The run's session log: one file in the temporary folder that receives every Qt
+// message of every thread, one line each.
+#pragma once
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QTextStream>
+#include <QtGlobal>
+
+#include <memory>
+
+class CSessionLog
+{
+public:
+    // Names the log after the dotted product version and the start time; opens nothing.
+    explicit CSessionLog(const QString &productVersion,
+                         const QDateTime &startTime = QDateTime::currentDateTime());
+    // Closes the log: later messages go to Qt's default output, never to the closed file.
+    ~CSessionLog();
+    CSessionLog(const CSessionLog &) = delete;
+    CSessionLog &operator=(const CSessionLog &) = delete;
+
+    // "<temp>/ZeltoCorrimand_<version>_<MMddhhmmss>.log" in native form.
+    static QString fileNameFor(const QString &productVersion, const QDateTime &startTime);
+
+    // Opens the file for appending and installs logMessageHandler. When the file cannot
+    // be opened, says so on the console and leaves Qt's output as it is.
+    bool open();
+    void close();
+    bool isOpen() const;
+
+    QString fileName() const;
+    // The file name without ".log", as getLogFilePath reports it.
+    QString basePath() const;
+
+    static void writeBanner(const QString &productVersion);
+    static void writeFooter();
+
+private:
+    QString m_fileName;
+    bool m_hasTempFolder = false;
+    QFile m_file;
+    std::unique_ptr<QTextStream> m_stream;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+// The Qt message handler of the session log; the message context is not used.
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
+
+// The session log's path without ".log"; empty before a log has been named.
+QString getLogFilePath();

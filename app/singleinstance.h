@@ -1,0 +1,55 @@
+// One running instance per id and user: the first object of an id holds a lock file and
+// listens on a local socket; later objects of the same id find it running and can send
+// it a text message.
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+class QWidget;
+
+class CSingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CSingleInstance(const QString &id, QObject *parent = nullptr);
+    ~CSingleInstance() override;
+
+    QString id() const;
+    // True when another instance of the same id and user was running when this object
+    // was made; this object then sends, it does not receive.
+    bool isRunning() const;
+
+    // Sends the message to the running instance and waits up to timeoutMs for it to be
+    // taken. Returns whether it was delivered; false when no other instance runs.
+    bool sendMessage(const QString &message, int timeoutMs = 5000);
+
+    // The window brought to the front on activateWindow(), and on every message when
+    // activateOnMessage is set.
+    void setActivationWindow(QWidget *window, bool activateOnMessage = true);
+    QWidget *activationWindow() const;
+
+public Q_SLOTS:
+    void activateWindow();
+
+Q_SIGNALS:
+    void messageReceived(const QString &message);
+
+private:
+    void listen();
+    void acceptConnections();
+
+    QString m_id;
+    QString m_serverName;
+    QLockFile m_lock;
+    bool m_running = false;
+    std::unique_ptr<QLocalServer> m_server;
+    QPointer<QWidget> m_activationWindow;
+    bool m_activateOnMessage = false;
+};

@@ -1,0 +1,33 @@
+// A BSTR owned by its holder: allocated from a text, freed when the holder goes.
+#pragma once
+
+#include "platform/wincom.h"
+
+#include <QString>
+
+#include <string>
+
+namespace Platform {
+
+class ComString
+{
+public:
+    ComString() = default;
+    explicit ComString(const QString &text);
+    explicit ComString(const std::wstring &text);
+    explicit ComString(const std::u16string &text);
+    ComString(ComString &&other) noexcept;
+    ComString &operator=(ComString &&other) noexcept;
+    ComString(const ComString &) = delete;
+    ComString &operator=(const ComString &) = delete;
+    ~ComString();
+
+    // Null for a holder made empty; the text otherwise (an empty BSTR for an empty text).
+    BSTR get() const { return m_text; }
+    QString toQString() const;
+
+private:
+    BSTR m_text = nullptr;
+};
+
+} // namespace Platform

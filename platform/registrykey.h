@@ -1,0 +1,64 @@
+// One key of a registry hive: its values in creation order and its subkeys in
+// case-insensitive order. Names are case-insensitive and keep the case they were created with.
+#pragma once
+
+#include "platform/windefs.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace Platform {
+
+struct RegistryValue
+{
+    QString name; // empty: the key's default value
+    DWORD type = 0;
+    QByteArray data; // exactly the bytes that were set
+};
+
+class RegistryKey
+{
+public:
+    explicit RegistryKey(const QString &name);
+    RegistryKey(const RegistryKey &) = delete;
+    RegistryKey &operator=(const RegistryKey &) = delete;
+
+    QString name() const { return m_name; }
+    // Process-wide identity of this key: open handles use it to notice that their key was
+    // deleted, even when another key of the same name was created since.
+    quint64 id() const { return m_id; }
+
+    const std::vector<std::unique_ptr<RegistryKey>> &subKeys() const { return m_subKeys; }
+    RegistryKey *subKey(const QString &name) const;
+    // The key at a path of names below this one, or null.
+    RegistryKey *find(const QStringList &path);
+    // The existing subkey of that name, or a new one.
+    RegistryKey *addSubKey(const QString &name);
+    bool removeSubKey(const QString &name);
+
+    const std::vector<RegistryValue> &values() const { return m_values; }
+    const RegistryValue *value(const QString &name) const;
+    // A value that exists keeps its place and the case of its name.
+    void setValue(const QString &name, DWORD type, const QByteArray &data);
+    bool removeValue(const QString &name);
+
+    // After a re-read of the hive file: keys that existed before at the same path keep
+    // their identity, so handles opened on them stay valid.
+    void adoptIdentities(const RegistryKey &previous);
+
+    static bool sameName(const QString &a, const QString &b);
+
+private:
+    std::vector<std::unique_ptr<RegistryKey>>::const_iterator lowerBound(const QString &name) const;
+
+    QString m_name;
+    quint64 m_id;
+    std::vector<std::unique_ptr<RegistryKey>> m_subKeys;
+    std::vector<RegistryValue> m_values;
+};
+
+} // namespace Platform

@@ -1,0 +1,375 @@
+// The admin file and the properties saved before a restart: how they fill the
+// property map, what they log, and when the saved ones go away.
+#include "app/adminfile.h"
+#include "app/savedrestartproperties.h"
+#include "common/preferences.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPair>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using PropertyMap = QMap<QString, QString>;
+
+namespace {
+
+// Collects the Qt messages of its lifetime.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+
+    QStringList lines(QtMsgType type) const
+    {
+        QStringList result;
+        for (const auto &message : m_messages) {
+            if (message.first == type)
+                result.append(message.second);
+        }
+        return result;
+    }
+    QString all() const
+    {
+        QStringList result;
+        for (const auto &message : m_messages)
+            result.append(message.second);
+        return result.join(QLatin1Char('\n'));
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
+    {
+        if (s_current)
+            s_current->m_messages.append(qMakePair(type, text));
+    }
+
+    static LogCapture *s_current;
+    QtMessageHandler m_previous = nullptr;
+    QList<QPair<QtMsgType, QString>> m_messages;
+};
+
+LogCapture *LogCapture::s_current = nullptr;
+
+PropertyMap mapOf(const QStringList &namesAndValues)
+{
+    PropertyMap map;
+    for (int i = 0; i + 1 < namesAndValues.size(); i += 2)
+        map.insert(namesAndValues.at(i), namesAndValues.at(i + 1));
+    return map;
+}
+
+QByteArray adminDocument(const QByteArray &properties)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Selvadra><Properties>" + properties
+        + "</Properties></Selvadra>\n";
+}
+
+const QByteArray publishedMarker = "<Property name=\"$AI_SELVADRA_PUBLISHED\">1</Property>";
+const QString notPublished = QStringLiteral("Ensure that 'Publish' is used in Selvadra");
+const QString noNewProperty = QStringLiteral("Could not retrieve any Admin properties");
+
+} // namespace
+
+class TestAdminFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString writeAdminFile(const QByteArray &contents)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("adminFile.xml"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        file.write(contents);
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+
+private slots:
+    void loadAdminFile_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("published")
+            << adminDocument(publishedMarker
+                             + "<Property name=\"INSTALLDIR\">C:/Program Files/Zelto</Property>"
+                               "<Property name=\"REBOOT\">ReallySuppress</Property>")
+            << QStringList{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")} << true
+            << QStringList{QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Program Files/Zelto"),
+                           QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1"),
+                           QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}
+            << QString();
+        QTest::newRow("marker after the properties, names with any tag")
+            << adminDocument("<A name=\"X\">1</A><B name=\"$AI_SELVADRA_PUBLISHED\"/>")
+            << QStringList() << true << QStringList{QStringLiteral("X"), QStringLiteral("1")}
+            << QString();
+        QTest::newRow("unpublished keeps its properties")
+            << adminDocument("<Property name=\"INSTALLDIR\">C:/Zelto</Property>")
+            << QStringList() << false
+            << QStringList{QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto")}
+            << notPublished;
+        QTest::newRow("comment before the container")
+            << QByteArray("<Selvadra><!-- made by hand --><Properties>" + publishedMarker
+                          + "<Property name=\"A\">1</Property></Properties></Selvadra>")
+            << QStringList() << false << QStringList() << notPublished;
+        QTest::newRow("comments and text between properties are skipped")
+            << adminDocument(publishedMarker + "<!-- A --><Property name=\"A\">1</Property>text")
+            << QStringList() << true << QStringList{QStringLiteral("A"), QStringLiteral("1")}
+            << QString();
+        QTest::newRow("CDATA value")
+            << adminDocument(publishedMarker
+                             + "<Property name=\"ARGS\"><![CDATA[a<b> & \"c\"]]></Property>")
+            << QStringList() << true
+            << QStringList{QStringLiteral("ARGS"), QStringLiteral("a<b> & \"c\"")} << QString();
+        QTest::newRow("child elements without leading text give an empty value")
+            << adminDocument(publishedMarker + "<Property name=\"A\"><Part>x</Part>y</Property>")
+            << QStringList() << true << QStringList{QStringLiteral("A"), QString()} << QString();
+        QTest::newRow("later duplicate wins")
+            << adminDocument(publishedMarker
+                             + "<Property name=\"A\">first</Property><Property name=\"A\">second</Property>")
+            << QStringList() << true << QStringList{QStringLiteral("A"), QStringLiteral("second")}
+            << QString();
+        QTest::newRow("unnamed elements and other markers are no properties")
+            << adminDocument(publishedMarker
+                             + "<Property>x</Property><Property name=\"$OTHER\">y</Property>"
+                               "<Property name=\"B\">2</Property>")
+            << QStringList() << true << QStringList{QStringLiteral("B"), QStringLiteral("2")}
+            << QString();
+        QTest::newRow("no new property overwrites but fails")
+            << adminDocument(publishedMarker + "<Property name=\"A\">from file</Property>")
+            << QStringList{QStringLiteral("A"), QStringLiteral("from command line")} << false
+            << QStringList{QStringLiteral("A"), QStringLiteral("from file")} << noNewProperty;
+        QTest::newRow("published without properties")
+            << adminDocument(publishedMarker) << QStringList() << false << QStringList()
+            << noNewProperty;
+        QTest::newRow("not XML")
+            << QByteArray("INSTALLDIR=C:/Zelto\n")
+            << QStringList{QStringLiteral("A"), QStringLiteral("1")} << false
+            << QStringList{QStringLiteral("A"), QStringLiteral("1")} << notPublished;
+        QTest::newRow("broken XML sets nothing it read before the error")
+            << QByteArray("<Selvadra><Properties>" + publishedMarker
+                          + "<Property name=\"A\">1</Property><Property name=")
+            << QStringList() << false << QStringList() << notPublished;
+        QTest::newRow("empty file") << QByteArray() << QStringList() << false << QStringList()
+                                    << notPublished;
+    }
+
+    void loadAdminFile()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, before);
+        QFETCH(bool, result);
+        QFETCH(QStringList, after);
+        QFETCH(QString, failure);
+
+        const QString path = writeAdminFile(contents);
+        QVERIFY(!path.isEmpty());
+        PropertyMap map = mapOf(before);
+
+        LogCapture log;
+        QCOMPARE(::loadAdminFile(path, map), result);
+        QCOMPARE(map, mapOf(after));
+
+        QVERIFY(log.lines(QtDebugMsg).contains(
+            QStringLiteral("Loading configuration admin file: \"%1\"").arg(path)));
+        const QStringList critical = log.lines(QtCriticalMsg);
+        if (failure.isEmpty()) {
+            QVERIFY2(critical.isEmpty(), qPrintable(critical.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(critical,
+                     QStringList{QStringLiteral("Invalid Admin File: \"%1\" %2").arg(path, failure)});
+        }
+    }
+
+    void loggedProperties()
+    {
+        const QString path = writeAdminFile(adminDocument(
+            publishedMarker + "<Property name=\"INSTALLDIR\">C:/Zelto</Property>"
+                              "<Property name=\"EMPTY\"></Property>"));
+        PropertyMap map;
+        LogCapture log;
+        QVERIFY(::loadAdminFile(path, map));
+        const QStringList expected{QStringLiteral("Admin XML FIELD: \"INSTALLDIR\" : \"C:/Zelto\""),
+                                   QStringLiteral("Admin XML FIELD: \"EMPTY\" : \"\"")};
+        QStringList fields;
+        for (const QString &line : log.lines(QtDebugMsg)) {
+            if (line.startsWith(QLatin1String("Admin XML FIELD:")))
+                fields.append(line);
+        }
+        QCOMPARE(fields, expected);
+    }
+
+    void secretsAreMasked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("masked");
+
+        QTest::newRow("password") << QStringLiteral("PROXYPASSWORD") << true;
+        QTest::newRow("pwd lower case") << QStringLiteral("db_pwd") << true;
+        QTest::newRow("key") << QStringLiteral("LicenseKey") << true;
+        QTest::newRow("token") << QStringLiteral("API_TOKEN") << true;
+        QTest::newRow("secret") << QStringLiteral("ClientSecret") << true;
+        QTest::newRow("plain") << QStringLiteral("INSTALLDIR") << false;
+    }
+
+    void secretsAreMasked()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, masked);
+
+        const QString secret = QStringLiteral("hunter2-value");
+        const QString path = writeAdminFile(
+            adminDocument(publishedMarker + "<Property name=\"" + name.toUtf8() + "\">"
+                          + secret.toUtf8() + "</Property>"));
+        PropertyMap map;
+        LogCapture log;
+        QVERIFY(::loadAdminFile(path, map));
+        QCOMPARE(map.value(name), secret); // the map keeps the real value
+        QCOMPARE(log.all().contains(secret), !masked);
+        QVERIFY(log.all().contains(QStringLiteral("Admin XML FIELD: \"%1\" :").arg(name)));
+    }
+
+    void missingFile()
+    {
+        const QString absolutePath = m_dir.filePath(QStringLiteral("no-such-admin.xml"));
+        const QString relativePath = QDir::current().relativeFilePath(absolutePath);
+        PropertyMap map = mapOf({QStringLiteral("A"), QStringLiteral("1")});
+
+        LogCapture log;
+        QVERIFY(!::loadAdminFile(relativePath, map));
+        QCOMPARE(map, mapOf({QStringLiteral("A"), QStringLiteral("1")}));
+        QCOMPARE(log.lines(QtCriticalMsg),
+                 QStringList{QStringLiteral("Admin File \"%1\" does not exist at path: \"%2\"")
+                                 .arg(relativePath, absolutePath)});
+        QVERIFY(log.lines(QtDebugMsg).isEmpty());
+    }
+
+    void unreadableFile()
+    {
+        // A folder exists but cannot be read as a file.
+        const QString path = m_dir.filePath(QStringLiteral("folder-admin.xml"));
+        QVERIFY(QDir().mkpath(path));
+        PropertyMap map;
+        LogCapture log;
+        QVERIFY(!::loadAdminFile(path, map));
+        QVERIFY(map.isEmpty());
+        QCOMPARE(log.lines(QtCriticalMsg),
+                 QStringList{QStringLiteral("Invalid Admin File: \"%1\" %2").arg(path, notPublished)});
+    }
+
+    void savedPropertiesReadThenDeleted()
+    {
+        TestMachine machine;
+        Preference::InstallDefaultPreferences();
+        // A neighbour of the group must survive its removal.
+        QVERIFY(Preference::GetPreference(4)->SetString(L"Software/Quorvane/Corrimand",
+                                                        L"Keep", L"yes"));
+
+        QVERIFY(SavedRestartProperties().save(
+            {QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto"), QStringLiteral("EMPTY"),
+             QString(), QStringLiteral("PROXYPASSWORD"), QStringLiteral("s3cret")}));
+        // An empty entry makes the list binary text in the "@Variant(...)" form.
+        const QByteArray savedHive = machine.readFile(QStringLiteral("registry/HKCU.reg"));
+        QVERIFY(savedHive.contains("[HKEY_CURRENT_USER\\Software\\Quorvane\\InstallerTemp]"));
+        QVERIFY(savedHive.contains("\"RunOnceArguments\"=hex:"));
+
+        PropertyMap map = mapOf({QStringLiteral("INSTALLDIR"), QStringLiteral("from admin file"),
+                                 QStringLiteral("OTHER"), QStringLiteral("stays")});
+        {
+            LogCapture log;
+            SavedRestartProperties saved;
+            QCOMPARE(saved.mergeInto(map), 3);
+            QVERIFY(saved.remove());
+            const QStringList fields = log.lines(QtDebugMsg);
+            QVERIFY(fields.contains(QStringLiteral("FIELD: \"INSTALLDIR\" : \"C:/Zelto\"")));
+            QVERIFY(fields.contains(QStringLiteral("FIELD: \"EMPTY\" : \"\"")));
+            QVERIFY(!log.all().contains(QStringLiteral("s3cret")));
+        }
+        QCOMPARE(map, mapOf({QStringLiteral("EMPTY"), QString(), QStringLiteral("INSTALLDIR"),
+                             QStringLiteral("C:/Zelto"), QStringLiteral("OTHER"),
+                             QStringLiteral("stays"), QStringLiteral("PROXYPASSWORD"),
+                             QStringLiteral("s3cret")}));
+
+        // Used by one run only.
+        PropertyMap nextRun;
+        QCOMPARE(SavedRestartProperties().mergeInto(nextRun), 0);
+        QVERIFY(nextRun.isEmpty());
+        const QByteArray hive = machine.readFile(QStringLiteral("registry/HKCU.reg"));
+        QVERIFY(!hive.contains("InstallerTemp"));
+        std::wstring kept;
+        QVERIFY(Preference::GetPreference(4)->GetString(L"Software/Quorvane/Corrimand", L"Keep",
+                                                        kept, std::wstring()));
+        QCOMPARE(QString::fromStdWString(kept), QStringLiteral("yes"));
+        Preference::ReleasePreferences();
+    }
+
+    void savedPropertiesReadWithoutDelete()
+    {
+        // Listing or extracting the payload reads the saved properties but leaves them
+        // for the run that resumes the installation.
+        TestMachine machine;
+        QVERIFY(SavedRestartProperties().save({QStringLiteral("A"), QStringLiteral("1")}));
+        // Without empty entries the list is a multi-string.
+        QVERIFY(machine.readFile(QStringLiteral("registry/HKCU.reg")).contains("\"RunOnceArguments\"=hex(7):"));
+
+        PropertyMap listing;
+        QCOMPARE(SavedRestartProperties().mergeInto(listing), 1);
+        PropertyMap resumed;
+        QCOMPARE(SavedRestartProperties().mergeInto(resumed), 1);
+        QCOMPARE(resumed, mapOf({QStringLiteral("A"), QStringLiteral("1")}));
+    }
+
+    void savedPropertiesLaterNameWins()
+    {
+        TestMachine machine;
+        QVERIFY(SavedRestartProperties().save({QStringLiteral("A"), QStringLiteral("field"),
+                                               QStringLiteral("A"), QStringLiteral("property"),
+                                               QStringLiteral("B")}));
+        PropertyMap map;
+        QCOMPARE(SavedRestartProperties().mergeInto(map), 3);
+        QCOMPARE(map, mapOf({QStringLiteral("A"), QStringLiteral("property"), QStringLiteral("B"),
+                             QString()}));
+    }
+
+    void savedPropertiesReplaceAnEarlierSave()
+    {
+        TestMachine machine;
+        SavedRestartProperties saved;
+        QVERIFY(saved.save({QStringLiteral("A"), QStringLiteral("1"), QStringLiteral("B"),
+                            QStringLiteral("2")}));
+        QVERIFY(saved.save({QStringLiteral("C"), QStringLiteral("3")}));
+        PropertyMap map;
+        QCOMPARE(saved.mergeInto(map), 1);
+        QCOMPARE(map, mapOf({QStringLiteral("C"), QStringLiteral("3")}));
+    }
+
+    void noSavedProperties()
+    {
+        TestMachine machine;
+        PropertyMap map = mapOf({QStringLiteral("A"), QStringLiteral("1")});
+        SavedRestartProperties saved;
+        QCOMPARE(saved.mergeInto(map), 0);
+        QVERIFY(saved.remove());
+        QCOMPARE(map, mapOf({QStringLiteral("A"), QStringLiteral("1")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAdminFile)
+#include "tst_adminfile.moc"

@@ -1,0 +1,320 @@
+#include "app/commandline.h"
+#include "app/propertymask.h"
+#include "app/uilevel.h"
+#include "tests/support/testmachine.h"
+
+#include <QtTest>
+
+using PropertyMap = QMap<QString, QString>;
+Q_DECLARE_METATYPE(PropertyMap)
+
+namespace {
+
+// The state main has before the command line is read.
+CStartupState initialState()
+{
+    CStartupState state;
+    state.archivePath = QStringLiteral("/opt/corrimand/Corrimand.exe");
+    state.payloadFolder = QStringLiteral("/tmp/ZeltoCorrimand/Wrapper_1_0_0_1");
+    state.language = QStringLiteral("en");
+    return state;
+}
+
+CStartupState read(const QStringList &arguments)
+{
+    CStartupState state = initialState();
+    CCommandLine::apply(QStringList(QStringLiteral("Corrimand.exe")) + arguments, state);
+    return state;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void uiLevelFromSwitch_data();
+    void uiLevelFromSwitch();
+    void uiLevelArguments_data();
+    void uiLevelArguments();
+    void properties_data();
+    void properties();
+    void innerCommandLine_data();
+    void innerCommandLine();
+    void switches();
+    void valueSwitchAtTheEnd_data();
+    void valueSwitchAtTheEnd();
+    void logLines();
+    void maskedPropertyValue_data();
+    void maskedPropertyValue();
+
+private:
+    std::unique_ptr<TestMachine> m_machine;
+};
+
+void TestCommandLine::init()
+{
+    m_machine = std::make_unique<TestMachine>();
+}
+
+void TestCommandLine::uiLevelFromSwitch_data()
+{
+    QTest::addColumn<QString>("uiSwitch");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("/q alone") << QStringLiteral("/q") << 2;
+    QTest::newRow("/qn") << QStringLiteral("/qn") << 2;
+    QTest::newRow("/qn+") << QStringLiteral("/qn+") << 2;
+    QTest::newRow("/qx") << QStringLiteral("/qx") << 2;
+    QTest::newRow("upper-case letter") << QStringLiteral("/qB") << 2;
+    QTest::newRow("/qb") << QStringLiteral("/qb") << 3;
+    QTest::newRow("/qb!") << QStringLiteral("/qb!") << 0x23;
+    QTest::newRow("/qb+") << QStringLiteral("/qb+") << 0x83;
+    QTest::newRow("/qb-") << QStringLiteral("/qb-") << 0x43;
+    QTest::newRow("/qb!-") << QStringLiteral("/qb!-") << 99;
+    QTest::newRow("/qb+- end dialog first") << QStringLiteral("/qb+-") << 131;
+    QTest::newRow("/qb-+ progress only first") << QStringLiteral("/qb-+") << 67;
+    QTest::newRow("other modifiers ignored") << QStringLiteral("/qbx!") << 0x23;
+    QTest::newRow("repeated modifiers stay flags") << QStringLiteral("/qb!!++") << 0xa3;
+    QTest::newRow("repeated progress only") << QStringLiteral("/qb---") << 0x43;
+    QTest::newRow("/qr") << QStringLiteral("/qr") << 4;
+    QTest::newRow("/qr+") << QStringLiteral("/qr+") << 132;
+    QTest::newRow("/qr-") << QStringLiteral("/qr-") << 4;
+    QTest::newRow("/qf") << QStringLiteral("/qf") << 5;
+    QTest::newRow("/qfx") << QStringLiteral("/qfx") << 5;
+}
+
+void TestCommandLine::uiLevelFromSwitch()
+{
+    QFETCH(QString, uiSwitch);
+    QFETCH(int, expected);
+
+    const int level = ::uiLevelFromSwitch(uiSwitch);
+    QCOMPARE(level, expected);
+    // Every level the switches give has a known base level and only the three flags.
+    QVERIFY(UiLevel::base(level) >= UiLevel::None && UiLevel::base(level) <= UiLevel::Full);
+    QCOMPARE(level & ~(UiLevel::BaseMask | UiLevel::HideCancel | UiLevel::ProgressOnly | UiLevel::EndDialog), 0);
+    QVERIFY((level & UiLevel::ProgressOnly) == 0 || (level & UiLevel::EndDialog) == 0);
+}
+
+void TestCommandLine::uiLevelArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("default is full") << QStringList() << 5;
+    QTest::newRow("/qn") << QStringList{QStringLiteral("/qn")} << 2;
+    QTest::newRow("later switch replaces earlier") << QStringList{QStringLiteral("/qn"), QStringLiteral("/qb+")} << 0x83;
+    QTest::newRow("/Q is not a UI switch") << QStringList{QStringLiteral("/Qn")} << 5;
+    QTest::newRow("/q inside /v") << QStringList{QStringLiteral("/v/qr+")} << 132;
+}
+
+void TestCommandLine::uiLevelArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, expected);
+
+    QCOMPARE(read(arguments).uiLevel, expected);
+}
+
+void TestCommandLine::properties_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<PropertyMap>("expected");
+
+    QTest::newRow("plain") << QStringList{QStringLiteral("INSTALLDIR=C:\\Zelto")}
+                           << PropertyMap{{QStringLiteral("INSTALLDIR"), QStringLiteral("C:\\Zelto")}};
+    QTest::newRow("REBOOT=F") << QStringList{QStringLiteral("REBOOT=F")}
+                              << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("Force")}};
+    QTest::newRow("REBOOT=r") << QStringList{QStringLiteral("REBOOT=r")}
+                              << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}};
+    QTest::newRow("REBOOT=suppress") << QStringList{QStringLiteral("REBOOT=suppress")}
+                                     << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("Suppress")}};
+    QTest::newRow("REBOOT=R") << QStringList{QStringLiteral("REBOOT=Rx")}
+                              << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}};
+    QTest::newRow("REBOOT=Suppress") << QStringList{QStringLiteral("REBOOT=Suppress")}
+                                     << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("Suppress")}};
+    QTest::newRow("REBOOT other letter kept") << QStringList{QStringLiteral("REBOOT=Yes")}
+                                              << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("Yes")}};
+    QTest::newRow("REBOOT empty") << QStringList{QStringLiteral("REBOOT=")}
+                                  << PropertyMap{{QStringLiteral("REBOOT"), QString()}};
+    QTest::newRow("name differs: no normalisation")
+        << QStringList{QStringLiteral("reboot=force")} << PropertyMap{{QStringLiteral("reboot"), QStringLiteral("force")}};
+    QTest::newRow("split at the first =") << QStringList{QStringLiteral("A=B=C")}
+                                          << PropertyMap{{QStringLiteral("A"), QStringLiteral("B=C")}};
+    QTest::newRow("empty name") << QStringList{QStringLiteral("=value")} << PropertyMap{{QString(), QStringLiteral("value")}};
+    QTest::newRow("--infile=x.exe is a property")
+        << QStringList{QStringLiteral("--infile=x.exe")} << PropertyMap{{QStringLiteral("--infile"), QStringLiteral("x.exe")}};
+    QTest::newRow("/Q falls through to a property")
+        << QStringList{QStringLiteral("/Qn=1")} << PropertyMap{{QStringLiteral("/Qn"), QStringLiteral("1")}};
+    QTest::newRow("later assignment wins, names case-sensitive")
+        << QStringList{QStringLiteral("X=1"), QStringLiteral("x=2"), QStringLiteral("X=3")}
+        << PropertyMap{{QStringLiteral("X"), QStringLiteral("3")}, {QStringLiteral("x"), QStringLiteral("2")}};
+    QTest::newRow("/norestart") << QStringList{QStringLiteral("/norestart")}
+                                << PropertyMap{{QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}};
+    QTest::newRow("--resume") << QStringList{QStringLiteral("--resume")}
+                              << PropertyMap{{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")}};
+    QTest::newRow("secret kept in clear in the map")
+        << QStringList{QStringLiteral("PROXY_PASSWORD=s3cret")}
+        << PropertyMap{{QStringLiteral("PROXY_PASSWORD"), QStringLiteral("s3cret")}};
+    QTest::newRow("unknown arguments ignored")
+        << QStringList{QStringLiteral("--nonsense"), QStringLiteral("/x"), QStringLiteral("/NoRestart")} << PropertyMap();
+}
+
+void TestCommandLine::properties()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(PropertyMap, expected);
+
+    QCOMPARE(read(arguments).propertyMap, expected);
+}
+
+void TestCommandLine::innerCommandLine_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expectedFolder");
+    QTest::addColumn<int>("expectedLevel");
+
+    const QString initialFolder = initialState().payloadFolder;
+    QTest::newRow("quoted folder and /qn") << QStringLiteral("/vTARGETDIR=\"C:\\Temp\\My Setup\" /qn")
+                                          << QStringLiteral("C:\\Temp\\My Setup") << 2;
+    QTest::newRow("bare folder") << QStringLiteral("/vTARGETDIR=C:\\Temp\\X") << QStringLiteral("C:\\Temp\\X") << 5;
+    QTest::newRow("bare folder ends at a blank") << QStringLiteral("/vTARGETDIR=C:\\Temp\\X /qb!")
+                                                << QStringLiteral("C:\\Temp\\X") << 0x23;
+    QTest::newRow("last TARGETDIR counts") << QStringLiteral("/vTARGETDIR=\"C:\\A\" TARGETDIR=\"C:\\B C\"")
+                                          << QStringLiteral("C:\\B C") << 5;
+    QTest::newRow("first /q counts") << QStringLiteral("/v/qb /qn") << initialFolder << 3;
+    QTest::newRow("no TARGETDIR") << QStringLiteral("/vINSTALLDIR=C:\\X") << initialFolder << 5;
+}
+
+void TestCommandLine::innerCommandLine()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, expectedFolder);
+    QFETCH(int, expectedLevel);
+
+    const CStartupState state = read({argument});
+    QCOMPARE(state.payloadFolder, expectedFolder);
+    QCOMPARE(state.outdirGiven, expectedFolder != initialState().payloadFolder);
+    QCOMPARE(state.uiLevel, expectedLevel);
+    // The inner command line is not a property, whatever "=" it holds.
+    QVERIFY(state.propertyMap.isEmpty());
+}
+
+void TestCommandLine::switches()
+{
+    const CStartupState state = read({QStringLiteral("--list"),
+                                      QStringLiteral("--infile"), QStringLiteral("/data/setup.exe"),
+                                      QStringLiteral("--adminfile"), QStringLiteral("/data/admin.xml"),
+                                      QStringLiteral("--outfile"), QStringLiteral("/data/out.txt"),
+                                      QStringLiteral("--outdir"), QStringLiteral("/data/payload"),
+                                      QStringLiteral("--file"), QStringLiteral("a.msi"),
+                                      QStringLiteral("--file"), QStringLiteral("b/c.msi"),
+                                      QStringLiteral("--locale"), QStringLiteral("ur"),
+                                      QStringLiteral("--resume"),
+                                      QStringLiteral("--debug-error-report")});
+    QVERIFY(state.listMode);
+    QVERIFY(!state.extractMode);
+    QCOMPARE(state.archivePath, QStringLiteral("/data/setup.exe"));
+    QCOMPARE(state.adminFilePath, QStringLiteral("/data/admin.xml"));
+    QCOMPARE(state.outputFile, QStringLiteral("/data/out.txt"));
+    QCOMPARE(state.payloadFolder, QStringLiteral("/data/payload"));
+    QVERIFY(state.outdirGiven);
+    QCOMPARE(state.fileNames, QStringList({QStringLiteral("a.msi"), QStringLiteral("b/c.msi")}));
+    QCOMPARE(state.language, QStringLiteral("ur"));
+    QVERIFY(state.resume);
+    QVERIFY(state.debugErrorReport);
+    QVERIFY(!state.dryRun);
+    QCOMPARE(state.uiLevel, 5);
+
+    // A value is taken as it stands, even when it looks like a switch.
+    const CStartupState valueLikeSwitch = read({QStringLiteral("--infile"), QStringLiteral("--list")});
+    QCOMPARE(valueLikeSwitch.archivePath, QStringLiteral("--list"));
+    QVERIFY(!valueLikeSwitch.listMode);
+
+    for (const QString &extract : {QStringLiteral("--extract"), QStringLiteral("/a"), QStringLiteral("/A")})
+        QVERIFY2(read({extract}).extractMode, qPrintable(extract));
+    QVERIFY(!read({QStringLiteral("--EXTRACT")}).extractMode);
+    QTest::ignoreMessage(QtDebugMsg, "***** Dry Run Mode is On *******");
+    QVERIFY(read({QStringLiteral("--dry-run")}).dryRun);
+}
+
+void TestCommandLine::valueSwitchAtTheEnd_data()
+{
+    QTest::addColumn<QString>("valueSwitch");
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("--infile") << QStringLiteral("--infile") << true;
+    QTest::newRow("--adminfile") << QStringLiteral("--adminfile") << true;
+    QTest::newRow("--outfile") << QStringLiteral("--outfile") << true;
+    QTest::newRow("--outdir") << QStringLiteral("--outdir") << true;
+    QTest::newRow("--file") << QStringLiteral("--file") << true;
+    QTest::newRow("--locale is ignored silently") << QStringLiteral("--locale") << false;
+}
+
+void TestCommandLine::valueSwitchAtTheEnd()
+{
+    QFETCH(QString, valueSwitch);
+    QFETCH(bool, warned);
+
+    if (warned)
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("Command line switch %1 has no value; ignored.").arg(valueSwitch)));
+    const CStartupState state = read({QStringLiteral("/qb"), valueSwitch});
+
+    const CStartupState initial = initialState();
+    QCOMPARE(state.archivePath, initial.archivePath);
+    QCOMPARE(state.payloadFolder, initial.payloadFolder);
+    QVERIFY(!state.outdirGiven);
+    QCOMPARE(state.language, initial.language);
+    QVERIFY(state.adminFilePath.isEmpty());
+    QVERIFY(state.outputFile.isEmpty());
+    QVERIFY(state.fileNames.isEmpty());
+    QVERIFY(state.propertyMap.isEmpty());
+    QCOMPARE(state.uiLevel, 3);
+}
+
+void TestCommandLine::logLines()
+{
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"REBOOT\" : \"Force\"");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: REBOOT : ReallySuppress");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"INSTALLDIR\" : \"C:\\\\Zelto\"");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"ProductKey\" : \"********\"");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"apiToken\" : \"********\"");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"DB_PWD\" : \"\"");
+    read({QStringLiteral("REBOOT=force"), QStringLiteral("/norestart"), QStringLiteral("INSTALLDIR=C:\\Zelto"),
+          QStringLiteral("ProductKey=ABCD-1234"), QStringLiteral("apiToken=t0k3n"), QStringLiteral("DB_PWD=")});
+}
+
+void TestCommandLine::maskedPropertyValue_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("expected");
+
+    const QString secret = QStringLiteral("hunter2");
+    const QString mask = QStringLiteral("********");
+    QTest::newRow("PASSWORD") << QStringLiteral("PROXY_PASSWORD") << secret << mask;
+    QTest::newRow("pwd lower case") << QStringLiteral("dbpwd") << secret << mask;
+    QTest::newRow("KEY inside a name") << QStringLiteral("PIDKEY") << secret << mask;
+    QTest::newRow("Token mixed case") << QStringLiteral("AccessToken") << secret << mask;
+    QTest::newRow("SECRET") << QStringLiteral("CLIENT_SECRET") << secret << mask;
+    QTest::newRow("ordinary name") << QStringLiteral("INSTALLDIR") << QStringLiteral("C:\\Zelto") << QStringLiteral("C:\\Zelto");
+    QTest::newRow("empty secret stays empty") << QStringLiteral("PASSWORD") << QString() << QString();
+    QTest::newRow("mask hides the length") << QStringLiteral("KEY") << QStringLiteral("x") << mask;
+}
+
+void TestCommandLine::maskedPropertyValue()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QString, expected);
+
+    QCOMPARE(::maskedPropertyValue(name, value), expected);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

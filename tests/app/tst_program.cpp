@@ -1,0 +1,164 @@
+// The real Corrimand program, run as a process with its own temporary folder and machine.
+#include "app/singleinstance.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const char PublishedAdminFile[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<AdminFile><Properties>\n"
+    "  <Property name=\"$AI_SELVADRA_PUBLISHED\"/>\n"
+    "  <Property name=\"INSTALLDIR\">C:\\Zelto</Property>\n"
+    "</Properties></AdminFile>\n";
+
+// A process exit status keeps the low 8 bits of the installer's exit code.
+int exitStatusOf(int installerExitCode)
+{
+    return installerExitCode & 0xFF;
+}
+
+QString programPath()
+{
+    return qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/Corrimand");
+}
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void dryRunWritesBannerFieldsAndFooter();
+    void unreadableAdminFileEndsWithOne();
+    void adminFileBesideProgramForcesBasicLevel();
+    void secondInstanceEndsWith1618();
+
+private:
+    // Runs the program; returns its exit code.
+    int run(const QString &program, const QStringList &arguments);
+    QString logText() const;
+
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<TestMachine> m_machine;
+};
+
+void TestProgram::init()
+{
+    m_machine.reset(new TestMachine);
+    m_temp.reset(new QTemporaryDir);
+    QVERIFY(m_temp->isValid());
+}
+
+int TestProgram::run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString TestProgram::logText() const
+{
+    const QStringList logs = QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
+    if (logs.size() != 1)
+        return QString();
+    QFile file(QDir(m_temp->path()).filePath(logs.first()));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+void TestProgram::dryRunWritesBannerFieldsAndFooter()
+{
+    QCOMPARE(run(programPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"),
+                                 QStringLiteral("INSTALLDIR=C:\\Program Files\\Zelto"), QStringLiteral("MY_PASSWORD=x")}),
+             0);
+    const QString log = logText();
+    QVERIFY2(!log.isEmpty(), "one log file named ZeltoCorrimand_<version>_MMddhhmmss.log in the temporary folder");
+    QVERIFY(log.contains(QStringLiteral("Wrapper Session Start")));
+    QVERIFY(log.contains(QStringLiteral("FIELD: \"INSTALLDIR\" : \"C:\\\\Program Files\\\\Zelto\"")));
+    QVERIFY(log.contains(QStringLiteral("FIELD: \"MY_PASSWORD\" : \"********\"")));
+    QVERIFY(!log.contains(QStringLiteral(": \"x\"")));
+    QVERIFY(log.contains(QStringLiteral("UI level: 2")));
+    QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
+}
+
+void TestProgram::unreadableAdminFileEndsWithOne()
+{
+    const QString adminFile = m_temp->filePath(QStringLiteral("unpublished.xml"));
+    QFile file(adminFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<Properties><Property Id=\"A\" Value=\"1\"/></Properties>");
+    file.close();
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--adminfile"), adminFile}), 1);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("[C]")));
+    QVERIFY(log.contains(QStringLiteral("Invalid Admin File:")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 1")));
+    QVERIFY2(!log.contains(QStringLiteral("Wrapper Session END")), "no footer after a refused admin file");
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--adminfile"), m_temp->filePath(QStringLiteral("missing.xml"))}), 1);
+}
+
+void TestProgram::adminFileBesideProgramForcesBasicLevel()
+{
+    // A copy of the program in a folder of its own, with the admin file beside it.
+    QTemporaryDir programFolder;
+    const QString copy = programFolder.filePath(QStringLiteral("Corrimand"));
+    QVERIFY(QFile::copy(programPath(), copy));
+    QFile adminFile(programFolder.filePath(QStringLiteral("adminFile.xml")));
+    QVERIFY(adminFile.open(QIODevice::WriteOnly));
+    adminFile.write(PublishedAdminFile);
+    adminFile.close();
+
+    QCOMPARE(run(copy, {QStringLiteral("/qn")}), 0);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Reading Admin File:")));
+    QVERIFY(log.contains(QStringLiteral("Admin XML FIELD:")));
+    QVERIFY(log.contains(QStringLiteral("UI level: 3")));
+}
+
+void TestProgram::secondInstanceEndsWith1618()
+{
+    // This test plays the first instance: same id, same temporary folder.
+    const QByteArray previousTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
+    CSingleInstance first(QStringLiteral("Corrimand_1_0_0_1"));
+    QVERIFY(!first.isRunning());
+    QSignalSpy bumps(&first, &CSingleInstance::messageReceived);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    second.start(programPath(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+    qputenv("TMPDIR", previousTmp);
+
+    QCOMPARE(second.exitCode(), exitStatusOf(1618));
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 1618")));
+    QCOMPARE(bumps.count(), 1);
+    QCOMPARE(bumps.first().first().toString(), QStringLiteral("bump"));
+    QVERIFY(logText().contains(QStringLiteral("Another instance is running, quitting.")));
+}
+
+QTEST_MAIN(TestProgram)
+#include "tst_program.moc"

@@ -1,0 +1,853 @@
+// The registry stand-in: hive files, Windows size and access rules, names, enumeration,
+// deletion, the 32-bit view, other processes and damaged hive files.
+#include "platform/winreg.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtEndian>
+#include <QtTest>
+
+#include <memory>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+LPCWSTR w(const QString &text)
+{
+    return reinterpret_cast<LPCWSTR>(text.utf16());
+}
+
+// Text as REG_SZ data: UTF-16 with the terminating NUL.
+QByteArray sz(const QString &text)
+{
+    const QString terminated = text + QChar(0);
+    return QByteArray(reinterpret_cast<const char *>(terminated.utf16()), terminated.size() * 2);
+}
+
+QByteArray dword(quint32 number)
+{
+    QByteArray data(4, '\0');
+    qToLittleEndian(number, data.data());
+    return data;
+}
+
+QByteArray qword(quint64 number)
+{
+    QByteArray data(8, '\0');
+    qToLittleEndian(number, data.data());
+    return data;
+}
+
+class Key
+{
+public:
+    Key() = default;
+    ~Key()
+    {
+        if (handle)
+            RegCloseKey(handle);
+    }
+    Key(const Key &) = delete;
+    Key &operator=(const Key &) = delete;
+    HKEY handle = nullptr;
+};
+
+LONG open(HKEY root, const QString &path, REGSAM access, Key &key)
+{
+    return RegOpenKeyExW(root, w(path), 0, access, &key.handle);
+}
+
+LONG create(HKEY root, const QString &path, REGSAM access, Key &key, DWORD *disposition = nullptr)
+{
+    return RegCreateKeyExW(root, w(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                           &key.handle, disposition);
+}
+
+LONG set(HKEY key, const QString &name, DWORD type, const QByteArray &data)
+{
+    return RegSetValueExW(key, w(name), 0, type, reinterpret_cast<const BYTE *>(data.constData()),
+                          DWORD(data.size()));
+}
+
+struct Value
+{
+    LONG status = ERROR_SUCCESS;
+    DWORD type = REG_NONE;
+    QByteArray data;
+};
+
+Value query(HKEY key, const QString &name)
+{
+    Value value;
+    DWORD size = 0;
+    value.status = RegQueryValueExW(key, w(name), nullptr, &value.type, nullptr, &size);
+    if (value.status != ERROR_SUCCESS)
+        return value;
+    value.data.resize(int(size));
+    value.status = RegQueryValueExW(key, w(name), nullptr, &value.type,
+                                    reinterpret_cast<BYTE *>(value.data.data()), &size);
+    value.data.resize(int(size));
+    return value;
+}
+
+QStringList subKeyNames(HKEY key)
+{
+    QStringList names;
+    WCHAR name[256];
+    for (DWORD i = 0; RegEnumKeyW(key, i, name, 256) == ERROR_SUCCESS; ++i)
+        names << QString(reinterpret_cast<const QChar *>(name));
+    return names;
+}
+
+QStringList valueNames(HKEY key)
+{
+    QStringList names;
+    WCHAR name[16384];
+    for (DWORD i = 0;; ++i) {
+        DWORD chars = 16384;
+        if (RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names << QString(reinterpret_cast<const QChar *>(name), int(chars));
+    }
+    return names;
+}
+
+// Replaces a file the way another program would, so that the next call has to read it.
+void replaceFile(const QString &path, const QByteArray &contents)
+{
+    QSaveFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    QVERIFY(file.commit());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString regtoolPath()
+{
+    const QString bin = qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath());
+    return bin + QStringLiteral("/regtool");
+}
+
+// Runs the helper program on the current machine folder; returns its output.
+QByteArray regtool(const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(regtoolPath(), arguments);
+    if (!process.waitForFinished(30000)) {
+        qWarning("regtool did not finish: %s", qPrintable(process.errorString()));
+        return QByteArray();
+    }
+    if (exitCode)
+        *exitCode = process.exitCode();
+    return process.readAllStandardOutput().trimmed();
+}
+
+// Collects qCritical messages while it lives.
+class CriticalMessages
+{
+public:
+    CriticalMessages()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&CriticalMessages::handle);
+    }
+    ~CriticalMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QStringList messages;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtCriticalMsg)
+            s_current->messages << message;
+        else
+            s_current->m_previous(type, context, message);
+    }
+    static CriticalMessages *s_current;
+    QtMessageHandler m_previous = nullptr;
+};
+CriticalMessages *CriticalMessages::s_current = nullptr;
+
+const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00\n");
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newMachineHasDefaultValues();
+    void valueRoundTripsThroughFile_data();
+    void valueRoundTripsThroughFile();
+    void sizeRules();
+    void namesAreCaseInsensitiveAndPreserved();
+    void enumerationOrder();
+    void deleteKeyWithSubkeysFails();
+    void treeDeleteAndDeletedHandles();
+    void accessRightsPerHandle();
+    void machineHiveNeedsAdministrator();
+    void badHandles();
+    void wow64Redirection();
+    void secondProcessSeesWrites();
+    void concurrentWritersLoseNothing();
+    void externalEditsAreSeen();
+    void missingHiveIsRecreated();
+    void damagedHive_data();
+    void damagedHive();
+    void damagedHiveIsUsableAfterRepair();
+
+private:
+    QString hivePath(const QString &name) const
+    {
+        return m_machine->filePath(QStringLiteral("registry/") + name);
+    }
+    std::unique_ptr<TestMachine> m_machine;
+};
+
+void TestRegistry::init()
+{
+    m_machine = std::make_unique<TestMachine>();
+}
+
+void TestRegistry::cleanup()
+{
+    m_machine.reset();
+}
+
+void TestRegistry::newMachineHasDefaultValues()
+{
+    Key view32;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"),
+                  KEY_READ, view32),
+             ERROR_SUCCESS);
+    QCOMPARE(query(view32.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files (x86)")));
+    QCOMPARE(query(view32.handle, QStringLiteral("CommonFilesDir")).data,
+             sz(QStringLiteral("C:\\Program Files (x86)\\Common Files")));
+
+    Key view64;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"),
+                  KEY_READ | KEY_WOW64_64KEY, view64),
+             ERROR_SUCCESS);
+    const Value programFiles = query(view64.handle, QStringLiteral("ProgramFilesDir"));
+    QCOMPARE(programFiles.type, REG_SZ);
+    QCOMPARE(programFiles.data, sz(QStringLiteral("C:\\Program Files")));
+
+    for (const REGSAM view : {REGSAM(0), KEY_WOW64_64KEY}) {
+        Key explorer;
+        QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"),
+                      KEY_READ | view, explorer),
+                 ERROR_SUCCESS);
+        QCOMPARE(query(explorer.handle, QStringLiteral("svcVersion")).data, sz(QStringLiteral("11.0.19041.1")));
+        QCOMPARE(query(explorer.handle, QStringLiteral("Version")).data, sz(QStringLiteral("9.11.19041.0")));
+    }
+
+    Key internet;
+    QCOMPARE(open(HKEY_CURRENT_USER,
+                  QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"), KEY_READ,
+                  internet),
+             ERROR_SUCCESS);
+    const Value proxy = query(internet.handle, QStringLiteral("ProxyEnable"));
+    QCOMPARE(proxy.type, REG_DWORD);
+    QCOMPARE(proxy.data, dword(0));
+
+    QVERIFY(readFile(hivePath(QStringLiteral("HKLM.reg"))).startsWith(kHeader.toUtf8()));
+    QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).startsWith(kHeader.toUtf8()));
+}
+
+void TestRegistry::valueRoundTripsThroughFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<uint>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("fileLine"); // the line, or its start when it ends with "..."
+
+    const QString value = QStringLiteral("Value");
+    QTest::newRow("string with quotes and backslashes")
+        << value << uint(REG_SZ) << sz(QStringLiteral("C:\\Program Files \"x\"\\"))
+        << QStringLiteral(R"("Value"="C:\\Program Files \"x\"\\")");
+    QTest::newRow("empty string") << value << uint(REG_SZ) << sz(QString()) << QStringLiteral(R"("Value"="")");
+    QTest::newRow("non-ASCII string") << value << uint(REG_SZ) << sz(QStringLiteral("Grüße ✓ 𝄞"))
+                                      << QStringLiteral(R"("Value"="Grüße ✓ 𝄞")");
+    QTest::newRow("string without NUL") << value << uint(REG_SZ) << QByteArray("a\0", 2)
+                                        << QStringLiteral(R"("Value"=hex(1):61,00)");
+    QTest::newRow("string with line break") << value << uint(REG_SZ) << sz(QStringLiteral("a\nb"))
+                                            << QStringLiteral(R"("Value"=hex(1):61,00,0a,00,62,00,00,00)");
+    QTest::newRow("zero-size string") << value << uint(REG_SZ) << QByteArray() << QStringLiteral(R"("Value"=hex(1):)");
+    QTest::newRow("expand string")
+        << value << uint(REG_EXPAND_SZ) << sz(QStringLiteral("%TEMP%\\x"))
+        << QStringLiteral(R"("Value"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,5c,00,78,00,00,00)");
+    QTest::newRow("dword") << value << uint(REG_DWORD) << dword(42) << QStringLiteral(R"("Value"=dword:0000002a)");
+    QTest::newRow("largest dword") << value << uint(REG_DWORD) << dword(0xffffffffu)
+                                   << QStringLiteral(R"("Value"=dword:ffffffff)");
+    QTest::newRow("short dword") << value << uint(REG_DWORD) << QByteArray("\x01\x02", 2)
+                                 << QStringLiteral(R"("Value"=hex(4):01,02)");
+    QTest::newRow("qword") << value << uint(REG_QWORD) << qword(0x1122334455667788ull)
+                           << QStringLiteral(R"("Value"=hex(b):88,77,66,55,44,33,22,11)");
+    QTest::newRow("multi string") << value << uint(REG_MULTI_SZ)
+                                  << QByteArray("a\0\0\0b\0c\0\0\0\0\0", 12)
+                                  << QStringLiteral(R"("Value"=hex(7):61,00,00,00,62,00,63,00,00,00,00,00)");
+    QTest::newRow("binary") << value << uint(REG_BINARY) << QByteArray("\x00\xff\x10", 3)
+                            << QStringLiteral(R"("Value"=hex:00,ff,10)");
+    QTest::newRow("empty binary") << value << uint(REG_BINARY) << QByteArray() << QStringLiteral(R"("Value"=hex:)");
+    QByteArray longData;
+    for (int i = 0; i < 200; ++i)
+        longData.append(char(i));
+    QTest::newRow("long binary on several lines") << value << uint(REG_BINARY) << longData
+                                                  << QStringLiteral(R"("Value"=hex:00,01,02,03,...)");
+    QTest::newRow("no type") << value << uint(REG_NONE) << QByteArray("\x01", 1)
+                             << QStringLiteral(R"("Value"=hex(0):01)");
+    QTest::newRow("default value") << QString() << uint(REG_SZ) << sz(QStringLiteral("x"))
+                                   << QStringLiteral(R"(@="x")");
+    QTest::newRow("name with quotes and backslashes")
+        << QStringLiteral("Odd \"name\" \\ here") << uint(REG_DWORD) << dword(1)
+        << QStringLiteral(R"("Odd \"name\" \\ here"=dword:00000001)");
+}
+
+void TestRegistry::valueRoundTripsThroughFile()
+{
+    QFETCH(QString, name);
+    QFETCH(uint, type);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, fileLine);
+
+    const QString keyPath = QStringLiteral("Software\\Quorvane\\RoundTrip");
+    {
+        Key key;
+        QCOMPARE(create(HKEY_CURRENT_USER, keyPath, KEY_SET_VALUE, key), ERROR_SUCCESS);
+        QCOMPARE(set(key.handle, name, type, data), ERROR_SUCCESS);
+    }
+
+    const QString path = hivePath(QStringLiteral("HKCU.reg"));
+    const QByteArray text = readFile(path);
+    const QStringList lines = QString::fromUtf8(text).split(QLatin1Char('\n'));
+    const int keyLine = lines.indexOf(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane\\RoundTrip]"));
+    QVERIFY2(keyLine > 0, text.constData());
+    const QString written = lines.value(keyLine + 1);
+    if (fileLine.endsWith(QLatin1String("..."))) {
+        QVERIFY2(written.startsWith(fileLine.chopped(3)), qPrintable(written));
+        QVERIFY2(written.endsWith(QLatin1Char('\\')) && written.size() <= 80, qPrintable(written));
+    } else {
+        QCOMPARE(written, fileLine);
+    }
+
+    // Another process reads it from the file.
+    int exitCode = -1;
+    const QByteArray output = regtool({QStringLiteral("get"), QStringLiteral("HKCU"), keyPath, name}, &exitCode);
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(output, (QByteArray::number(type) + ' ' + data.toHex()).trimmed());
+
+    // This process reads it again after the file changed under it.
+    replaceFile(path, text + "; edited\n");
+    Key key;
+    QCOMPARE(open(HKEY_CURRENT_USER, keyPath, KEY_QUERY_VALUE, key), ERROR_SUCCESS);
+    const Value read = query(key.handle, name);
+    QCOMPARE(read.status, ERROR_SUCCESS);
+    QCOMPARE(read.type, DWORD(type));
+    QCOMPARE(read.data, data);
+}
+
+void TestRegistry::sizeRules()
+{
+    Key key;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Sizes"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QCOMPARE(set(key.handle, QStringLiteral("Empty"), REG_SZ, sz(QString())), ERROR_SUCCESS);
+    QCOMPARE(set(key.handle, QStringLiteral("Text"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
+
+    DWORD type = 0;
+    DWORD size = 0;
+    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Empty")), nullptr, &type, nullptr, &size),
+             ERROR_SUCCESS);
+    QCOMPARE(size, DWORD(2));
+    QCOMPARE(type, REG_SZ);
+
+    BYTE buffer[64] = {};
+    size = 4;
+    type = 0;
+    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
+             ERROR_MORE_DATA);
+    QCOMPARE(size, DWORD(12));
+    QCOMPARE(type, REG_SZ);
+
+    size = 12;
+    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
+             ERROR_SUCCESS);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), int(size)), sz(QStringLiteral("hello")));
+
+    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, nullptr),
+             ERROR_INVALID_PARAMETER);
+    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Missing")), nullptr, &type, nullptr, &size),
+             ERROR_FILE_NOT_FOUND);
+
+    // Stored as given: no NUL is added to a string set without one.
+    const QByteArray bare("a\0b\0", 4);
+    QCOMPARE(set(key.handle, QStringLiteral("Bare"), REG_SZ, bare), ERROR_SUCCESS);
+    QCOMPARE(query(key.handle, QStringLiteral("Bare")).data, bare);
+
+    // Enumeration follows the same rules.
+    WCHAR name[16];
+    DWORD nameChars = 16;
+    size = 1;
+    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    QCOMPARE(size, DWORD(12));
+    nameChars = 4; // "Text" needs 5 with its NUL
+    size = sizeof buffer;
+    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    nameChars = 5;
+    size = sizeof buffer;
+    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    QCOMPARE(nameChars, DWORD(4));
+    QCOMPARE(size, DWORD(12));
+    QCOMPARE(RegEnumValueW(key.handle, 3, name, &nameChars, nullptr, &type, buffer, &size), ERROR_NO_MORE_ITEMS);
+
+    DWORD values = 0, maxName = 0, maxData = 0, subKeys = 99;
+    QCOMPARE(RegQueryInfoKeyW(key.handle, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+                              &maxName, &maxData, nullptr, nullptr),
+             ERROR_SUCCESS);
+    QCOMPARE(subKeys, DWORD(0));
+    QCOMPARE(values, DWORD(3));
+    QCOMPARE(maxName, DWORD(5));
+    QCOMPARE(maxData, DWORD(12));
+}
+
+void TestRegistry::namesAreCaseInsensitiveAndPreserved()
+{
+    {
+        Key key;
+        DWORD disposition = 0;
+        QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\MixedCase\\Sub"), KEY_ALL_ACCESS, key,
+                        &disposition),
+                 ERROR_SUCCESS);
+        QCOMPARE(disposition, REG_CREATED_NEW_KEY);
+        QCOMPARE(set(key.handle, QStringLiteral("ValueName"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+        QCOMPARE(set(key.handle, QStringLiteral("Other"), REG_DWORD, dword(2)), ERROR_SUCCESS);
+    }
+    Key same;
+    DWORD disposition = 0;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("SOFTWARE\\mixedcase\\SUB"), KEY_ALL_ACCESS, same,
+                    &disposition),
+             ERROR_SUCCESS);
+    QCOMPARE(disposition, REG_OPENED_EXISTING_KEY);
+    QCOMPARE(query(same.handle, QStringLiteral("VALUENAME")).data, dword(1));
+    QCOMPARE(set(same.handle, QStringLiteral("valuename"), REG_DWORD, dword(3)), ERROR_SUCCESS);
+    QCOMPARE(valueNames(same.handle), QStringList({QStringLiteral("ValueName"), QStringLiteral("Other")}));
+    QCOMPARE(query(same.handle, QStringLiteral("ValueName")).data, dword(3));
+
+    Key parent;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("software"), KEY_READ, parent), ERROR_SUCCESS);
+    QVERIFY(subKeyNames(parent.handle).contains(QStringLiteral("MixedCase")));
+    const QString text = QString::fromUtf8(readFile(hivePath(QStringLiteral("HKCU.reg"))));
+    QVERIFY(text.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\MixedCase\\Sub]\n\"ValueName\"=dword:00000003\n")));
+}
+
+void TestRegistry::enumerationOrder()
+{
+    const QString path = QStringLiteral("Software\\Order");
+    {
+        Key key;
+        QCOMPARE(create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+        for (const char *name : {"beta", "Alpha", "gamma", "alpha2", "_under", "Zeta"}) {
+            Key sub;
+            QCOMPARE(create(key.handle, QLatin1String(name), KEY_READ, sub), ERROR_SUCCESS);
+        }
+        for (const char *name : {"z", "a", "M"})
+            QCOMPARE(set(key.handle, QLatin1String(name), REG_DWORD, dword(0)), ERROR_SUCCESS);
+    }
+    // Compared as upper case, as Windows does: "_" sorts after the letters.
+    const QStringList keys = {QStringLiteral("Alpha"), QStringLiteral("alpha2"), QStringLiteral("beta"),
+                              QStringLiteral("gamma"), QStringLiteral("Zeta"),   QStringLiteral("_under")};
+    const QStringList values = {QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("M")};
+    Key key;
+    QCOMPARE(open(HKEY_CURRENT_USER, path, KEY_READ, key), ERROR_SUCCESS);
+    QCOMPARE(subKeyNames(key.handle), keys);
+    QCOMPARE(valueNames(key.handle), values);
+
+    // The order survives the file.
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    replaceFile(hive, readFile(hive) + "\n");
+    QCOMPARE(subKeyNames(key.handle), keys);
+    QCOMPARE(valueNames(key.handle), values);
+
+    WCHAR small[5];
+    QCOMPARE(RegEnumKeyW(key.handle, 0, small, 5), ERROR_MORE_DATA); // "Alpha" needs 6
+    QCOMPARE(RegEnumKeyW(key.handle, 6, small, 5), ERROR_NO_MORE_ITEMS);
+}
+
+void TestRegistry::deleteKeyWithSubkeysFails()
+{
+    Key parent;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Tree\\Child"), KEY_READ, parent), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Tree"))), ERROR_ACCESS_DENIED);
+    Key still;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Tree\\Child"), KEY_READ, still), ERROR_SUCCESS);
+
+    QCOMPARE(RegDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Tree\\Child"))), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Tree"))), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Tree"))), ERROR_FILE_NOT_FOUND);
+    QVERIFY(!readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("Tree"));
+}
+
+void TestRegistry::treeDeleteAndDeletedHandles()
+{
+    Key top;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_ALL_ACCESS, top), ERROR_SUCCESS);
+    Key deep;
+    QCOMPARE(create(top.handle, QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, deep), ERROR_SUCCESS);
+    QCOMPARE(set(deep.handle, QStringLiteral("V"), REG_DWORD, dword(7)), ERROR_SUCCESS);
+
+    QCOMPARE(SHDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Doomed\\A"))), ERROR_SUCCESS);
+    QCOMPARE(query(deep.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    QCOMPARE(set(deep.handle, QStringLiteral("V"), REG_DWORD, dword(8)), ERROR_KEY_DELETED);
+    QCOMPARE(subKeyNames(top.handle), QStringList());
+
+    // A new key of the same name is another key.
+    Key again;
+    QCOMPARE(create(top.handle, QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, again), ERROR_SUCCESS);
+    QCOMPARE(query(deep.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    QCOMPARE(query(again.handle, QStringLiteral("V")).status, ERROR_FILE_NOT_FOUND);
+
+    // An empty name deletes the handle's own key, which needs the DELETE right.
+    Key readOnly;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_READ, readOnly), ERROR_SUCCESS);
+    QCOMPARE(SHDeleteKeyW(readOnly.handle, w(QString())), ERROR_ACCESS_DENIED);
+    Key deletable;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), DELETE, deletable), ERROR_SUCCESS);
+    QCOMPARE(SHDeleteKeyW(deletable.handle, w(QString())), ERROR_SUCCESS);
+    Key gone;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_READ, gone), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(gone.handle, HKEY(nullptr));
+    QCOMPARE(open(top.handle, QStringLiteral("Anything"), KEY_READ, gone), ERROR_KEY_DELETED);
+    QCOMPARE(SHDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Doomed"))), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(RegCloseKey(top.handle), ERROR_SUCCESS); // a handle of a deleted key still closes
+    top.handle = nullptr;
+}
+
+void TestRegistry::accessRightsPerHandle()
+{
+    {
+        Key writer;
+        QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Rights\\Existing"), KEY_ALL_ACCESS, writer),
+                 ERROR_SUCCESS);
+    }
+    Key reader;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Rights"), KEY_READ, reader), ERROR_SUCCESS);
+    QCOMPARE(set(reader.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteValueW(reader.handle, w(QStringLiteral("V"))), ERROR_ACCESS_DENIED);
+    Key child;
+    QCOMPARE(create(reader.handle, QStringLiteral("New"), KEY_READ, child), ERROR_ACCESS_DENIED);
+    QCOMPARE(create(reader.handle, QStringLiteral("Existing"), KEY_READ, child), ERROR_SUCCESS);
+
+    Key setter;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Rights"), KEY_SET_VALUE, setter), ERROR_SUCCESS);
+    QCOMPARE(set(setter.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QCOMPARE(query(setter.handle, QStringLiteral("V")).status, ERROR_ACCESS_DENIED);
+    WCHAR name[256];
+    QCOMPARE(RegEnumKeyW(setter.handle, 0, name, 256), ERROR_ACCESS_DENIED);
+    QCOMPARE(query(reader.handle, QStringLiteral("V")).data, dword(1));
+    QCOMPARE(RegDeleteValueW(setter.handle, w(QStringLiteral("V"))), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteValueW(setter.handle, w(QStringLiteral("V"))), ERROR_FILE_NOT_FOUND);
+}
+
+void TestRegistry::machineHiveNeedsAdministrator()
+{
+    const QString path = QStringLiteral("SOFTWARE\\Quorvane\\Admin");
+    {
+        Key key;
+        QCOMPARE(create(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+        QCOMPARE(set(key.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    }
+    m_machine->setFacts({{QStringLiteral("administrator"), false}});
+    const QByteArray before = readFile(hivePath(QStringLiteral("HKLM.reg")));
+
+    Key key;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key), ERROR_ACCESS_DENIED);
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ | DELETE, key), ERROR_ACCESS_DENIED);
+    QCOMPARE(create(HKEY_LOCAL_MACHINE, path, KEY_WRITE, key), ERROR_ACCESS_DENIED);
+    QCOMPARE(create(HKEY_LOCAL_MACHINE, path + QStringLiteral("\\New"), KEY_READ, key), ERROR_ACCESS_DENIED);
+    QCOMPARE(set(HKEY_LOCAL_MACHINE, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteKeyW(HKEY_LOCAL_MACHINE, w(path)), ERROR_ACCESS_DENIED);
+    QCOMPARE(SHDeleteKeyW(HKEY_LOCAL_MACHINE, w(path)), ERROR_ACCESS_DENIED);
+    QCOMPARE(readFile(hivePath(QStringLiteral("HKLM.reg"))), before);
+
+    // Reading is fine, and so is the user's own hive.
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ, key), ERROR_SUCCESS);
+    QCOMPARE(query(key.handle, QStringLiteral("V")).data, dword(1));
+    Key user;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Quorvane"), KEY_ALL_ACCESS, user), ERROR_SUCCESS);
+    QCOMPARE(set(user.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+}
+
+void TestRegistry::badHandles()
+{
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Handles")), 0, nullptr,
+                             REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+             ERROR_SUCCESS);
+    QCOMPARE(RegCloseKey(key), ERROR_SUCCESS);
+    QCOMPARE(RegCloseKey(key), ERROR_INVALID_HANDLE);
+    QCOMPARE(query(key, QStringLiteral("V")).status, ERROR_INVALID_HANDLE);
+    QCOMPARE(set(key, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_INVALID_HANDLE);
+    QCOMPARE(RegCloseKey(nullptr), ERROR_INVALID_HANDLE);
+    QCOMPARE(RegCloseKey(reinterpret_cast<HKEY>(quintptr(0x12345))), ERROR_INVALID_HANDLE);
+    QCOMPARE(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    Key other;
+    QCOMPARE(open(nullptr, QStringLiteral("Software"), KEY_READ, other), ERROR_INVALID_HANDLE);
+    QCOMPARE(RegOpenKeyExW(HKEY_CURRENT_USER, w(QStringLiteral("Software")), 0, KEY_READ, nullptr),
+             ERROR_INVALID_PARAMETER);
+}
+
+void TestRegistry::wow64Redirection()
+{
+    const QString path = QStringLiteral("SOFTWARE\\Quorvane\\View");
+    {
+        Key key;
+        QCOMPARE(create(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key), ERROR_SUCCESS);
+        QCOMPARE(set(key.handle, QStringLiteral("Bits"), REG_SZ, sz(QStringLiteral("32"))), ERROR_SUCCESS);
+    }
+    const QString text = QString::fromUtf8(readFile(hivePath(QStringLiteral("HKLM.reg"))));
+    QVERIFY(text.contains(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quorvane\\View]\n\"Bits\"=\"32\"")));
+    QVERIFY(!text.contains(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quorvane")));
+
+    Key key;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_64KEY, key), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY, key), ERROR_SUCCESS);
+    RegCloseKey(key.handle);
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\WOW6432Node\\Quorvane\\View"),
+                  KEY_READ | KEY_WOW64_64KEY, key),
+             ERROR_SUCCESS);
+    QCOMPARE(query(key.handle, QStringLiteral("Bits")).data, sz(QStringLiteral("32")));
+
+    // A handle keeps its view for the calls made through it.
+    Key software64;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("Software"), KEY_READ | KEY_WOW64_64KEY, software64),
+             ERROR_SUCCESS);
+    QVERIFY(subKeyNames(software64.handle).contains(QStringLiteral("WOW6432Node")));
+    Key current;
+    QCOMPARE(open(software64.handle, QStringLiteral("Microsoft\\Windows\\CurrentVersion"), KEY_READ, current),
+             ERROR_SUCCESS);
+    QCOMPARE(query(current.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
+
+    Key machine64;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QString(), KEY_READ | KEY_WOW64_64KEY, machine64), ERROR_SUCCESS);
+    Key current64;
+    QCOMPARE(open(machine64.handle, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), KEY_READ,
+                  current64),
+             ERROR_SUCCESS);
+    QCOMPARE(query(current64.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
+
+    Key software32;
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("Software"), KEY_READ, software32), ERROR_SUCCESS);
+    QVERIFY(subKeyNames(software32.handle).contains(QStringLiteral("Quorvane")));
+    QVERIFY(!subKeyNames(software32.handle).contains(QStringLiteral("WOW6432Node")));
+
+    // The user's hive has one view.
+    Key user;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Quorvane"), KEY_READ, user), ERROR_SUCCESS);
+    QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("[HKEY_CURRENT_USER\\Software\\Quorvane]"));
+
+    QCOMPARE(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, w(path), KEY_WOW64_64KEY, 0), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(RegDeleteKeyExW(HKEY_LOCAL_MACHINE, w(path), KEY_WOW64_32KEY, 0), ERROR_SUCCESS);
+}
+
+void TestRegistry::secondProcessSeesWrites()
+{
+    const QString path = QStringLiteral("Software\\Quorvane\\Shared");
+    Key key;
+    QCOMPARE(create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QCOMPARE(set(key.handle, QStringLiteral("FromTest"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
+
+    int exitCode = -1;
+    QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), path, QStringLiteral("FromTest")}, &exitCode),
+             QByteArray("1 ") + sz(QStringLiteral("hello")).toHex());
+    QCOMPARE(exitCode, 0);
+
+    QCOMPARE(regtool({QStringLiteral("set"), QStringLiteral("HKCU"), path, QStringLiteral("FromTool"),
+                      QStringLiteral("4"), QStringLiteral("2a000000")},
+                     &exitCode),
+             QByteArray());
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(query(key.handle, QStringLiteral("FromTool")).data, dword(42));
+    QCOMPARE(query(key.handle, QStringLiteral("FromTest")).data, sz(QStringLiteral("hello")));
+
+    QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), path, QStringLiteral("Missing")}, &exitCode),
+             QByteArray("error 2"));
+    QCOMPARE(exitCode, 1);
+}
+
+void TestRegistry::concurrentWritersLoseNothing()
+{
+    const QString path = QStringLiteral("Software\\Quorvane\\Busy");
+    const int perWriter = 40;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    for (const char *prefix : {"p", "q"}) {
+        auto process = std::make_unique<QProcess>();
+        process->start(regtoolPath(), {QStringLiteral("setmany"), QStringLiteral("HKCU"), path,
+                                       QLatin1String(prefix), QString::number(perWriter)});
+        QVERIFY2(process->waitForStarted(), qPrintable(process->errorString()));
+        processes.push_back(std::move(process));
+    }
+    // Threads of this process write at the same time.
+    std::vector<LONG> threadResults(2, ERROR_SUCCESS);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < perWriter; ++i) {
+                Key key;
+                LONG result = create(HKEY_CURRENT_USER, path, KEY_SET_VALUE, key);
+                if (result == ERROR_SUCCESS)
+                    result = set(key.handle, QStringLiteral("t%1_%2").arg(t).arg(i), REG_DWORD, dword(i));
+                if (result != ERROR_SUCCESS)
+                    threadResults[t] = result;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (const auto &process : processes) {
+        QVERIFY(process->waitForFinished(60000));
+        QCOMPARE(process->exitCode(), 0);
+    }
+    QCOMPARE(threadResults, std::vector<LONG>(2, ERROR_SUCCESS));
+
+    Key key;
+    QCOMPARE(open(HKEY_CURRENT_USER, path, KEY_READ, key), ERROR_SUCCESS);
+    const QStringList names = valueNames(key.handle);
+    QCOMPARE(names.size(), 4 * perWriter);
+    for (int i = 0; i < perWriter; ++i) {
+        QCOMPARE(query(key.handle, QStringLiteral("p%1").arg(i)).data, sz(QString::number(i)));
+        QCOMPARE(query(key.handle, QStringLiteral("q%1").arg(i)).data, sz(QString::number(i)));
+        QCOMPARE(query(key.handle, QStringLiteral("t1_%1").arg(i)).data, dword(quint32(i)));
+    }
+    QVERIFY(QDir(m_machine->filePath(QStringLiteral("registry"))).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
+}
+
+void TestRegistry::externalEditsAreSeen()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    Key key;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Edited"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QCOMPARE(set(key.handle, QStringLiteral("Counter"), REG_SZ, sz(QStringLiteral("1"))), ERROR_SUCCESS);
+    QCOMPARE(query(key.handle, QStringLiteral("Counter")).data, sz(QStringLiteral("1")));
+
+    // Rewritten in place within the same clock tick: same inode, size and time stamp.
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(hive).constData(), &before), 0);
+    QByteArray text = readFile(hive);
+    text.replace("\"Counter\"=\"1\"", "\"Counter\"=\"2\"");
+    {
+        QFile file(hive);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QCOMPARE(file.write(text), qint64(text.size()));
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(hive).constData(), times, 0), 0);
+    QCOMPARE(query(key.handle, QStringLiteral("Counter")).data, sz(QStringLiteral("2")));
+}
+
+void TestRegistry::missingHiveIsRecreated()
+{
+    Key key;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Temporary"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QVERIFY(QFile::remove(hivePath(QStringLiteral("HKCU.reg"))));
+    QCOMPARE(query(key.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    Key internet;
+    QCOMPARE(open(HKEY_CURRENT_USER,
+                  QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"), KEY_READ,
+                  internet),
+             ERROR_SUCCESS);
+    QCOMPARE(query(internet.handle, QStringLiteral("ProxyEnable")).data, dword(0));
+    QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("\"ProxyEnable\"=dword:00000000"));
+}
+
+void TestRegistry::damagedHive_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("line");
+
+    const QByteArray header = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software]\n";
+    QTest::newRow("empty file") << QByteArray() << 1;
+    QTest::newRow("other header") << QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n") << 1;
+    QTest::newRow("unterminated string") << header + "\"A\"=\"abc\n" << 4;
+    QTest::newRow("single backslash") << header + "\"A\"=\"C:\\Windows\"\n" << 4;
+    QTest::newRow("bad hex byte") << header + "\"A\"=hex:01,zz\n" << 4;
+    QTest::newRow("bad hex on a continued line") << header + "\"A\"=hex:01,\\\n  02,1x\n" << 5;
+    QTest::newRow("bad dword") << header + "\"A\"=dword:123456789\n" << 4;
+    QTest::newRow("unknown data") << header + "\"A\"=word:1\n" << 4;
+    QTest::newRow("value before any key") << kHeader.toUtf8() + "\"A\"=\"b\"\n" << 2;
+    QTest::newRow("key of another hive") << kHeader.toUtf8() + "\n[HKEY_LOCAL_MACHINE\\Software]\n" << 3;
+    QTest::newRow("unclosed key line") << kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software\n" << 3;
+    QTest::newRow("not UTF-8") << header + "\"A\"=\"\xff\"\n" << 4;
+}
+
+void TestRegistry::damagedHive()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, line);
+
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    replaceFile(hive, contents);
+    CriticalMessages critical;
+
+    Key key;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software"), KEY_READ, key), ERROR_BADDB);
+    QCOMPARE(critical.messages.size(), 1);
+    const QString message = critical.messages.first();
+    QVERIFY2(message.contains(hive + QStringLiteral(" is damaged at line %1:").arg(line)), qPrintable(message));
+
+    const QStringList copies =
+        QDir(m_machine->filePath(QStringLiteral("registry"))).entryList({QStringLiteral("HKCU.reg.damaged-*")});
+    QCOMPARE(copies.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^HKCU\\.reg\\.damaged-\\d{14}$")).match(copies.first()).hasMatch());
+    QVERIFY2(message.contains(copies.first()), qPrintable(message));
+    QCOMPARE(readFile(m_machine->filePath(QStringLiteral("registry/") + copies.first())), contents);
+
+    // Writes fail too and the file is left as it is; the damage is reported only once.
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\New"), KEY_ALL_ACCESS, key), ERROR_BADDB);
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_BADDB);
+    QCOMPARE(SHDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software"))), ERROR_BADDB);
+    QCOMPARE(readFile(hive), contents);
+    QCOMPARE(critical.messages.size(), 1);
+
+    // The other hive is not affected.
+    QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE"), KEY_READ, key), ERROR_SUCCESS);
+}
+
+void TestRegistry::damagedHiveIsUsableAfterRepair()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    Key key;
+    QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Kept"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QCOMPARE(set(key.handle, QStringLiteral("V"), REG_DWORD, dword(5)), ERROR_SUCCESS);
+    const QByteArray good = readFile(hive);
+    {
+        CriticalMessages critical;
+        replaceFile(hive, good + "\"broken\n");
+        QCOMPARE(query(key.handle, QStringLiteral("V")).status, ERROR_BADDB);
+        QCOMPARE(critical.messages.size(), 1);
+    }
+    replaceFile(hive, good);
+    QCOMPARE(query(key.handle, QStringLiteral("V")).data, dword(5)); // the handle survived
+    QCOMPARE(set(key.handle, QStringLiteral("W"), REG_DWORD, dword(6)), ERROR_SUCCESS);
+    QVERIFY(readFile(hive).contains("\"W\"=dword:00000006"));
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"
