@@ -80,6 +80,22 @@ LONG RegistryCall::beginChange()
     return findKey(m_change->status());
 }
 
+LONG RegistryCall::readWith(REGSAM rights)
+{
+    LONG status = m_status;
+    if (status == ERROR_SUCCESS)
+        status = require(rights);
+    return status == ERROR_SUCCESS ? read() : status;
+}
+
+LONG RegistryCall::changeWith(REGSAM rights)
+{
+    LONG status = m_status;
+    if (status == ERROR_SUCCESS)
+        status = require(rights);
+    return status == ERROR_SUCCESS ? beginChange() : status;
+}
+
 LONG RegistryCall::commit()
 {
     return m_change ? m_change->commit() : ERROR_INVALID_PARAMETER;

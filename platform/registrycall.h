@@ -39,6 +39,11 @@ public:
     LONG beginChange();
     LONG commit();
 
+    // The usual start of a call: a valid handle with these rights, then read() or
+    // beginChange(). ERROR_SUCCESS when the call may go on.
+    LONG readWith(REGSAM rights);
+    LONG changeWith(REGSAM rights);
+
     // Valid after read() or beginChange() succeeded.
     RegistryKey &key() { return *m_key; }
     RegistryKey &root() { return m_handle.file->root(); }

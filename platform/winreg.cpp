@@ -145,11 +145,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD /*reserved*/, LPDWORD
     if (data && !dataSize)
         return ERROR_INVALID_PARAMETER;
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_QUERY_VALUE);
-    if (status == ERROR_SUCCESS)
-        status = call.read();
+    LONG status = call.readWith(KEY_QUERY_VALUE);
     if (status != ERROR_SUCCESS)
         return status;
     const RegistryValue *value = call.key().value(RegistryCall::text(valueName));
@@ -180,11 +176,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD type,
     if (!RegistryHive::isStorableName(name))
         return ERROR_INVALID_PARAMETER;
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_SET_VALUE);
-    if (status == ERROR_SUCCESS)
-        status = call.beginChange();
+    LONG status = call.changeWith(KEY_SET_VALUE);
     if (status != ERROR_SUCCESS)
         return status;
     // Stored exactly as given: Windows adds no terminating NUL either.
@@ -195,11 +187,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, DWORD type,
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
 {
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_SET_VALUE);
-    if (status == ERROR_SUCCESS)
-        status = call.beginChange();
+    LONG status = call.changeWith(KEY_SET_VALUE);
     if (status != ERROR_SUCCESS)
         return status;
     if (!call.key().removeValue(RegistryCall::text(valueName)))
@@ -235,11 +223,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
     if (!name || !nameChars)
         return ERROR_INVALID_PARAMETER;
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_ENUMERATE_SUB_KEYS);
-    if (status == ERROR_SUCCESS)
-        status = call.read();
+    LONG status = call.readWith(KEY_ENUMERATE_SUB_KEYS);
     if (status != ERROR_SUCCESS)
         return status;
     const auto &subKeys = call.key().subKeys();
@@ -263,11 +247,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCha
     if (!valueName || !valueNameChars || (data && !dataSize))
         return ERROR_INVALID_PARAMETER;
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_QUERY_VALUE);
-    if (status == ERROR_SUCCESS)
-        status = call.read();
+    LONG status = call.readWith(KEY_QUERY_VALUE);
     if (status != ERROR_SUCCESS)
         return status;
     const auto &values = call.key().values();
@@ -294,11 +274,7 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD /*r
                       LPDWORD securityDescriptorBytes, void *lastWriteTime)
 {
     RegistryCall call(key);
-    LONG status = call.status();
-    if (status == ERROR_SUCCESS)
-        status = call.require(KEY_QUERY_VALUE);
-    if (status == ERROR_SUCCESS)
-        status = call.read();
+    LONG status = call.readWith(KEY_QUERY_VALUE);
     if (status != ERROR_SUCCESS)
         return status;
     const RegistryKey &found = call.key();
