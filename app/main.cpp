@@ -9,6 +9,7 @@
 #include "app/uilanguage.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
+#include "install/selfextract.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 
@@ -73,6 +74,45 @@ int finish(int exitCode)
     return exitCode;
 }
 
+// "--list": the payload table, one line per entry.
+int listPayload(const QString &archivePath)
+{
+    qDebug().noquote() << QStringLiteral("Contents of ") + archivePath + QLatin1Char(':');
+    QList<CSelfExtract::FileEntry> entries;
+    if (!CSelfExtract::instance()->readFileList(entries))
+        return ExitFailure;
+    for (int index = 0; index < entries.size(); ++index) {
+        const CSelfExtract::FileEntry &entry = entries.at(index);
+        qDebug() << index << "-" << entry.name << ":" << entry.size << "bytes";
+    }
+    return ExitSuccess;
+}
+
+// "--extract": every entry, or the entries named by "--file" in their order, stopping at
+// the first that fails.
+int extractPayload(const CStartupState &state)
+{
+    CSelfExtract *reader = CSelfExtract::instance();
+    const QDir destination(state.payloadFolder);
+    if (state.fileNames.isEmpty()) {
+        const bool extracted = reader->extractAll(destination);
+        qDebug() << reader->getFileList();
+        return extracted ? ExitSuccess : ExitFailure;
+    }
+    for (const QString &name : state.fileNames) {
+        if (!reader->extractFileByName(name, destination, true))
+            return ExitFailure;
+    }
+    return ExitSuccess;
+}
+
+// The payload reader lives from here to the end of main, whichever way main ends.
+struct PayloadReaderGuard
+{
+    explicit PayloadReaderGuard(const QString &archivePath) { CSelfExtract::createInstance(archivePath); }
+    ~PayloadReaderGuard() { CSelfExtract::destroyInstance(); }
+};
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -130,6 +170,13 @@ int main(int argc, char *argv[])
     if (!batchMode)
         savedProperties.remove();
     qDebug() << "UI level:" << state.uiLevel;
+
+    // 13-15: the payload reader, and the batch modes that end with it.
+    PayloadReaderGuard payloadReader(state.archivePath);
+    if (state.listMode)
+        return finish(listPayload(state.archivePath));
+    if (state.extractMode)
+        return finish(extractPayload(state));
 
     // 16, 18: the translation of the chosen language, for the rest of the run.
     UiLanguage uiLanguage(state.language);

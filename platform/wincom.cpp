@@ -1,5 +1,6 @@
 #include "platform/wincom.h"
 
+#include "platform/shellautomation.h"
 #include "platform/winwmi.h"
 
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct ComClass
 
 const ComClass knownClasses[] = {
     {CLSID_WbemLocator, CLSCTX_INPROC_SERVER, &Platform::createWbemLocator},
+    {CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, &Platform::createShellWindows},
 };
 
 // A BSTR is preceded by its length in bytes; the pointer handed out is to the text.

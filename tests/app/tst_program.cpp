@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -41,11 +42,16 @@ private slots:
     void unreadableAdminFileEndsWithOne();
     void adminFileBesideProgramForcesBasicLevel();
     void secondInstanceEndsWith1618();
+    void listPayload();
+    void extractPayload_data();
+    void extractPayload();
 
 private:
     // Runs the program; returns its exit code.
     int run(const QString &program, const QStringList &arguments);
     QString logText() const;
+    // A program file with two packages appended as its payload.
+    QString writePayload();
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<TestMachine> m_machine;
@@ -158,6 +164,86 @@ void TestProgram::secondInstanceEndsWith1618()
     QCOMPARE(bumps.count(), 1);
     QCOMPARE(bumps.first().first().toString(), QStringLiteral("bump"));
     QVERIFY(logText().contains(QStringLiteral("Another instance is running, quitting.")));
+}
+
+QString TestProgram::writePayload()
+{
+    const QString packages = m_temp->filePath(QStringLiteral("packages"));
+    QDir().mkpath(packages + QStringLiteral("/support/tscc"));
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("support/tscc/tscc.msi"), QByteArray(3000, 'm')},
+        {QStringLiteral("EducationBundle.txt"), QByteArray("<Bundle Version=\"1.2.3.4\"/>")},
+    };
+    for (const auto &file : files) {
+        QFile out(packages + QLatin1Char('/') + file.first);
+        if (!out.open(QIODevice::WriteOnly))
+            return QString();
+        out.write(file.second);
+    }
+    const QString output = m_temp->filePath(QStringLiteral("Setup"));
+    QProcess writer;
+    writer.start(qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload"),
+                 {programPath(), packages, output});
+    if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
+        return QString();
+    return output;
+}
+
+void TestProgram::listPayload()
+{
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    // Listing wins over extracting when both are asked.
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--extract"), QStringLiteral("--infile"), setup,
+                                 QStringLiteral("--outdir"), m_temp->filePath(QStringLiteral("out"))}),
+             0);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':')));
+    QVERIFY(log.contains(QStringLiteral("0 - \"EducationBundle.txt\" : 27 bytes")));
+    QVERIFY(log.contains(QStringLiteral("1 - \"support/tscc/tscc.msi\" : 3000 bytes")));
+    QVERIFY(!QDir(m_temp->filePath(QStringLiteral("out"))).exists());
+    QVERIFY2(!log.contains(QStringLiteral("Wrapper Session END")), "batch modes end without the footer");
+
+    // A missing file, or one whose table lost its middle, cannot be listed.
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), m_temp->filePath(QStringLiteral("missing"))}), 1);
+    QFile original(setup);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    QFile damaged(m_temp->filePath(QStringLiteral("Damaged")));
+    QVERIFY(damaged.open(QIODevice::WriteOnly));
+    damaged.write(bytes.left(bytes.size() - 3100) + bytes.right(40));
+    damaged.close();
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), damaged.fileName()}), 1);
+}
+
+void TestProgram::extractPayload_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("extracted");
+
+    QTest::newRow("everything") << QStringList() << 0 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"};
+    QTest::newRow("one by name") << QStringList{"tscc.msi"} << 0 << QStringList{"support/tscc/tscc.msi"};
+    QTest::newRow("first missing stops") << QStringList{"missing.msi", "EducationBundle.txt"} << 1 << QStringList();
+}
+
+void TestProgram::extractPayload()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, extracted);
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QString out = m_temp->filePath(QStringLiteral("out"));
+    QStringList arguments{QStringLiteral("--extract"), QStringLiteral("--infile"), setup, QStringLiteral("--outdir"), out};
+    for (const QString &file : files)
+        arguments << QStringLiteral("--file") << file;
+    QCOMPARE(run(programPath(), arguments), exitCode);
+
+    for (const QString &name : {QStringLiteral("EducationBundle.txt"), QStringLiteral("support/tscc/tscc.msi")})
+        QCOMPARE(QFile::exists(out + QLatin1Char('/') + name), extracted.contains(name));
+    if (!extracted.isEmpty())
+        QCOMPARE(QFileInfo(out + QStringLiteral("/support/tscc/tscc.msi")).size(), extracted.contains(QStringLiteral("support/tscc/tscc.msi")) ? 3000 : 0);
 }
 
 QTEST_MAIN(TestProgram)

@@ -1,0 +1,474 @@
+#include "app/corrimand.h"
+
+#include "app/propertymask.h"
+#include "app/svgpixmaprenderer.h"
+#include "app/tempwritetest.h"
+#include "app/uilevel.h"
+#include "app/updatetoolprocess.h"
+#include "app/usageinfobox.h"
+#include "app/wizardsizer.h"
+#include "download/proxyfactory.h"
+#include "platform/winbase.h"
+#include "platform/wingdi.h"
+#include "platform/winprocess.h"
+#include "platform/winsysinfo.h"
+#include "platform/winversion.h"
+#include "products/baseproduct.h"
+#include "products/systemrestoreproduct.h"
+#include "wizard/installingpage.h"
+#include "wizard/productpage.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMovie>
+#include <QNetworkAccessManager>
+#include <QScreen>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+Qt::WindowFlags initialWindowFlags(bool resizable)
+{
+    if (resizable)
+        return Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint;
+    return Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+bool isWindowsAtLeast(DWORD major, DWORD minor)
+{
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    version.dwMajorVersion = major;
+    version.dwMinorVersion = minor;
+    version.wServicePackMajor = 0;
+    ULONGLONG conditions = 0;
+    conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions)
+        != FALSE;
+}
+
+QString operatingSystemName()
+{
+    if (isWindowsAtLeast(10, 0))
+        return QStringLiteral("Windows 10 or greater");
+    if (isWindowsAtLeast(6, 3))
+        return QStringLiteral("Windows 8.1");
+    if (isWindowsAtLeast(6, 2))
+        return QStringLiteral("Windows 8");
+    if (isWindowsAtLeast(6, 1))
+        return QStringLiteral("Windows 7");
+    return QStringLiteral("OS unknown");
+}
+
+QString versionText(DWORD mostSignificant, DWORD leastSignificant)
+{
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(HIWORD(mostSignificant))
+        .arg(LOWORD(mostSignificant))
+        .arg(HIWORD(leastSignificant))
+        .arg(LOWORD(leastSignificant));
+}
+
+bool isSelectedForInstallation(CBaseProduct *product)
+{
+    return product->isAvailable() && product->isInstallProduct();
+}
+
+} // namespace
+
+CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, const QString &language, int uiLevel,
+                       bool resuming, bool resizable, bool customButton)
+    : QWizard(nullptr, initialWindowFlags(resizable))
+    , m_language(language)
+    , m_uiLevel(uiLevel)
+    , m_payloadFolder(payloadFolder)
+    , m_resuming(resuming)
+    , m_resizable(resizable)
+    , m_customButton(customButton)
+    , m_customWorkflow(!customButton)
+{
+    Q_UNUSED(archivePath)
+
+    // First, so that it sets up COM before anything else of the program uses it.
+    m_restorePointProduct = new SystemRestoreProduct(m_payloadFolder.absolutePath(), this, 0);
+
+    m_proxyHandler = QtDownloader::ProxyHandler::Create(QtDownloader::ProxyHandler::StoredOrWindowsSettings);
+    m_startTicks = GetTickCount64();
+
+    connect(this, &CCorrimand::startingStandardInstallPath, this, [this] {
+        for (CBaseProduct *product : qAsConst(m_productList))
+            product->applyDefaultSelection();
+    });
+
+    BOOL wow64 = FALSE;
+    m_bitness = (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? QStringLiteral("64") : QStringLiteral("32");
+    readVersionResource();
+    m_osName = operatingSystemName();
+
+    Q_INIT_RESOURCE(corrimand);
+    Q_INIT_RESOURCE(corrimand_translations);
+
+    nameButtons();
+    setObjectName(QStringLiteral("QWizard::Window"));
+
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWizardStyle(QWizard::ModernStyle);
+    setOptions(QWizard::NoBackButtonOnStartPage | QWizard::DisabledBackButtonOnLastPage);
+
+    qDebug().noquote() << QStringLiteral("EXE_FILE_SIZE: |%1 bytes|")
+                              .arg(QFileInfo(QCoreApplication::applicationFilePath()).size());
+
+    m_networkManager.reset(new QNetworkAccessManager);
+    m_networkManager->setProxyFactory(new QtDownloader::ProxyFactory(m_proxyHandler));
+}
+
+CCorrimand::~CCorrimand() = default;
+
+void CCorrimand::readVersionResource()
+{
+    std::vector<WCHAR> modulePath(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, modulePath.data(), DWORD(modulePath.size()));
+    if (length == 0 || length >= modulePath.size())
+        return;
+
+    DWORD handle = 0;
+    const DWORD size = GetFileVersionInfoSizeW(modulePath.data(), &handle);
+    if (size == 0)
+        return;
+    std::vector<BYTE> block(size);
+    if (!GetFileVersionInfoW(modulePath.data(), handle, size, block.data()))
+        return;
+    LPVOID root = nullptr;
+    UINT rootLength = 0;
+    if (!VerQueryValueW(block.data(), u"\\", &root, &rootLength) || !root || rootLength < sizeof(VS_FIXEDFILEINFO))
+        return;
+    const auto *info = static_cast<const VS_FIXEDFILEINFO *>(root);
+    m_productVersion = versionText(info->dwProductVersionMS, info->dwProductVersionLS);
+    m_fileVersion = versionText(info->dwFileVersionMS, info->dwFileVersionLS);
+}
+
+void CCorrimand::nameButtons()
+{
+    button(QWizard::NextButton)->setObjectName(QStringLiteral("QWizard::Button::Next"));
+    button(QWizard::BackButton)->setObjectName(QStringLiteral("QWizard::Button::Back"));
+    button(QWizard::CancelButton)->setObjectName(QStringLiteral("QWizard::Button::Cancel"));
+    button(QWizard::FinishButton)->setObjectName(QStringLiteral("QWizard::Button::Finish"));
+    button(QWizard::CommitButton)->setObjectName(QStringLiteral("QWizard::Button::Commit"));
+}
+
+// Products
+
+void CCorrimand::addProduct(CBaseProduct *product, int point)
+{
+    product->detect();
+
+    int index = m_productPoints.size();
+    for (int i = 0; i < m_productPoints.size(); ++i) {
+        if (m_productPoints.at(i) < point) {
+            index = i;
+            break;
+        }
+    }
+    qDebug() << "Adding product at point" << index;
+    m_productList.insert(index, product);
+    m_productPoints.insert(index, point);
+
+    connect(product, &CBaseProduct::rebootRequired, this, &CCorrimand::rebootRequired);
+}
+
+void CCorrimand::setBundle(CBaseProduct *bundle, int point)
+{
+    m_bundle = bundle;
+    addProduct(bundle, point);
+}
+
+CBaseProduct *CCorrimand::findProduct(const QString &id) const
+{
+    for (CBaseProduct *product : m_productList) {
+        if (product->getId() == id)
+            return product;
+    }
+    return nullptr;
+}
+
+bool CCorrimand::hasInstallableProducts() const
+{
+    int present = 0;
+    int upgradable = 0;
+    for (CBaseProduct *product : m_productList) {
+        if (!product->isMainProduct())
+            continue;
+        if (product->isInstalled() && product->isThisPackageInstalled())
+            ++present;
+        else if (product->hasInstalledEntries()
+                 && (product->isUpgradable() || product->isOlderSameProductInstalled()))
+            ++upgradable;
+    }
+    return present > 0 || upgradable > 0;
+}
+
+void CCorrimand::dropRestorePoint()
+{
+    delete m_restorePointProduct;
+    m_restorePointProduct = nullptr;
+}
+
+// Fields and properties
+
+void CCorrimand::addRegisteredField(const QString &name)
+{
+    m_registeredFields.insert(name);
+}
+
+QVariant CCorrimand::getField(const QString &name) const
+{
+    if (m_registeredFields.contains(name))
+        return QWizard::field(name);
+    const auto property = m_properties.constFind(name);
+    if (property != m_properties.constEnd())
+        return QVariant(property.value());
+    return QVariant();
+}
+
+bool CCorrimand::hasField(const QString &name) const
+{
+    return m_registeredFields.contains(name) || m_properties.contains(name);
+}
+
+void CCorrimand::setField(const QString &name, const QVariant &value)
+{
+    if (m_registeredFields.contains(name))
+        QWizard::setField(name, value);
+    else
+        m_properties.insert(name, value.toString());
+}
+
+void CCorrimand::setFields(const QMap<QString, QString> &values)
+{
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        const QString &name = it.key();
+        const QString &value = it.value();
+
+        if (!QVariant(value).toBool()) {
+            const bool deselectsSelectedProduct =
+                std::any_of(m_productList.cbegin(), m_productList.cend(), [&name](CBaseProduct *product) {
+                    return product->getFieldName() == name && isSelectedForInstallation(product);
+                });
+            if (deselectsSelectedProduct) {
+                qDebug().noquote() << "Refusing to setField on" << name
+                                   << "because it would force the product to not be upgraded.";
+                continue;
+            }
+        }
+
+        QVariant newValue;
+        if (getField(name).type() == QVariant::Bool) {
+            const bool on = value == QLatin1String("1") || value == QLatin1String("true");
+            qDebug().noquote() << "SETFIELD (as Boolean):" << name << ":" << on;
+            newValue = on;
+        } else {
+            qDebug().noquote() << "SETFIELD (as string):" << name << ":" << maskedPropertyValue(name, value);
+            newValue = value;
+        }
+        setField(name, newValue);
+    }
+}
+
+QDir CCorrimand::tempFolder()
+{
+    if (m_tempFolder.path() == QLatin1String(".")) {
+        QString versionTag = m_productVersion;
+        versionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
+        m_tempFolder.setPath(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag);
+    }
+    return m_tempFolder;
+}
+
+QString CCorrimand::translateWithFallback(const QString &source, const QString &translation,
+                                          const QString &alternative) const
+{
+    if (m_language.startsWith(QLatin1String("en")))
+        return source;
+    return translation != source ? translation : alternative;
+}
+
+// Window size
+
+void CCorrimand::setResizable(bool resizable)
+{
+    m_resizable = resizable;
+    if (!resizable) {
+        resize(CWizardSizer::fixedSize());
+        return;
+    }
+    const QScreen *screen = this->screen();
+    const QSize available = screen ? screen->availableGeometry().size() : CWizardSizer::fixedSize();
+    const CWizardGeometry geometry = CWizardSizer::resizableGeometry(m_language, getScreenDpi(), available);
+    setMinimumSize(geometry.minimumSize);
+    resize(geometry.size);
+}
+
+// Utilities
+
+int CCorrimand::getScreenDpi()
+{
+    HDC screen = GetDC(nullptr);
+    if (!screen)
+        return 0;
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+QPixmap CCorrimand::renderSvgPixmap(const QString &path, int height)
+{
+    return CSvgPixmapRenderer::render(path, height, getScreenDpi());
+}
+
+void CCorrimand::applyLayoutDirection(QWidget *widget)
+{
+    if (!widget)
+        return;
+    const bool rightToLeft = tr("QT_LAYOUT_DIRECTION") == QLatin1String("RTL");
+    widget->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+QLabel *CCorrimand::createProgressCircleLabel(int size)
+{
+    if (size != 16 && size != 32)
+        size = getScreenDpi() / 192 < 2 ? 16 : 32;
+    auto *label = new QLabel;
+    auto *movie = new QMovie(QStringLiteral(":core/progresscircle%1.gif").arg(size), QByteArray(), label);
+    label->setMovie(movie);
+    movie->start();
+    return label;
+}
+
+QString CCorrimand::getBuildYear()
+{
+    const QString buildDate = QStringLiteral(__DATE__);
+    return buildDate.size() < 4 ? QStringLiteral("2017") : buildDate.right(4);
+}
+
+QString CCorrimand::testTempWrite(const QString &folder)
+{
+    return CTempWriteTest::writableFolder(folder, tempFolder().absolutePath());
+}
+
+void CCorrimand::killCrashHandlers()
+{
+    CUpdateToolProcess::killCrashHandlers();
+}
+
+HANDLE CCorrimand::findUpdateToolParent()
+{
+    return CUpdateToolProcess::findParent();
+}
+
+void CCorrimand::onViewCustomerExperience(const QString &href)
+{
+    CUsageInfoBox::exec(this, href);
+}
+
+// Navigation and the end of the run
+
+int CCorrimand::nextId() const
+{
+    const int current = currentId();
+    if (current == 0 && m_customButton) {
+        if (QAbstractButton *custom = button(QWizard::CustomButton1))
+            custom->setVisible(true);
+    }
+    const QList<int> ids = pageIds();
+    for (int id : ids) {
+        if (id <= current)
+            continue;
+        // A page without need rules is always shown.
+        const auto *productPage = qobject_cast<const CProductPage *>(page(id));
+        if (!productPage || productPage->isPageNeeded())
+            return id;
+    }
+    return -1;
+}
+
+bool CCorrimand::validateCurrentPage()
+{
+    const bool valid = QWizard::validateCurrentPage();
+    if (valid && nextId() == -1)
+        button(QWizard::CancelButton)->setEnabled(false);
+    return valid;
+}
+
+void CCorrimand::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CCorrimand::keyReleaseEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+bool CCorrimand::confirmCancel()
+{
+    if (!button(QWizard::CancelButton)->isEnabled()) {
+        QMessageBox::warning(this, windowTitle(), tr("You're not able to cancel the installation at this time."),
+                             QMessageBox::Ok);
+        return false;
+    }
+    return QMessageBox::question(this, windowTitle(), tr("Are you sure you want to cancel the installation?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+void CCorrimand::closeEvent(QCloseEvent *event)
+{
+    // QDialog's own handler would reject, and so turn a close into a cancelled run.
+    if (nextId() == -1 && currentPage() && !currentPage()->isComplete() && !confirmCancel()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CCorrimand::reject()
+{
+    if (nextId() == -1) {
+        const auto *installing = dynamic_cast<const IInstallingPage *>(currentPage());
+        if (installing && !installing->isNotInstalling() && !confirmCancel())
+            return;
+    }
+    m_exitCode = ExitCancelled;
+    QWizard::reject();
+}
+
+void CCorrimand::accept()
+{
+    if (m_restartRequired)
+        m_exitCode = ExitRestartRequired;
+    QWizard::accept();
+}
+
+void CCorrimand::rebootRequired(bool continueAfterRestart)
+{
+    m_restartRequired = true;
+    m_continueAfterRestart = m_continueAfterRestart || continueAfterRestart;
+}

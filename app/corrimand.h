@@ -1,0 +1,207 @@
+// The installer's wizard window, and the one object through which pages and products reach
+// the shared state of a run: the product list, wizard fields and properties, the UI level,
+// the run's flags and folders, the network access manager and the exit code.
+#pragma once
+
+#include "download/proxyhandler.h"
+#include "platform/windefs.h"
+#include "products/productcontext.h"
+
+#include <QDir>
+#include <QList>
+#include <QMap>
+#include <QPixmap>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QVariant>
+#include <QWizard>
+
+#include <list>
+#include <string>
+
+class CBaseProduct;
+class ErrorController;
+class SystemRestoreProduct;
+class ZWQReqCheckPage;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QNetworkAccessManager;
+
+class CCorrimand : public QWizard, public IProductContext
+{
+    Q_OBJECT
+
+public:
+    // The process exit codes that the wizard and its pages set.
+    static constexpr int ExitSuccess = 0;
+    static constexpr int ExitRestartRequired = 3010;
+    static constexpr int ExitCancelled = 1602;
+    static constexpr int ExitProductFailed = 1603;
+    static constexpr int ExitExtractionFailed = 1612;
+
+    // archivePath is the file that carries the payload; it is not kept.
+    CCorrimand(const QString &archivePath, const QDir &payloadFolder, const QString &language, int uiLevel,
+               bool resuming, bool resizable, bool customButton);
+    ~CCorrimand() override;
+
+    // Products, ordered by descending point; among equal points in the order added.
+    // Detects the product first and connects its restart requests to rebootRequired.
+    void addProduct(CBaseProduct *product, int point);
+    // The suite bundle: kept as the bundle and added as a product.
+    void setBundle(CBaseProduct *bundle, int point);
+    CBaseProduct *getBundle() const { return m_bundle; }
+    QList<CBaseProduct *> products() const { return m_productList; }
+    QList<int> getProductPoints() const { return m_productPoints; }
+    // The first product with this id (case-sensitive); null when there is none.
+    CBaseProduct *findProduct(const QString &id) const;
+    // Whether some main product of the suite is installed or can be upgraded.
+    bool hasInstallableProducts() const;
+
+    // Fields and properties: a name registered as a wizard field reads and writes the
+    // field; any other name is a property held here as text.
+    void addRegisteredField(const QString &name);
+    QSet<QString> getRegisteredFields() const { return m_registeredFields; }
+    QVariant getField(const QString &name) const override;
+    bool hasField(const QString &name) const override;
+    void setField(const QString &name, const QVariant &value);
+    // Sets each value, in name order, as the field's type asks (a boolean field takes
+    // "1" and "true" as true). A false value for the selection field of a product that is
+    // selected for installation is refused: it would keep the product from its upgrade.
+    void setFields(const QMap<QString, QString> &values);
+    QMap<QString, QString> getProperties() const { return m_properties; }
+
+    // The run's flags and settings.
+    bool isRestartRequired() const { return m_restartRequired; }
+    bool isContinueAfterRestart() const { return m_continueAfterRestart; }
+    QString getLanguage() const { return m_language; }
+    QString getDownloadBaseUrl() const override { return m_downloadBaseUrl; }
+    void setDownloadBaseUrl(const QString &url) { m_downloadBaseUrl = url; }
+    bool isDryRun() const override { return m_dryRun; }
+    void setDryRun(bool dryRun) { m_dryRun = dryRun; }
+    int getUiLevel() const override { return m_uiLevel; }
+    QDir getPayloadFolder() const { return m_payloadFolder; }
+    bool isResuming() const override { return m_resuming; }
+    bool isKeepPayloadFiles() const { return m_keepPayloadFiles; }
+    void setKeepPayloadFiles(bool keep) { m_keepPayloadFiles = keep; }
+    bool isUninstallMode() const override { return m_uninstallMode; }
+    void setUninstallMode(bool uninstallMode) { m_uninstallMode = uninstallMode; }
+    bool isResizable() const { return m_resizable; }
+    bool isWebInstall() const { return m_webInstall; }
+    bool hasCustomButton() const { return m_customButton; }
+    bool isCustomWorkflow() const { return m_customWorkflow; }
+    void setCustomWorkflow(bool customWorkflow) { m_customWorkflow = customWorkflow; }
+    QString getLogBasePath() const { return m_logBasePath; }
+    void setLogBasePath(const QString &path) { m_logBasePath = path; }
+    int getExitCode() const { return m_exitCode; }
+    void setExitCode(int exitCode) { m_exitCode = exitCode; }
+    std::list<std::wstring> getServiceNames() const { return m_serviceNames; }
+    void setServiceNames(const std::list<std::wstring> &names) { m_serviceNames = names; }
+    quint64 getStartTicks() const { return m_startTicks; }
+
+    // Objects of the run.
+    ErrorController *getErrorController() const { return m_errorController; }
+    ZWQReqCheckPage *getReqCheckDialog() const { return m_reqCheckDialog; }
+    void setReqCheckDialog(ZWQReqCheckPage *dialog) { m_reqCheckDialog = dialog; }
+    SystemRestoreProduct *getRestorePointProduct() const { return m_restorePointProduct; }
+    // Deletes the restore-point product: no restore point is taken in this run.
+    void dropRestorePoint();
+    QSharedPointer<QNetworkAccessManager> getNetworkManager() const { return m_networkManager; }
+    QtDownloader::ProxyHandlerPtr getProxyHandler() const { return m_proxyHandler; }
+
+    // The program and the system it runs on.
+    QString osName() const { return m_osName; }
+    QString getBitness() const { return m_bitness; }
+    QString getFileVersion() const { return m_fileVersion; }
+    QString getProductVersion() const { return m_productVersion; }
+    // The installer's own temporary folder ("<temp>/ZeltoCorrimand/Wrapper_<version>").
+    QDir tempFolder();
+
+    // source in English runs; otherwise translation when there is one, else alternative.
+    QString translateWithFallback(const QString &source, const QString &translation,
+                                  const QString &alternative) const;
+
+    // The window size: fixed at 590 x 450, or grown with the language and the screen's
+    // resolution and kept within the screen.
+    void setResizable(bool resizable);
+
+    // Utilities of the pages.
+    static int getScreenDpi();
+    static QPixmap renderSvgPixmap(const QString &path, int height);
+    static void applyLayoutDirection(QWidget *widget);
+    // A label without parent playing the progress circle of size 16 or 32; any other
+    // size picks one by the screen's resolution.
+    static QLabel *createProgressCircleLabel(int size);
+    static QString getBuildYear();
+    // folder when a file can be written there; else the created tempFolder.
+    QString testTempWrite(const QString &folder);
+    static void killCrashHandlers();
+    // The product-update tool when it started this program; the caller closes the handle.
+    static HANDLE findUpdateToolParent();
+
+    // Asks the user to confirm Cancel; tells them when Cancel is not possible now.
+    bool confirmCancel();
+
+    QObject *productOwner() override { return this; }
+
+    void accept() override;
+    void reject() override;
+    bool validateCurrentPage() override;
+    int nextId() const override;
+
+signals:
+    void lookupFinished();
+    void profileUploadFinished();
+    void startingStandardInstallPath();
+    void startingCustomInstallPath();
+
+public slots:
+    void onViewCustomerExperience(const QString &href);
+    void rebootRequired(bool continueAfterRestart);
+
+protected:
+    // Escape never cancels the wizard.
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    // The close button ends the run without changing the exit code.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void readVersionResource();
+    void nameButtons();
+
+    bool m_restartRequired = false;
+    bool m_continueAfterRestart = false;
+    CBaseProduct *m_bundle = nullptr;
+    QList<CBaseProduct *> m_productList;
+    QList<int> m_productPoints;
+    QString m_language;
+    QString m_downloadBaseUrl;
+    bool m_dryRun = false;
+    int m_uiLevel;
+    QMap<QString, QString> m_properties;
+    QSet<QString> m_registeredFields;
+    QDir m_payloadFolder;
+    bool m_resuming;
+    bool m_keepPayloadFiles = false;
+    ErrorController *m_errorController = nullptr;
+    bool m_uninstallMode = false;
+    bool m_resizable;
+    bool m_webInstall = false;
+    SystemRestoreProduct *m_restorePointProduct = nullptr;
+    QString m_logBasePath;
+    int m_exitCode = ExitSuccess;
+    ZWQReqCheckPage *m_reqCheckDialog = nullptr;
+    quint64 m_startTicks = 0;
+    bool m_customButton;
+    QSharedPointer<QNetworkAccessManager> m_networkManager;
+    QString m_osName;
+    QString m_bitness;
+    QString m_fileVersion;
+    QString m_productVersion;
+    QtDownloader::ProxyHandlerPtr m_proxyHandler;
+    bool m_customWorkflow;
+    QDir m_tempFolder;
+    std::list<std::wstring> m_serviceNames;
+};

@@ -1,0 +1,14 @@
+// Whether the installer can write into a folder before it extracts packages there; when it
+// cannot, the installer's own temporary folder is made and used instead.
+#pragma once
+
+#include <QString>
+
+class CTempWriteTest
+{
+public:
+    // Creates and removes a temporary file in folder. Success returns folder unchanged.
+    // Failure creates fallbackFolder with its parents and returns its absolute path, or
+    // folder unchanged when that cannot be created either.
+    static QString writableFolder(const QString &folder, const QString &fallbackFolder);
+};

@@ -1,0 +1,7 @@
+#include "download/contentdecoder.h"
+
+namespace QtDownloader {
+
+ContentDecoder::~ContentDecoder() = default;
+
+} // namespace QtDownloader

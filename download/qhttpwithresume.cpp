@@ -1,0 +1,603 @@
+#include "download/qhttpwithresume.h"
+
+#include "download/hashtype.h"
+
+#include <QAuthenticator>
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslError>
+
+#include <algorithm>
+#include <limits>
+
+namespace QtDownloader {
+
+namespace {
+
+constexpr int DefaultTimeoutMs = 30000;
+constexpr int IntervalMs = 50;
+constexpr int FinishedId = 42;
+// The body is copied to its output in blocks of this size as it arrives.
+constexpr qint64 BlockSize = 65536;
+// What the network layer may hold unread per reply; it stops reading the socket
+// beyond that, so memory stays flat however large the download.
+constexpr qint64 ReadBufferSize = 1024 * 1024;
+
+const char *const UserAgent = "Mozilla/5.0 (quorvex_QNetworkAccessManager, like Gecko)";
+
+// The validators of an earlier answer, as the state file keeps them.
+struct StoredState
+{
+    QByteArray eTag;
+    QString url;
+    int size = 0;
+    QByteArray lastModified;
+};
+
+QString chompLine(QByteArray line)
+{
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+StoredState readStateFile(const QString &path)
+{
+    StoredState state;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return state;
+    state.eTag = chompLine(file.readLine()).toUtf8();
+    state.url = chompLine(file.readLine());
+    bool ok = false;
+    state.size = chompLine(file.readLine()).toInt(&ok, 10);
+    if (!ok)
+        state.size = 0;
+    state.lastModified = chompLine(file.readLine()).toUtf8();
+    return state;
+}
+
+QString withoutPassword(const QUrl &url)
+{
+    return url.toString(QUrl::RemovePassword | QUrl::FullyEncoded);
+}
+
+// Form of a URL for the log: never user information, never the query.
+QString forLog(const QUrl &url)
+{
+    return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
+// Feeds the device from its start to its end into the hash, in blocks.
+void addToHash(QCryptographicHash &hash, QIODevice &device)
+{
+    device.seek(0);
+    QByteArray block;
+    while (!(block = device.read(BlockSize)).isEmpty())
+        hash.addData(block);
+}
+
+qint64 announcedLength(QNetworkReply *reply)
+{
+    bool ok = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
+    return ok ? length : -1;
+}
+
+int bytesPerSecond(qint64 bytes, const QElapsedTimer &clock)
+{
+    const qint64 elapsed = clock.isValid() ? std::max<qint64>(clock.elapsed(), 1) : 1;
+    const qint64 rate = bytes / elapsed * 1000;
+    return static_cast<int>(std::min<qint64>(rate, std::numeric_limits<int>::max()));
+}
+
+bool isRedirection(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307;
+}
+
+} // namespace
+
+QHttpWithResume::QHttpWithResume(std::shared_ptr<QNetworkAccessManager> manager,
+                                 QObject *parent)
+    : QObject(parent)
+    , m_manager(std::move(manager))
+{
+    if (!m_manager)
+        m_manager = std::make_shared<QNetworkAccessManager>();
+
+    m_inactivityTimer.setSingleShot(true);
+    m_inactivityTimer.setInterval(DefaultTimeoutMs);
+    m_intervalTimer.setInterval(IntervalMs);
+
+    connect(this, &QHttpWithResume::DelayedResumeRequestFinished, this,
+            &QHttpWithResume::ResumeRequestFinished, Qt::QueuedConnection);
+    connect(&m_intervalTimer, &QTimer::timeout, this, &QHttpWithResume::resetIntervalCounter);
+    connect(&m_inactivityTimer, &QTimer::timeout, this, &QHttpWithResume::onTimeout);
+    connect(m_manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, this,
+            &QHttpWithResume::OnProxyAuthenticationRequired);
+    connect(m_manager.get(), &QNetworkAccessManager::authenticationRequired, this,
+            &QHttpWithResume::OnAuthenticationRequired);
+}
+
+QHttpWithResume::~QHttpWithResume()
+{
+    // The aborted replies must not call back into a half-destroyed transfer.
+    const QList<QNetworkReply *> replies = m_replies.keys();
+    for (QNetworkReply *reply : replies)
+        disconnect(reply, nullptr, this, nullptr);
+    emit abortDownloads();
+    for (QNetworkReply *reply : replies)
+        reply->deleteLater();
+}
+
+QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
+                                    const ContentDecoderList &decoders, int hashType)
+{
+    m_lastError.clear();
+    if (m_internetAccessBlocked)
+        return failBeforeSending(tr("Internet access is disabled by the system administrator."));
+
+    const QString target = QFileInfo(targetPath).absoluteFilePath();
+    const QString partPath = target + QStringLiteral(".part");
+    const QString statePath = target + QStringLiteral(".st");
+
+    const StoredState stored = readStateFile(statePath);
+    if ((stored.eTag.isEmpty() && stored.lastModified.isEmpty())
+        || withoutPassword(QUrl(stored.url)) != withoutPassword(url)) {
+        QFile::remove(statePath);
+        QFile::remove(target);
+        QFile::remove(partPath);
+    }
+    if (QFileInfo(target).size() != stored.size)
+        QFile::remove(target);
+    if (QFileInfo::exists(target) && QFileInfo::exists(partPath)) {
+        QFile::remove(target);
+        QFile::remove(partPath);
+    }
+
+    // Unbuffered, so that a failed write (a full disk) shows at once.
+    auto partFile = std::make_shared<QFile>(partPath);
+    if (!partFile->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+        return failBeforeSending(tr("Unable to open %1 for writing.").arg(partPath));
+
+    QNetworkRequest request = buildRequest(url, decoders);
+    if (QFileInfo::exists(target)) {
+        if (!stored.eTag.isEmpty())
+            request.setRawHeader("If-None-Match", stored.eTag);
+        else if (!stored.lastModified.isEmpty())
+            request.setRawHeader("If-Modified-Since", stored.lastModified);
+    } else if (partFile->size() > 0) {
+        request.setRawHeader("Range", QByteArray("bytes=")
+                                          + QByteArray::number(partFile->size()) + '-');
+        if (!stored.eTag.isEmpty())
+            request.setRawHeader("If-Range", stored.eTag);
+        else if (!stored.lastModified.isEmpty())
+            request.setRawHeader("If-Range", stored.lastModified);
+    }
+
+    TransferState state;
+    state.output = partFile;
+    state.partFile = partFile;
+    state.targetPath = target;
+    state.url = url;
+    state.decoders = decoders;
+    state.hashType = hashType;
+    if (hashType != HashNone)
+        state.hash = std::make_shared<QCryptographicHash>(hashAlgorithm(hashType));
+    return send(request, state);
+}
+
+QNetworkReply *QHttpWithResume::GetToDevice(const QUrl &url,
+                                            const std::shared_ptr<QBuffer> &buffer,
+                                            const ContentDecoderList &decoders, int hashType)
+{
+    m_lastError.clear();
+    if (m_internetAccessBlocked)
+        return failBeforeSending(tr("Internet access is disabled by the system administrator."));
+
+    buffer->close();
+    buffer->setData(QByteArray());
+    buffer->open(QIODevice::ReadWrite);
+
+    const QNetworkRequest request = buildRequest(url, decoders);
+    qDebug().noquote() << "Downloading to memory:" << forLog(url);
+
+    TransferState state;
+    state.output = buffer;
+    state.buffer = buffer;
+    state.url = url;
+    state.writesBody = true;
+    state.decoders = decoders;
+    state.hashType = hashType;
+    if (hashType != HashNone)
+        state.hash = std::make_shared<QCryptographicHash>(hashAlgorithm(hashType));
+    return send(request, state);
+}
+
+void QHttpWithResume::SetTimeout(int milliseconds)
+{
+    m_inactivityTimer.setInterval(milliseconds);
+}
+
+int QHttpWithResume::IntervalRate() const
+{
+    return bytesPerSecond(m_intervalBytes, m_intervalClock);
+}
+
+int QHttpWithResume::AverageRate() const
+{
+    return bytesPerSecond(m_received, m_averageClock);
+}
+
+QString QHttpWithResume::LastError() const
+{
+    return m_lastError;
+}
+
+void QHttpWithResume::SetInternetAccessBlocked(bool blocked)
+{
+    m_internetAccessBlocked = blocked;
+}
+
+void QHttpWithResume::abort()
+{
+    emit abortDownloads();
+}
+
+void QHttpWithResume::resetAverageCounter()
+{
+    m_averageClock.restart();
+    m_received = 0;
+}
+
+void QHttpWithResume::resetIntervalCounter()
+{
+    m_intervalClock.restart();
+    m_intervalBytes = 0;
+    m_intervalBase = m_received;
+}
+
+QNetworkRequest QHttpWithResume::buildRequest(const QUrl &url,
+                                              const ContentDecoderList &decoders) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "*/*");
+    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArray(UserAgent));
+    // Redirections are followed here, by hand, under our own rules.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    // Without an explicit value the network layer asks for gzip and inflates the body,
+    // which breaks byte ranges and the length check against Content-Length.
+    QByteArray encoding("identity");
+    for (const ContentDecoderPtr &decoder : decoders) {
+        if (!decoder)
+            continue;
+        const QStringList names = decoder->Encodings();
+        for (const QString &name : names)
+            encoding = name.toLatin1();
+    }
+    request.setRawHeader("Accept-Encoding", encoding);
+    return request;
+}
+
+QNetworkReply *QHttpWithResume::send(const QNetworkRequest &request, const TransferState &state)
+{
+    QNetworkReply *reply = m_manager->get(request);
+    reply->setReadBufferSize(ReadBufferSize);
+
+    connect(this, &QHttpWithResume::abortDownloads, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::metaDataChanged, this,
+            [this, reply] { httpResponseHeaderReceived(reply); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readBody(reply); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this, &QHttpWithResume::onSslErrors);
+
+    m_replies.insert(reply, state);
+    httpRequestStarted(reply);
+    return reply;
+}
+
+QNetworkReply *QHttpWithResume::failBeforeSending(const QString &reason)
+{
+    m_lastError = reason;
+    const int id = m_failureId--;
+    emit DelayedResumeRequestFinished(id, true, nullptr, QByteArray());
+    return nullptr;
+}
+
+void QHttpWithResume::httpRequestStarted(QNetworkReply *response)
+{
+    qDebug().noquote() << "HttpRequestStarted for id:" << response
+                       << forLog(response->url());
+    m_inactivityTimer.start();
+    resetAverageCounter();
+    resetIntervalCounter();
+}
+
+void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
+{
+    m_intervalTimer.start(IntervalMs);
+    m_offset = 0;
+
+    if (resp->operation() != QNetworkAccessManager::GetOperation)
+        return;
+    const auto it = m_replies.find(resp);
+    if (it == m_replies.end())
+        return;
+    TransferState &state = it.value();
+
+    const int status = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 200 && status < 300 && status != 206) {
+        // The whole body follows: start the part file over and keep its validators.
+        if (state.partFile) {
+            QFile::remove(state.targetPath);
+            if (resp->hasRawHeader("Content-Length")) {
+                QFile stateFile(state.targetPath + QStringLiteral(".st"));
+                if (stateFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                    stateFile.write(resp->rawHeader("ETag") + '\n');
+                    stateFile.write(withoutPassword(state.url).toUtf8() + '\n');
+                    stateFile.write(resp->rawHeader("Content-Length") + '\n');
+                    stateFile.write(resp->rawHeader("Last-Modified") + '\n');
+                }
+            }
+            state.partFile->resize(0);
+            state.partFile->seek(0);
+        }
+        state.writesBody = true;
+    } else if (status == 206) {
+        if (!state.output->isSequential()) {
+            m_offset = state.output->size();
+            if (state.hash)
+                addToHash(*state.hash, *state.output);
+            state.output->seek(state.output->size());
+        }
+        state.writesBody = true;
+    } else if (isRedirection(status)) {
+        if (state.hash)
+            state.hash->reset();
+        acceptRedirection(resp, state);
+    } else if (status == 304) {
+        state.notModified = true;
+        if (state.hash) {
+            state.hash->reset();
+            QFile target(state.targetPath);
+            if (target.open(QIODevice::ReadOnly))
+                addToHash(*state.hash, target);
+        }
+    } else if (status == 416) {
+        if (state.hash)
+            state.hash->reset();
+        if (state.rangeRetryCount == 0) {
+            state.rangeRetryCount = 1;
+            state.redirectTarget = state.url.toString(QUrl::FullyEncoded);
+        }
+    }
+}
+
+void QHttpWithResume::acceptRedirection(QNetworkReply *reply, TransferState &state)
+{
+    const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (location.isEmpty())
+        return;
+    QUrl target = state.url.resolved(location);
+    if (state.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        qDebug().noquote() << "Refusing redirection from HTTPS to HTTP:" << forLog(target);
+        return;
+    }
+    // Credentials belong to the host they were given for.
+    if (target.host().compare(state.url.host(), Qt::CaseInsensitive) != 0
+        || target.port() != state.url.port())
+        target.setUserInfo(QString());
+
+    const QString text = target.toString(QUrl::FullyEncoded);
+    if (!text.isEmpty() && !state.visited.contains(text)
+        && state.visited.size() < m_redirectLimit) {
+        state.visited.append(text);
+        state.redirectTarget = text;
+    }
+}
+
+void QHttpWithResume::readBody(QNetworkReply *reply)
+{
+    const auto it = m_replies.find(reply);
+    if (it == m_replies.end())
+        return;
+    TransferState &state = it.value();
+
+    const qint64 total = announcedLength(reply);
+    while (reply->bytesAvailable() > 0) {
+        const QByteArray block = reply->read(BlockSize);
+        if (block.isEmpty())
+            break;
+        if (state.writesBody && !state.writeFailed) {
+            if (state.output->write(block) != block.size()) {
+                state.writeFailed = true;
+                m_lastError = state.partFile
+                    ? tr("Unable to write to %1.").arg(state.partFile->fileName())
+                    : state.output->errorString();
+            } else if (state.hash) {
+                state.hash->addData(block);
+            }
+        }
+        httpDataReadProgress(m_received + block.size(), total);
+    }
+}
+
+void QHttpWithResume::httpDataReadProgress(qint64 done, qint64 total)
+{
+    m_inactivityTimer.start();
+    m_intervalBytes = done - m_intervalBase;
+    m_received = done;
+    emit ResumeDataReadProgress(done + m_offset, total < 0 ? -1 : total + m_offset);
+}
+
+void QHttpWithResume::onReplyFinished(QNetworkReply *reply)
+{
+    // Whatever the network layer still holds belongs to the body.
+    readBody(reply);
+
+    QByteArray hashValue;
+    const auto it = m_replies.find(reply);
+    if (it != m_replies.end() && it->hash) {
+        hashValue = it->hash->result();
+        qDebug().noquote() << "Hash algorithm" << hashTypeName(it->hashType) << "value:"
+                           << QString::fromLatin1(hashValue.toHex());
+    } else {
+        qDebug().noquote() << "No hash algorithm asked for, no hash generated.";
+    }
+    httpRequestFinished(reply, reply->error() != QNetworkReply::NoError, hashValue);
+}
+
+void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
+                                          QByteArray hashValue)
+{
+    m_inactivityTimer.stop();
+
+    const auto it = m_replies.find(response);
+    if (it == m_replies.end()) {
+        emit DelayedResumeRequestFinished(FinishedId, error, response, hashValue);
+        return;
+    }
+    TransferState state = it.value();
+
+    logStatistics(response, error);
+    if (state.partFile)
+        state.partFile->close();
+    if (state.buffer)
+        state.buffer->close();
+
+    // An aborted answer (Abort, time-out) is never followed further.
+    if (response->error() != QNetworkReply::OperationCanceledError
+        && !state.redirectTarget.isEmpty()) {
+        m_replies.erase(it);
+        QNetworkReply *next = repeatElsewhere(state);
+        emit QNetworkReplyChanged(response, next);
+        response->deleteLater();
+        return;
+    }
+
+    m_intervalTimer.stop();
+    if (!error && state.writeFailed)
+        error = true;
+    else if (!error && state.partFile)
+        error = !completeFile(response, state);
+
+    emit DelayedResumeRequestFinished(FinishedId, error, response, hashValue);
+    m_replies.remove(response);
+}
+
+QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
+{
+    if (state.hash)
+        state.hash->reset();
+    const QUrl target = QUrl::fromEncoded(state.redirectTarget.toUtf8());
+
+    QNetworkReply *next = nullptr;
+    if (state.buffer) {
+        state.buffer->close();
+        state.buffer->setData(QByteArray());
+        state.buffer->open(QIODevice::WriteOnly);
+        next = GetToDevice(target, state.buffer, state.decoders, state.hashType);
+    } else {
+        state.partFile->close();
+        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        state.partFile->remove();
+        next = Get(target, state.targetPath, state.decoders, state.hashType);
+    }
+    if (next) {
+        TransferState &nextState = m_replies[next];
+        nextState.visited = state.visited;
+        nextState.rangeRetryCount = state.rangeRetryCount;
+    }
+    return next;
+}
+
+bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &state)
+{
+    if (state.notModified) {
+        state.partFile->remove();
+        return true;
+    }
+    // An answer that brought no body of the file (an error page, a redirection not
+    // followed) leaves the part file and its state for the next attempt.
+    if (!state.writesBody)
+        return true;
+
+    const qint64 expected = announcedLength(reply);
+    if (reply->hasRawHeader("Content-Length") && m_received != expected) {
+        m_lastError = tr("Download incomplete. Received %1 bytes, expected %2 bytes.")
+                          .arg(m_received)
+                          .arg(QString::fromLatin1(reply->rawHeader("Content-Length")));
+        return false;
+    }
+    QFile::remove(state.targetPath);
+    const QString partPath = state.partFile->fileName();
+    if (!state.partFile->rename(state.targetPath)) {
+        m_lastError = tr("Unable to rename %1 to %2.").arg(partPath, state.targetPath);
+        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        return false;
+    }
+    return true;
+}
+
+void QHttpWithResume::logStatistics(QNetworkReply *reply, bool error) const
+{
+    qDebug().noquote() << "QHttpWithResume::httpRequestFinished(" << reply
+                       << forLog(reply->url()) << (error ? "true)" : "false)");
+    const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
+    for (const QNetworkReply::RawHeaderPair &header : headers)
+        qDebug().noquote() << "  Header:" << QString::fromLatin1(header.first)
+                           << QString::fromLatin1(header.second);
+    qDebug().noquote() << "  Total bytes requested:"
+                       << QString::fromLatin1(reply->rawHeader("Content-Length"));
+    qDebug().noquote() << "  Total bytes received:" << m_received;
+    qDebug().noquote() << "  Total time:"
+                       << (m_averageClock.isValid() ? m_averageClock.elapsed() : 0) << "ms";
+    qDebug().noquote() << "  Average transfer rate:" << AverageRate() / 1024 << "KB/s";
+}
+
+void QHttpWithResume::onTimeout()
+{
+    emit abortDownloads();
+}
+
+void QHttpWithResume::onSslErrors(const QList<QSslError> &errors)
+{
+    qDebug().noquote() << "Received the following SSL Errors:";
+    if (errors.isEmpty())
+        return;
+    m_lastError = errors.first().errorString();
+    for (int i = 0; i < errors.size(); ++i)
+        qDebug().noquote() << i << "-" << errors.at(i).errorString();
+}
+
+void QHttpWithResume::OnProxyAuthenticationRequired(const QNetworkProxy &proxy,
+                                                    QAuthenticator *authenticator)
+{
+    m_inactivityTimer.stop();
+    emit ProxyAuthenticationRequired(proxy, authenticator);
+    m_inactivityTimer.start();
+}
+
+void QHttpWithResume::OnAuthenticationRequired(QNetworkReply *response,
+                                               QAuthenticator *authenticator)
+{
+    m_inactivityTimer.stop();
+    const QUrl url = response->url();
+    const int defaultPort =
+        url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    emit AuthenticationRequired(url.host(), static_cast<quint16>(url.port(defaultPort)),
+                                authenticator);
+    m_inactivityTimer.start();
+}
+
+} // namespace QtDownloader

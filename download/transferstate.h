@@ -1,0 +1,47 @@
+// The bookkeeping of one running reply of the resumable transfer.
+#pragma once
+
+#include "download/contentdecoder.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QBuffer;
+class QCryptographicHash;
+class QFile;
+class QIODevice;
+
+namespace QtDownloader {
+
+struct TransferState
+{
+    // Receives the body: the part file, or the caller's buffer.
+    std::shared_ptr<QIODevice> output;
+    // The target path followed by ".part" (file downloads only).
+    std::shared_ptr<QFile> partFile;
+    // Absolute; empty for buffer downloads.
+    QString targetPath;
+    std::shared_ptr<QBuffer> buffer;
+    // Fully encoded URL at which the request must be repeated; empty otherwise.
+    QString redirectTarget;
+    QUrl url;
+    // How many times a 416 answer restarted the download (0 or 1).
+    int rangeRetryCount = 0;
+    // Redirection targets followed so far in this chain.
+    QStringList visited;
+    // The server answered 304: the complete target is still current.
+    bool notModified = false;
+    // The answer's body belongs in the output: always for a buffer; for a file only
+    // for a successful answer, so that an error page never lands in the part file.
+    bool writesBody = false;
+    // Writing the body failed; the rest of it is discarded and the download fails.
+    bool writeFailed = false;
+    ContentDecoderList decoders;
+    int hashType = 0;
+    std::shared_ptr<QCryptographicHash> hash;
+};
+
+} // namespace QtDownloader

@@ -1,0 +1,22 @@
+// Encodes and decodes the record that opens every payload entry: name, size, compressed
+// flag, stored size and properties, in Qt's data-stream encoding.
+#pragma once
+
+#include "install/payloadfileentry.h"
+
+class QIODevice;
+class QString;
+
+class PayloadRecord
+{
+public:
+    // Reads the record at the device's position into entry and leaves the position at the
+    // entry's first data byte (its offset). Every length is checked against the rest of the
+    // file before anything is read or allocated, so a damaged record fails at once; error
+    // then says what is wrong.
+    static bool read(QIODevice &file, PayloadFileEntry &entry, QString *error);
+
+    // Writes the record of entry at the device's position; properties go out in descending
+    // order of their keys. False when the device refused a write.
+    static bool write(QIODevice &file, const PayloadFileEntry &entry);
+};

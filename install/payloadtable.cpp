@@ -1,0 +1,54 @@
+#include "install/payloadtable.h"
+
+#include "install/payloadformat.h"
+#include "install/payloadrecord.h"
+
+#include <QDebug>
+#include <QIODevice>
+#include <QtEndian>
+
+using namespace PayloadFormat;
+
+bool PayloadTable::read(QIODevice &file, qint64 payloadOffset, QList<PayloadFileEntry> &table)
+{
+    m_errorString.clear();
+    const qint64 length = file.size();
+    if (payloadOffset < 0 || payloadOffset > length - HeaderSize || !file.seek(payloadOffset))
+        return fail(QStringLiteral("the payload offset %1 lies outside the file").arg(payloadOffset));
+
+    const QByteArray header = file.read(HeaderSize);
+    if (header.size() != HeaderSize)
+        return fail(QStringLiteral("the file ends inside the payload header"));
+    if (header.left(MarkerSize) != s_payloadMarker)
+        return fail(QStringLiteral("no payload marker at offset %1").arg(payloadOffset));
+
+    // The header's total of all entry sizes is not needed for reading.
+    const qint32 count = qFromBigEndian<qint32>(header.constData() + MarkerSize);
+    qDebug() << "Found" << count << "files";
+    if (count <= 0)
+        return true;
+    const qint64 roomForRecords = length - payloadOffset - HeaderSize;
+    if (qint64(count) > roomForRecords / MinimumRecordSize)
+        return fail(QStringLiteral("the entry count %1 does not fit into the %2 bytes after the header")
+                        .arg(count)
+                        .arg(roomForRecords));
+
+    for (qint32 index = 0; index < count; ++index) {
+        PayloadFileEntry entry;
+        QString reason;
+        if (!PayloadRecord::read(file, entry, &reason))
+            return fail(QStringLiteral("entry %1 of %2 is damaged: %3").arg(index).arg(count).arg(reason));
+        if (entry.size > 0 && entry.storedSize > 0)
+            qDebug() << "File:" << entry.name << "Size:" << entry.size << "/" << entry.storedSize << "bytes";
+        table.append(entry);
+        if (!file.seek(entry.offset + entry.storedSize))
+            return fail(QStringLiteral("cannot step over the data of entry %1 (%2)").arg(index).arg(entry.name));
+    }
+    return true;
+}
+
+bool PayloadTable::fail(const QString &reason)
+{
+    m_errorString = reason;
+    return false;
+}

@@ -1,0 +1,346 @@
+#include "install/selfextract.h"
+
+#include "install/payloadformat.h"
+#include "install/payloadlocator.h"
+#include "install/payloadtable.h"
+#include "install/payloadwriter.h"
+#include "platform/windefs.h"
+#include "platform/windowspath.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QtEndian>
+
+using namespace PayloadFormat;
+
+namespace {
+
+const char ExtractFailedText[] = QT_TRANSLATE_NOOP(
+    "CSelfExtract", "The wizard is unable to extract required files. Start the installation again.");
+
+// Entry names are relative to the destination; an absolute name, a drive letter or a ".."
+// component would reach outside it.
+bool staysInsideDestination(const QString &relativeName)
+{
+    if (relativeName.startsWith(QLatin1Char('/')))
+        return false;
+    if (relativeName.size() >= 2 && relativeName.at(1) == QLatin1Char(':') && relativeName.at(0).isLetter())
+        return false;
+    const QStringList parts = relativeName.split(QLatin1Char('/'));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+} // namespace
+
+CSelfExtract *CSelfExtract::s_instance = nullptr;
+
+CSelfExtract *CSelfExtract::createInstance(const QString &programPath, QObject *parent)
+{
+    destroyInstance();
+    s_instance = new CSelfExtract(programPath, parent);
+    return s_instance;
+}
+
+CSelfExtract *CSelfExtract::instance()
+{
+    return s_instance;
+}
+
+void CSelfExtract::destroyInstance()
+{
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+CSelfExtract::CSelfExtract(const QString &programPath, QObject *parent)
+    : QThread(parent)
+    , m_programPath(programPath)
+{
+}
+
+CSelfExtract::~CSelfExtract()
+{
+    cancelExtraction();
+    wait();
+    // A parent may delete the instance before destroyInstance is called.
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+bool CSelfExtract::readFileList(QList<FileEntry> &files)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_tableRead) {
+        files = m_table;
+        return true;
+    }
+
+    qDebug() << "List of Files included in the wrapper:";
+    // A failed first read is never repeated.
+    m_tableRead = true;
+
+    QFile program(m_programPath);
+    if (!program.open(QIODevice::ReadOnly)) {
+        qCritical() << "Cannot open" << m_programPath << "to read its payload:" << program.errorString();
+        return false;
+    }
+    const qint64 payloadOffset = PayloadLocator::locate(program);
+    if (payloadOffset == -1) {
+        qDebug() << "The Wrapper is empty - iOffset=-1";
+        return true;
+    }
+
+    PayloadTable table;
+    if (!table.read(program, payloadOffset, m_table)) {
+        qCritical().noquote() << QStringLiteral("The payload of %1 is damaged: %2").arg(m_programPath, table.errorString());
+        m_tableDamaged = true;
+        return false;
+    }
+    files = m_table;
+    return true;
+}
+
+bool CSelfExtract::readTable()
+{
+    QList<FileEntry> ignored;
+    return readFileList(ignored);
+}
+
+bool CSelfExtract::extractAll(const QDir &destination)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_tableRead)
+        readTable();
+    if (m_tableDamaged) {
+        qCritical() << "The payload is damaged; nothing is extracted.";
+        return false;
+    }
+    for (const FileEntry &entry : qAsConst(m_table)) {
+        if (entry.isVirtual)
+            continue;
+        if (!extractFile(entry, destination, true))
+            return false;
+    }
+    return true;
+}
+
+bool CSelfExtract::extractFileByName(const QString &name, const QDir &destination, bool keepPath)
+{
+    QMutexLocker locker(&m_lock);
+    if (!m_tableRead)
+        readTable();
+    if (m_tableDamaged) {
+        qCritical() << "The payload is damaged; nothing is extracted.";
+        return false;
+    }
+    const QString wanted = Platform::WindowsPath::toSlashes(name);
+    for (int index = 0; index < m_table.size(); ++index) {
+        const FileEntry entry = m_table.at(index);
+        if (entry.isVirtual || !Platform::WindowsPath::toSlashes(entry.name).endsWith(wanted))
+            continue;
+        const bool extracted = extractFile(entry, destination, keepPath);
+        if (extracted)
+            m_table.removeAt(index);
+        return extracted;
+    }
+    qWarning() << "No file of the payload ends with" << name;
+    return false;
+}
+
+void CSelfExtract::startExtraction(const QDir &destination)
+{
+    if (isRunning() && QThread::currentThread() != this)
+        wait();
+    QMutexLocker locker(&m_lock);
+    m_compressMode = false;
+    m_destination = destination;
+    m_cancelRequested.store(false, std::memory_order_release);
+    start();
+}
+
+void CSelfExtract::startCompression(const QList<PayloadSource> &sources, const QString &outputPath)
+{
+    if (isRunning() && QThread::currentThread() != this)
+        wait();
+    QMutexLocker locker(&m_lock);
+    m_compressMode = true;
+    m_compressSources = sources;
+    m_compressOutput = outputPath;
+    start();
+}
+
+QStringList CSelfExtract::getFileList() const
+{
+    QMutexLocker locker(&m_extractedFilesLock);
+    return m_extractedFiles;
+}
+
+bool CSelfExtract::compress(const QList<PayloadSource> &sources, const QString &outputPath)
+{
+    QMutexLocker locker(&m_lock);
+    return writePayload(sources, QList<PayloadSource>(), outputPath);
+}
+
+bool CSelfExtract::writePayload(const QList<PayloadSource> &sources, const QList<PayloadSource> &virtualSources,
+                                const QString &outputPath)
+{
+    QMutexLocker locker(&m_lock);
+    PayloadWriter writer(m_programPath);
+    const bool written = writer.write(sources, virtualSources, outputPath);
+    m_lastError = writer.lastError();
+    return written;
+}
+
+QString CSelfExtract::lastError() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lastError;
+}
+
+void CSelfExtract::cancelExtraction()
+{
+    m_cancelRequested.store(true, std::memory_order_release);
+}
+
+void CSelfExtract::run()
+{
+    QMutexLocker locker(&m_lock);
+    if (m_compressMode) {
+        if (compress(m_compressSources, m_compressOutput))
+            emit compressSucceeded();
+        else
+            emit compressFailed();
+        return;
+    }
+
+    const bool extracted = extractAll(m_destination);
+    if (!extracted && isCancelled())
+        emit extractCancelled();
+    else if (extracted)
+        emit extractSucceeded();
+    else
+        emit extractFailed(tr(ExtractFailedText), QString::fromLatin1(ExtractFailedText));
+}
+
+bool CSelfExtract::isCancelled() const
+{
+    // Cancelling concerns the extraction on this object's own thread only.
+    return QThread::currentThread() == this && m_cancelRequested.load(std::memory_order_acquire);
+}
+
+bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, bool keepPath)
+{
+    const QString relativeName = Platform::WindowsPath::toSlashes(entry.name);
+    if (!staysInsideDestination(relativeName)) {
+        qCritical() << "CSelfExtract::extractFile refused; the name leaves the destination folder:" << entry.name;
+        return false;
+    }
+    // The reader restores a compressed entry as one block of at most one chunk, and the
+    // block's own length field must agree with the entry, so a lying block cannot make it
+    // allocate more than a chunk.
+    if (entry.compressed && (entry.storedSize > ChunkSize || entry.size > MaxCompressedFileSize)) {
+        qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:" << entry.name;
+        return false;
+    }
+
+    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
+    QFile program(m_programPath);
+    if (!program.open(QIODevice::ReadOnly)) {
+        qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
+                    << fileErrorText(program.error());
+        return false;
+    }
+    if (!program.seek(entry.offset)) {
+        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name;
+        return false;
+    }
+
+    const QFileInfo target = keepPath ? QFileInfo(destination, relativeName)
+                                      : QFileInfo(destination, relativeName.section(QLatin1Char('/'), -1));
+    {
+        QMutexLocker locker(&m_extractedFilesLock);
+        m_extractedFiles.append(target.filePath());
+    }
+    const QString targetPath = target.absoluteFilePath();
+    emit extractFileStarted(targetPath, entry.size);
+
+    if (!QDir().mkpath(target.absolutePath())) {
+        qCritical() << "CSelfExtract::extractFile fail 3; GetLastError:" << GetLastError() << entry.name;
+        return false;
+    }
+    QFile output(targetPath);
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCritical() << "CSelfExtract::extractFile fail 4; GetLastError:" << GetLastError() << entry.name
+                    << fileErrorText(output.error());
+        return false;
+    }
+
+    qint64 remaining = entry.storedSize;
+    while (remaining > 0) {
+        if (isCancelled()) {
+            qWarning() << "CSelfExtract::extractFile cancelled:" << entry.name;
+            return false;
+        }
+        const qint64 read = program.read(buffer.data(), qMin(remaining, ChunkSize));
+        if (read < 0) {
+            qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name;
+            return false;
+        }
+        if (read == 0) {
+            qCritical() << "CSelfExtract::extractFile fail 6; the payload ends inside" << entry.name;
+            return false;
+        }
+        emit ammountExtracted(read);
+        remaining -= read;
+
+        QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
+        if (entry.compressed) {
+            const qint64 declared = read >= 4 ? qFromBigEndian<quint32>(buffer.constData()) : -1;
+            if (declared == entry.size)
+                data = qUncompress(data);
+            if (declared != entry.size || data.size() != declared) {
+                qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:"
+                            << entry.name;
+                return false;
+            }
+        }
+        if (output.write(data) != data.size()) {
+            qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
+                        << fileErrorText(output.error());
+            return false;
+        }
+        emit extractFileFinished(targetPath);
+    }
+    if (!output.flush()) {
+        qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
+                    << fileErrorText(output.error());
+        return false;
+    }
+    return true;
+}
+
+QString CSelfExtract::fileErrorText(int code)
+{
+    static const char *const texts[] = {
+        "QFile::NoError|No error occurred.",
+        "QFile::ReadError|An error occurred when reading from the file.",
+        "QFile::WriteError|An error occurred when writing to the file.",
+        "QFile::FatalError|A fatal error occurred.",
+        "QFile::ResourceError|Out of resources (e.g., too many open files, out of memory, etc.)",
+        "QFile::OpenError|The file could not be opened.",
+        "QFile::AbortError|The operation was aborted.",
+        "QFile::TimeOutError|A timeout occurred.",
+        "QFile::UnspecifiedError|An unspecified error occurred.",
+        "QFile::RemoveError|The file could not be removed.",
+        "QFile::RenameError|The file could not be renamed.",
+        "QFile::PositionError|The position in the file could not be changed.",
+        "QFile::ResizeError|The file could not be resized.",
+        "QFile::PermissionsError|The file could not be accessed.",
+        "QFile::CopyError|The file could not be copied.",
+    };
+    const int count = int(sizeof(texts) / sizeof(texts[0]));
+    const QString text = code >= 0 && code < count ? QLatin1String(texts[code]) : QStringLiteral("Unknown error");
+    return QStringLiteral("|%1|%2|").arg(code).arg(text);
+}

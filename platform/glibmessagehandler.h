@@ -1,0 +1,12 @@
+// libmsi reports through GLib's log, which writes to stderr by default. The database
+// stand-in routes those messages to the Qt log instead: libmsi's own complaints (a file
+// that is no database, an unknown table) are ordinary results that the calls already
+// return as error codes, so they go to the debug level; GLib's own warnings stay warnings.
+#pragma once
+
+namespace Platform {
+
+// Installs the handlers once per process; later calls do nothing.
+void installGLibMessageHandler();
+
+} // namespace Platform

@@ -1,0 +1,30 @@
+// Holds "Global\_MSIExecute", the named mutex that marks a running installation, for the
+// duration of one engine call. The mutex exists only while some installation holds it
+// open, as on Windows.
+#pragma once
+
+#include "platform/windefs.h"
+
+namespace Platform {
+
+class MsiExecuteLock
+{
+public:
+    // How long a call waits for another installation to finish before it gives up with
+    // ERROR_INSTALL_ALREADY_RUNNING; a brief probe of the mutex by a program does not
+    // make an installation fail.
+    static constexpr DWORD waitMs = 500;
+
+    MsiExecuteLock();
+    ~MsiExecuteLock();
+    MsiExecuteLock(const MsiExecuteLock &) = delete;
+    MsiExecuteLock &operator=(const MsiExecuteLock &) = delete;
+
+    bool isHeld() const { return m_held; }
+
+private:
+    HANDLE m_mutex = nullptr;
+    bool m_held = false;
+};
+
+} // namespace Platform

@@ -1,0 +1,241 @@
+// The base of every installable thing of the wizard: a product's identity, its package and
+// folders, the user's selection, the installed members of its family, and one worker
+// thread on which the package runs. Product kinds derive from it and override its virtual
+// operations; pages read and set products through them and listen to the signals.
+//
+// Paths are Windows-form text ("C:\...\Zelto Plumet\Zelto Plumet.msi"), as the program
+// shows, logs and passes them to packages; files are reached through
+// Platform::WindowsPath::toLocal.
+#pragma once
+
+#include "common/versions.h"
+#include "install/selfextract.h"
+#include "products/installedversionmap.h"
+#include "products/productcontext.h"
+#include "products/propertylist.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CInstallObject;
+class QThread;
+
+class CBaseProduct : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The wizard becomes the Qt parent; the product reads the run's state through it.
+    CBaseProduct(const QString &sourceFolder, IProductContext *wizard);
+    // Stops and joins the worker thread if a package is still running, then releases the
+    // worker.
+    ~CBaseProduct() override;
+
+    // Applied to each installed version found by upgrade code before it is kept.
+    virtual zeltolib::utils::CVersion adjustInstalledVersion(const zeltolib::utils::CVersion &version);
+    virtual bool isMainProduct();
+    // Finds the package, reads its properties and the installed versions, and sets the
+    // available, enabled and install flags.
+    virtual void detect();
+    virtual PropertyList getInstallProperties();
+    virtual PropertyList getUninstallProperties();
+    virtual PropertyList getBundleProperties();
+    // Checks the product's conditions; quiet suppresses message boxes, not the refusal.
+    virtual bool preInstallCheck(bool quiet);
+    virtual QPixmap getBannerPixmap();
+    virtual QPixmap getWatermarkPixmap();
+    virtual QPixmap getLogoPixmap();
+    virtual QString getProductAbbreviation();
+    virtual QPixmap getWatermarkTopPixmap();
+    virtual QPixmap getWatermarkMiddlePixmap();
+    virtual QPixmap getMakerLogoPixmap();
+    virtual InstalledVersionMap getInstalledVersions();
+    virtual QString getUpgradeCode();
+    virtual QString getProductCode();
+    virtual zeltolib::utils::CVersion getProductVersion();
+    virtual bool isInstalled();
+    virtual bool isNewerVersionInstalled();
+    virtual bool isOlderSameProductInstalled();
+    virtual bool isUpgradable();
+    virtual bool isThisPackageInstalled();
+    virtual bool hasInstalledEntries();
+    virtual bool isKeptOnUninstallExisting();
+    virtual int getDryRunInstallTime();
+    virtual QString getProgressName();
+    virtual bool isFailureIgnored();
+    virtual QString getPageTitle(const QString &text);
+    virtual bool isEnabled();
+    virtual bool isAvailable();
+    virtual void install();
+    virtual void uninstall();
+    // Where the product is installed. With a parent (the suite bundle), a product that the
+    // suite may install takes the parent's install-folder property instead.
+    virtual QString getInstallLocation(CBaseProduct *parent = nullptr);
+    virtual void applyDefaultSelection();
+    virtual QList<QPixmap> getIcons(int size);
+    virtual QStringList getSubProductIds();
+
+    // Identity, folders and selection.
+    QString getId() const;
+    QString getUsageId() const;
+    QString getFieldName() const;
+    QString getDisplayName() const;
+    QString getTitle() const;
+    QString getWelcomeText() const;
+    QString getDefaultFolder() const;
+    QString getInstallDirProperty() const;
+    // The suite bundle makes its products share its install-folder property.
+    void setInstallDirProperty(const QString &property);
+    QString getInstallGroup() const;
+    QString getPackagePath() const;
+    void setPackagePath(const QString &path);
+    QString getSourceFolder() const;
+    QString getDownloadUrl() const;
+    QString getCachedPackagePath() const;
+    CSelfExtract::FileEntry getPayloadEntry() const;
+    QList<CSelfExtract::FileEntry> getCompanionEntries() const;
+
+    bool isAllDoneSuccess() const;
+    bool isPackageEmbedded() const;
+    bool isPackageAvailable() const;
+    bool isLocal() const;
+    void setLocal(bool local);
+    bool isCached() const;
+    bool isInstallProduct() const;
+    bool isUninstallProduct() const;
+    void setUninstallProduct(bool bUninstall);
+    bool hasInstallFolderCaption() const;
+    bool isNotListed() const;
+    bool isLaunched() const;
+    bool isCacheBeforeInstall() const;
+    bool isContinueAfterRestart() const;
+    bool isFirstInstallNeutral() const;
+
+    // The package size in kB (1000 bytes) as the payload table gives it.
+    int getSizeKB() const;
+    // The cached copy when there is one, else the package inside the source folder.
+    QString getPackageFilePath() const;
+    // The first language transform for the user's language found in folder or among the
+    // companion entries, joined to folder; empty when there is none.
+    QString getLanguageTransform(const QString &folder) const;
+    // The same among the companion entries only: the transform's file name alone.
+    QString getLanguageTransform() const;
+    bool isDryRun() const;
+
+    // Detection steps and installed-version queries.
+    void findPayloadEntry();
+    void readPackageProperties();
+    InstalledVersionMap getInstalledVersionsByUpgradeCode(const QString &upgradeCode);
+    bool isInstalledVersionInRange(const QString &upgradeCode, const zeltolib::utils::CVersionRange &range);
+
+    // Copies a local package (and its language transform) into the product's cache folder.
+    bool cachePackage();
+
+    // "<common application data>\Downloaded Installations", computed once per process.
+    static QString getDownloadFolder();
+
+    // The worker, so that the installation page can give it its listener.
+    CInstallObject *getInstallObject() const;
+    IProductContext *getWizard() const;
+
+public slots:
+    virtual void setInstallProduct(bool bInstall);
+    virtual void setEnableProduct(bool bEnable);
+    virtual void setAvailableProduct(bool bAvailable);
+    virtual void allDone(bool success);
+    virtual void postInstall();
+
+signals:
+    void toggleInstallProduct(bool bInstall);
+    void toggleEnableProduct(bool bEnabled);
+    void toggleAvailableProduct(bool bAvailable);
+    void installSucceeded();
+    void installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish);
+    void rebootRequired(bool continueAfterRestart);
+    void startInstall(int uiLevel);
+    void startUninstall(int uiLevel);
+
+protected slots:
+    virtual void installSuccess();
+    void installFail(int code);
+
+protected:
+    void launchInstall(const QString &packagePath, const PropertyList &properties);
+    void launchUninstall(const QString &productCode, const PropertyList &properties);
+    void launchExecutable(const QString &path, const QString &arguments);
+
+    // For the product kinds.
+    void setId(const QString &id);
+    void setUsageId(const QString &usageId);
+    void setFieldName(const QString &name);
+    void setDisplayName(const QString &name);
+    void setTitle(const QString &title);
+    void setWelcomeText(const QString &text);
+    void setDefaultFolder(const QString &folder);
+    void setInstallGroup(const QString &group);
+    void setSourceFolder(const QString &folder);
+    void setDownloadUrl(const QString &url);
+    void setInstallFolderCaption(bool caption);
+    void setNotListed(bool notListed);
+    void setFailureIgnored(bool ignored);
+    void setCacheBeforeInstall(bool cache);
+    void setContinueAfterRestart(bool continueAfterRestart);
+    void setFirstInstallNeutral(bool neutral);
+    void setPayloadEntry(const CSelfExtract::FileEntry &entry);
+    // The entry's package properties ("ProductCode", "ProductVersion", "UpgradeCode", ...).
+    QMap<QString, QString> &packageProperties();
+
+private slots:
+    void isRebootRequired();
+    void doneInstall();
+
+private:
+    bool hasTrueWizardValue(const QString &name) const;
+    void startDryRunTimer();
+    void startWorker();
+    QString copyIntoCache(const QString &path, const QString &cacheFolder) const;
+    bool isCompanionName(const QString &fileName) const;
+    void buildDownloadUrl();
+
+    CSelfExtract::FileEntry m_payloadEntry;
+    QList<CSelfExtract::FileEntry> m_companionEntries;
+    QString m_id;
+    QString m_usageId;
+    QString m_packagePath;
+    QString m_sourceFolder;
+    QString m_displayName;
+    QString m_title;
+    QString m_welcomeText;
+    QString m_installDirProperty;
+    QString m_defaultFolder;
+    QString m_installGroup;
+    QString m_downloadUrl;
+    QString m_cachedPackagePath;
+    QThread *m_thread = nullptr;
+    bool m_allDoneSuccess = false;
+    bool m_embedded = false;
+    bool m_found = false;
+    bool m_local = false;
+    bool m_cached = false;
+    bool m_install = false;
+    bool m_uninstallExisting = false;
+    bool m_installFolderCaption = true;
+    bool m_notListed = false;
+    bool m_enabled = false;
+    bool m_available = false;
+    bool m_failureIgnored = false;
+    bool m_launched = false;
+    bool m_cacheBeforeInstall = false;
+    bool m_continueAfterRestart = false;
+    bool m_firstInstallNeutral = false;
+    std::unique_ptr<CInstallObject> m_worker;
+    InstalledVersionMap m_installedVersions;
+    QString m_fieldName;
+    IProductContext *m_wizard = nullptr;
+};

@@ -1,0 +1,313 @@
+#include "products/educationbundle.h"
+
+#include "common/versionrange.h"
+#include "install/obsoleteupgradecodes.h"
+#include "install/selfextract.h"
+#include "platform/windowspath.h"
+#include "platform/winshell.h"
+#include "platform/winsysinfo.h"
+#include "products/msiproduct.h"
+#include "products/productlinecodes.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QSvgRenderer>
+#include <QWidget>
+
+#include <cstdlib>
+
+using Platform::WindowsPath;
+using zeltolib::utils::CVersion;
+using zeltolib::utils::CVersionRange;
+
+namespace {
+
+// INSTALLUILEVEL_NONE in the low four bits of the UI level.
+constexpr int UiLevelNone = 2;
+
+const QString VersionAttribute = QStringLiteral("Version");
+const QString DefaultVersion = QStringLiteral("1.0.0.0");
+const QString LogoResource = QStringLiteral(":zelto_mellary.svg");
+
+} // namespace
+
+EducationBundle::EducationBundle(const QString &sourceFolder, IProductContext *wizard)
+    : CBaseProduct(sourceFolder, wizard)
+{
+    setId(QStringLiteral("Mellary"));
+    setUsageId(QStringLiteral("15"));
+    setDisplayName(tr("Zelto Plumet software and supporting components"));
+    setTitle(tr("Zelto Mellary 17.1"));
+    setPackagePath(QStringLiteral("Education Bundle\\EducationBundle.txt"));
+    setDefaultFolder(QStringLiteral("Quorvane"));
+    setInstallDirProperty(QStringLiteral("EDBUNDLE_INSTALLDIR"));
+    setFailureIgnored(true);
+    setNotListed(true);
+}
+
+EducationBundle::~EducationBundle() = default;
+
+void EducationBundle::detect()
+{
+    CBaseProduct::detect();
+
+    const QString versionFile = findVersionFile();
+    if (versionFile.isEmpty())
+        endRunForDamagedInstaller();
+
+    m_version = readVersionFile(WindowsPath::toLocal(versionFile));
+    if (isAvailable())
+        setInstallProduct(true);
+    // Detection may run again; the code is listed once.
+    if (!s_obsoleteProductCodes.contains(ProductLineCodes::OlderResponseSoftware))
+        s_obsoleteProductCodes.append(ProductLineCodes::OlderResponseSoftware);
+}
+
+QString EducationBundle::findVersionFile()
+{
+    QString path;
+    if (isPackageAvailable() && !isPackageEmbedded()) {
+        path = getPackageFilePath();
+    } else if (isPackageAvailable()) {
+        const QString entryName = getPayloadEntry().name;
+        CSelfExtract *payload = CSelfExtract::instance();
+        const QDir destination(WindowsPath::toLocal(getSourceFolder()));
+        if (payload && payload->extractFileByName(entryName, destination, true))
+            path = WindowsPath::join(getSourceFolder(), entryName);
+    }
+    if (path.isEmpty() || !QFileInfo(WindowsPath::toLocal(path)).isFile())
+        return QString();
+    return path;
+}
+
+CVersion EducationBundle::readVersionFile(const QString &localPath)
+{
+    QString text = DefaultVersion;
+    QFile file(localPath);
+    QDomDocument document;
+    if (file.open(QIODevice::ReadOnly) && document.setContent(&file)) {
+        const QDomElement root = document.documentElement();
+        text = root.hasAttribute(VersionAttribute) ? root.attribute(VersionAttribute) : DefaultVersion;
+    }
+    CVersion version;
+    version.SetFromString(text.toStdWString());
+    return version;
+}
+
+void EducationBundle::endRunForDamagedInstaller()
+{
+    if (!isUiLevelNone()) {
+        QMessageBox::critical(nullptr, getTitle(),
+                              tr("The contents in this update file aren't correct. Please download the update file again."),
+                              QMessageBox::Ok);
+    }
+    qCritical() << "*** This Corrimand file is corrupt. Please download this file again. Exiting ***";
+    std::exit(1);
+}
+
+PropertyList EducationBundle::getBundleProperties()
+{
+    static const char *const selections[] = {"INSTALL_PLUMET", "INSTALL_BOARD", "INSTALL_INK",
+                                             "ZHQ_CONTENT",    "FULL_GALLERY",  "LAUNCH_SYSTEM_MENU"};
+    PropertyList properties;
+    for (const char *name : selections) {
+        const QString property = QLatin1String(name);
+        properties.append(qMakePair(property, isWizardValueTrue(property) ? QStringLiteral("1") : QStringLiteral("0")));
+    }
+    return properties;
+}
+
+bool EducationBundle::preInstallCheck(bool quiet)
+{
+    QWidget *window = wizardWindow();
+    const QString caption = window ? window->windowTitle() : QString();
+
+    if (!isOperatingSystemSupported()) {
+        if (!quiet) {
+            QMessageBox::critical(window, caption,
+                                  tr("This software does not support your operating system. Click OK to exit the wizard."),
+                                  QMessageBox::Ok);
+        }
+        qCritical() << "*** This software does not support your operating system. Exiting ***";
+        return false;
+    }
+    if (quiet)
+        return true;
+
+    const CVersionRange anyVersion(zeltolib::utils::MinVersion, zeltolib::utils::MaxVersion);
+    bool olderSuiteInstalled = false;
+    for (const QString &upgradeCode : ProductLineCodes::OlderSuite)
+        olderSuiteInstalled = olderSuiteInstalled || isInstalledVersionInRange(upgradeCode, anyVersion);
+
+    const QString marker = QStringLiteral("CLASS_WARNING");
+    if (olderSuiteInstalled && getWizard() && !getWizard()->hasField(marker)) {
+        const QMessageBox::StandardButton answer = QMessageBox::warning(
+            window, caption,
+            tr("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
+               "Orvinta software and any features that were installed by it will be removed from your computer. Do "
+               "you want to continue this installation?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+        // Asked once per run: the driver product's check shares the marker.
+        getWizard()->addRegisteredField(marker);
+    }
+    return true;
+}
+
+bool EducationBundle::isOperatingSystemSupported()
+{
+    OSVERSIONINFOEXW wanted = {};
+    wanted.dwOSVersionInfoSize = sizeof(wanted);
+    wanted.dwMajorVersion = 6;
+    wanted.dwMinorVersion = 1;
+    wanted.wServicePackMajor = 0;
+    ULONGLONG conditions = 0;
+    conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
+    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
+    return VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) != FALSE;
+}
+
+QPixmap EducationBundle::getWatermarkPixmap()
+{
+    return QPixmap(QStringLiteral(":/res/ed_bundle_install_watermark.png"));
+}
+
+QPixmap EducationBundle::getLogoPixmap()
+{
+    const qreal scale = screenScale();
+    const int side = int(64 * scale);
+    QImage image(side, int(72 * scale), QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    QSvgRenderer renderer(LogoResource);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(0, 0, side, side));
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+QString EducationBundle::getProductAbbreviation()
+{
+    return QStringLiteral("ZWQ");
+}
+
+QPixmap EducationBundle::getWatermarkTopPixmap()
+{
+    const int side = int(64 * screenScale());
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(0xFFFFFFFFu);
+    QSvgRenderer renderer(LogoResource);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    return QPixmap::fromImage(image);
+}
+
+CVersion EducationBundle::getProductVersion()
+{
+    return m_version;
+}
+
+bool EducationBundle::isInstalled()
+{
+    CBaseProduct *plumet = findProduct(QStringLiteral("Plumet"));
+    return plumet && plumet->isInstalled();
+}
+
+bool EducationBundle::isUpgradable()
+{
+    CBaseProduct *plumet = findProduct(QStringLiteral("Plumet"));
+    return plumet && plumet->isUpgradable();
+}
+
+QString EducationBundle::getProgressName()
+{
+    return tr("Zelto Mellary");
+}
+
+QString EducationBundle::getInstallLocation(CBaseProduct *parent)
+{
+    Q_UNUSED(parent)
+    QString location;
+    CBaseProduct *plumet = findProduct(QStringLiteral("Plumet"));
+    CBaseProduct *drivers = findProduct(QStringLiteral("Drivers"));
+    CBaseProduct *ink = findProduct(QStringLiteral("Ink"));
+
+    // An installed Plumet proposes the folder of its program file.
+    if (plumet && (plumet->isInstalled() || plumet->isOlderSameProductInstalled())) {
+        const QString program = WindowsPath::toBackslashes(plumet->getInstallLocation());
+        const int separator = program.lastIndexOf(QLatin1Char('\\'));
+        const QString folder = separator > 0 ? program.left(separator) : QString();
+        if (!folder.isEmpty() && QFileInfo(WindowsPath::toLocal(folder)).isDir())
+            location = folder;
+    }
+
+    if (getWizard() && !getWizard()->getField(QStringLiteral("INSTALLDIR")).toString().isEmpty())
+        setInstallDirProperty(QStringLiteral("INSTALLDIR"));
+    if (plumet)
+        plumet->setInstallDirProperty(getInstallDirProperty());
+    // They take over the bundle's property unless they keep an installation they cannot upgrade.
+    if (drivers)
+        drivers->getInstallLocation(this);
+    if (ink)
+        ink->getInstallLocation(this);
+    return location;
+}
+
+QStringList EducationBundle::getSubProductIds()
+{
+    return {QStringLiteral("Plumet"), QStringLiteral("Ink"), QStringLiteral("Drivers")};
+}
+
+void EducationBundle::postInstall()
+{
+    if (!isAllDoneSuccess())
+        return;
+    if (getWizard() && getWizard()->isRestartRequired())
+        return;
+
+    WCHAR commonFiles[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES_COMMON, nullptr, SHGFP_TYPE_CURRENT, commonFiles)))
+        return;
+    if (isUiLevelNone() || !isWizardValueTrue(QStringLiteral("LAUNCH_SYSTEM_MENU")))
+        return;
+
+    const QString program =
+        WindowsPath::join(Platform::toQString(commonFiles), QStringLiteral("Quorvane\\SystemMenu\\ZeltoSystemMenu.exe"));
+    CMSIProduct::launchNonElevatedViaExplorer(isDryRun(), program, QString());
+}
+
+bool EducationBundle::isUiLevelNone() const
+{
+    return getWizard() && (getWizard()->getUiLevel() & 0xF) == UiLevelNone;
+}
+
+bool EducationBundle::isWizardValueTrue(const QString &name) const
+{
+    return getWizard() && getWizard()->getField(name).toBool();
+}
+
+CBaseProduct *EducationBundle::findProduct(const QString &id) const
+{
+    return getWizard() ? getWizard()->findProduct(id) : nullptr;
+}
+
+QWidget *EducationBundle::wizardWindow() const
+{
+    return getWizard() ? qobject_cast<QWidget *>(getWizard()->productOwner()) : nullptr;
+}
+
+qreal EducationBundle::screenScale() const
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
+}

@@ -1,0 +1,57 @@
+// The suite as a whole. Its "package" is a small version file that names the suite release
+// the installer carries. It checks that the operating system is supported and warns about
+// the older suite, turns the wizard's selection into the properties every package gets,
+// makes the main products share one install folder, and starts the system menu program
+// after a successful installation.
+#pragma once
+
+#include "products/baseproduct.h"
+
+class QWidget;
+
+class EducationBundle : public CBaseProduct
+{
+    Q_OBJECT
+
+public:
+    EducationBundle(const QString &sourceFolder, IProductContext *wizard);
+    ~EducationBundle() override;
+
+    // Reads the version file from the source folder or the payload. Without it the run
+    // cannot go on: the process ends with exit code 1.
+    void detect() override;
+    PropertyList getBundleProperties() override;
+    bool preInstallCheck(bool quiet) override;
+    QPixmap getWatermarkPixmap() override;
+    QPixmap getLogoPixmap() override;
+    QString getProductAbbreviation() override;
+    QPixmap getWatermarkTopPixmap() override;
+    zeltolib::utils::CVersion getProductVersion() override;
+    bool isInstalled() override;
+    bool isUpgradable() override;
+    QString getProgressName() override;
+    // One folder for the main products; the parent is not used.
+    QString getInstallLocation(CBaseProduct *parent = nullptr) override;
+    QStringList getSubProductIds() override;
+
+    // The suite release of a version file; 1.0.0.0 when the file cannot be read or names none.
+    static zeltolib::utils::CVersion readVersionFile(const QString &localPath);
+    // Windows 7 or later.
+    static bool isOperatingSystemSupported();
+
+public slots:
+    void postInstall() override;
+
+private:
+    // The version file on disk, extracted from the payload first when it is there; empty
+    // when there is none.
+    QString findVersionFile();
+    [[noreturn]] void endRunForDamagedInstaller();
+    bool isUiLevelNone() const;
+    bool isWizardValueTrue(const QString &name) const;
+    CBaseProduct *findProduct(const QString &id) const;
+    QWidget *wizardWindow() const;
+    qreal screenScale() const;
+
+    zeltolib::utils::CVersion m_version;
+};

@@ -1,0 +1,925 @@
+#include "install/obsoleteupgradecodes.h"
+#include "install/payloadformat.h"
+#include "install/payloadlocator.h"
+#include "install/selfextract.h"
+#include "tests/support/pefixture.h"
+#include "tests/support/testmachine.h"
+
+#include <QBuffer>
+#include <QDirIterator>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+const QByteArray Marker = QByteArrayLiteral("ZELTOKey");
+constexpr qint64 MiB = 1048576;
+
+template <typename T>
+QByteArray be(T value)
+{
+    QByteArray bytes(sizeof(T), Qt::Uninitialized);
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A string as the payload stores it: byte count, then UTF-16 big-endian.
+QByteArray encoded(const QString &text)
+{
+    if (text.isNull())
+        return be<quint32>(0xFFFFFFFFu);
+    QByteArray bytes = be<quint32>(quint32(text.size() * 2));
+    for (const QChar c : text)
+        bytes += be<quint16>(c.unicode());
+    return bytes;
+}
+
+// One entry record plus its data, encoded by hand so that tests check the format itself.
+struct FixtureEntry
+{
+    QString name;
+    qint64 size = 0;
+    bool compressed = false;
+    qint64 storedSize = 0;
+    QVector<QPair<QString, QString>> properties;
+    QByteArray data;
+
+    static FixtureEntry file(const QString &name, const QByteArray &contents)
+    {
+        return {name, contents.size(), false, contents.size(), {}, contents};
+    }
+    static FixtureEntry packed(const QString &name, const QByteArray &contents)
+    {
+        const QByteArray block = qCompress(contents);
+        return {name, contents.size(), true, block.size(), {}, block};
+    }
+
+    QByteArray bytes() const
+    {
+        QByteArray record = encoded(name) + be<qint64>(size) + QByteArray(1, compressed ? '\1' : '\0')
+            + be<qint64>(storedSize) + be<quint32>(quint32(properties.size()));
+        for (const auto &pair : properties)
+            record += encoded(pair.first) + encoded(pair.second);
+        return record + data;
+    }
+};
+
+QByteArray randomBytes(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(QRandomGenerator::global()->bounded(256));
+    // Random data never holds the marker by accident here.
+    return bytes.replace(Marker, QByteArray(Marker.size(), 'x'));
+}
+
+// A stand-in program image: random bytes with the marker section the real image carries
+// (marker, 0x6E and zeros, 110 bytes), which must never be taken for a trailer.
+QByteArray programImage()
+{
+    const QByteArray section = Marker + QByteArray(1, '\x6E') + QByteArray(110 - 9, '\0');
+    return randomBytes(3000) + section + randomBytes(2000);
+}
+
+QByteArray payload(const QVector<FixtureEntry> &entries, qint32 count = -1)
+{
+    QByteArray bytes = Marker + be<qint32>(count < 0 ? qint32(entries.size()) : count);
+    qint64 total = 0;
+    QByteArray records;
+    for (const FixtureEntry &entry : entries) {
+        total += entry.size;
+        records += entry.bytes();
+    }
+    return bytes + be<qint64>(total) + records;
+}
+
+QByteArray trailer(qint64 payloadOffset)
+{
+    return Marker + be<qint64>(payloadOffset) + Marker;
+}
+
+// Program image, payload of the given entries and its trailer.
+QByteArray programWith(const QVector<FixtureEntry> &entries)
+{
+    const QByteArray image = programImage();
+    return image + payload(entries) + trailer(image.size());
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(file.errorString()));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+}
+
+void appendFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+// Every file below a folder, relative and "/" separated.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(folder).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+QStringList namesOf(const QList<CSelfExtract::FileEntry> &entries)
+{
+    QStringList names;
+    for (const CSelfExtract::FileEntry &entry : entries)
+        names.append(entry.name);
+    return names;
+}
+
+const CSelfExtract::FileEntry *findEntry(const QList<CSelfExtract::FileEntry> &entries, const QString &name)
+{
+    for (const CSelfExtract::FileEntry &entry : entries) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FixtureEntry)
+
+class PayloadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void writerEncodesTheFormatByteForByte();
+    void roundTripThroughTheWriter();
+    void writerStoresLargeOrIncompressibleFilesUncompressed();
+    void writerDescribesInstallerPackagesByTheirProperties();
+    void programWithoutPayloadIsEmpty();
+
+    void locatorFindsTheTrailer_data();
+    void locatorFindsTheTrailer();
+    void straddlingTrailerIsFoundInAProgram();
+
+    void tableReadsHandWrittenEntries();
+    void damagedTableFailsFast_data();
+    void damagedTableFailsFast();
+    void badCompressedBlockFailsExtraction_data();
+    void badCompressedBlockFailsExtraction();
+    void namesLeavingTheDestinationAreRefused_data();
+    void namesLeavingTheDestinationAreRefused();
+
+    void extractFileByNameKeepsOrDropsThePath();
+    void extractFileByNameSkipsVirtualEntries();
+
+    void threadSignalsSuccess();
+    void threadSignalsFailure();
+    void threadCanBeCancelled();
+    void destroyingARunningExtractorJoinsItsThread();
+    void singletonLifecycle();
+
+    void writerNeverDeletesItsInputs();
+    void compressionThreadSignalsItsResult();
+    void writerToolAppendsAPayload();
+    void writerToolRefusesToOverwriteItsProgram();
+
+    void obsoleteUpgradeCodeListsHoldRegistryGuids();
+
+private:
+    QString path(const QString &relative) const { return m_dir->filePath(relative); }
+
+    std::unique_ptr<TestMachine> m_machine;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void PayloadTest::init()
+{
+    m_machine.reset();
+    m_machine = std::make_unique<TestMachine>();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void PayloadTest::writerEncodesTheFormatByteForByte()
+{
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    writeFile(path("packages/setup.exe"), "hello");
+    const QByteArray dll = PeFixture::withVersion({1, 2, 3, 4}, {5, 6, 7, 8});
+    writeFile(path("virtual/sub/codec.dll"), dll);
+
+    CSelfExtract writer(path("program"));
+    QVERIFY2(writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(path("packages")))},
+                                 {CSelfExtract::PayloadSource(QFileInfo(path("virtual")), QStringLiteral("web"))},
+                                 path("out")),
+             qPrintable(writer.lastError()));
+
+    const qint64 start = image.size();
+    FixtureEntry exe = FixtureEntry::file(QStringLiteral("setup.exe"), "hello");
+    // Properties go out in descending key order.
+    FixtureEntry virtualDll{QStringLiteral("web/sub/codec.dll"), 0, false, 0,
+                            {{QStringLiteral("ProductVersion"), QStringLiteral("1.2.3.4")},
+                             {QStringLiteral("42_ZELTO_Virtual_Size"), QString::number(dll.size())}},
+                            QByteArray()};
+    const QByteArray expected = image + Marker + be<qint32>(2) + be<qint64>(5) + exe.bytes() + virtualDll.bytes()
+        + trailer(start);
+    QCOMPARE(readFile(path("out")), expected);
+    QCOMPARE(readFile(path("program")), image);
+}
+
+void PayloadTest::roundTripThroughTheWriter()
+{
+    const QByteArray dll = PeFixture::withVersion({1, 2, 3, 4}, {1, 2, 3, 4});
+    const QByteArray text = QByteArray("licence text ").repeated(200);
+    const QByteArray exe = randomBytes(5000);
+    const QByteArray notAPackage = "not an installer database";
+    writeFile(path("program"), programImage());
+    writeFile(path("packages/readme.txt"), text);
+    writeFile(path("packages/setup.exe"), exe);
+    writeFile(path("packages/empty.txt"), QByteArray());
+    writeFile(path("packages/support/customerExperience.dll"), dll);
+    writeFile(path("packages/support/tscc/tscc.msi"), notAPackage);
+    writeFile(path("packages/.svn/entries"), "ignored");
+    writeFile(path("web/Drivers/driver.bin"), randomBytes(5000));
+
+    CSelfExtract writer(path("program"));
+    QVERIFY2(writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(path("packages")))},
+                                 {CSelfExtract::PayloadSource(QFileInfo(path("web")))}, path("out")),
+             qPrintable(writer.lastError()));
+    // A code signature's certificate table appended after the payload.
+    appendFile(path("out"), randomBytes(4000));
+
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries),
+             QStringList({"empty.txt", "readme.txt", "setup.exe", "support/customerExperience.dll",
+                          "support/tscc/tscc.msi", "Drivers/driver.bin"}));
+
+    const CSelfExtract::FileEntry *readme = findEntry(entries, "readme.txt");
+    QVERIFY(readme->compressed);
+    QCOMPARE(readme->size, qint64(text.size()));
+    QVERIFY(readme->storedSize < readme->size);
+    QVERIFY(!readme->isVirtual);
+    QVERIFY(readme->properties.isEmpty());
+
+    const CSelfExtract::FileEntry *setup = findEntry(entries, "setup.exe");
+    QVERIFY(!setup->compressed);
+    QCOMPARE(setup->storedSize, qint64(exe.size()));
+
+    const CSelfExtract::FileEntry *library = findEntry(entries, "support/customerExperience.dll");
+    QVERIFY(library->compressed);
+    QCOMPARE(library->properties.value("ProductVersion"), QStringLiteral("1.2.3.4"));
+
+    const CSelfExtract::FileEntry *package = findEntry(entries, "support/tscc/tscc.msi");
+    QVERIFY(!package->compressed);
+    QVERIFY(package->properties.isEmpty());
+
+    // A file of length 0 reads back as a virtual entry.
+    QVERIFY(findEntry(entries, "empty.txt")->isVirtual);
+
+    const CSelfExtract::FileEntry *driver = findEntry(entries, "Drivers/driver.bin");
+    QVERIFY(driver->isVirtual);
+    QCOMPARE(driver->size, qint64(0));
+    QCOMPARE(driver->storedSize, qint64(0));
+    QCOMPARE(driver->virtualSize, qint64(5000));
+    QVERIFY(!driver->properties.contains(PayloadFormat::s_virtualSizeKey));
+
+    const QDir destination(path("extracted"));
+    QVERIFY(reader.extractAll(destination));
+    QCOMPARE(filesBelow(destination.path()),
+             QStringList({"readme.txt", "setup.exe", "support/customerExperience.dll", "support/tscc/tscc.msi"}));
+    QCOMPARE(readFile(destination.filePath("readme.txt")), text);
+    QCOMPARE(readFile(destination.filePath("setup.exe")), exe);
+    QCOMPARE(readFile(destination.filePath("support/customerExperience.dll")), dll);
+    QCOMPARE(readFile(destination.filePath("support/tscc/tscc.msi")), notAPackage);
+    QCOMPARE(reader.getFileList(),
+             QStringList({destination.filePath("readme.txt"), destination.filePath("setup.exe"),
+                          destination.filePath("support/customerExperience.dll"),
+                          destination.filePath("support/tscc/tscc.msi")}));
+}
+
+void PayloadTest::writerStoresLargeOrIncompressibleFilesUncompressed()
+{
+    const QByteArray incompressible = randomBytes(int(MiB));
+    const QByteArray zeros(int(MiB), '\0');
+    const QByteArray overLimit(int(MiB) + 1, '\0');
+    writeFile(path("program"), programImage());
+    writeFile(path("packages/a-random.bin"), incompressible);
+    writeFile(path("packages/b-zeros.bin"), zeros);
+    writeFile(path("packages/c-over.bin"), overLimit);
+    writeFile(path("packages/d-small.MSP"), "patch");
+
+    CSelfExtract writer(path("program"));
+    QVERIFY2(writer.compress({CSelfExtract::PayloadSource(QFileInfo(path("packages")))}, path("out")),
+             qPrintable(writer.lastError()));
+
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(entries.size(), 4);
+    // Its compressed block would be longer than one chunk, which the reader cannot restore.
+    QVERIFY(!entries.at(0).compressed);
+    QCOMPARE(entries.at(0).storedSize, MiB);
+    QVERIFY(entries.at(1).compressed);
+    QVERIFY(!entries.at(2).compressed);
+    QVERIFY(!entries.at(3).compressed);
+
+    QSignalSpy amounts(&reader, &CSelfExtract::ammountExtracted);
+    QSignalSpy finished(&reader, &CSelfExtract::extractFileFinished);
+    QVERIFY(reader.extractAll(QDir(path("extracted"))));
+    QCOMPARE(readFile(path("extracted/a-random.bin")), incompressible);
+    QCOMPARE(readFile(path("extracted/b-zeros.bin")), zeros);
+    QCOMPARE(readFile(path("extracted/c-over.bin")), overLimit);
+    QCOMPARE(readFile(path("extracted/d-small.MSP")), QByteArray("patch"));
+
+    // One signal per chunk: the compressed entry reports its block, the large one two chunks.
+    QList<qint64> amountValues;
+    for (const QList<QVariant> &arguments : qAsConst(amounts))
+        amountValues.append(arguments.at(0).toLongLong());
+    QCOMPARE(amountValues, QList<qint64>({MiB, entries.at(1).storedSize, MiB, 1, 5}));
+    QCOMPARE(finished.count(), 5);
+    QCOMPARE(finished.at(3).at(0).toString(), QFileInfo(path("extracted/c-over.bin")).absoluteFilePath());
+}
+
+void PayloadTest::writerDescribesInstallerPackagesByTheirProperties()
+{
+    writeFile(path("package.wxs"), R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="{0C6E1E57-4B0C-4D2A-9E8B-2B1B6B5C7A01}" Name="Payload Probe" Language="1033"
+           Version="2.5.7" Manufacturer="Quorvane" UpgradeCode="{5E2D8C33-7A41-4F6B-8C1D-3A9B0E4F2D11}">
+    <Package InstallerVersion="200" Compressed="yes" />
+    <Property Id="ZELTO_CHANNEL" Value="stable" />
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFilesFolder">
+        <Directory Id="INSTALLDIR" Name="PayloadProbe">
+          <Component Id="Folder" Guid="{7B1C2D3E-4F50-4A6B-8C7D-9E0F1A2B3C4D}"><CreateFolder /></Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <Feature Id="Main" Level="1"><ComponentRef Id="Folder" /></Feature>
+  </Product>
+</Wix>
+)");
+    // wixl cannot create folders and still ends with 0 when it fails to write.
+    QVERIFY(QDir().mkpath(path("packages/tscc")));
+    QProcess wixl;
+    wixl.start(QStringLiteral("wixl"), {"-o", path("packages/tscc/tscc.msi"), path("package.wxs")});
+    QVERIFY2(wixl.waitForFinished(60000) && wixl.exitCode() == 0, wixl.readAllStandardError().constData());
+    QVERIFY2(QFileInfo(path("packages/tscc/tscc.msi")).size() > 0, wixl.readAllStandardError().constData());
+    writeFile(path("web/ink.msi"), readFile(path("packages/tscc/tscc.msi")));
+    writeFile(path("web/broken.msi"), "not a database");
+    writeFile(path("program"), programImage());
+
+    CSelfExtract writer(path("program"));
+    QVERIFY2(writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(path("packages")))},
+                                 {CSelfExtract::PayloadSource(QFileInfo(path("web")), QStringLiteral("web"))},
+                                 path("out")),
+             qPrintable(writer.lastError()));
+
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"tscc/tscc.msi", "web/broken.msi", "web/ink.msi"}));
+
+    const CSelfExtract::FileEntry &carried = entries.at(0);
+    QVERIFY(!carried.compressed);
+    QCOMPARE(carried.properties.value("ProductCode"), QStringLiteral("{0C6E1E57-4B0C-4D2A-9E8B-2B1B6B5C7A01}"));
+    QCOMPARE(carried.properties.value("UpgradeCode"), QStringLiteral("{5E2D8C33-7A41-4F6B-8C1D-3A9B0E4F2D11}"));
+    QCOMPARE(carried.properties.value("ProductVersion"), QStringLiteral("2.5.7"));
+    QCOMPARE(carried.properties.value("ZELTO_CHANNEL"), QStringLiteral("stable"));
+
+    // A package that cannot be opened gets no properties, not even its virtual size.
+    QVERIFY(entries.at(1).isVirtual);
+    QVERIFY(entries.at(1).properties.isEmpty());
+    QCOMPARE(entries.at(1).virtualSize, qint64(0));
+
+    const CSelfExtract::FileEntry &described = entries.at(2);
+    QVERIFY(described.isVirtual);
+    QCOMPARE(described.virtualSize, QFileInfo(path("web/ink.msi")).size());
+    QCOMPARE(described.properties, carried.properties);
+
+    QVERIFY(reader.extractAll(QDir(path("extracted"))));
+    QCOMPARE(filesBelow(path("extracted")), QStringList({"tscc/tscc.msi"}));
+    QCOMPARE(readFile(path("extracted/tscc/tscc.msi")), readFile(path("packages/tscc/tscc.msi")));
+}
+
+void PayloadTest::programWithoutPayloadIsEmpty()
+{
+    writeFile(path("program"), programImage());
+    CSelfExtract reader(path("program"));
+    CSelfExtract::FileEntry untouched;
+    untouched.name = QStringLiteral("kept");
+    QList<CSelfExtract::FileEntry> entries{untouched};
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"kept"}));
+    QVERIFY(reader.extractAll(QDir(path("extracted"))));
+    QVERIFY(!QFileInfo::exists(path("extracted")));
+    QVERIFY(reader.getFileList().isEmpty());
+
+    writeFile(path("empty"), QByteArray());
+    CSelfExtract emptyReader(path("empty"));
+    QVERIFY(emptyReader.readFileList(entries));
+    QVERIFY(emptyReader.extractAll(QDir(path("extracted"))));
+}
+
+void PayloadTest::locatorFindsTheTrailer_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("expected");
+
+    const QByteArray prefix = randomBytes(30000);
+    const qint64 window = PayloadFormat::SearchWindowSize;
+    const auto withTail = [&](qint64 tail) { return prefix + trailer(1234) + randomBytes(int(tail)); };
+
+    QTest::newRow("at the end") << withTail(0) << qint64(1234);
+    QTest::newRow("before a certificate table") << withTail(4000) << qint64(1234);
+    QTest::newRow("last byte in the next window") << withTail(window - 23) << qint64(1234);
+    QTest::newRow("straddling by half") << withTail(window - 12) << qint64(1234);
+    QTest::newRow("straddling by one byte") << withTail(window - 1) << qint64(1234);
+    QTest::newRow("wholly in the second window") << withTail(window) << qint64(1234);
+    QTest::newRow("straddling the second boundary") << withTail(2 * window - 7) << qint64(1234);
+    QTest::newRow("in the clamped first window") << trailer(77) + randomBytes(int(window) + 500) << qint64(77);
+    QTest::newRow("nearest the end wins")
+        << prefix + trailer(1) + randomBytes(100) + trailer(2) + randomBytes(100) << qint64(1);
+    QTest::newRow("window nearest the end wins")
+        << trailer(1) + randomBytes(int(window) * 2) + trailer(2) << qint64(2);
+    QTest::newRow("marker section only") << programImage() << qint64(-1);
+    QTest::newRow("marker pair 8 bytes apart") << prefix + Marker + Marker + randomBytes(30) << qint64(-1);
+    QTest::newRow("lone marker at the end") << prefix + Marker << qint64(-1);
+    QTest::newRow("empty file") << QByteArray() << qint64(-1);
+    QTest::newRow("no trailer") << prefix << qint64(-1);
+}
+
+void PayloadTest::locatorFindsTheTrailer()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, expected);
+    QBuffer device(&file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QCOMPARE(PayloadLocator::locate(device), expected);
+}
+
+void PayloadTest::straddlingTrailerIsFoundInAProgram()
+{
+    const QByteArray contents = randomBytes(300);
+    const QByteArray image = programImage();
+    // The 24 trailer bytes start 10 bytes before the boundary of the last search window.
+    const QByteArray file = image + payload({FixtureEntry::file("a.bin", contents)}) + trailer(image.size())
+        + randomBytes(int(PayloadFormat::SearchWindowSize) - 14);
+    writeFile(path("program"), file);
+
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"a.bin"}));
+    QVERIFY(reader.extractAll(QDir(path("extracted"))));
+    QCOMPARE(readFile(path("extracted/a.bin")), contents);
+}
+
+void PayloadTest::tableReadsHandWrittenEntries()
+{
+    FixtureEntry ascending = FixtureEntry::file("b.txt", "b");
+    ascending.properties = {{"A", "1"}, {"B", "2"}, {"C", "3"}};
+    FixtureEntry mixed = FixtureEntry::packed("c.txt", "ccc");
+    mixed.properties = {{"B", "2"}, {"C", "3"}, {"A", "1"}, {"A", "again"}};
+    FixtureEntry badVirtual{"virtual.msi", 0, false, 0, {{"42_ZELTO_Virtual_Size", "12kB"}, {"ProductCode", "{X}"}}, {}};
+    FixtureEntry nullName{QString(), 1, false, 1, {}, "n"};
+    writeFile(path("program"), programWith({ascending, mixed, badVirtual, nullName}));
+
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries.at(0).properties.value("B"), QStringLiteral("2"));
+    QCOMPARE(entries.at(0).properties.size(), 3);
+    const QMultiMap<QString, QString> duplicates(entries.at(1).properties);
+    QCOMPARE(duplicates.values("A"), QStringList({"again", "1"}));
+    QCOMPARE(entries.at(1).properties.value("C"), QStringLiteral("3"));
+    QVERIFY(entries.at(1).compressed);
+    QVERIFY(entries.at(2).isVirtual);
+    QCOMPARE(entries.at(2).virtualSize, qint64(0));
+    QCOMPARE(entries.at(2).properties.keys(), QStringList({"ProductCode"}));
+    QVERIFY(entries.at(3).name.isNull());
+
+    const qint64 imageSize = programImage().size();
+    QCOMPARE(entries.at(0).offset, imageSize + 20 + (ascending.bytes().size() - 1));
+}
+
+void PayloadTest::damagedTableFailsFast_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("entriesBeforeDamage");
+
+    const QByteArray image = programImage();
+    const qint64 p = image.size();
+    const FixtureEntry good = FixtureEntry::file("good.txt", "good");
+    const auto program = [&](const QByteArray &payloadBytes) { return image + payloadBytes + trailer(p); };
+
+    QByteArray badMarker = payload({good});
+    badMarker.replace(0, 8, "ZELTOKex");
+    QTest::newRow("bad marker") << program(badMarker) << 0;
+    QTest::newRow("huge count") << program(payload({good}, 0x7FFFFFFF)) << 0;
+    QTest::newRow("count above entries") << program(payload({good}, 2)) << 1;
+    QTest::newRow("negative size") << program(payload({good, {"bad", -5, false, 0, {}, {}}})) << 1;
+    QTest::newRow("negative stored size") << program(payload({{"bad", 5, false, -1, {}, {}}, good})) << 0;
+    QTest::newRow("truncated data") << program(payload({good, {"bad", 500, false, 500, {}, "short"}})) << 1;
+    QTest::newRow("stored size beyond any file")
+        << program(payload({good, {"bad", 5, false, Q_INT64_C(0x7FFFFFFFFFFFFFF0), {}, {}}})) << 1;
+
+    QByteArray hugeName = payload({good});
+    hugeName.replace(20, 4, be<quint32>(0xFFFFFFF0u));
+    QTest::newRow("huge name") << program(hugeName) << 0;
+    QByteArray oddName = payload({good});
+    oddName.replace(20, 4, be<quint32>(7));
+    QTest::newRow("odd name length") << program(oddName) << 0;
+
+    QByteArray hugeProperties = payload({good});
+    const int countOffset = 20 + encoded("good.txt").size() + 8 + 1 + 8;
+    hugeProperties.replace(countOffset, 4, be<quint32>(0xFFFFFFFFu));
+    QTest::newRow("huge property count") << program(hugeProperties) << 0;
+
+    QTest::newRow("offset past the end") << image + payload({good}) + trailer(p + 1000000) << 0;
+    QTest::newRow("negative offset") << image + payload({good}) + trailer(-5) << 0;
+    QTest::newRow("offset inside the image") << image + payload({good}) + trailer(10) << 0;
+}
+
+void PayloadTest::damagedTableFailsFast()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, entriesBeforeDamage);
+    writeFile(path("program"), file);
+
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!reader.readFileList(entries));
+    QVERIFY(timer.elapsed() < 5000);
+    // A later read hands back what the first one got before the damage.
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(entries.size(), entriesBeforeDamage);
+
+    QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+    QVERIFY(!reader.extractFileByName("good.txt", QDir(path("extracted")), true));
+    QVERIFY(!QFileInfo::exists(path("extracted")));
+}
+
+void PayloadTest::badCompressedBlockFailsExtraction_data()
+{
+    QTest::addColumn<FixtureEntry>("entry");
+
+    FixtureEntry garbage = FixtureEntry::packed("a.txt", "some text that compresses");
+    garbage.data.replace(6, 8, "garbage!");
+    QTest::newRow("damaged zlib stream") << garbage;
+
+    FixtureEntry wrongLength = FixtureEntry::packed("a.txt", "some text");
+    wrongLength.size = 4;
+    QTest::newRow("length differs from the entry") << wrongLength;
+
+    FixtureEntry huge = FixtureEntry::packed("a.txt", "x");
+    huge.size = 2000000000;
+    huge.data.replace(0, 4, be<quint32>(2000000000u));
+    QTest::newRow("claims two gigabytes") << huge;
+
+    FixtureEntry tooShort{"a.txt", 10, true, 2, {}, "ab"};
+    QTest::newRow("shorter than its length field") << tooShort;
+}
+
+void PayloadTest::badCompressedBlockFailsExtraction()
+{
+    QFETCH(FixtureEntry, entry);
+    writeFile(path("program"), programWith({entry, FixtureEntry::file("b.txt", "b")}));
+
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+    QVERIFY(!QFileInfo::exists(path("extracted/b.txt")));
+    QVERIFY(!reader.extractFileByName("a.txt", QDir(path("single")), true));
+}
+
+void PayloadTest::namesLeavingTheDestinationAreRefused_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("parent") << "../evil.txt";
+    QTest::newRow("parent in the middle") << "sub/../../evil.txt";
+    QTest::newRow("windows parent") << "..\\evil.txt";
+    QTest::newRow("windows parents") << "sub\\..\\..\\deep\\evil.txt";
+    QTest::newRow("absolute") << "%1/evil.txt";
+    QTest::newRow("windows absolute") << "%2\\evil.txt";
+    QTest::newRow("drive") << "C:\\evil.txt";
+    QTest::newRow("drive relative") << "c:evil.txt";
+}
+
+void PayloadTest::namesLeavingTheDestinationAreRefused()
+{
+    QFETCH(QString, name);
+    // Absolute names point into this test's own folder, never elsewhere.
+    name.replace("%1", m_dir->path());
+    name.replace("%2", QString(m_dir->path()).replace('/', '\\'));
+    writeFile(path("program"),
+              programWith({FixtureEntry::file("first.txt", "first"), FixtureEntry::file(name, "evil"),
+                           FixtureEntry::file("last.txt", "last")}));
+
+    const QDir destination(path("a/b/extracted"));
+    CSelfExtract reader(path("program"));
+    QVERIFY(!reader.extractAll(destination));
+    QVERIFY(!reader.extractFileByName("evil.txt", destination, false));
+    QVERIFY(!reader.extractFileByName("evil.txt", destination, true));
+
+    QCOMPARE(filesBelow(m_dir->path()), QStringList({"a/b/extracted/first.txt", "program"}));
+    QCOMPARE(reader.getFileList(), QStringList({destination.filePath("first.txt")}));
+}
+
+void PayloadTest::extractFileByNameKeepsOrDropsThePath()
+{
+    const QByteArray dll = "library";
+    writeFile(path("program"),
+              programWith({FixtureEntry::file("support/customerExperience.dll", dll),
+                           FixtureEntry::packed("support/tscc/tscc.msi", "package")}));
+
+    CSelfExtract reader(path("program"));
+    QVERIFY(reader.extractFileByName("customerExperience.dll", QDir(path("kept")), true));
+    QCOMPARE(readFile(path("kept/support/customerExperience.dll")), dll);
+
+    // An extracted entry leaves the table, so it is neither found nor extracted again.
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"support/tscc/tscc.msi"}));
+    QVERIFY(!reader.extractFileByName("customerExperience.dll", QDir(path("again")), true));
+
+    QVERIFY(reader.extractFileByName("support\\tscc\\tscc.msi", QDir(path("flat")), false));
+    QCOMPARE(filesBelow(path("flat")), QStringList({"tscc.msi"}));
+    QCOMPARE(readFile(path("flat/tscc.msi")), QByteArray("package"));
+    QVERIFY(reader.extractAll(QDir(path("all"))));
+    QVERIFY(!QFileInfo::exists(path("all")));
+
+    CSelfExtract caseSensitive(path("program"));
+    QVERIFY(!caseSensitive.extractFileByName("CustomerExperience.dll", QDir(path("case")), true));
+}
+
+void PayloadTest::extractFileByNameSkipsVirtualEntries()
+{
+    FixtureEntry described{"web/package.msi", 0, false, 0, {{"42_ZELTO_Virtual_Size", "123"}}, {}};
+    writeFile(path("program"), programWith({described, FixtureEntry::file("other/package.msi", "real")}));
+
+    CSelfExtract reader(path("program"));
+    QVERIFY(!reader.extractFileByName("web/package.msi", QDir(path("out")), true));
+    QVERIFY(reader.extractFileByName("package.msi", QDir(path("out")), true));
+    QCOMPARE(filesBelow(path("out")), QStringList({"other/package.msi"}));
+}
+
+void PayloadTest::threadSignalsSuccess()
+{
+    const QByteArray text = QByteArray("text ").repeated(100);
+    writeFile(path("program"),
+              programWith({FixtureEntry::file("a/one.bin", "one"), FixtureEntry::packed("two.txt", text),
+                           {"three.msi", 0, false, 0, {}, {}}}));
+
+    CSelfExtract reader(path("program"));
+    QSignalSpy started(&reader, &CSelfExtract::extractFileStarted);
+    QSignalSpy finished(&reader, &CSelfExtract::extractFileFinished);
+    QSignalSpy succeeded(&reader, &CSelfExtract::extractSucceeded);
+    QSignalSpy failed(&reader, &CSelfExtract::extractFailed);
+    reader.startExtraction(QDir(path("out")));
+    QVERIFY(reader.wait(10000));
+
+    QCOMPARE(succeeded.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(started.count(), 2);
+    QCOMPARE(started.at(0).at(0).toString(), QFileInfo(path("out/a/one.bin")).absoluteFilePath());
+    QCOMPARE(started.at(0).at(1).toLongLong(), qint64(3));
+    QCOMPARE(started.at(1).at(1).toLongLong(), qint64(text.size()));
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(readFile(path("out/two.txt")), text);
+    QCOMPARE(reader.getFileList(), QStringList({QDir(path("out")).filePath("a/one.bin"), QDir(path("out")).filePath("two.txt")}));
+}
+
+void PayloadTest::threadSignalsFailure()
+{
+    writeFile(path("program"), programWith({FixtureEntry::file("one.bin", "one")}));
+    // A folder below a regular file can never be created.
+    writeFile(path("blocker"), "file");
+
+    CSelfExtract reader(path("program"));
+    QSignalSpy succeeded(&reader, &CSelfExtract::extractSucceeded);
+    QSignalSpy failed(&reader, &CSelfExtract::extractFailed);
+    reader.startExtraction(QDir(path("blocker/out")));
+    QVERIFY(reader.wait(10000));
+    QCOMPARE(succeeded.count(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("The wizard is unable to extract required files. Start the installation again."));
+    QVERIFY(!failed.at(0).at(0).toString().isEmpty());
+}
+
+void PayloadTest::threadCanBeCancelled()
+{
+    writeFile(path("program"),
+              programWith({FixtureEntry::file("one.bin", "one"), FixtureEntry::file("two.bin", "two")}));
+
+    CSelfExtract reader(path("program"));
+    // Cancelling from the extraction thread itself, as soon as the first file starts,
+    // makes the stop point deterministic.
+    connect(&reader, &CSelfExtract::extractFileStarted, &reader, &CSelfExtract::cancelExtraction,
+            Qt::DirectConnection);
+    QSignalSpy cancelled(&reader, &CSelfExtract::extractCancelled);
+    QSignalSpy succeeded(&reader, &CSelfExtract::extractSucceeded);
+    QSignalSpy failed(&reader, &CSelfExtract::extractFailed);
+    reader.startExtraction(QDir(path("out")));
+    QVERIFY(reader.wait(10000));
+    QCOMPARE(cancelled.count(), 1);
+    QCOMPARE(succeeded.count(), 0);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!QFileInfo::exists(path("out/two.bin")));
+    QCOMPARE(readFile(path("out/one.bin")), QByteArray());
+
+    // A new extraction starts afresh.
+    disconnect(&reader, &CSelfExtract::extractFileStarted, &reader, &CSelfExtract::cancelExtraction);
+    QSignalSpy succeededAgain(&reader, &CSelfExtract::extractSucceeded);
+    reader.startExtraction(QDir(path("again")));
+    QVERIFY(reader.wait(10000));
+    QCOMPARE(succeededAgain.count(), 1);
+    QCOMPARE(filesBelow(path("again")), QStringList({"one.bin", "two.bin"}));
+}
+
+void PayloadTest::destroyingARunningExtractorJoinsItsThread()
+{
+    QVector<FixtureEntry> entries;
+    for (int i = 0; i < 20; ++i)
+        entries.append(FixtureEntry::file(QStringLiteral("file%1.bin").arg(i), randomBytes(20000)));
+    writeFile(path("program"), programWith(entries));
+
+    CSelfExtract *reader = CSelfExtract::createInstance(path("program"));
+    QPointer<CSelfExtract> guard(reader);
+    reader->startExtraction(QDir(path("out")));
+    CSelfExtract::destroyInstance();
+    QVERIFY(guard.isNull());
+    QCOMPARE(CSelfExtract::instance(), nullptr);
+}
+
+void PayloadTest::singletonLifecycle()
+{
+    writeFile(path("program"), programWith({FixtureEntry::file("one.bin", "one")}));
+    QCOMPARE(CSelfExtract::instance(), nullptr);
+    CSelfExtract *first = CSelfExtract::createInstance(path("program"));
+    QCOMPARE(CSelfExtract::instance(), first);
+    QPointer<CSelfExtract> firstGuard(first);
+    CSelfExtract *second = CSelfExtract::createInstance(path("program"));
+    QVERIFY(firstGuard.isNull());
+    QCOMPARE(CSelfExtract::instance(), second);
+    CSelfExtract::destroyInstance();
+    QCOMPARE(CSelfExtract::instance(), nullptr);
+    CSelfExtract::destroyInstance();
+
+    {
+        QObject parent;
+        CSelfExtract::createInstance(path("program"), &parent);
+        QVERIFY(CSelfExtract::instance());
+    }
+    QCOMPARE(CSelfExtract::instance(), nullptr);
+}
+
+void PayloadTest::writerNeverDeletesItsInputs()
+{
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    writeFile(path("packages/a.txt"), "a");
+    writeFile(path("packages/old-output.bin"), "kept");
+    const QList<CSelfExtract::PayloadSource> sources{CSelfExtract::PayloadSource(QFileInfo(path("packages")))};
+
+    CSelfExtract writer(path("program"));
+    QVERIFY(!writer.compress(sources, path("program")));
+    QVERIFY(!writer.lastError().isEmpty());
+    QVERIFY(!writer.compress(sources, path("packages/../program")));
+    QVERIFY(!writer.compress(sources, path("packages/old-output.bin")));
+    QVERIFY(!writer.compress(sources, path("packages/new-output.bin")));
+    QVERIFY(!writer.writePayload({}, sources, path("packages/a.txt")));
+    QCOMPARE(readFile(path("program")), image);
+    QCOMPARE(filesBelow(path("packages")), QStringList({"a.txt", "old-output.bin"}));
+    QCOMPARE(readFile(path("packages/old-output.bin")), QByteArray("kept"));
+
+    writeFile(path("blocker"), "file");
+    QVERIFY(!writer.compress(sources, path("blocker/out")));
+    QVERIFY(writer.lastError().startsWith("Failed to copy"));
+}
+
+void PayloadTest::compressionThreadSignalsItsResult()
+{
+    writeFile(path("program"), programImage());
+    writeFile(path("packages/a.txt"), "a");
+    writeFile(path("blocker"), "file");
+    const QList<CSelfExtract::PayloadSource> sources{CSelfExtract::PayloadSource(QFileInfo(path("packages")))};
+
+    CSelfExtract writer(path("program"));
+    QSignalSpy succeeded(&writer, &CSelfExtract::compressSucceeded);
+    QSignalSpy failed(&writer, &CSelfExtract::compressFailed);
+    writer.startCompression(sources, path("out"));
+    QVERIFY(writer.wait(10000));
+    writer.startCompression(sources, path("blocker/out"));
+    QVERIFY(writer.wait(10000));
+    QCOMPARE(succeeded.count(), 1);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(writer.lastError(), QStringLiteral("Failed to copy \"%1\" to \"%2\"").arg(path("program"), path("blocker/out")));
+
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"a.txt"}));
+}
+
+void PayloadTest::writerToolAppendsAPayload()
+{
+    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
+    writeFile(path("packages/support/tscc/tscc.msi"), "package");
+    writeFile(path("packages/setup.exe"), "setup");
+    writeFile(path("web/lang/de.mst"), randomBytes(777));
+
+    // The tool is one of this project's programs: the marker it holds as a constant is
+    // never taken for a trailer.
+    CSelfExtract bare(tool);
+    QList<CSelfExtract::FileEntry> none;
+    QVERIFY(bare.readFileList(none));
+    QVERIFY(none.isEmpty());
+
+    // The tool itself is the program: an ELF file still runs with a payload appended.
+    QProcess process;
+    process.start(tool, {"--virtual", path("web"), tool, path("packages"), path("installer")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
+
+    CSelfExtract reader(path("installer"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"setup.exe", "support/tscc/tscc.msi", "lang/de.mst"}));
+    QVERIFY(entries.at(2).isVirtual);
+    QCOMPARE(entries.at(2).virtualSize, qint64(777));
+    QVERIFY(reader.extractAll(QDir(path("out"))));
+    QCOMPARE(readFile(path("out/support/tscc/tscc.msi")), QByteArray("package"));
+
+    QFile::setPermissions(path("installer"), QFile::permissions(path("installer")) | QFile::ExeOwner);
+    QProcess appended;
+    appended.start(path("installer"), {"--help"});
+    QVERIFY(appended.waitForFinished(30000));
+    QCOMPARE(appended.exitCode(), 0);
+    QVERIFY(appended.readAllStandardOutput().contains("PACKAGES"));
+}
+
+void PayloadTest::writerToolRefusesToOverwriteItsProgram()
+{
+    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    writeFile(path("packages/a.txt"), "a");
+
+    QProcess process;
+    process.start(tool, {path("program"), path("packages"), path("program")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("one of the files the payload is written from"));
+    QCOMPARE(readFile(path("program")), image);
+
+    process.start(tool, {path("program"), path("missing"), path("out")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(!QFileInfo::exists(path("out")));
+}
+
+void PayloadTest::obsoleteUpgradeCodeListsHoldRegistryGuids()
+{
+    QCOMPARE(s_obsoleteLanguagePackUserCodes.size(), 3);
+    QCOMPARE(s_obsoleteLanguagePackCodes.size(), 87);
+    QVERIFY(s_obsoleteProductCodes.isEmpty());
+    const QRegularExpression registryGuid(QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    const QStringList all = s_obsoleteLanguagePackUserCodes + s_obsoleteLanguagePackCodes;
+    for (const QString &code : all)
+        QVERIFY2(registryGuid.match(code).hasMatch(), qPrintable(code));
+    QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+}
+
+QTEST_GUILESS_MAIN(PayloadTest)
+#include "tst_payload.moc"

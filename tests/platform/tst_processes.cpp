@@ -1,0 +1,312 @@
+// The stand-in's processes: snapshots, OpenProcess and TerminateProcess over machine.json's
+// simulated rows, this program and the real processes it started.
+#include "platform/journal.h"
+#include "platform/tlhelp32.h"
+#include "platform/winprocess.h"
+#include "platform/winsync.h"
+#include "tests/support/testmachine.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <unistd.h>
+
+namespace {
+
+struct Listed
+{
+    DWORD processId;
+    DWORD parentProcessId;
+    QString exeFile;
+};
+
+QList<Listed> listProcesses()
+{
+    QList<Listed> result;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return result;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        result.append(Listed{entry.th32ProcessID, entry.th32ParentProcessID, QString::fromUtf16(entry.szExeFile)});
+    CloseHandle(snapshot);
+    return result;
+}
+
+const Listed *findListed(const QList<Listed> &list, DWORD processId)
+{
+    for (const Listed &process : list) {
+        if (process.processId == processId)
+            return &process;
+    }
+    return nullptr;
+}
+
+QJsonObject row(int pid, int parentPid, const QString &exeFile)
+{
+    return QJsonObject{{QStringLiteral("pid"), pid}, {QStringLiteral("parentPid"), parentPid},
+                       {QStringLiteral("exeFile"), exeFile}};
+}
+
+QList<int> rowIds(const TestMachine &machine)
+{
+    QList<int> ids;
+    const QJsonArray rows = QJsonDocument::fromJson(machine.readFile(QStringLiteral("machine.json")))
+                                .object()
+                                .value(QStringLiteral("processes"))
+                                .toArray();
+    for (const QJsonValue &value : rows)
+        ids.append(value.toObject().value(QStringLiteral("pid")).toInt());
+    return ids;
+}
+
+// A copy of /bin/sleep under the given file name, running for a minute.
+class SleepingProcess
+{
+public:
+    explicit SleepingProcess(const QString &exeFile)
+    {
+        const QString path = m_folder.filePath(exeFile);
+        QFile::copy(QStringLiteral("/bin/sleep"), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_process.start(path, {QStringLiteral("60")});
+        m_process.waitForStarted();
+    }
+    ~SleepingProcess()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    QProcess &process() { return m_process; }
+    DWORD id() const { return DWORD(m_process.processId()); }
+
+private:
+    QTemporaryDir m_folder;
+    QProcess m_process;
+};
+
+// Ids above any real process id.
+const int Tool = 9004100;
+const int Handler = 9004200;
+
+} // namespace
+
+class TestProcesses : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void snapshotListsRowsThisProgramAndItsChildren();
+    void rowCanNameThisProgramsParent();
+    void snapshotBufferRules();
+    void openUnlistedProcessFails();
+    void terminateSimulatedProcess();
+    void terminateNeedsAccessAndALiveProcess();
+    void terminateLeavesDamagedFactsAlone();
+    void terminateStartedProcess();
+    void terminateEndedChildFails();
+    void wow64AndProcessIds();
+};
+
+void TestProcesses::snapshotListsRowsThisProgramAndItsChildren()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("processes"),
+                       QJsonArray{row(Tool, 9000600, QStringLiteral("ZeltoWexlo.exe")),
+                                  row(Handler, Tool, QStringLiteral("crashpad_handler2.exe")),
+                                  QJsonObject{{QStringLiteral("exeFile"), QStringLiteral("no-id.exe")}}}}});
+    SleepingProcess child(QStringLiteral("Helper Tool.exe"));
+    QCOMPARE(child.process().state(), QProcess::Running);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("row skipped")));
+    const QList<Listed> listed = listProcesses();
+    QCOMPARE(listed.size(), 4);
+    QCOMPARE(listed.at(0).processId, DWORD(Tool));
+    QCOMPARE(listed.at(0).exeFile, QStringLiteral("ZeltoWexlo.exe"));
+    QCOMPARE(listed.at(1).parentProcessId, DWORD(Tool));
+
+    const Listed *self = findListed(listed, GetCurrentProcessId());
+    QVERIFY(self);
+    QCOMPARE(self->parentProcessId, DWORD(::getppid()));
+    QCOMPARE(self->exeFile, QStringLiteral("tst_processes"));
+
+    const Listed *started = findListed(listed, child.id());
+    QVERIFY(started);
+    QCOMPARE(started->exeFile, QStringLiteral("Helper Tool.exe"));
+    QCOMPARE(started->parentProcessId, GetCurrentProcessId());
+
+    // This program's real parent is not a process it started.
+    QVERIFY(!findListed(listed, DWORD(::getppid())));
+}
+
+void TestProcesses::rowCanNameThisProgramsParent()
+{
+    TestMachine machine;
+    QJsonObject tool = row(Tool, 9000600, QStringLiteral("ZeltoWexlo.exe"));
+    tool.insert(QStringLiteral("startedThisProgram"), true);
+    machine.setFacts({{QStringLiteral("processes"), QJsonArray{tool}}});
+
+    const QList<Listed> listed = listProcesses();
+    const Listed *self = findListed(listed, GetCurrentProcessId());
+    QVERIFY(self);
+    QCOMPARE(self->parentProcessId, DWORD(Tool));
+}
+
+void TestProcesses::snapshotBufferRules()
+{
+    TestMachine machine;
+    QCOMPARE(CreateToolhelp32Snapshot(0, 0), INVALID_HANDLE_VALUE);
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    QVERIFY(snapshot != INVALID_HANDLE_VALUE);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry) - 1;
+    QVERIFY(!Process32FirstW(snapshot, &entry));
+    QCOMPARE(GetLastError(), DWORD(ERROR_BAD_LENGTH));
+
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        ++count;
+    QCOMPARE(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
+    QVERIFY(count >= 1); // this program at least
+    QVERIFY(!Process32NextW(snapshot, &entry));
+    QVERIFY(CloseHandle(snapshot));
+
+    QVERIFY(!Process32FirstW(snapshot, &entry));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+void TestProcesses::openUnlistedProcessFails()
+{
+    TestMachine machine;
+    for (const DWORD processId : {DWORD(0), DWORD(9999999), DWORD(::getppid()), DWORD(1)}) {
+        QVERIFY(!OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
+        QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    }
+}
+
+void TestProcesses::terminateSimulatedProcess()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("processes"),
+                       QJsonArray{row(Tool, 9000600, QStringLiteral("ZeltoWexlo.exe")),
+                                  row(Handler, Tool, QStringLiteral("crashpad_handler2.exe"))}}});
+    const HANDLE handler = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Handler);
+    QVERIFY(handler);
+    QCOMPARE(GetProcessId(handler), DWORD(Handler));
+    QVERIFY(TerminateProcess(handler, 7));
+    QCOMPARE(rowIds(machine), QList<int>{Tool});
+    QVERIFY(Platform::Journal::entries().contains(
+        QStringLiteral("TerminateProcess pid=9004200 exeFile=\"crashpad_handler2.exe\" exitCode=7 process=simulated")));
+
+    // It is gone: a second attempt fails and changes nothing.
+    QVERIFY(!TerminateProcess(handler, 7));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    QVERIFY(CloseHandle(handler));
+    QVERIFY(!OpenProcess(PROCESS_ALL_ACCESS, FALSE, Handler));
+    QCOMPARE(rowIds(machine), QList<int>{Tool});
+}
+
+void TestProcesses::terminateNeedsAccessAndALiveProcess()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("processes"), QJsonArray{row(Handler, Tool, QStringLiteral("crashpad_handler2.exe"))}}});
+    const HANDLE queryOnly = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, Handler);
+    QVERIFY(queryOnly);
+    QVERIFY(!TerminateProcess(queryOnly, 0));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    QCOMPARE(rowIds(machine), QList<int>{Handler});
+    CloseHandle(queryOnly);
+
+    // This program never ends itself through the stand-in.
+    const HANDLE self = OpenProcess(PROCESS_ALL_ACCESS, FALSE, GetCurrentProcessId());
+    QVERIFY(self);
+    QVERIFY(!TerminateProcess(self, 0));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(self);
+    QVERIFY(!TerminateProcess(GetCurrentProcess(), 0));
+
+    QVERIFY(!TerminateProcess(nullptr, 0));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+void TestProcesses::terminateLeavesDamagedFactsAlone()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("processes"), QJsonArray{row(Handler, Tool, QStringLiteral("crashpad_handler2.exe"))}}});
+    const HANDLE handler = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Handler);
+    QVERIFY(handler);
+    const QByteArray damaged("{ \"processes\": [");
+    machine.writeFile(QStringLiteral("machine.json"), damaged);
+    QVERIFY(!TerminateProcess(handler, 0));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_DATA));
+    QCOMPARE(machine.readFile(QStringLiteral("machine.json")), damaged);
+    CloseHandle(handler);
+}
+
+void TestProcesses::terminateStartedProcess()
+{
+    TestMachine machine;
+    SleepingProcess child(QStringLiteral("crashpad_handler2.exe"));
+    QCOMPARE(child.process().state(), QProcess::Running);
+
+    const DWORD childId = child.id();
+    const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, childId);
+    QVERIFY(handle);
+    QVERIFY(TerminateProcess(handle, 0));
+    QVERIFY(child.process().waitForFinished(5000));
+    QCOMPARE(child.process().exitStatus(), QProcess::CrashExit);
+    QVERIFY(Platform::Journal::entries().contains(QStringLiteral("TerminateProcess pid=%1 exeFile=\"crashpad_handler2.exe\" "
+                                                                 "exitCode=0 process=started")
+                                                      .arg(childId)));
+    CloseHandle(handle);
+}
+
+void TestProcesses::terminateEndedChildFails()
+{
+    TestMachine machine;
+    SleepingProcess child(QStringLiteral("short.exe"));
+    const HANDLE handle = OpenProcess(PROCESS_TERMINATE, FALSE, child.id());
+    QVERIFY(handle);
+    child.process().kill();
+    QVERIFY(child.process().waitForFinished());
+    QVERIFY(!TerminateProcess(handle, 0));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(handle);
+}
+
+void TestProcesses::wow64AndProcessIds()
+{
+    TestMachine machine;
+    BOOL wow64 = FALSE;
+    QVERIFY(IsWow64Process(GetCurrentProcess(), &wow64));
+    QCOMPARE(wow64, TRUE);
+    machine.setFacts({{QStringLiteral("is64Bit"), false},
+                      {QStringLiteral("processes"), QJsonArray{row(Tool, 1, QStringLiteral("ZeltoWexlo.exe"))}}});
+    QVERIFY(IsWow64Process(GetCurrentProcess(), &wow64));
+    QCOMPARE(wow64, FALSE);
+
+    const HANDLE tool = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Tool);
+    QVERIFY(!IsWow64Process(tool, &wow64));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+    CloseHandle(tool);
+
+    QCOMPARE(GetProcessId(GetCurrentProcess()), DWORD(::getpid()));
+    QCOMPARE(GetCurrentProcessId(), DWORD(::getpid()));
+    QCOMPARE(GetProcessId(nullptr), DWORD(0));
+}
+
+QTEST_GUILESS_MAIN(TestProcesses)
+#include "tst_processes.moc"

@@ -1,0 +1,142 @@
+// Shared pieces of the product tests: a product kind that opens the base's protected
+// settings to the test, a recorder of the product's outcome signals, and a capture of the
+// log lines a product writes.
+#pragma once
+
+#include "products/baseproduct.h"
+#include "products/msiproduct.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QtGlobal>
+
+template <typename Base>
+class TestProductOf : public Base
+{
+public:
+    TestProductOf(const QString &sourceFolder, IProductContext *wizard, const QString &packagePath)
+        : Base(sourceFolder, wizard)
+    {
+        this->setPackagePath(packagePath);
+        this->setDisplayName(QStringLiteral("Test Product"));
+    }
+
+    using Base::launchExecutable;
+    using Base::packageProperties;
+    using Base::setCacheBeforeInstall;
+    using Base::setContinueAfterRestart;
+    using Base::setDownloadUrl;
+    using Base::setFailureIgnored;
+    using Base::setInstallDirProperty;
+    using Base::setPayloadEntry;
+
+    // Appended to the kind's own install properties.
+    PropertyList extraInstallProperties;
+
+    PropertyList getInstallProperties() override
+    {
+        return Base::getInstallProperties() + extraInstallProperties;
+    }
+};
+
+using TestProduct = TestProductOf<CBaseProduct>;
+using TestMsiProduct = TestProductOf<CMSIProduct>;
+
+// The outcome signals of one product, in the order they arrived.
+class ProductSignals
+{
+public:
+    explicit ProductSignals(CBaseProduct *product)
+    {
+        QObject::connect(product, &CBaseProduct::installSucceeded, product,
+                         [this] { events.append(QStringLiteral("installSucceeded")); });
+        QObject::connect(product, &CBaseProduct::installFailed, product,
+                         [this](const QString &, const QString &english) {
+                             events.append(QStringLiteral("installFailed: ") + english);
+                         });
+        QObject::connect(product, &CBaseProduct::rebootRequired, product, [this](bool continueAfterRestart) {
+            events.append(QStringLiteral("rebootRequired(%1)").arg(continueAfterRestart ? "true" : "false"));
+        });
+    }
+
+    // Succeeded or failed has arrived.
+    bool finished() const
+    {
+        for (const QString &event : events) {
+            if (event == QLatin1String("installSucceeded") || event.startsWith(QLatin1String("installFailed")))
+                return true;
+        }
+        return false;
+    }
+
+    QStringList events;
+};
+
+// Collects the text of every log message while it lives, and passes them on.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    LogCapture(const LogCapture &) = delete;
+    LogCapture &operator=(const LogCapture &) = delete;
+
+    static QStringList lines()
+    {
+        QMutexLocker locker(&s_lock);
+        return s_lines;
+    }
+    static void clear()
+    {
+        QMutexLocker locker(&s_lock);
+        s_lines.clear();
+    }
+    // The lines that start with prefix.
+    static QStringList linesStartingWith(const QString &prefix)
+    {
+        QStringList found;
+        const QStringList all = lines();
+        for (const QString &line : all) {
+            if (line.startsWith(prefix))
+                found.append(line);
+        }
+        return found;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker locker(&s_lock);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    // Products log on their worker threads too.
+    static inline QMutex s_lock;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// Writes a file, creating its folders; with executable set, as a script package that runs.
+inline bool writeTestFile(const QString &path, const QByteArray &contents, bool executable = false)
+{
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(contents);
+    file.close();
+    if (executable)
+        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    return true;
+}

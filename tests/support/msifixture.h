@@ -1,0 +1,15 @@
+// Test packages built by wixl (tests/fixtures), and patch files made from them.
+#pragma once
+
+#include <QString>
+
+class MsiFixture
+{
+public:
+    // Copies a package to destination as a patch file: a patch is a database whose root
+    // storage carries the patch class id, which is all that opening a file as a patch
+    // checks. Fails with a message when the source is not a compound file.
+    static bool makePatch(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
+    // Copies a package to destination, writable, creating destination's folder.
+    static bool copyPackage(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
+};

@@ -1,0 +1,53 @@
+// A wizard stand-in for product tests: the run's flags, UI level, fields and properties
+// as plain settable values. It owns the products created with it, as the wizard does.
+#pragma once
+
+#include "products/productcontext.h"
+
+#include <QMap>
+#include <QObject>
+#include <QVariant>
+
+class TestProductContext : public QObject, public IProductContext
+{
+    Q_OBJECT
+
+public:
+    explicit TestProductContext(QObject *parent = nullptr);
+
+    QObject *productOwner() override;
+    bool isDryRun() const override;
+    int getUiLevel() const override;
+    bool isResuming() const override;
+    bool isUninstallMode() const override;
+    bool hasField(const QString &name) const override;
+    QVariant getField(const QString &name) const override;
+    QString getDownloadBaseUrl() const override;
+    CBaseProduct *findProduct(const QString &id) const override;
+    CBaseProduct *getBundle() const override;
+    void addRegisteredField(const QString &name) override;
+    bool isRestartRequired() const override;
+
+    void setDryRun(bool dryRun);
+    void setUiLevel(int uiLevel);
+    void setResuming(bool resuming);
+    void setUninstallMode(bool uninstallMode);
+    void setDownloadBaseUrl(const QString &url);
+    // A field or property of that name; a QVariant of any type, as a registered field holds.
+    void setField(const QString &name, const QVariant &value);
+    void setBundle(CBaseProduct *bundle);
+    // What findProduct answers for id.
+    void setProduct(const QString &id, CBaseProduct *product);
+    void setRestartRequired(bool required);
+
+private:
+    bool m_dryRun = false;
+    int m_uiLevel = 5;
+    bool m_resuming = false;
+    bool m_uninstallMode = false;
+    QString m_downloadBaseUrl;
+    QMap<QString, QVariant> m_fields;
+    CBaseProduct *m_bundle = nullptr;
+    QMap<QString, CBaseProduct *> m_products;
+    bool m_restartRequired = false;
+};

@@ -1,0 +1,136 @@
+#include "wizard/productpage.h"
+
+#include "app/corrimand.h"
+#include "products/baseproduct.h"
+#include "wizard/payloadhelpfile.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+bool isWebAddress(const QString &address)
+{
+    const QString scheme = QUrl(address).scheme();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+CProductPage::CProductPage(CCorrimand *wizard)
+    : QWizardPage(nullptr)
+    , m_rotationTimer(new QTimer(this))
+    , m_mainWizard(wizard)
+{
+    m_rotationTimer->setInterval(RotationIntervalMs);
+    connect(m_rotationTimer, &QTimer::timeout, this, &CProductPage::onTimerTimeout);
+}
+
+CProductPage::~CProductPage()
+{
+    delete m_rotationTimer;
+}
+
+void CProductPage::initializePage()
+{
+    if (m_mainWizard) {
+        if (QAbstractButton *customize = m_mainWizard->button(QWizard::CustomButton1))
+            customize->setVisible(false);
+    }
+    if (!hasRotation())
+        return;
+    m_rotationTimer->start();
+    // The rotating subtitles carry links; the wizard shows them in its own header labels.
+    if (m_mainWizard) {
+        const QList<QLabel *> labels = m_mainWizard->findChildren<QLabel *>();
+        for (QLabel *label : labels)
+            label->setOpenExternalLinks(true);
+    }
+}
+
+void CProductPage::cleanupPage()
+{
+}
+
+bool CProductPage::isPageNeeded() const
+{
+    return true;
+}
+
+void CProductPage::setTitleList(const QStringList &titles)
+{
+    m_titleList = titles;
+}
+
+void CProductPage::setSubTitleList(const QStringList &subTitles)
+{
+    m_subTitleList = subTitles;
+}
+
+bool CProductPage::isRotating() const
+{
+    return m_rotationTimer->isActive();
+}
+
+bool CProductPage::hasRotation() const
+{
+    return !m_titleList.isEmpty() && m_titleList.size() == m_subTitleList.size();
+}
+
+void CProductPage::onTimerTimeout()
+{
+    // The lists may have been replaced since the rotation started.
+    if (!hasRotation())
+        return;
+    const int index = m_rotationIndex % m_titleList.size();
+    setTitle(m_titleList.at(index));
+    setSubTitle(m_subTitleList.at(index));
+    m_rotationIndex = (index + 1) % m_titleList.size();
+}
+
+void CProductPage::registerField(const QString &name, QWidget *widget, const char *property,
+                                 const char *changedSignal)
+{
+    if (m_mainWizard)
+        m_mainWizard->addRegisteredField(name);
+    QWizardPage::registerField(name, widget, property, changedSignal);
+}
+
+QVariant CProductPage::getField(const QString &name) const
+{
+    return m_mainWizard ? m_mainWizard->getField(name) : QVariant();
+}
+
+QLabel *CProductPage::createHelpLink(QObject *source, const QString &key, QWidget *parent)
+{
+    if (!source)
+        return nullptr;
+    const QVariant urlValue = source->property(QStringLiteral("help_%1_url").arg(key).toLocal8Bit().constData());
+    const QVariant textValue = source->property(QStringLiteral("help_%1_text").arg(key).toLocal8Bit().constData());
+    const QString address = urlValue.toString();
+    if (!urlValue.isValid() || address.isEmpty())
+        return nullptr;
+    QString linkText = textValue.toString();
+    if (linkText.isEmpty())
+        linkText = tr("Help");
+
+    QString href = address;
+    if (!isWebAddress(address)) {
+        auto *product = qobject_cast<CBaseProduct *>(source);
+        if (!product)
+            return nullptr;
+        const QUrl file = CPayloadHelpFile::extract(address, product->getSourceFolder());
+        if (file.isEmpty())
+            return nullptr;
+        href = file.toString(QUrl::FullyEncoded);
+    }
+
+    auto *label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(href.toHtmlEscaped(), linkText), parent);
+    label->setObjectName(QStringLiteral("CProductPage::Label::HelpLink"));
+    label->setOpenExternalLinks(true);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    return label;
+}
