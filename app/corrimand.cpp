@@ -1,16 +1,21 @@
 #include "app/corrimand.h"
 
 #include "app/propertymask.h"
+#include "app/resumecommand.h"
+#include "app/savedrestartproperties.h"
 #include "app/svgpixmaprenderer.h"
+#include "app/systemrestart.h"
 #include "app/tempwritetest.h"
 #include "app/uilevel.h"
 #include "app/updatetoolprocess.h"
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
+#include "common/preferences.h"
 #include "download/proxyfactory.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
 #include "platform/winprocess.h"
+#include "platform/winsync.h"
 #include "platform/winsysinfo.h"
 #include "platform/winversion.h"
 #include "products/baseproduct.h"
@@ -42,30 +47,15 @@ Qt::WindowFlags initialWindowFlags(bool resizable)
     return Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
 }
 
-bool isWindowsAtLeast(DWORD major, DWORD minor)
-{
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = major;
-    version.dwMinorVersion = minor;
-    version.wServicePackMajor = 0;
-    ULONGLONG conditions = 0;
-    conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions)
-        != FALSE;
-}
-
 QString operatingSystemName()
 {
-    if (isWindowsAtLeast(10, 0))
+    if (IsWindowsVersionOrGreater(10, 0, 0))
         return QStringLiteral("Windows 10 or greater");
-    if (isWindowsAtLeast(6, 3))
+    if (IsWindowsVersionOrGreater(6, 3, 0))
         return QStringLiteral("Windows 8.1");
-    if (isWindowsAtLeast(6, 2))
+    if (IsWindowsVersionOrGreater(6, 2, 0))
         return QStringLiteral("Windows 8");
-    if (isWindowsAtLeast(6, 1))
+    if (IsWindowsVersionOrGreater(6, 1, 0))
         return QStringLiteral("Windows 7");
     return QStringLiteral("OS unknown");
 }
@@ -462,13 +452,96 @@ void CCorrimand::reject()
 
 void CCorrimand::accept()
 {
-    if (m_restartRequired)
+    if (m_restartRequired) {
         m_exitCode = ExitRestartRequired;
+        if (confirmRestartNow()) {
+            // In a dry run the update tool stays too: nothing restarts that would end it.
+            if (!m_dryRun && killUpdateTool())
+                qDebug() << "ZRV killed successfully before reboot";
+            qDebug() << "Rebooting the system";
+            if (!m_dryRun)
+                restartComputer();
+        }
+    }
     QWizard::accept();
+}
+
+bool CCorrimand::confirmRestartNow()
+{
+    if (UiLevel::base(m_uiLevel) == UiLevel::None)
+        return getField(QStringLiteral("REBOOT")).toString() != QLatin1String("ReallySuppress");
+
+    const QString question = m_continueAfterRestart
+        ? tr("The system needs to be restarted in order to continue with the installation. Do you want to restart "
+             "now?")
+        : tr("Your changes will take effect after you restart your computer. Do you want to restart now?");
+    return QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+bool CCorrimand::killUpdateTool()
+{
+    const HANDLE tool = findUpdateToolParent();
+    if (!tool) {
+        qDebug() << "ZRV is not the parent application or is not running";
+        return false;
+    }
+    qDebug() << "ZRV is the parent application, now attempting to kill it before reboot";
+    const bool ended = TerminateProcess(tool, 1) != FALSE;
+    CloseHandle(tool);
+    return ended;
+}
+
+void CCorrimand::restartComputer()
+{
+    CSystemRestart::initiate();
 }
 
 void CCorrimand::rebootRequired(bool continueAfterRestart)
 {
     m_restartRequired = true;
     m_continueAfterRestart = m_continueAfterRestart || continueAfterRestart;
+    if (!continueAfterRestart)
+        return;
+    registerResume();
+}
+
+QStringList CCorrimand::restartPropertyList() const
+{
+    QStringList list;
+    for (const QString &name : m_registeredFields)
+        list << name << getField(name).toString();
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it)
+        list << it.key() << it.value();
+    return list;
+}
+
+void CCorrimand::registerResume()
+{
+    const QString command =
+        CResumeCommand::build(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()), m_language,
+                              m_uiLevel, m_payloadFolder.absolutePath());
+    const QStringList properties = restartPropertyList();
+
+    // The registry keeps the values as they are for the resumed run; the log masks secrets.
+    QStringList loggedProperties;
+    for (int i = 0; i + 1 < properties.size(); i += 2)
+        loggedProperties << properties.at(i) << maskedPropertyValue(properties.at(i), properties.at(i + 1));
+    QDebug line = qDebug().noquote();
+    line << "RunOnce:" << command;
+    line.quote() << loggedProperties;
+
+    if (m_dryRun)
+        return;
+    if (command.isEmpty()) {
+        qWarning() << "The installation will not resume by itself after the restart.";
+        return;
+    }
+    if (!SavedRestartProperties().save(properties))
+        qWarning() << "Could not save the properties for the resumed installation.";
+    const Preference::PreferencePtr store = Preference::GetPreference(4);
+    if (!store
+        || !store->SetString(L"Software/Microsoft/Windows/CurrentVersion/RunOnce", L"ZeltoInstaller",
+                             command.toStdWString()))
+        qWarning() << "Could not write the RunOnce entry; the installation will not resume by itself.";
 }

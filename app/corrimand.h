@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QWizard>
 
@@ -139,6 +140,11 @@ public:
     static void killCrashHandlers();
     // The product-update tool when it started this program; the caller closes the handle.
     static HANDLE findUpdateToolParent();
+    // Ends the product-update tool when it started this program, so that it cannot hold up
+    // a restart; true when it was ended.
+    static bool killUpdateTool();
+    // Restarts the computer now; a failure is logged and the run goes on.
+    static void restartComputer();
 
     // Asks the user to confirm Cancel; tells them when Cancel is not possible now.
     bool confirmCancel();
@@ -158,6 +164,9 @@ signals:
 
 public slots:
     void onViewCustomerExperience(const QString &href);
+    // A package asks for a restart. When the installation must go on after it, the run's
+    // fields and properties are saved and a RunOnce entry starts the installer again with
+    // "--resume" at the next logon; each such request writes both afresh.
     void rebootRequired(bool continueAfterRestart);
 
 protected:
@@ -170,6 +179,11 @@ protected:
 private:
     void readVersionResource();
     void nameButtons();
+    // Every registered field, then every property, as name and value in turn.
+    QStringList restartPropertyList() const;
+    void registerResume();
+    // At UI level none the REBOOT property decides; otherwise the user does.
+    bool confirmRestartNow();
 
     bool m_restartRequired = false;
     bool m_continueAfterRestart = false;

@@ -318,6 +318,9 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
                     << fileErrorText(output.error());
         return false;
     }
+    // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
+    if (relativeName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        output.setPermissions(output.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     return true;
 }
 

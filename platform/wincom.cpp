@@ -2,6 +2,7 @@
 
 #include "platform/shellautomation.h"
 #include "platform/winwmi.h"
+#include "platform/wuapi.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@ struct ComClass
 const ComClass knownClasses[] = {
     {CLSID_WbemLocator, CLSCTX_INPROC_SERVER, &Platform::createWbemLocator},
     {CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, &Platform::createShellWindows},
+    {CLSID_UpdateInstaller, CLSCTX_INPROC_SERVER, &Platform::createUpdateInstaller},
 };
 
 // A BSTR is preceded by its length in bytes; the pointer handed out is to the text.

@@ -60,6 +60,13 @@ constexpr LONG ERROR_KEY_DELETED = 1018;
 constexpr LONG ERROR_SERVICE_DISABLED = 1058;
 constexpr LONG ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 
+// 100-nanosecond intervals since 1601-01-01 (UTC).
+struct FILETIME
+{
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
 // Common HRESULTs.
 constexpr HRESULT S_OK = 0;
 constexpr HRESULT S_FALSE = 1;

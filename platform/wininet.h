@@ -80,12 +80,6 @@ constexpr DWORD PROXY_TYPE_PROXY = 0x2;
 constexpr DWORD PROXY_TYPE_AUTO_PROXY_URL = 0x4;
 constexpr DWORD PROXY_TYPE_AUTO_DETECT = 0x8;
 
-struct FILETIME
-{
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-
 struct INTERNET_PER_CONN_OPTIONW
 {
     DWORD dwOption;

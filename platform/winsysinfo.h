@@ -48,3 +48,7 @@ ULONGLONG VerSetConditionMask(ULONGLONG conditionMask, DWORD typeMask, BYTE cond
 // ERROR_INVALID_PARAMETER for an empty type mask, a type without a condition or a type
 // the stand-in does not know.
 BOOL VerifyVersionInfoW(OSVERSIONINFOEXW *versionInfo, DWORD typeMask, ULONGLONG conditionMask);
+
+// True when the running system is at least major.minor with at least the given service pack,
+// compared as a whole (10.0 is above 6.1). Built on VerifyVersionInfoW, as on Windows.
+bool IsWindowsVersionOrGreater(WORD major, WORD minor, WORD servicePackMajor);

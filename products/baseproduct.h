@@ -96,6 +96,8 @@ public:
     QString getPackagePath() const;
     void setPackagePath(const QString &path);
     QString getSourceFolder() const;
+    // The installation page moves the packages when the payload folder cannot be written.
+    void setSourceFolder(const QString &folder);
     QString getDownloadUrl() const;
     QString getCachedPackagePath() const;
     CSelfExtract::FileEntry getPayloadEntry() const;
@@ -179,7 +181,6 @@ protected:
     void setWelcomeText(const QString &text);
     void setDefaultFolder(const QString &folder);
     void setInstallGroup(const QString &group);
-    void setSourceFolder(const QString &folder);
     void setDownloadUrl(const QString &url);
     void setInstallFolderCaption(bool caption);
     void setNotListed(bool notListed);

@@ -165,16 +165,7 @@ bool EducationBundle::preInstallCheck(bool quiet)
 
 bool EducationBundle::isOperatingSystemSupported()
 {
-    OSVERSIONINFOEXW wanted = {};
-    wanted.dwOSVersionInfoSize = sizeof(wanted);
-    wanted.dwMajorVersion = 6;
-    wanted.dwMinorVersion = 1;
-    wanted.wServicePackMajor = 0;
-    ULONGLONG conditions = 0;
-    conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions) != FALSE;
+    return IsWindowsVersionOrGreater(6, 1, 0);
 }
 
 QPixmap EducationBundle::getWatermarkPixmap()

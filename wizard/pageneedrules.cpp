@@ -5,25 +5,6 @@
 #include "platform/winuser.h"
 #include "products/baseproduct.h"
 
-namespace {
-
-bool isWindowsAtLeast(DWORD major, DWORD minor)
-{
-    OSVERSIONINFOEXW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-    version.dwMajorVersion = major;
-    version.dwMinorVersion = minor;
-    version.wServicePackMajor = 0;
-    ULONGLONG conditions = 0;
-    conditions = VerSetConditionMask(conditions, VER_MAJORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_MINORVERSION, VER_GREATER_EQUAL);
-    conditions = VerSetConditionMask(conditions, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&version, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, conditions)
-        != FALSE;
-}
-
-} // namespace
-
 CPageNeedRules::CPageNeedRules(const CCorrimand *wizard)
     : m_wizard(wizard)
 {
@@ -47,7 +28,7 @@ bool CPageNeedRules::isProductGoing(const QString &id) const
 
 bool CPageNeedRules::isWindows8TabletPc()
 {
-    return isWindowsAtLeast(6, 2) && GetSystemMetrics(SM_TABLETPC) != 0;
+    return IsWindowsVersionOrGreater(6, 2, 0) && GetSystemMetrics(SM_TABLETPC) != 0;
 }
 
 bool CPageNeedRules::isInstallDirPageNeeded(int groupCount, int shownGroupCount) const

@@ -825,6 +825,10 @@ void TestWizard::acceptExitCodes()
     wizard->next();
     if (restartRequested)
         product->requestRestart(false);
+    // A required restart is offered first; declining it still ends the run with 3010.
+    ModalResponder responder;
+    if (restartRequested)
+        responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::clickStandard(QDialogButtonBox::No)});
     QSignalSpy accepted(wizard.get(), &QDialog::accepted);
     wizard->button(QWizard::FinishButton)->click();
     QCOMPARE(accepted.count(), 1);

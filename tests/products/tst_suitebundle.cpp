@@ -293,7 +293,6 @@ void SuiteBundleTest::operatingSystem_data()
     QTest::newRow("8.1") << 6 << 3 << 0 << true;
     // 0 < 1 in the minor number, but 10.0 is above 6.1.
     QTest::newRow("10") << 10 << 0 << 0 << true;
-    QTest::newRow("11") << 10 << 0 << 0 << true;
 }
 
 void SuiteBundleTest::operatingSystem()

@@ -264,6 +264,8 @@ private:
 
 void PageBaseTest::init()
 {
+    // The old machine goes first: it puts back the folder it found when it was made.
+    m_machine.reset();
     m_machine = std::make_unique<TestMachine>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
@@ -613,6 +615,9 @@ void PageBaseTest::rotationSurvivesReplacedLists()
 void PageBaseTest::rotatingPageInTheWizard()
 {
     std::unique_ptr<CCorrimand> wizard = makeWizard(false);
+    auto *intro = new RulePage(wizard.get(), CProductPage::IntroPageId);
+    intro->setSubTitle(QStringLiteral("Welcome"));
+    wizard->setPage(CProductPage::IntroPageId, intro);
     auto *page = new RulePage(wizard.get(), CProductPage::InstallerPageId);
     page->setTitle(QStringLiteral("Installing"));
     page->setSubTitle(QStringLiteral(" "));
@@ -624,13 +629,18 @@ void PageBaseTest::rotatingPageInTheWizard()
     wizard->resize(590, 450);
     wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
-    QVERIFY(page->isRotating());
+    QVERIFY(!page->isRotating());
 
+    wizard->next();
+    QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
+    QVERIFY(page->isRotating());
     page->onTimerTimeout();
     QCoreApplication::processEvents();
     // The wizard's header shows the pair, and its labels open their links.
     bool headerShowsLink = false;
-    for (QLabel *label : wizard->findChildren<QLabel *>()) {
+    const QList<QLabel *> labels = wizard->findChildren<QLabel *>();
+    QVERIFY(!labels.isEmpty());
+    for (QLabel *label : labels) {
         QVERIFY(label->openExternalLinks());
         if (label->isVisible() && label->text() == link)
             headerShowsLink = true;
@@ -851,7 +861,7 @@ void PageBaseTest::unsafeHelpFileNamesAreRefused()
     PageTestProduct source(QStringLiteral("EducationBundle"), &context);
     source.setParent(nullptr);
     const QString productFolder = WindowsPath::toLocal(source.getSourceFolder());
-    QVERIFY(QDir().mkpath(productFolder));
+    QVERIFY(QDir().mkpath(productFolder + QStringLiteral("/docs")));
     m_machine->writeFile(QStringLiteral("drive/Zelto Test/outside.pdf"), "outside");
     m_machine->writeFile(QStringLiteral("drive/outside.pdf"), "outside");
     const QString absolute = m_machine->filePath(QStringLiteral("drive/Zelto Test/outside.pdf"));
@@ -862,7 +872,6 @@ void PageBaseTest::unsafeHelpFileNamesAreRefused()
     QWidget parent;
     QVERIFY(!CProductPage::createHelpLink(&source, QStringLiteral("INTRO_PAGE"), &parent));
     QCOMPARE(snapshot(m_machine->root()), before);
-    QVERIFY(QDir(productFolder).isEmpty());
 }
 
 QTEST_MAIN(PageBaseTest)

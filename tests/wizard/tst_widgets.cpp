@@ -132,6 +132,8 @@ private:
 
 void WidgetsTest::init()
 {
+    // The old machine goes first: it puts back the folder it found when it was made.
+    m_machine.reset();
     m_machine = std::make_unique<TestMachine>();
 }
 

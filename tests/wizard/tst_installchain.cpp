@@ -1,0 +1,492 @@
+// The install chain of the installation page over real packages: the restore point, the
+// removal walk down and the install walk up with their log markers, the progress bar, a
+// product failure, Windows Update turning busy, another installation holding Windows
+// Installer, and a product that asks for an immediate restart.
+#include "app/uilevel.h"
+#include "common/preferences.h"
+#include "tests/support/modalresponder.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
+#include "wizard/installchain.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace {
+
+const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
+const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
+const QString CodeC2 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03}");
+const QString CodeC1 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A13}");
+const QString PackageA = QStringLiteral("A\\progress-a.msi");
+const QString PackageB = QStringLiteral("B\\progress-b.msi");
+const QString PackageC = QStringLiteral("C\\progress-c-2.0.0.msi");
+const QString BusyText = QStringLiteral(
+    "Another installation is already in progress. Complete that installation before proceeding with this install.");
+const QString WindowsUpdateText = QStringLiteral(
+    "The Installation Wizard has detected that Windows Update is busy and may affect the installation. Restart the "
+    "Installation Wizard after Windows Update is complete.");
+constexpr int Timeout = 60000;
+
+// The chain's own markers, with the times written as "N".
+QStringList chainLines()
+{
+    static const QStringList prefixes = {
+        QStringLiteral("In startNextInstall()"),     QStringLiteral("Creating system restore point"),
+        QStringLiteral("SECTION_"),                  QStringLiteral("Start uninstall of product:"),
+        QStringLiteral("Start install of product:"), QStringLiteral("Skipping"),
+        QStringLiteral("Uninstalls are complete"),   QStringLiteral("Install successful - Product:"),
+        QStringLiteral("IMMEDIATE Reboot"),          QStringLiteral("Delayed Reboot"),
+        QStringLiteral("startNextInstall - end"),    QStringLiteral("Nothing left to install so finished"),
+        QStringLiteral("installFinished - begin"),   QStringLiteral("installFailed - begin:"),
+    };
+    QStringList lines;
+    const QStringList all = LogCapture::lines();
+    for (QString line : all) {
+        const bool wanted = line == QLatin1String("Removing outdated products...")
+            || std::any_of(prefixes.cbegin(), prefixes.cend(), [&line](const QString &prefix) {
+                   return line.startsWith(prefix);
+               });
+        if (wanted)
+            lines.append(line.replace(QRegularExpression(QStringLiteral("\\|\\d+\\|ms\\|$")), QStringLiteral("|N|ms|")));
+    }
+    return lines;
+}
+
+QStringList installSteps(const QString &name)
+{
+    return {QStringLiteral("In startNextInstall()"), QStringLiteral("Start install of product: ") + name,
+            QStringLiteral("SECTION_START: install ") + name, QStringLiteral("startNextInstall - end"),
+            QStringLiteral("Install successful - Product: ") + name,
+            QStringLiteral("SECTION_END: install |%1||N|ms|").arg(name)};
+}
+
+void setFaults(TestMachine &machine, const QJsonObject &faults)
+{
+    machine.setFacts({{QStringLiteral("installerFaults"), faults}});
+}
+
+QJsonObject failWith(int result, const QString &operation = QStringLiteral("install"))
+{
+    return {{QStringLiteral("operations"), QJsonArray{operation}}, {QStringLiteral("result"), result}};
+}
+
+// Starts the page the way the run starts it: shown at the interactive levels, initialized
+// without a window at UI level none.
+void startPage(CCorrimand *wizard, CInstallerPage *page, int uiLevel)
+{
+    if (UiLevel::base(uiLevel) == UiLevel::None)
+        page->initializePage();
+    else
+        wizard->show();
+}
+
+} // namespace
+
+class InstallChainTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void removalFirstThenInstallsInOrder();
+    void productFailureEndsWith1603();
+    void failureKeeps1603AfterARestartRequest();
+    void failureWithAServiceMarkedForDeletion_data();
+    void failureWithAServiceMarkedForDeletion();
+    void windowsUpdateTurningBusyStopsTheChain();
+    void heldInstallerMutex_data();
+    void heldInstallerMutex();
+    void immediateRestart_data();
+    void immediateRestart();
+};
+
+void InstallChainTest::removalFirstThenInstallsInOrder()
+{
+    TestMachine machine;
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 3);
+    auto *b = run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 2);
+    auto *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    QVERIFY(c->isUpgradable());
+    c->setUninstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("CInstallerPage::ProgressBar::Progress"));
+    QVERIFY(bar);
+    QSignalSpy barValues(bar, &QProgressBar::valueChanged);
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QStringList expected = {
+        QStringLiteral("In startNextInstall()"),
+        QStringLiteral("Creating system restore point"),
+        QStringLiteral("SECTION_START: CreateSystemRestorePoint"),
+        QStringLiteral("SECTION_END: |CreateSystemRestorePoint||N|ms|"),
+        QStringLiteral("In startNextInstall()"),
+        QStringLiteral("Start uninstall of product: Product C"),
+        QStringLiteral("SECTION_START: uninstall Product C"),
+        QStringLiteral("Install successful - Product: Product C"),
+        QStringLiteral("SECTION_END: uninstall |Product C||N|ms|"),
+        QStringLiteral("In startNextInstall()"),
+        QStringLiteral("Skipping uninstall of product: Product B"),
+        QStringLiteral("Skipping uninstall of product: Product A"),
+        QStringLiteral("Uninstalls are complete"),
+    };
+    expected << installSteps(QStringLiteral("Product A")).mid(1) << installSteps(QStringLiteral("Product B"))
+             << installSteps(QStringLiteral("Product C"))
+             << QStringList{QStringLiteral("In startNextInstall()"), QStringLiteral("Removing outdated products..."),
+                            QStringLiteral("Nothing left to install so finished"),
+                            QStringLiteral("installFinished - begin")};
+    QCOMPARE(chainLines(), expected);
+
+    QVERIFY(!isProductInstalled(CodeC1));
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(isProductInstalled(CodeB));
+    QVERIFY(isProductInstalled(CodeC2));
+
+    // The bar moves by whole steps: the restore point, the removal, the three installations.
+    const int total = CInstallChain::RestorePointUnits + 2 * c->getSizeKB() + a->getSizeKB() + b->getSizeKB();
+    QVERIFY(a->getSizeKB() > 0);
+    QCOMPARE(page->totalUnits(), total);
+    QCOMPARE(bar->maximum(), total);
+    QList<int> values;
+    for (const QList<QVariant> &change : qAsConst(barValues))
+        values.append(change.at(0).toInt());
+    const int afterRemoval = CInstallChain::RestorePointUnits + c->getSizeKB();
+    const QList<int> expectedValues = {0, CInstallChain::RestorePointUnits, afterRemoval,
+                                       afterRemoval + a->getSizeKB(), afterRemoval + a->getSizeKB() + b->getSizeKB(),
+                                       total};
+    QCOMPARE(values, expectedValues);
+    QCOMPARE(bar->value(), bar->maximum());
+
+    QCOMPARE(page->step(), 6);
+    QCOMPARE(wizard->getExitCode(), 0);
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("installchain-finished")));
+}
+
+void InstallChainTest::productFailureEndsWith1603()
+{
+    TestMachine machine;
+    setFaults(machine, {{QStringLiteral("progress-b.msi"), failWith(1603)}});
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 3);
+    auto *b = run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 2);
+    run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy failures(b, &CBaseProduct::installFailed);
+    ModalResponder responder;
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(failures.size(), 1);
+    const QString reason = failures.at(0).at(0).toString();
+    QVERIFY(reason.contains(QStringLiteral("1603")));
+    QCOMPARE(wizard->getExitCode(), 1603);
+    auto *status = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"));
+    auto *caption = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Caption"));
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("CInstallerPage::ProgressBar::Progress"));
+    QCOMPARE(status->text(), QStringLiteral("Installing Product B<br>") + reason);
+    QCOMPARE(caption->text(), QStringLiteral("Installation failed"));
+    QCOMPARE(bar->maximum(), 100);
+    QCOMPARE(bar->value(), 100);
+    QVERIFY(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Action"))->isHidden());
+    QVERIFY(!page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Picture"))->pixmap(Qt::ReturnByValue).isNull());
+    QCOMPARE(page->step(), 5); // a failure leaves the step where it was
+
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    QVERIFY(!isProductInstalled(CodeC2));
+    QVERIFY(!chainLines().contains(QStringLiteral("Start install of product: Product C")));
+    QVERIFY(chainLines().contains(QStringLiteral("installFailed - begin: ") + reason));
+    QVERIFY(responder.unexpected().isEmpty());
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("installchain-after-failure")));
+}
+
+void InstallChainTest::failureKeeps1603AfterARestartRequest()
+{
+    TestMachine machine;
+    setFaults(machine, {{QStringLiteral("progress-b.msi"), failWith(1603)}});
+    InstallRun run;
+    // Exit status 194 is 3010 here: a restart after the installation.
+    QVERIFY(run.addFile(QStringLiteral("A\\setup.exe"), "#!/bin/sh\nexit 194\n"));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addExeProduct(wizard.get(), QStringLiteral("A\\setup.exe"), QStringLiteral("Product A"), 2);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QVERIFY(chainLines().contains(QStringLiteral("Delayed Reboot Requested by product: Product A")));
+    QVERIFY(wizard->isRestartRequired());
+    QCOMPARE(wizard->getExitCode(), 1603);
+
+    // Finish asks about the restart; the failed run keeps its exit code.
+    ModalResponder responder;
+    responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::clickStandard(QDialogButtonBox::No)});
+    wizard->button(QWizard::FinishButton)->click();
+    QTRY_COMPARE(responder.answeredCount(), 1);
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(wizard->getExitCode(), 1603);
+}
+
+void InstallChainTest::failureWithAServiceMarkedForDeletion_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<int>("boxes");
+
+    QTest::newRow("full UI advises a restart") << UiLevel::Full << 1;
+    QTest::newRow("UI level none shows nothing") << UiLevel::None << 0;
+}
+
+void InstallChainTest::failureWithAServiceMarkedForDeletion()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(int, boxes);
+
+    TestMachine machine;
+    setFaults(machine, {{QStringLiteral("progress-a.msi"), failWith(1603)}});
+    machine.setFacts({{QStringLiteral("services"),
+                       QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("ZeltoHelperService")},
+                                              {QStringLiteral("DisplayName"), QStringLiteral("Zelto Helper Service")},
+                                              {QStringLiteral("StartMode"), QStringLiteral("Disabled")},
+                                              {QStringLiteral("State"), QStringLiteral("Stopped")}}}}});
+    QVERIFY(Preference::CreateDefaultStore(3)()->SetInt(
+        L"System\\CurrentControlSet\\Services\\ZeltoHelperService", L"DeleteFlag", 1));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    wizard->setServiceNames({L"ZeltoHelperService"});
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    ModalResponder responder;
+    QString advice;
+    if (boxes > 0) {
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&](QWidget *box) { advice = qobject_cast<QMessageBox *>(box)->text(); }),
+                          ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+    }
+    LogCapture log;
+
+    startPage(wizard.get(), page, uiLevel);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTRY_COMPARE(responder.answeredCount(), boxes);
+
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("ZeltoHelperService is marked for delete")));
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QCOMPARE(wizard->getExitCode(), 1603);
+    if (boxes > 0) {
+        QCOMPARE(advice, QStringLiteral("The installation wizard could not install the software. Please restart the "
+                                        "computer and then run the installation again."));
+    }
+}
+
+void InstallChainTest::windowsUpdateTurningBusyStopsTheChain()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    // Windows Update starts installing while product A installs.
+    connect(a, &CBaseProduct::installSucceeded, this,
+            [&machine] { machine.setFacts({{QStringLiteral("windowsUpdateBusy"), true}}); });
+    QSignalSpy errors(page, &CInstallerPage::fatalError);
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), WindowsUpdateText);
+    QCOMPARE(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"))->text(), WindowsUpdateText);
+    QCOMPARE(wizard->getExitCode(), 1618);
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    QVERIFY(!chainLines().contains(QStringLiteral("Start install of product: Product B")));
+}
+
+void InstallChainTest::heldInstallerMutex_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<int>("holdMs");     // how long the other installation holds the mutex
+    QTest::addColumn<QString>("answer"); // the user's answer to the question, if asked
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("full UI, the user cancels") << UiLevel::Full << 60000 << QStringLiteral("Cancel") << 1618;
+    QTest::newRow("full UI, the user retries") << UiLevel::Full << 60000 << QStringLiteral("Retry") << 0;
+    QTest::newRow("UI level none waits quietly") << UiLevel::None << 4500 << QString() << 0;
+}
+
+void InstallChainTest::heldInstallerMutex()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(int, holdMs);
+    QFETCH(QString, answer);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+
+    QProcess holder;
+    holder.start(QStringLiteral(MSIMUTEXHOLDER), {QString::number(holdMs)});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    ModalResponder responder;
+    QString questionTitle;
+    QString questionText;
+    if (answer == QLatin1String("Cancel")) {
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&](QWidget *box) {
+                              questionTitle = box->windowTitle();
+                              questionText = qobject_cast<QMessageBox *>(box)->text();
+                          }),
+                          ModalResponder::grabTo(screenshotPath(QStringLiteral("installchain-installer-busy"))),
+                          ModalResponder::clickStandard(QDialogButtonBox::Cancel)});
+    } else if (answer == QLatin1String("Retry")) {
+        // The other installation ends while the user reads the question.
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&](QWidget *) {
+                              holder.closeWriteChannel();
+                              holder.waitForFinished(10000);
+                          }),
+                          ModalResponder::clickStandard(QDialogButtonBox::Retry)});
+    }
+    LogCapture log;
+
+    startPage(wizard.get(), page, uiLevel);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    holder.closeWriteChannel();
+    QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+    QCOMPARE(holder.exitCode(), 0);
+
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("ERROR 1618: MSI Engine is already running")));
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    QCOMPARE(isProductInstalled(CodeA), exitCode == 0);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    if (answer.isEmpty()) {
+        QCOMPARE(responder.answeredCount(), 0);
+    } else {
+        QCOMPARE(responder.answeredCount(), 1);
+    }
+    if (answer == QLatin1String("Cancel")) {
+        QCOMPARE(questionTitle, QStringLiteral("Zelto Mellary"));
+        QCOMPARE(questionText, BusyText);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"))->text(), BusyText);
+    }
+}
+
+void InstallChainTest::immediateRestart_data()
+{
+    QTest::addColumn<bool>("duringRemoval");
+    QTest::addColumn<QStringList>("expectedTail");
+
+    QTest::newRow("install phase: the other products wait for the restart")
+        << false
+        << QStringList{QStringLiteral("Start install of product: Product A"),
+                       QStringLiteral("SECTION_START: install Product A"),
+                       QStringLiteral("startNextInstall - end"),
+                       QStringLiteral("IMMEDIATE Reboot Requested by product: Product A"),
+                       QStringLiteral("Install successful - Product: <out of range>"),
+                       QStringLiteral("SECTION_END: install |<out of range>||N|ms|"),
+                       QStringLiteral("In startNextInstall()"),
+                       QStringLiteral("Removing outdated products..."),
+                       QStringLiteral("Nothing left to install so finished"),
+                       QStringLiteral("installFinished - begin")};
+    QTest::newRow("uninstall phase: the walk does not start again from the top")
+        << true
+        << QStringList{QStringLiteral("Start uninstall of product: Product C"),
+                       QStringLiteral("SECTION_START: uninstall Product C"),
+                       QStringLiteral("IMMEDIATE Reboot Requested by product: Product C"),
+                       QStringLiteral("Install successful - Product: <out of range>"),
+                       QStringLiteral("SECTION_END: uninstall |<out of range>||N|ms|"),
+                       QStringLiteral("In startNextInstall()"),
+                       QStringLiteral("Removing outdated products..."),
+                       QStringLiteral("Nothing left to install so finished"),
+                       QStringLiteral("installFinished - begin")};
+}
+
+void InstallChainTest::immediateRestart()
+{
+    QFETCH(bool, duringRemoval);
+    QFETCH(QStringList, expectedTail);
+
+    TestMachine machine;
+    InstallRun run;
+    if (duringRemoval) {
+        QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+        setFaults(machine, {{CodeC1, failWith(3010, QStringLiteral("remove"))}});
+        QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    } else {
+        QVERIFY(run.addFile(QStringLiteral("A\\setup.exe"), "#!/bin/sh\nexit 194\n"));
+    }
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    if (duringRemoval) {
+        run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 3);
+    } else {
+        PageExeProduct *exe = run.addExeProduct(wizard.get(), QStringLiteral("A\\setup.exe"), QStringLiteral("Product A"), 3);
+        exe->setContinueAfterRestart(true);
+    }
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 2);
+    PageMsiProduct *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    if (duringRemoval) {
+        c->setUninstallProduct(true);
+        c->setContinueAfterRestart(true);
+    }
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    const QStringList lines = chainLines();
+    QCOMPARE(lines.mid(lines.size() - expectedTail.size()), expectedTail);
+    QVERIFY(page->installChain()->isImmediateReboot());
+    QCOMPARE(page->installChain()->currentIndex(), wizard->products().size());
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    QVERIFY(!isProductInstalled(CodeC2));
+    QVERIFY(wizard->isContinueAfterRestart());
+    QCOMPARE(wizard->getExitCode(), 0);
+}
+
+QTEST_MAIN(InstallChainTest)
+#include "tst_installchain.moc"

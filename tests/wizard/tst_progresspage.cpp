@@ -1,0 +1,356 @@
+// The installation progress page: its construction and layout, the work it adds up, the
+// requirement step of the full UI, the extraction (a failed one, an unwritable payload
+// folder, Cancel while it runs), and the whole unattended road from initializePage to the
+// end of the installation over a payload of two ".msi" products and one ".exe" product.
+#include "app/uilevel.h"
+#include "platform/journal.h"
+#include "platform/winpower.h"
+#include "tests/support/modalresponder.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
+#include "wizard/installchain.h"
+
+#include <QAbstractButton>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRandomGenerator>
+#include <QtTest>
+
+namespace {
+
+const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
+const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
+const QString PackageA = QStringLiteral("A\\progress-a.msi");
+const QString PackageB = QStringLiteral("B\\progress-b.msi");
+const QString PackageC = QStringLiteral("C\\progress-c-2.0.0.msi");
+const QString ToolPackage = QStringLiteral("Tool\\tool.exe");
+const QString ExtractFailedText =
+    QStringLiteral("The wizard is unable to extract required files. Start the installation again.");
+constexpr int Timeout = 60000;
+
+QLabel *label(QWidget *page, const char *role)
+{
+    return page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::") + QLatin1String(role));
+}
+
+QProgressBar *progressBar(QWidget *page)
+{
+    return page->findChild<QProgressBar *>(QStringLiteral("CInstallerPage::ProgressBar::Progress"));
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator generator(4711);
+    generator.fillRange(reinterpret_cast<quint32 *>(data.data()), size / int(sizeof(quint32)));
+    return data;
+}
+
+} // namespace
+
+class ProgressPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void construction();
+    void workIsAddedUp_data();
+    void workIsAddedUp();
+    void requirementStepComesFirstAtFullUi_data();
+    void requirementStepComesFirstAtFullUi();
+    void failedExtractionEndsWith1612();
+    void unwritablePayloadFolderFallsBackForEveryStep();
+    void cancelDuringExtractionStopsIt();
+    void unattendedRoad_data();
+    void unattendedRoad();
+};
+
+void ProgressPageTest::construction()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+
+    QCOMPARE(page->title(), QStringLiteral("Installing the Software"));
+    QCOMPARE(page->subTitle(), QStringLiteral("The Wizard is installing the program features you selected."));
+    QVERIFY(page->isFinalPage());
+    QVERIFY(page->isPageNeeded());
+    QCOMPARE(page->step(), 0);
+    QVERIFY(!page->isComplete());
+    QVERIFY(page->isNotInstalling());
+    QVERIFY(label(page, "Action")->isHidden());
+    QVERIFY(label(page, "Caption"));
+    QVERIFY(label(page, "Status"));
+    QVERIFY(label(page, "Picture"));
+    QCOMPARE(progressBar(page)->styleSheet(),
+             QStringLiteral("QProgressBar {  border: 1px solid #087D97;\t text-align: center; } "
+                            "QProgressBar::chunk {  background-color: #00A0D5; }"));
+    QVERIFY(QMetaType::type("__int64") != QMetaType::UnknownType);
+    QVERIFY(QMetaType::type("QMessageBox::StandardButtons") != QMetaType::UnknownType);
+}
+
+void ProgressPageTest::workIsAddedUp_data()
+{
+    QTest::addColumn<bool>("selectB");
+    QTest::addColumn<bool>("olderCInstalled"); // C is then removed before it is installed
+    QTest::addColumn<bool>("restorePoint");
+    QTest::addColumn<bool>("downloadB");       // B's package is only described by the payload
+
+    QTest::newRow("two selected products and the restore point") << true << false << true << false;
+    QTest::newRow("an unselected product adds nothing") << false << false << true << false;
+    QTest::newRow("a removal counts once more") << true << true << true << false;
+    QTest::newRow("no restore point, no 5000 units") << true << false << false << false;
+    QTest::newRow("a package to download adds its size to the download") << true << false << true << true;
+}
+
+void ProgressPageTest::workIsAddedUp()
+{
+    QFETCH(bool, selectB);
+    QFETCH(bool, olderCInstalled);
+    QFETCH(bool, restorePoint);
+    QFETCH(bool, downloadB);
+
+    TestMachine machine;
+    if (olderCInstalled)
+        QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    if (downloadB)
+        QVERIFY(run.addVirtualMsi(PackageB, QStringLiteral("progress-b.msi")));
+    else
+        QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    if (!restorePoint)
+        wizard->dropRestorePoint();
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 3);
+    auto *b = run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 2);
+    b->setInstallProduct(selectB);
+    auto *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    if (olderCInstalled)
+        c->setUninstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+
+    // At full UI the requirement step comes first, from the event loop: nothing else runs yet.
+    page->initializePage();
+
+    int expectedUnits = a->getSizeKB() + c->getSizeKB();
+    if (selectB)
+        expectedUnits += b->getSizeKB();
+    if (olderCInstalled)
+        expectedUnits += c->getSizeKB();
+    if (restorePoint)
+        expectedUnits += CInstallChain::RestorePointUnits;
+    QVERIFY(a->getSizeKB() > 0);
+    QVERIFY(b->getSizeKB() > 0);
+    QCOMPARE(page->totalUnits(), expectedUnits);
+
+    const qint64 expectedDownload = downloadB ? QFileInfo(fixturePackage(QStringLiteral("progress-b.msi"))).size() : 0;
+    QCOMPARE(b->isPackageAvailable(), !downloadB);
+    QCOMPARE(page->downloadTotal(), expectedDownload);
+}
+
+void ProgressPageTest::requirementStepComesFirstAtFullUi_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("requirementStep");
+
+    QTest::newRow("full") << UiLevel::Full << true;
+    QTest::newRow("full without Cancel (0x25)") << (UiLevel::Full | UiLevel::HideCancel) << true;
+    QTest::newRow("reduced") << UiLevel::Reduced << false;
+}
+
+void ProgressPageTest::requirementStepComesFirstAtFullUi()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(bool, requirementStep);
+
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy requirementChecks(page, &CInstallerPage::startRequirementsCheck);
+    QSignalSpy extractions(CSelfExtract::instance(), &CSelfExtract::extractSucceeded);
+    LogCapture log;
+
+    page->initializePage();
+
+    QCOMPARE(page->step(), 1);
+    QCOMPARE(requirementChecks.size(), requirementStep ? 1 : 0);
+    QCOMPARE(label(page, "Status")->text(),
+             requirementStep ? QStringLiteral("Checking requirements...") : QStringLiteral("Extracting files..."));
+    QVERIFY(label(page, "Caption")->isHidden());
+    QVERIFY(progressBar(page)->isHidden());
+    QVERIFY(label(page, "Action")->isHidden());
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->columnStretch(1), 1);
+    QCOMPARE(grid->itemAtPosition(2, 1)->widget(), label(page, "Status"));
+    QCOMPARE(grid->itemAtPosition(3, 1)->widget(), label(page, "Action"));
+    QCOMPARE(LogCapture::lines().contains(QStringLiteral("startInstall - begin")), !requirementStep);
+
+    // The requirement step passes on to the extraction from the event loop.
+    QTRY_COMPARE_WITH_TIMEOUT(extractions.size(), 1, Timeout);
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("startInstall - begin")));
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QCOMPARE(wizard->getExitCode(), 0);
+}
+
+void ProgressPageTest::failedExtractionEndsWith1612()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    // A file stands where the package's folder must go.
+    QVERIFY(writeTestFile(run.payloadFolder() + QStringLiteral("/A"), "in the way"));
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    LogCapture log;
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(wizard->getExitCode(), 1612);
+    QCOMPARE(label(page, "Caption")->text(), QStringLiteral("Installation failed"));
+    QVERIFY(label(page, "Status")->text().endsWith(ExtractFailedText));
+    QCOMPARE(progressBar(page)->value(), 100);
+    const QStringList lines = LogCapture::lines();
+    QVERIFY(lines.indexOf(QStringLiteral("extractFailed - begin")) < lines.indexOf(QStringLiteral("extractFailed - end")));
+    QVERIFY(!lines.contains(QStringLiteral("In startNextInstall()")));
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("progresspage-extraction-failed")));
+
+    // Finish keeps the failure's exit code.
+    wizard->button(QWizard::FinishButton)->click();
+    QCOMPARE(wizard->getExitCode(), 1612);
+}
+
+void ProgressPageTest::unwritablePayloadFolderFallsBackForEveryStep()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(writeTestFile(run.filePath(QStringLiteral("blocker")), "a file, not a folder"));
+    run.setPayloadFolder(run.filePath(QStringLiteral("blocker/payload")));
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Reduced);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Reduced);
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    const QString fallback = wizard->tempFolder().absolutePath();
+    QVERIFY(fallback.startsWith(run.tempFolder()));
+    QCOMPARE(page->payloadFolder().absolutePath(), fallback);
+    QCOMPARE(a->getSourceFolder(), Platform::WindowsPath::fromLocal(fallback));
+    QVERIFY(QFileInfo::exists(fallback + QStringLiteral("/A/progress-a.msi")));
+    QVERIFY(isProductInstalled(CodeA));
+    QCOMPARE(wizard->getExitCode(), 0);
+}
+
+void ProgressPageTest::cancelDuringExtractionStopsIt()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addFile(QStringLiteral("Big\\content.bin"), randomBytes(64 * 1024 * 1024)));
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Reduced);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Reduced);
+    CSelfExtract *reader = CSelfExtract::instance();
+    QSignalSpy cancelled(reader, &CSelfExtract::extractCancelled);
+    LogCapture log;
+
+    wizard->show(); // initializes the page: at reduced UI the extraction starts at once
+    QVERIFY(reader->isRunning());
+    QCOMPARE(page->step(), 1);
+    QCOMPARE(label(page, "Status")->text(), QStringLiteral("Extracting files..."));
+    QVERIFY(page->isNotInstalling());
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("progresspage-extracting")));
+
+    wizard->button(QWizard::CancelButton)->click();
+
+    QVERIFY(!reader->isRunning()); // stopped and joined before the wizard closed
+    QVERIFY(!wizard->isVisible());
+    QCOMPARE(cancelled.size(), 1);
+    QCOMPARE(wizard->getExitCode(), 1602);
+    QTest::qWait(200);
+    QVERIFY(!LogCapture::lines().contains(QStringLiteral("In startNextInstall()")));
+    QVERIFY(!LogCapture::lines().contains(QStringLiteral("Finished Extracting files")));
+    QVERIFY(!isProductInstalled(CodeA));
+}
+
+void ProgressPageTest::unattendedRoad_data()
+{
+    QTest::addColumn<bool>("productBFails");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("everything installs") << false << 0;
+    QTest::newRow("a product fails") << true << 1603;
+}
+
+void ProgressPageTest::unattendedRoad()
+{
+    QFETCH(bool, productBFails);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    SetThreadExecutionState(ES_CONTINUOUS); // whatever an earlier case left on this thread
+    if (productBFails) {
+        machine.setFacts({{QStringLiteral("installerFaults"),
+                           QJsonObject{{QStringLiteral("progress-b.msi"),
+                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
+                                                    {QStringLiteral("result"), 1603}}}}}});
+    }
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addFile(ToolPackage, "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\nexit 0\n"));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 3);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 2);
+    run.addExeProduct(wizard.get(), ToolPackage, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    ModalResponder responder;
+    LogCapture log;
+
+    page->initializePage(); // as the pre-flight checks do at UI level none
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QCOMPARE(accepted.size(), 1); // the page ends the unattended run by itself
+    QCOMPARE(page->payloadFolder().absolutePath(), run.payloadFolder());
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    QVERIFY(!wizard->isVisible());
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QVERIFY(isProductInstalled(CodeA));
+    QCOMPARE(isProductInstalled(CodeB), !productBFails);
+    QCOMPARE(QFileInfo::exists(run.payloadFolder() + QStringLiteral("/Tool/ran.txt")), !productBFails);
+    QCOMPARE(page->step(), productBFails ? 5 : 6);
+    if (!productBFails)
+        QVERIFY(LogCapture::lines().contains(QStringLiteral("Nothing left to install so finished")));
+
+    // The computer was kept awake while the installation ran, and is allowed to sleep again.
+    const QStringList states = Platform::Journal::entries().filter(QStringLiteral("Execution state: "));
+    QVERIFY(!states.filter(QStringLiteral("Execution state: ES_CONTINUOUS|ES_SYSTEM_REQUIRED ")).isEmpty());
+    QVERIFY(states.last().startsWith(QStringLiteral("Execution state: ES_CONTINUOUS ")));
+}
+
+QTEST_MAIN(ProgressPageTest)
+#include "tst_progresspage.moc"

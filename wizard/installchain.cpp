@@ -1,0 +1,273 @@
+#include "wizard/installchain.h"
+
+#include "app/corrimand.h"
+#include "common/qtport.h"
+#include "install/installobject.h"
+#include "platform/winsysinfo.h"
+#include "products/baseproduct.h"
+#include "products/obsoleteproduct.h"
+#include "products/systemrestoreproduct.h"
+#include "wizard/installprogresspresenter.h"
+#include "wizard/msiactiontimings.h"
+#include "wizard/systembusyprobe.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDebug>
+
+namespace {
+
+// Texts of the chain are the installation page's.
+QString pageText(const char *source)
+{
+    return QCoreApplication::translate("CInstallerPage", source);
+}
+
+const char WindowsUpdateBusyText[] = QT_TRANSLATE_NOOP(
+    "CInstallerPage", "The Installation Wizard has detected that Windows Update is busy and may affect the "
+                      "installation. Restart the Installation Wizard after Windows Update is complete.");
+const char RestorePointText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Creating System Restore Point");
+const char UninstallingText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Uninstalling %1");
+const char InstallingText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Installing %1");
+const char RemovingOutdatedText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Removing outdated products...");
+const char CleaningUpText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Cleaning up...");
+
+const QString OutOfRange = QStringLiteral("<out of range>");
+
+// Millisecond ticks in 32 bits; differences stay right across the wrap.
+quint32 tickCount()
+{
+    return quint32(GetTickCount64());
+}
+
+} // namespace
+
+CInstallChain::CInstallChain(CCorrimand *wizard, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
+                             CMsiActionTimings *timings, QWidget *page)
+    : QObject(page)
+    , m_wizard(wizard)
+    , m_listener(listener)
+    , m_presenter(presenter)
+    , m_timings(timings)
+    , m_installerWait(page, wizard->getUiLevel())
+{
+}
+
+void CInstallChain::setProducts(const QList<CBaseProduct *> &products)
+{
+    m_products = products;
+}
+
+void CInstallChain::rewind()
+{
+    m_iCurrent = m_products.size() - 1;
+}
+
+CBaseProduct *CInstallChain::currentProduct() const
+{
+    return m_iCurrent >= 0 && m_iCurrent < m_products.size() ? m_products.at(m_iCurrent) : nullptr;
+}
+
+QString CInstallChain::displayNameAt(int index) const
+{
+    return index >= 0 && index < m_products.size() ? m_products.at(index)->getDisplayName() : OutOfRange;
+}
+
+bool CInstallChain::isSelectedForInstallation(CBaseProduct *product)
+{
+    return product->isAvailable() && product->isInstallProduct();
+}
+
+bool CInstallChain::needsRemoval(CBaseProduct *product)
+{
+    return product->hasInstalledEntries() && product->isUninstallProduct();
+}
+
+void CInstallChain::startNextInstall()
+{
+    qDebug() << "In startNextInstall()";
+    // Checked before every step: updates installed meanwhile could break the installation.
+    if (CSystemBusyProbe::isWindowsUpdateBusy()) {
+        emit stopped(pageText(WindowsUpdateBusyText), ExitInstallerBusy);
+        return;
+    }
+    enterInstallStep();
+
+    if (m_wizard->getRestorePointProduct() && !m_bRestorePointStarted) {
+        startRestorePoint();
+        return;
+    }
+    // After an immediate restart request no further product runs in this session: the
+    // installation goes on after the restart.
+    if (m_bImmediateReboot) {
+        m_bUninstallsDone = true;
+        m_iCurrent = m_products.size();
+    }
+    if (!m_bUninstallsDone && startNextUninstall())
+        return;
+    if (startNextProductInstall())
+        return;
+    removeObsoleteProducts();
+}
+
+void CInstallChain::enterInstallStep()
+{
+    if (QAbstractButton *cancel = m_wizard->button(QWizard::CancelButton))
+        cancel->setEnabled(false);
+    m_presenter->clearActionText();
+    if (!m_bInstallStepEntered) {
+        m_bInstallStepEntered = true;
+        emit installStepEntered();
+    }
+}
+
+void CInstallChain::startRestorePoint()
+{
+    qDebug() << "Creating system restore point";
+    m_sCurrentAction = pageText(RestorePointText);
+    m_presenter->showStatus(m_sCurrentAction);
+    m_presenter->hideActionText();
+    m_bRestorePointStarted = true;
+    qDebug() << "SECTION_START: CreateSystemRestorePoint";
+    m_iStepStart = tickCount();
+    m_wizard->getRestorePointProduct()->install();
+}
+
+bool CInstallChain::startNextUninstall()
+{
+    for (; m_iCurrent >= 0; --m_iCurrent) {
+        CBaseProduct *product = m_products.at(m_iCurrent);
+        if (needsRemoval(product)) {
+            uninstallProduct(product);
+            return true;
+        }
+        qDebug().noquote() << "Skipping uninstall of product:" << product->getDisplayName();
+    }
+    qDebug() << "Uninstalls are complete";
+    m_bUninstallsDone = true;
+    m_iCurrent = 0;
+    return false;
+}
+
+bool CInstallChain::startNextProductInstall()
+{
+    for (; m_iCurrent < m_products.size(); ++m_iCurrent) {
+        CBaseProduct *product = m_products.at(m_iCurrent);
+        if (isSelectedForInstallation(product)) {
+            installProduct(product);
+            return true;
+        }
+        qDebug().noquote() << "Skipping product:" << product->getDisplayName();
+    }
+    return false;
+}
+
+void CInstallChain::uninstallProduct(CBaseProduct *product)
+{
+    if (!waitForWindowsInstaller())
+        return;
+    const QString name = product->getDisplayName();
+    qDebug().noquote() << "Start uninstall of product:" << name;
+    product->getInstallObject()->setListener(m_listener);
+    m_sCurrentAction = pageText(UninstallingText).arg(product->getProgressName());
+    m_presenter->showStatus(m_sCurrentAction);
+    m_iStepStart = tickCount();
+    qDebug().noquote() << "SECTION_START: uninstall" << name;
+    product->uninstall();
+}
+
+void CInstallChain::installProduct(CBaseProduct *product)
+{
+    if (!waitForWindowsInstaller())
+        return;
+    const QString name = product->getDisplayName();
+    qDebug().noquote() << "Start install of product:" << name;
+    connect(this, &CInstallChain::postInstall, product, &CBaseProduct::postInstall);
+    connect(this, &CInstallChain::allDone, product, &CBaseProduct::allDone);
+    product->getInstallObject()->setListener(m_listener);
+    m_sCurrentAction = pageText(InstallingText).arg(product->getProgressName());
+    m_presenter->showStatus(m_sCurrentAction);
+    m_iStepStart = tickCount();
+    qDebug().noquote() << "SECTION_START: install" << name;
+    product->install();
+    qDebug() << "startNextInstall - end";
+}
+
+bool CInstallChain::waitForWindowsInstaller()
+{
+    QString message;
+    if (m_installerWait.waitUntilFree(message))
+        return true;
+    emit stopped(message, ExitInstallerBusy);
+    return false;
+}
+
+void CInstallChain::installSucceeded()
+{
+    const quint32 now = tickCount();
+    const quint32 elapsed = now - m_iStepStart;
+
+    if (m_bRestorePointStarted && !m_bRestorePointLogged) {
+        m_bRestorePointLogged = true;
+        m_presenter->advance(RestorePointUnits);
+        qDebug().noquote() << "SECTION_END:" << QStringLiteral("|CreateSystemRestorePoint||%1|ms|").arg(elapsed);
+        if (elapsed != 0)
+            emit analyticsEvent(m_wizard->windowTitle(), QStringLiteral("CreateSystemRestorePoint"), elapsed);
+        m_timings->clearActionStarts();
+        startNextInstall();
+        return;
+    }
+
+    const bool installPhase = m_bUninstallsDone;
+    CBaseProduct *product = currentProduct();
+    const QString name = displayNameAt(m_iCurrent);
+    if (product)
+        m_presenter->advance(product->getSizeKB());
+    qDebug().noquote() << "Install successful - Product:" << name;
+    qDebug().noquote() << (installPhase ? "SECTION_END: install" : "SECTION_END: uninstall")
+                       << QStringLiteral("|%1||%2|ms|").arg(name, QString::number(elapsed));
+    if (product && elapsed != 0) {
+        emit analyticsEvent(name,
+                            installPhase ? QStringLiteral("Install Step Complete")
+                                         : QStringLiteral("Uninstall Step Complete"),
+                            elapsed);
+    }
+    // Outside the list (after an immediate restart request) the index stays at the end.
+    if (product)
+        m_iCurrent += installPhase ? 1 : -1;
+    m_timings->clearActionStarts();
+    startNextInstall();
+}
+
+void CInstallChain::rebootRequired(bool bImmediateReboot)
+{
+    const QString name = displayNameAt(m_iCurrent);
+    if (!bImmediateReboot) {
+        qDebug().noquote() << "Delayed Reboot Requested by product:" << name;
+        return;
+    }
+    qDebug().noquote() << "IMMEDIATE Reboot Requested by product:" << name;
+    m_bImmediateReboot = true;
+    m_iCurrent = m_products.size();
+}
+
+void CInstallChain::removeObsoleteProducts()
+{
+    const quint32 start = tickCount();
+    m_presenter->setStatus(pageText(RemovingOutdatedText));
+    qDebug() << "Removing outdated products...";
+
+    QtPort::QThreadWithLoop<int> removal([] { return ObsoleteProduct::uninstallObsoleteProducts(); });
+    removal.start(QThread::InheritPriority);
+    QtPort::WaitWithQtEvents wait([&removal] { return removal.isRunning(); });
+    wait.Wait();
+
+    const quint32 elapsed = tickCount() - start;
+    if (elapsed != 0) {
+        emit analyticsEvent(m_wizard->windowTitle(), QStringLiteral("Removing outdated products"), elapsed);
+        qDebug().noquote() << QStringLiteral("Removing outdated products took %1 ms").arg(elapsed);
+    }
+    m_presenter->setStatus(pageText(CleaningUpText));
+    qDebug() << "Nothing left to install so finished";
+    emit finished();
+}

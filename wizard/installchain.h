@@ -1,0 +1,102 @@
+// The install chain of the installation page: the system restore point, the removal of
+// the products that must go (from the last product of the list to the first), the
+// installation of the selected products (from the first to the last) and the removal of
+// obsolete products. One operation runs at a time: the chain starts it and returns to the
+// event loop, and the product's answer (installSucceeded) starts the next step.
+#pragma once
+
+#include "wizard/installermutexwait.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class CBaseProduct;
+class CCorrimand;
+class CInstallProgressPresenter;
+class CMsiActionTimings;
+class InstallerListenerBase;
+class QWidget;
+
+class CInstallChain : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The exit code of a run that another installation kept from installing.
+    static constexpr int ExitInstallerBusy = 1618;
+    // The restore point's share of the progress bar.
+    static constexpr int RestorePointUnits = 5000;
+
+    // listener receives the Windows Installer messages of the product being worked on;
+    // questions about a busy Windows Installer are asked with page as parent.
+    CInstallChain(CCorrimand *wizard, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
+                  CMsiActionTimings *timings, QWidget *page);
+
+    void setProducts(const QList<CBaseProduct *> &products);
+    // Places the chain at the last product, where the uninstall walk begins.
+    void rewind();
+
+    int currentIndex() const { return m_iCurrent; }
+    // The product the chain is at; null outside the list.
+    CBaseProduct *currentProduct() const;
+    // "Installing %1" and the like: what the chain is doing now.
+    QString currentAction() const { return m_sCurrentAction; }
+    bool isImmediateReboot() const { return m_bImmediateReboot; }
+
+    // A product is selected when it is available and its install flag is set.
+    static bool isSelectedForInstallation(CBaseProduct *product);
+    // A product must go when something of its family is installed and it is marked for it.
+    static bool needsRemoval(CBaseProduct *product);
+
+public slots:
+    // Decides what comes next and starts it.
+    void startNextInstall();
+    // The running step succeeded: the restore point's or the current product's.
+    void installSucceeded();
+    // bImmediateReboot: the installation stops now and continues after a restart.
+    void rebootRequired(bool bImmediateReboot);
+
+signals:
+    // The chain's first step begins: the page enters its install step.
+    void installStepEntered();
+    // Another installation keeps this one from going on; the chain has stopped.
+    void stopped(const QString &message, int exitCode);
+    // The chain ran to its end.
+    void finished();
+    // Reach the products that the chain installed.
+    void postInstall();
+    void allDone(bool bSuccess);
+    // An event of the installation profile.
+    void analyticsEvent(const QString &key, const QString &text, qint64 number);
+
+private:
+    void enterInstallStep();
+    void startRestorePoint();
+    // The next removal, going down; false when the uninstall phase is over.
+    bool startNextUninstall();
+    // The next installation, going up; false past the last product.
+    bool startNextProductInstall();
+    void uninstallProduct(CBaseProduct *product);
+    void installProduct(CBaseProduct *product);
+    bool waitForWindowsInstaller();
+    void removeObsoleteProducts();
+    QString displayNameAt(int index) const;
+
+    CCorrimand *m_wizard;
+    InstallerListenerBase *m_listener;
+    CInstallProgressPresenter *m_presenter;
+    CMsiActionTimings *m_timings;
+    CInstallerMutexWait m_installerWait;
+
+    QList<CBaseProduct *> m_products;
+    int m_iCurrent = 0;
+    bool m_bUninstallsDone = false;
+    bool m_bImmediateReboot = false;
+    bool m_bRestorePointStarted = false;
+    // The restore point's end was counted; later successes are the products'.
+    bool m_bRestorePointLogged = false;
+    bool m_bInstallStepEntered = false;
+    quint32 m_iStepStart = 0;
+    QString m_sCurrentAction;
+};

@@ -1,0 +1,38 @@
+#include "wizard/installermutexwait.h"
+
+#include "app/uilevel.h"
+#include "platform/winpower.h"
+#include "wizard/systembusyprobe.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QWidget>
+
+CInstallerMutexWait::CInstallerMutexWait(QWidget *dialogParent, int uiLevel)
+    : m_dialogParent(dialogParent)
+    , m_uiLevel(uiLevel)
+{
+}
+
+bool CInstallerMutexWait::waitUntilFree(QString &message) const
+{
+    while (CSystemBusyProbe::isMSILocked(message)) {
+        // The computer may sleep while another installation runs or the user decides.
+        const EXECUTION_STATE previous = SetThreadExecutionState(ES_CONTINUOUS);
+        qDebug() << "ERROR 1618: MSI Engine is already running";
+        // Unattended, each probe waits up to 3 seconds and nobody is asked.
+        if (UiLevel::base(m_uiLevel) != UiLevel::None && !askRetry(message))
+            return false;
+        SetThreadExecutionState(previous);
+    }
+    return true;
+}
+
+bool CInstallerMutexWait::askRetry(const QString &message) const
+{
+    const QString title = m_dialogParent ? m_dialogParent->window()->windowTitle() : QString();
+    QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Retry | QMessageBox::Cancel, m_dialogParent);
+    box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Retry;
+}

@@ -1,0 +1,25 @@
+// Waits, before a package is installed or removed, until no other installation runs
+// Windows Installer. At UI level none it probes again for as long as it takes; at the
+// other levels the user chooses between Retry and Cancel.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class CInstallerMutexWait
+{
+public:
+    // Questions are asked with dialogParent as parent and its window's title.
+    CInstallerMutexWait(QWidget *dialogParent, int uiLevel);
+
+    // True once Windows Installer is free. False when the user cancelled the wait;
+    // message then holds the system's text for error 1618.
+    bool waitUntilFree(QString &message) const;
+
+private:
+    bool askRetry(const QString &message) const;
+
+    QWidget *m_dialogParent;
+    int m_uiLevel;
+};

@@ -1,0 +1,397 @@
+#include "wizard/installerpage.h"
+
+#include "app/corrimand.h"
+#include "app/uilevel.h"
+#include "install/installuihandler.h"
+#include "install/selfextract.h"
+#include "platform/windowspath.h"
+#include "platform/winpower.h"
+#include "platform/winsysinfo.h"
+#include "products/baseproduct.h"
+#include "products/systemrestoreproduct.h"
+#include "wizard/installchain.h"
+#include "wizard/installprogresspresenter.h"
+#include "wizard/msiactiontimings.h"
+#include "wizard/servicecheck.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QLabel>
+#include <QMetaType>
+#include <QTimer>
+
+namespace {
+
+// Millisecond ticks in 32 bits; differences stay right across the wrap.
+quint32 tickCount()
+{
+    return quint32(GetTickCount64());
+}
+
+QString windowsFolder(const QDir &folder)
+{
+    return Platform::WindowsPath::fromLocal(QDir::cleanPath(folder.absolutePath()));
+}
+
+} // namespace
+
+CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, const QDir &payloadFolder, int uiLevel)
+    : CProductPage(wizard)
+    , m_presenter(std::make_unique<CInstallProgressPresenter>(this))
+    , m_products(wizard->products())
+    , m_payloadDir(payloadFolder)
+    , m_pSelfExtract(CSelfExtract::instance())
+    , m_pUIHandler(new InstallUIHandler)
+    , m_iUILevel(uiLevel)
+    , m_questions(wizard, uiLevel)
+    , m_timings(new CMsiActionTimings(wizard->getLanguage(), this))
+    , m_chain(new CInstallChain(wizard, m_pUIHandler, m_presenter.get(), m_timings, this))
+{
+    Q_UNUSED(archivePath)
+    m_chain->setProducts(m_products);
+
+    const QString title = tr("Installing the Software");
+    const QString subTitle = tr("The Wizard is installing the program features you selected.");
+    CBaseProduct *bundle = wizard->getBundle();
+    setTitle(bundle ? bundle->getPageTitle(title) : title);
+    setSubTitle(bundle ? bundle->getPageTitle(subTitle) : subTitle);
+
+    connect(this, &CInstallerPage::fatalError, this, &CInstallerPage::onFatalError);
+    setFinalPage(true);
+
+    qRegisterMetaType<qint64>("__int64");
+    InstallUIHandler::registerMetaTypes();
+
+    if (m_pSelfExtract) {
+        connect(m_pSelfExtract, &CSelfExtract::extractFailed, this, &CInstallerPage::extractFailed);
+        connect(m_pSelfExtract, &CSelfExtract::extractSucceeded, this, &CInstallerPage::finishedExtracting);
+        connect(m_pSelfExtract, &CSelfExtract::extractFileStarted, this, &CInstallerPage::extractFileStarted,
+                Qt::QueuedConnection);
+        connect(m_pSelfExtract, &CSelfExtract::extractCancelled, this, &CInstallerPage::onExtractionCancelled);
+    }
+
+    connect(m_pUIHandler, QOverload<const QString &>::of(&InstallUIHandler::actionData), this,
+            &CInstallerPage::actionData, Qt::QueuedConnection);
+    connect(m_pUIHandler, QOverload<const QString &>::of(&InstallUIHandler::actionStart), this,
+            &CInstallerPage::actionStart, Qt::QueuedConnection);
+    connect(m_pUIHandler, &InstallUIHandler::messageInfo, this, &CInstallerPage::messageInfo, Qt::QueuedConnection);
+    connect(m_pUIHandler, &InstallUIHandler::showdialog, this, &CInstallerPage::showdialog, Qt::QueuedConnection);
+    connect(this, &CInstallerPage::dialogresult, m_pUIHandler, &InstallUIHandler::dialogresult, Qt::QueuedConnection);
+
+    connect(m_chain, &CInstallChain::installStepEntered, this, &CInstallerPage::onInstallStepEntered);
+    connect(m_chain, &CInstallChain::stopped, this, &CInstallerPage::onChainStopped);
+    connect(m_chain, &CInstallChain::finished, this, [this] { installFinished(true); });
+    connect(m_chain, &CInstallChain::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    connect(m_timings, &CMsiActionTimings::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    connect(this, &CInstallerPage::postInstall, m_chain, &CInstallChain::postInstall);
+    connect(this, &CInstallerPage::allDone, m_chain, &CInstallChain::allDone);
+
+    connect(this, &CInstallerPage::startRequirementsCheck, this, &CInstallerPage::onStartRequirementsCheck);
+    connect(wizard, &QDialog::finished, this, &CInstallerPage::onWizardFinished);
+}
+
+CInstallerPage::~CInstallerPage()
+{
+    stopExtraction();
+}
+
+void CInstallerPage::setFinishCallback(const FinishCallback &callback)
+{
+    m_finishCallback = callback;
+}
+
+bool CInstallerPage::isComplete() const
+{
+    return m_bFinished;
+}
+
+bool CInstallerPage::isNotInstalling() const
+{
+    return m_iStep != 5;
+}
+
+bool CInstallerPage::isUnattended() const
+{
+    return UiLevel::base(m_iUILevel) == UiLevel::None;
+}
+
+void CInstallerPage::setPhase(const QString &caption, const QString &status, int maximum)
+{
+    m_presenter->setPhase(caption, status, maximum);
+}
+
+// --- Start ---------------------------------------------------------------------------------
+
+void CInstallerPage::initializePage()
+{
+    if (QAbstractButton *customize = mainWizard()->button(QWizard::CustomButton1))
+        customize->setVisible(false);
+    m_presenter->buildLayout();
+    connectProducts();
+    addUpWork();
+    CCorrimand::killCrashHandlers();
+
+    if (UiLevel::base(mainWizard()->getUiLevel()) == UiLevel::Full)
+        emit startRequirementsCheck();
+    else
+        startInstall();
+}
+
+void CInstallerPage::connectProducts()
+{
+    for (CBaseProduct *product : qAsConst(m_products)) {
+        connect(product, &CBaseProduct::installSucceeded, this, &CInstallerPage::installSucceeded);
+        connect(product, &CBaseProduct::installFailed, this, &CInstallerPage::installFailed);
+        connect(product, &CBaseProduct::rebootRequired, this, &CInstallerPage::rebootRequired);
+    }
+}
+
+void CInstallerPage::addUpWork()
+{
+    for (CBaseProduct *product : qAsConst(m_products)) {
+        if (!CInstallChain::isSelectedForInstallation(product))
+            continue;
+        m_iTotalUnits += product->getSizeKB();
+        if (!product->isPackageAvailable() && !product->getDownloadUrl().isEmpty())
+            m_iDownloadTotal += product->getPayloadEntry().virtualSize;
+        // The removal of the installed version counts once more.
+        if (product->isUninstallProduct() && (product->isUpgradable() || product->isOlderSameProductInstalled()))
+            m_iTotalUnits += product->getSizeKB();
+    }
+    if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct()) {
+        connect(restorePoint, &CBaseProduct::installSucceeded, this, &CInstallerPage::installSucceeded);
+        connect(restorePoint, &CBaseProduct::installFailed, this, &CInstallerPage::installFailed);
+        m_iTotalUnits += CInstallChain::RestorePointUnits;
+    }
+}
+
+void CInstallerPage::onStartRequirementsCheck()
+{
+    CProductPage::initializePage();
+    m_iStep = 1;
+    setPhase(QString(), tr("Checking requirements..."), 0);
+    QTimer::singleShot(0, this, &CInstallerPage::onFinishedRequirementsCheck);
+}
+
+void CInstallerPage::onFinishedRequirementsCheck()
+{
+    startInstall();
+}
+
+// --- Extraction ----------------------------------------------------------------------------
+
+void CInstallerPage::startInstall()
+{
+    // The computer stays awake while the installation runs.
+    SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    m_chain->rewind();
+    qDebug() << "startInstall - begin";
+    m_iStep = 1;
+    setPhase(QString(), tr("Extracting files..."), 0);
+
+    const QString folder = mainWizard()->testTempWrite(m_payloadDir.path());
+    useExtractionFolder(folder);
+    if (m_pSelfExtract)
+        m_pSelfExtract->startExtraction(QDir(folder));
+    else // a program without a payload reader carries nothing to extract
+        QMetaObject::invokeMethod(this, &CInstallerPage::finishedExtracting, Qt::QueuedConnection);
+
+    qDebug() << "startInstall - end";
+    m_iExtractStart = tickCount();
+}
+
+void CInstallerPage::useExtractionFolder(const QString &folder)
+{
+    const QDir extractionDir(folder);
+    if (QDir::cleanPath(extractionDir.absolutePath()) == QDir::cleanPath(m_payloadDir.absolutePath()))
+        return;
+    // The payload folder could not be written: the packages go to the fallback folder, and
+    // every later step, the products' installations included, takes them from there.
+    const QString previous = windowsFolder(m_payloadDir);
+    const QString replacement = windowsFolder(extractionDir);
+    for (CBaseProduct *product : qAsConst(m_products)) {
+        if (product->getSourceFolder().compare(previous, Qt::CaseInsensitive) == 0)
+            product->setSourceFolder(replacement);
+    }
+    m_payloadDir = extractionDir;
+}
+
+void CInstallerPage::extractFileStarted(const QString &file, qint64 size)
+{
+    Q_UNUSED(size)
+    qDebug().noquote() << QStringLiteral("Extracting %1").arg(Platform::WindowsPath::fromLocal(file));
+}
+
+void CInstallerPage::finishedExtracting()
+{
+    if (m_bWizardClosed)
+        return;
+    qDebug().noquote() << "Workflow:" << (mainWizard()->isCustomWorkflow() ? "Custom" : "Standard");
+    qDebug() << "Finished Extracting files";
+    const quint32 now = tickCount();
+    qDebug().noquote() << QStringLiteral("Stop the extraction timer. Start time: %1 | End time: %2")
+                              .arg(QString::number(m_iExtractStart), QString::number(now));
+    emit analyticsEvent(mainWizard()->windowTitle(), QStringLiteral("FileExtraction"), qint64(now - m_iExtractStart));
+
+    m_chain->startNextInstall();
+}
+
+void CInstallerPage::extractFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
+{
+    if (m_bWizardClosed)
+        return;
+    qWarning() << "extractFailed - begin";
+    installFailed(sErrMsg, sErrMsg_originalEnglish);
+    qWarning() << "extractFailed - end";
+    setFailureExitCode(CCorrimand::ExitExtractionFailed);
+}
+
+void CInstallerPage::onExtractionCancelled()
+{
+    qWarning() << "The extraction was cancelled";
+}
+
+void CInstallerPage::onWizardFinished(int result)
+{
+    m_bWizardClosed = true;
+    stopExtraction();
+    // Finish after a failure: a restart that an earlier product asked for does not turn the
+    // failed run into a successful one.
+    if (result == QDialog::Accepted && m_failureExitCode != 0)
+        mainWizard()->setExitCode(m_failureExitCode);
+}
+
+void CInstallerPage::stopExtraction()
+{
+    if (!m_pSelfExtract || !m_pSelfExtract->isRunning())
+        return;
+    qDebug() << "Stopping the extraction";
+    m_pSelfExtract->cancelExtraction();
+    m_pSelfExtract->wait();
+}
+
+// --- Install chain -------------------------------------------------------------------------
+
+void CInstallerPage::onInstallStepEntered()
+{
+    m_iStep = 5;
+    setPhase(tr("Installing the software..."), QString(), m_iTotalUnits);
+    m_presenter->hidePercentage();
+}
+
+void CInstallerPage::installSucceeded()
+{
+    m_chain->installSucceeded();
+}
+
+void CInstallerPage::rebootRequired(bool bImmediateReboot)
+{
+    m_chain->rebootRequired(bImmediateReboot);
+}
+
+void CInstallerPage::onChainStopped(const QString &message, int exitCode)
+{
+    emit fatalError(message);
+    installFinished(false);
+    setFailureExitCode(exitCode);
+}
+
+void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
+{
+    SetThreadExecutionState(ES_CONTINUOUS);
+    qWarning().noquote() << "installFailed - begin:" << sErrMsg;
+    qDebug().noquote() << "installFailed - begin:" << sErrMsg_originalEnglish;
+    if (m_chain->currentIndex() >= 0)
+        emit fatalError(QStringLiteral("%1<br>%2").arg(m_chain->currentAction(), sErrMsg));
+    installFinished(false);
+    qWarning() << "installFailed - end";
+    setFailureExitCode(CCorrimand::ExitProductFailed);
+
+    const bool servicesBlock = findServicesMarkedForDeletion();
+    if (isUnattended())
+        return;
+    if (servicesBlock) {
+        QMessageBox box(QMessageBox::Critical, window()->windowTitle(),
+                        tr("The installation wizard could not install the software. Please restart the computer and "
+                           "then run the installation again."),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::RestartAdvice"));
+        box.exec();
+    }
+}
+
+bool CInstallerPage::findServicesMarkedForDeletion() const
+{
+    CServiceCheck check;
+    check.ConnectDefault();
+    const CServiceCheck::ServiceMap services = check.queryServices(mainWizard()->getServiceNames());
+    check.Disconnect();
+
+    bool found = false;
+    for (const auto &service : services) {
+        if (service.second.startMode == ServiceInfo::Disabled && service.second.markedForDeletion) {
+            qWarning().noquote() << QString::fromStdWString(service.first) << "is marked for delete";
+            found = true;
+        }
+    }
+    return found;
+}
+
+void CInstallerPage::setFailureExitCode(int exitCode)
+{
+    m_failureExitCode = exitCode;
+    mainWizard()->setExitCode(exitCode);
+}
+
+void CInstallerPage::onFatalError(const QString &message)
+{
+    m_presenter->showFailure(tr("Installation failed"), message);
+}
+
+// --- The end -------------------------------------------------------------------------------
+
+void CInstallerPage::installFinished(bool bSuccess)
+{
+    SetThreadExecutionState(ES_CONTINUOUS);
+    emit allDone(bSuccess);
+    qDebug() << "installFinished - begin";
+    if (bSuccess) {
+        m_iStep = 6;
+        m_presenter->fillBar();
+        m_presenter->hideActionText();
+        m_presenter->statusLabel()->show();
+    }
+    m_bFinished = true;
+    emit completeChanged();
+    qDebug() << "installFinished - end";
+
+    // Unattended runs without the end dialog finish the wizard by themselves.
+    const int level = UiLevel::base(m_iUILevel);
+    if (level < UiLevel::Full && !(m_iUILevel & UiLevel::EndDialog)) {
+        if (level == UiLevel::None)
+            validatePage();
+        mainWizard()->accept();
+    }
+}
+
+// --- Messages of the running Windows Installer session -------------------------------------
+
+void CInstallerPage::actionStart(const QString &text)
+{
+    m_presenter->showActionText(text);
+}
+
+void CInstallerPage::actionData(const QString &text)
+{
+    m_presenter->showActionText(text);
+}
+
+void CInstallerPage::messageInfo(const QString &text)
+{
+    m_timings->messageInfo(text, m_chain->currentProduct());
+}
+
+void CInstallerPage::showdialog(const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    emit dialogresult(m_questions.answer(text, buttons, icon));
+}

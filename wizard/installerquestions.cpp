@@ -1,0 +1,52 @@
+#include "wizard/installerquestions.h"
+
+#include "app/uilevel.h"
+#include "platform/winpower.h"
+
+#include <QWidget>
+
+CInstallerQuestions::CInstallerQuestions(QWidget *titleSource, int uiLevel)
+    : m_titleSource(titleSource)
+    , m_uiLevel(uiLevel)
+{
+}
+
+bool CInstallerQuestions::answersItself(int uiLevel)
+{
+    const int level = UiLevel::base(uiLevel);
+    return level == UiLevel::None || level == UiLevel::Basic;
+}
+
+QMessageBox::StandardButtons CInstallerQuestions::automaticAnswer(QMessageBox::StandardButtons buttons)
+{
+    static const QMessageBox::StandardButton preferred[] = {
+        QMessageBox::Ignore, QMessageBox::YesToAll, QMessageBox::Yes,   QMessageBox::Ok,    QMessageBox::Abort,
+        QMessageBox::Cancel, QMessageBox::NoToAll,  QMessageBox::No,    QMessageBox::Retry, QMessageBox::Close,
+    };
+    for (QMessageBox::StandardButton button : preferred) {
+        if (buttons.testFlag(button))
+            return button;
+    }
+    return buttons & QMessageBox::Discard;
+}
+
+QMessageBox::StandardButtons CInstallerQuestions::answer(const QString &text, QMessageBox::StandardButtons buttons,
+                                                         QMessageBox::Icon icon) const
+{
+    if (answersItself(m_uiLevel))
+        return automaticAnswer(buttons);
+    return askUser(text, buttons, icon);
+}
+
+QMessageBox::StandardButtons CInstallerQuestions::askUser(const QString &text, QMessageBox::StandardButtons buttons,
+                                                          QMessageBox::Icon icon) const
+{
+    const QString title = m_titleSource ? m_titleSource->window()->windowTitle() : QString();
+    QMessageBox box(icon, title, text, buttons);
+    box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::InstallerQuestion"));
+    // The computer may sleep while the question waits for the user.
+    const EXECUTION_STATE previous = SetThreadExecutionState(ES_CONTINUOUS);
+    const int pressed = box.exec();
+    SetThreadExecutionState(previous);
+    return QMessageBox::StandardButtons(pressed);
+}
