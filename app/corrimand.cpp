@@ -453,7 +453,10 @@ void CCorrimand::reject()
 void CCorrimand::accept()
 {
     if (m_restartRequired) {
-        m_exitCode = ExitRestartRequired;
+        // A failure stays a failure: a restart that an earlier product asked for does not
+        // turn a failed run into a successful one.
+        if (m_exitCode == 0)
+            m_exitCode = ExitRestartRequired;
         if (confirmRestartNow()) {
             // In a dry run the update tool stays too: nothing restarts that would end it.
             if (!m_dryRun && killUpdateTool())

@@ -251,14 +251,10 @@ void CInstallerPage::onExtractionCancelled()
     qWarning() << "The extraction was cancelled";
 }
 
-void CInstallerPage::onWizardFinished(int result)
+void CInstallerPage::onWizardFinished()
 {
     m_bWizardClosed = true;
     stopExtraction();
-    // Finish after a failure: a restart that an earlier product asked for does not turn the
-    // failed run into a successful one.
-    if (result == QDialog::Accepted && m_failureExitCode != 0)
-        mainWizard()->setExitCode(m_failureExitCode);
 }
 
 void CInstallerPage::stopExtraction()
@@ -339,7 +335,6 @@ bool CInstallerPage::findServicesMarkedForDeletion() const
 
 void CInstallerPage::setFailureExitCode(int exitCode)
 {
-    m_failureExitCode = exitCode;
     mainWizard()->setExitCode(exitCode);
 }
 

@@ -103,7 +103,7 @@ private slots:
     void onInstallStepEntered();
     void onExtractionCancelled();
     // The wizard closes: an extraction still running is stopped and joined first.
-    void onWizardFinished(int result);
+    void onWizardFinished();
 
 private:
     void addUpWork();
@@ -132,7 +132,6 @@ private:
     CMsiActionTimings *m_timings;
     CInstallChain *m_chain;
     // The code of a failure that ended the run; a later Finish keeps it.
-    int m_failureExitCode = 0;
     // The wizard has closed: nothing starts any more.
     bool m_bWizardClosed = false;
 };

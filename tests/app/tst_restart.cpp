@@ -237,10 +237,34 @@ private slots:
     void acceptAsksTheUser_data();
     void acceptAsksTheUser();
     void acceptWithoutRestartRequestLeavesComputerAlone();
+    void acceptKeepsAFailure_data();
+    void acceptKeepsAFailure();
     void dryRunWritesAndRestartsNothing();
 
     void restartEnablesShutdownPrivilegeOnlyForTheCall();
 };
+
+void TestRestart::acceptKeepsAFailure_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::newRow("product failed") << 1603;
+    QTest::newRow("extraction failed") << 1612;
+    QTest::newRow("installer busy") << 1618;
+}
+
+void TestRestart::acceptKeepsAFailure()
+{
+    // A product asked for a restart, a later one failed: the run still reports the failure,
+    // and the restart is still carried out.
+    QFETCH(int, failure);
+    TestMachine machine;
+    const auto wizard = makeWizard(UiLevel::None);
+    wizard->rebootRequired(false);
+    wizard->setExitCode(failure);
+    wizard->accept();
+    QCOMPARE(wizard->getExitCode(), failure);
+    QCOMPARE(journalLines(QStringLiteral("System restart initiated:")).size(), 1);
+}
 
 void TestRestart::initTestCase()
 {
