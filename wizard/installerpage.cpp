@@ -12,9 +12,12 @@
 #include "wizard/installchain.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
+#include "wizard/packagedownloads.h"
 #include "wizard/servicecheck.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QProgressBar>
 #include <QDebug>
 #include <QLabel>
 #include <QMetaType>
@@ -46,6 +49,7 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     , m_questions(wizard, uiLevel)
     , m_timings(new CMsiActionTimings(wizard->getLanguage(), this))
     , m_chain(new CInstallChain(wizard, m_pUIHandler, m_presenter.get(), m_timings, this))
+    , m_downloads(new CPackageDownloads(wizard, this))
 {
     Q_UNUSED(archivePath)
     m_chain->setProducts(m_products);
@@ -87,6 +91,13 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     connect(this, &CInstallerPage::allDone, m_chain, &CInstallChain::allDone);
 
     connect(this, &CInstallerPage::startRequirementsCheck, this, &CInstallerPage::onStartRequirementsCheck);
+    connect(m_downloads, &CPackageDownloads::progress, this, &CInstallerPage::onDownloadProgress);
+    connect(m_downloads, &CPackageDownloads::failed, this, &CInstallerPage::onDownloadFailed);
+    connect(m_downloads, &CPackageDownloads::allDone, this, &CInstallerPage::AllDownloadsDone);
+    connect(m_downloads, &CPackageDownloads::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    // The verification starts from the event loop, outside the slot that asked for it.
+    connect(this, &CInstallerPage::startVerifyFiles, this, &CInstallerPage::onStartVerifyFiles, Qt::QueuedConnection);
+    connect(this, &CInstallerPage::verifyFilesFinished, this, &CInstallerPage::onVerifyFilesFinished);
     connect(wizard, &QDialog::finished, this, &CInstallerPage::onWizardFinished);
 }
 
@@ -233,7 +244,99 @@ void CInstallerPage::finishedExtracting()
                               .arg(QString::number(m_iExtractStart), QString::number(now));
     emit analyticsEvent(mainWizard()->windowTitle(), QStringLiteral("FileExtraction"), qint64(now - m_iExtractStart));
 
+    // A program without a payload finds or downloads its packages next to itself.
+    if (m_pSelfExtract && m_pSelfExtract->getFileList().isEmpty())
+        m_payloadDir = QDir(QCoreApplication::applicationDirPath());
+    startDownloads();
+}
+
+// --- Downloads and verification ------------------------------------------------------------
+
+void CInstallerPage::startDownloads()
+{
+    m_downloads->setTotal(m_iDownloadTotal);
+    m_downloads->setCredentialPromptsAllowed(UiLevel::base(m_iUILevel) != UiLevel::None);
+    const CPackageDownloads::QueueResult result = m_downloads->queueProducts(m_products);
+    if (result == CPackageDownloads::QueueResult::FolderFailed) {
+        failWithExitCode(m_downloads->folderError(), CCorrimand::ExitProductFailed);
+        return;
+    }
+    m_verifier.setRequiredSumFiles(m_downloads->downloadedFiles());
+    if (result == CPackageDownloads::QueueResult::Queued) {
+        m_iStep = 3;
+        setPhase(tr("Downloading software..."), QString(), int(m_iDownloadTotal / CPackageDownloads::BytesPerUnit));
+        return;
+    }
+    m_iStep = 4;
+    setPhase(tr("Verifying files..."), QString(), 0);
+    emit startVerifyFiles();
+}
+
+void CInstallerPage::onDownloadProgress(int barValue, const QString &text)
+{
+    m_presenter->progressBar()->setValue(barValue);
+    // No estimate yet: the previous text stays.
+    if (!text.isEmpty())
+        m_presenter->setStatus(text);
+}
+
+void CInstallerPage::onDownloadFailed(const QString &message, int httpStatus)
+{
+    // A transfer that got a good answer and then broke off leaves useful partial files.
+    mainWizard()->setKeepPayloadFiles(httpStatus >= 200 && httpStatus <= 399);
+    failWithExitCode(message, CCorrimand::ExitProductFailed);
+}
+
+void CInstallerPage::AllDownloadsDone()
+{
+    m_presenter->progressBar()->setValue(m_presenter->progressBar()->maximum());
+    if (m_bFinished || m_bWizardClosed)
+        return;
+    m_iStep = 4;
+    setPhase(tr("Verifying files..."), QString(), 0);
+    emit startVerifyFiles();
+}
+
+void CInstallerPage::onStartVerifyFiles()
+{
+    if (m_bFinished || m_bWizardClosed)
+        return;
+    qDebug() << "In onStartVerifyFiles()";
+    m_iVerifyStart = tickCount();
+    const int iMD5Count = m_verifier.countSumFiles(m_payloadDir, 0);
+    qDebug().noquote() << "iMD5Count = " << iMD5Count;
+    // Every downloaded package must come with its sum file; every tree entry is still checked
+    // so that the log names every bad file.
+    const bool verified = m_verifier.verifyFiles(m_payloadDir);
+    const bool required = m_verifier.checkRequiredSumFiles();
+    if (m_bWizardClosed)
+        return;
+    if (required && verified) {
+        qDebug() << "Checksum validation successful.";
+        emit verifyFilesFinished();
+        return;
+    }
+    qWarning() << "Checksum validation failure.";
+    failWithExitCode(tr("Cannot continue the installation. The Installation Wizard has encountered a problem with an "
+                        "extracted or downloaded file. Try rerunning the Installation Wizard. If the problem persists, "
+                        "download a new copy of the software and try again."),
+                     CCorrimand::ExitProductFailed);
+}
+
+void CInstallerPage::onVerifyFilesFinished()
+{
+    qDebug() << "In onVerifyFilesFinished()";
+    const quint32 elapsed = tickCount() - m_iVerifyStart;
+    qDebug().noquote() << QStringLiteral("File verification took %1 ms").arg(elapsed);
+    emit analyticsEvent(mainWizard()->windowTitle(), QStringLiteral("FileVerification"), qint64(elapsed));
     m_chain->startNextInstall();
+}
+
+void CInstallerPage::failWithExitCode(const QString &message, int exitCode)
+{
+    emit fatalError(message);
+    installFinished(false);
+    setFailureExitCode(exitCode);
 }
 
 void CInstallerPage::extractFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
@@ -255,6 +358,8 @@ void CInstallerPage::onWizardFinished()
 {
     m_bWizardClosed = true;
     stopExtraction();
+    m_downloads->abort();
+    m_verifier.cancel();
 }
 
 void CInstallerPage::stopExtraction()

@@ -1,7 +1,8 @@
 // The last page of the wizard, the one that performs the installation. Once initialized it
 // runs by itself on the main thread: the requirement check (full UI only), the extraction of
-// the payload, then the install chain (restore point, removals, installations, obsolete
-// products), and it shows where the installation is and how it ended. At UI level none the
+// the payload, the download of missing packages (CPackageDownloads), the checksum
+// verification (CFileVerifier), then the install chain (restore point, removals,
+// installations, obsolete products), and it shows where the installation is and how it ended. At UI level none the
 // wizard initializes it without ever showing a window.
 //
 // The page connects the pieces: the payload reader's signals, the relay of Windows
@@ -9,6 +10,7 @@
 // answers to the installer's questions and the timing of the installer's actions.
 #pragma once
 
+#include "wizard/fileverifier.h"
 #include "wizard/installerquestions.h"
 #include "wizard/installingpage.h"
 #include "wizard/productpage.h"
@@ -26,6 +28,7 @@ class CBaseProduct;
 class CInstallChain;
 class CInstallProgressPresenter;
 class CMsiActionTimings;
+class CPackageDownloads;
 class CSelfExtract;
 class InstallUIHandler;
 class InstallerListenerBase;
@@ -64,6 +67,7 @@ public:
     int totalUnits() const { return m_iTotalUnits; }
     qint64 downloadTotal() const { return m_iDownloadTotal; }
     CInstallChain *installChain() const { return m_chain; }
+    CPackageDownloads *downloads() const { return m_downloads; }
 
 signals:
     // The one answer to the installer's open question.
@@ -74,6 +78,8 @@ signals:
     // Every stop on failure; shown by onFatalError before the code that emitted it goes on.
     void fatalError(const QString &message);
     void startRequirementsCheck();
+    void startVerifyFiles();
+    void verifyFilesFinished();
     // An event of the installation profile (group, name, milliseconds).
     void analyticsEvent(const QString &key, const QString &text, qint64 number);
 
@@ -90,6 +96,8 @@ public slots:
     void extractFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish);
     void extractFileStarted(const QString &file, qint64 size);
     void onStartRequirementsCheck();
+    void onStartVerifyFiles();
+    void onVerifyFilesFinished();
     void onFinishedRequirementsCheck();
     // Messages of the running Windows Installer session.
     void actionData(const QString &text);
@@ -104,6 +112,9 @@ private slots:
     void onExtractionCancelled();
     // The wizard closes: an extraction still running is stopped and joined first.
     void onWizardFinished();
+    void AllDownloadsDone();
+    void onDownloadProgress(int barValue, const QString &text);
+    void onDownloadFailed(const QString &message, int httpStatus);
 
 private:
     void addUpWork();
@@ -114,6 +125,9 @@ private:
     // Logs the helper services that wait for deletion; true when one does.
     bool findServicesMarkedForDeletion() const;
     bool isUnattended() const;
+    // The download step, or straight to the verification when nothing is missing.
+    void startDownloads();
+    void failWithExitCode(const QString &message, int exitCode);
 
     int m_iStep = 0;
     std::unique_ptr<CInstallProgressPresenter> m_presenter;
@@ -131,6 +145,9 @@ private:
     CInstallerQuestions m_questions;
     CMsiActionTimings *m_timings;
     CInstallChain *m_chain;
+    CPackageDownloads *m_downloads;
+    CFileVerifier m_verifier;
+    quint32 m_iVerifyStart = 0;
     // The code of a failure that ended the run; a later Finish keeps it.
     // The wizard has closed: nothing starts any more.
     bool m_bWizardClosed = false;

@@ -1,0 +1,430 @@
+// The download and verification steps of the installation page: the queue of missing
+// packages and their sum files against a loopback HTTP server, the remaining-time texts,
+// a failed or broken-off transfer, an unwritable download folder, and the ".md5sum.txt"
+// rules of the verification.
+#include "app/uilevel.h"
+#include "tests/support/testhttpserver.h"
+#include "tests/support/modalresponder.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
+#include "wizard/fileverifier.h"
+#include "wizard/packagedownloads.h"
+
+#include <QCryptographicHash>
+#include <QLabel>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+// A product whose package is not in the payload and comes from address.
+class DownloadProduct : public CBaseProduct
+{
+public:
+    DownloadProduct(IProductContext *wizard, const QString &sourceFolder, const QString &packagePath,
+                    const QString &displayName, const QString &address)
+        : CBaseProduct(sourceFolder, wizard)
+    {
+        setPackagePath(packagePath);
+        setDisplayName(displayName);
+        setDownloadUrl(address);
+    }
+};
+
+QByteArray md5Hex(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+}
+
+QByteArray sumLine(const QByteArray &data, const QByteArray &name)
+{
+    return md5Hex(data) + "  " + name + "\n";
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Every log line of the run, for the lines the verification must write.
+class Log
+{
+public:
+    Log() { s_previous = qInstallMessageHandler(&Log::handle); }
+    ~Log()
+    {
+        qInstallMessageHandler(s_previous);
+        QMutexLocker lock(&s_mutex);
+        s_lines.clear();
+    }
+    static QStringList lines()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_lines;
+    }
+    static int count(const QString &prefix)
+    {
+        int n = 0;
+        for (const QString &line : lines())
+            n += line.startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            QMutexLocker lock(&s_mutex);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static QtMessageHandler s_previous;
+    static QMutex s_mutex;
+    static QStringList s_lines;
+};
+QtMessageHandler Log::s_previous = nullptr;
+QMutex Log::s_mutex;
+QStringList Log::s_lines;
+
+} // namespace
+
+class DownloadsVerifyTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void queuesMissingPackagesWithTheirSums();
+    void remainingTimeTexts_data();
+    void remainingTimeTexts();
+    void failedDownloadStopsTheQueue_data();
+    void failedDownloadStopsTheQueue();
+    void sumFiles_data();
+    void sumFiles();
+    void twoBadFilesOneStop();
+    void unwritableDownloadFolder();
+    void downloadedPackageWithoutSumFileIsRefused();
+    void credentialsAreNotAskedForWithoutUi();
+};
+
+void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray a = QByteArray("package a ").repeated(300);
+    const QByteArray b = QByteArray("package b ").repeated(500);
+    server.addResource(QStringLiteral("/pkg/a.exe"), a);
+    server.addResource(QStringLiteral("/pkg/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/pkg/b.msi"), b);
+    server.addResource(QStringLiteral("/pkg/b.msi.md5sum.txt"), sumLine(b, "b.msi"));
+    const QByteArray transform("the German transform");
+    server.addResource(QStringLiteral("/pkg/1031.mst"), transform);
+    server.addResource(QStringLiteral("/pkg/1031.mst.md5sum.txt"), sumLine(transform, "1031.mst"));
+    machine.setFacts({{QStringLiteral("lcid"), 1031}});
+
+    InstallRun run;
+    QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
+    // The payload only describes B's transform: it is downloaded beside B's package.
+    QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/B/1031.mst"), transform));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *productA = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("A\\a.exe"),
+                                         QStringLiteral("Product A"), server.url(QStringLiteral("/pkg/a.exe")).toString());
+    wizard->addProduct(productA, 2);
+    productA->setInstallProduct(true);
+    auto *productB = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("B\\b.msi"),
+                                         QStringLiteral("Product B"), server.url(QStringLiteral("/pkg/b.msi")).toString());
+    wizard->addProduct(productB, 1);
+    productB->setInstallProduct(true);
+    // Selected but without an address: nothing to queue.
+    auto *productC = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("C\\c.exe"),
+                                         QStringLiteral("Product C"), QString());
+    wizard->addProduct(productC, 0);
+    productC->setInstallProduct(true);
+
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    Log log;
+    QSignalSpy steps(page, &CInstallerPage::startVerifyFiles);
+    page->initializePage();
+    QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, Timeout);
+
+    QStringList paths;
+    for (const TestHttpRequest &request : server.requests())
+        paths.append(request.path);
+    QCOMPARE(paths, QStringList({QStringLiteral("/pkg/a.exe"), QStringLiteral("/pkg/a.exe.md5sum.txt"),
+                                 QStringLiteral("/pkg/1031.mst"), QStringLiteral("/pkg/1031.mst.md5sum.txt"),
+                                 QStringLiteral("/pkg/b.msi"), QStringLiteral("/pkg/b.msi.md5sum.txt")}));
+    const QString payload = QDir(run.payloadFolder()).absolutePath();
+    QCOMPARE(page->downloads()->downloadedFiles(),
+             QStringList({payload + "/A/a.exe", payload + "/A/a.exe.md5sum.txt", payload + "/B/1031.mst",
+                          payload + "/B/1031.mst.md5sum.txt", payload + "/B/b.msi", payload + "/B/b.msi.md5sum.txt"}));
+    QVERIFY(productA->isLocal());
+
+    QTRY_VERIFY_WITH_TIMEOUT(Log::lines().contains(QStringLiteral("Checksum validation successful.")), Timeout);
+    QCOMPARE(Log::count(QStringLiteral("Validating file: ")), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+}
+
+void DownloadsVerifyTest::remainingTimeTexts_data()
+{
+    QTest::addColumn<qint64>("current");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    const qint64 mb = 1048576;
+    QTest::newRow("130 s left") << mb << 131 * mb << qint64(1000)
+                                << QStringLiteral("Downloaded 1.0 of 131 MB, 3 minutes remaining.");
+    QTest::newRow("120 s left") << mb << 121 * mb << qint64(1000)
+                                << QStringLiteral("Downloaded 1.0 of 121 MB, 120 seconds remaining.");
+    QTest::newRow("just below 10 MB") << 10 * mb - 1000 << 10 * mb << qint64(1000)
+                                      << QStringLiteral("Downloaded 10.0 of 10 MB, 1 seconds remaining.");
+    QTest::newRow("10.4 MB") << qint64(10.4 * mb) << 20 * mb << qint64(10400)
+                             << QStringLiteral("Downloaded 10 of 20 MB, 10 seconds remaining.");
+    QTest::newRow("no time yet") << mb << 2 * mb << qint64(0) << QString();
+    QTest::newRow("no bytes yet") << qint64(0) << 2 * mb << qint64(5000) << QString();
+    QTest::newRow("more than announced") << 2 * mb << mb << qint64(1000)
+                                         << QStringLiteral("Downloaded 2.0 of 1 MB, 0 seconds remaining.");
+}
+
+void DownloadsVerifyTest::remainingTimeTexts()
+{
+    QFETCH(qint64, current);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(CPackageDownloads::progressText(current, total, elapsedMs), text);
+}
+
+void DownloadsVerifyTest::failedDownloadStopsTheQueue_data()
+{
+    QTest::addColumn<bool>("brokenOff");
+    QTest::addColumn<bool>("keepPayloadFiles");
+    QTest::newRow("404") << false << false;
+    QTest::newRow("body breaks off") << true << true;
+}
+
+void DownloadsVerifyTest::failedDownloadStopsTheQueue()
+{
+    QFETCH(bool, brokenOff);
+    QFETCH(bool, keepPayloadFiles);
+
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray a = QByteArray("package a ").repeated(10000);
+    if (brokenOff)
+        server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::withStatus(200, a).closeAfter(1000));
+    else
+        server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::withStatus(404, "not here"));
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/b.exe"), a);
+    server.addResource(QStringLiteral("/b.exe.md5sum.txt"), sumLine(a, "b.exe"));
+
+    InstallRun run;
+    QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *productA = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
+                                         QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
+    wizard->addProduct(productA, 2);
+    productA->setInstallProduct(true);
+    auto *productB = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("b.exe"),
+                                         QStringLiteral("Product B"), server.url(QStringLiteral("/b.exe")).toString());
+    wizard->addProduct(productB, 1);
+    productB->setInstallProduct(true);
+
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy finished(page, &CInstallerPage::allDone);
+    QSignalSpy fatal(page, &CInstallerPage::fatalError);
+    QSignalSpy verify(page, &CInstallerPage::startVerifyFiles);
+    Log log;
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    // Let the cancelled items and the final AllDone arrive.
+    QTest::qWait(300);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(fatal.count(), 1);
+    QCOMPARE(fatal.at(0).at(0).toString(),
+             QStringLiteral("Could not download the file:\nProduct A\nMake sure the computer has an active Internet "
+                            "connection."));
+    QCOMPARE(verify.count(), 0);
+    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(wizard->isKeepPayloadFiles(), keepPayloadFiles);
+    QCOMPARE(server.requests(QStringLiteral("/b.exe")).size(), 0);
+    QCOMPARE(Log::count(QStringLiteral("Failed to download Product A and therefore installation will abort.")), 1);
+    if (brokenOff) {
+        // The transfer keeps what arrived beside the target, for a later resume.
+        const QFileInfo partial(QDir(run.payloadFolder()).filePath(QStringLiteral("a.exe.part")));
+        QVERIFY(partial.exists());
+        QVERIFY(partial.size() > 0);
+        QVERIFY(partial.size() < a.size());
+    }
+}
+
+void DownloadsVerifyTest::sumFiles_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("sum");
+    QTest::addColumn<bool>("hasSum");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray data("the package's bytes");
+    QTest::newRow("correct, then the name") << "p.msi" << sumLine(data, "p.msi") << true << true;
+    QTest::newRow("upper-case hex") << "p.msi" << md5Hex(data).toUpper() + "  p.msi\n" << true << false;
+    QTest::newRow("31 digits") << "p.msi" << md5Hex(data).left(31) + "\n" << true << false;
+    QTest::newRow("only the first line counts") << "p.msi" << "0\n" + md5Hex(data) + "\n" << true << false;
+    QTest::newRow("no sum file") << "p.msi" << QByteArray() << false << true;
+    QTest::newRow(".MSI with a wrong sum") << "p.MSI" << QByteArray(32, 'a') + "\n" << true << false;
+    QTest::newRow(".MSI with its sum") << "p.MSI" << sumLine(data, "p.MSI") << true << true;
+    QTest::newRow("other files are not checked") << "p.txt" << QByteArray(32, 'a') + "\n" << true << true;
+}
+
+void DownloadsVerifyTest::sumFiles()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, sum);
+    QFETCH(bool, hasSum);
+    QFETCH(bool, accepted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("sub/") + fileName);
+    QVERIFY(writeFile(path, "the package's bytes"));
+    if (hasSum)
+        QVERIFY(writeFile(CFileVerifier::sumFilePath(path), sum));
+
+    CFileVerifier verifier;
+    QCOMPARE(verifier.countSumFiles(QDir(dir.path()), 0), hasSum ? 1 : 0);
+    QCOMPARE(verifier.verifyFiles(QDir(dir.path())), accepted);
+}
+
+void DownloadsVerifyTest::twoBadFilesOneStop()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addFile(QStringLiteral("one\\x.msi"), "x"));
+    QVERIFY(run.addFile(QStringLiteral("one\\x.msi.md5sum.txt"), QByteArray(32, '0') + "\n"));
+    QVERIFY(run.addFile(QStringLiteral("two\\y.dll"), "y"));
+    QVERIFY(run.addFile(QStringLiteral("two\\y.dll.md5sum.txt"), QByteArray(32, '1') + "\n"));
+    QVERIFY(run.addFile(QStringLiteral("two\\z.exe"), "z"));
+    QVERIFY(run.addFile(QStringLiteral("two\\z.exe.md5sum.txt"), sumLine("z", "z.exe")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy finished(page, &CInstallerPage::allDone);
+    QSignalSpy fatal(page, &CInstallerPage::fatalError);
+    Log log;
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(fatal.count(), 1);
+    QVERIFY(fatal.at(0).at(0).toString().startsWith(QStringLiteral("Cannot continue the installation.")));
+    QCOMPARE(Log::count(QStringLiteral("Checksum failed for file: ")), 2);
+    QCOMPARE(Log::count(QStringLiteral("Validating file: ")), 3);
+    QCOMPARE(Log::count(QStringLiteral("Checksum validation failure.")), 1);
+    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+}
+
+void DownloadsVerifyTest::unwritableDownloadFolder()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    InstallRun run;
+    // A folder below a regular file can never be created, not even by root.
+    QVERIFY(run.addFile(QStringLiteral("blocker"), "a file, not a folder"));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *first = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
+                                      QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
+    wizard->addProduct(first, 2);
+    first->setInstallProduct(true);
+    auto *blocked = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("blocker\\sub\\b.exe"),
+                                        QStringLiteral("Product B"), server.url(QStringLiteral("/b.exe")).toString());
+    wizard->addProduct(blocked, 1);
+    blocked->setInstallProduct(true);
+
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy finished(page, &CInstallerPage::allDone);
+    QSignalSpy fatal(page, &CInstallerPage::fatalError);
+    QSignalSpy verify(page, &CInstallerPage::startVerifyFiles);
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTest::qWait(300);
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(fatal.count(), 1);
+    const QString target = QDir(run.payloadFolder()).absoluteFilePath(QStringLiteral("blocker/sub/b.exe"));
+    QCOMPARE(fatal.at(0).at(0).toString(), QStringLiteral("Unable to open %1 for writing.").arg(target));
+    QCOMPARE(verify.count(), 0);
+    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(server.requests().size(), 0);
+}
+
+void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString package = dir.filePath(QStringLiteral("pkg.exe"));
+    const QString guarded = dir.filePath(QStringLiteral("guarded.msi"));
+    QVERIFY(writeFile(package, "downloaded"));
+    QVERIFY(writeFile(guarded, "guarded"));
+    QVERIFY(writeFile(CFileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
+
+    CFileVerifier verifier;
+    // Found in the tree, a file without a sum file passes unchecked ...
+    QVERIFY(verifier.verifyFiles(QDir(dir.path())));
+    // ... but not when it was downloaded.
+    verifier.setRequiredSumFiles({package, CFileVerifier::sumFilePath(package), guarded});
+    QVERIFY(!verifier.checkRequiredSumFiles());
+
+    CFileVerifier withSum;
+    QVERIFY(writeFile(CFileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
+    withSum.setRequiredSumFiles({package, guarded});
+    QVERIFY(withSum.checkRequiredSumFiles());
+}
+
+void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()
+{
+    // Nothing modal appears at UI level none: a server asking for a login fails the download.
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray a = QByteArray("package a ").repeated(100);
+    server.addResource(QStringLiteral("/a.exe"), a);
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.requireBasicAuth(QStringLiteral("/a.exe"), QStringLiteral("Zelto downloads"), QStringLiteral("u"), QStringLiteral("p"));
+
+    InstallRun run;
+    QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *product = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
+                                        QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
+    wizard->addProduct(product, 1);
+    product->setInstallProduct(true);
+
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    ModalResponder responder;
+    Log log;
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(responder.unexpected(), QStringList());
+    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QVERIFY(server.requests(QStringLiteral("/a.exe")).size() >= 1);
+}
+
+QTEST_MAIN(DownloadsVerifyTest)
+#include "tst_downloadsverify.moc"

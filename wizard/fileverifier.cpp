@@ -1,0 +1,155 @@
+#include "wizard/fileverifier.h"
+
+#include "common/qtport.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+const QString sumSuffix = QStringLiteral(".md5sum.txt");
+constexpr qint64 hashBufferSize = 1024 * 1024;
+
+QFileInfoList entriesOf(const QDir &folder)
+{
+    return folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Unsorted);
+}
+
+} // namespace
+
+bool CFileVerifier::isVerifiedName(const QString &fileName)
+{
+    for (const char *suffix : {".dll", ".exe", ".msi", ".mst"}) {
+        if (fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+QString CFileVerifier::sumFilePath(const QString &filePath)
+{
+    return filePath + sumSuffix;
+}
+
+bool CFileVerifier::matchesSum(const QString &digest, const QString &sumLine)
+{
+    return digest.size() == 32 && sumLine.startsWith(digest, Qt::CaseSensitive);
+}
+
+void CFileVerifier::setRequiredSumFiles(const QStringList &filePaths)
+{
+    m_required.clear();
+    for (const QString &path : filePaths) {
+        if (isVerifiedName(QFileInfo(path).fileName()))
+            m_required.insert(QFileInfo(path).absoluteFilePath());
+    }
+}
+
+bool CFileVerifier::checkRequiredSumFiles()
+{
+    bool ok = true;
+    for (const QString &path : qAsConst(m_required)) {
+        if (!QFileInfo(sumFilePath(path)).isFile()) {
+            qWarning().noquote() << "No checksum file for the downloaded file:" << path;
+            ok = false;
+        } else if (!m_checked.contains(path) && !verifyFile(path)) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int CFileVerifier::countSumFiles(const QDir &folder, int count) const
+{
+    for (const QFileInfo &entry : entriesOf(folder)) {
+        if (entry.isDir())
+            count = countSumFiles(QDir(entry.absoluteFilePath()), count);
+        else if (entry.fileName().endsWith(sumSuffix))
+            ++count;
+    }
+    return count;
+}
+
+bool CFileVerifier::verifyFiles(const QDir &folder)
+{
+    bool ok = true;
+    for (const QFileInfo &entry : entriesOf(folder)) {
+        // The window keeps repainting while large trees are checked.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (m_cancelled.load(std::memory_order_acquire))
+            return false;
+        if (entry.isDir()) {
+            if (!verifyFiles(QDir(entry.absoluteFilePath())))
+                ok = false;
+            continue;
+        }
+        const QString path = entry.absoluteFilePath();
+        if (isVerifiedName(entry.fileName()) && QFileInfo::exists(sumFilePath(path)) && !verifyFile(path))
+            ok = false;
+    }
+    return ok;
+}
+
+bool CFileVerifier::verifyFile(const QString &filePath)
+{
+    m_checked.insert(filePath);
+    const QString digest = computeMd5(filePath);
+    if (digest.isEmpty()) {
+        qDebug().noquote() << "Failed to read the file: " + filePath
+                                  + ". The file could have been corrupted during extraction or download and therefore "
+                                    "installation will fail. Retrying the installation may help.";
+        return false;
+    }
+
+    QFile sumFile(sumFilePath(filePath));
+    if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug().noquote() << "Failed to read the file: " + sumFile.fileName()
+                                  + ", therefore can not validate the file: " + filePath
+                                  + ". Retrying the installation may help.";
+        return false;
+    }
+    const QString expected = QTextStream(&sumFile).readLine();
+    qDebug().noquote() << "Computed" << digest << "; comparing to:" << expected;
+    if (matchesSum(digest, expected))
+        return true;
+    qDebug().noquote() << "Checksum failed; got " + digest + " but expected to get: " + expected;
+    qWarning().noquote() << "Checksum failed for file: " + filePath;
+    return false;
+}
+
+QString CFileVerifier::computeMd5(const QString &filePath)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    qDebug().noquote() << "Validating file: " + filePath;
+
+    // Large packages are hashed off this thread; it keeps processing events meanwhile.
+    std::atomic<bool> *cancelled = &m_cancelled;
+    QtPort::QThreadWithLoop<QByteArray> worker([&file, cancelled]() -> QByteArray {
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        QByteArray buffer;
+        while (!file.atEnd()) {
+            if (cancelled->load(std::memory_order_acquire) || QThread::currentThread()->isInterruptionRequested())
+                return QByteArray();
+            buffer = file.read(hashBufferSize);
+            if (buffer.isEmpty())
+                return QByteArray();
+            hash.addData(buffer);
+        }
+        return hash.result().toHex();
+    });
+    worker.start(QThread::InheritPriority);
+    QtPort::WaitWithQtEvents([&worker] { return worker.isRunning(); }).Wait();
+    return QString::fromLatin1(worker.result());
+}
+
+void CFileVerifier::cancel()
+{
+    m_cancelled.store(true, std::memory_order_release);
+}

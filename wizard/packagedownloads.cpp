@@ -1,0 +1,229 @@
+#include "wizard/packagedownloads.h"
+
+#include "download/proxydialog.h"
+#include "download/proxyhandler.h"
+#include "download/qhttpmanager.h"
+#include "platform/windowspath.h"
+#include "platform/winsysinfo.h"
+#include "products/baseproduct.h"
+#include "wizard/installchain.h"
+
+#include <QAuthenticator>
+#include <QCoreApplication>
+#include <QNetworkProxy>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+
+const QString sumSuffix = QStringLiteral(".md5sum.txt");
+
+// The texts belong to the installation page's catalogue.
+QString pageText(const char *text)
+{
+    return QCoreApplication::translate("CInstallerPage", text);
+}
+
+quint32 tickCount()
+{
+    return quint32(GetTickCount64());
+}
+
+} // namespace
+
+CPackageDownloads::CPackageDownloads(QWidget *dialogParent, QObject *parent)
+    : QObject(parent)
+    , m_dialogParent(dialogParent)
+    , m_downloadQueue(std::make_unique<QtDownloader::QHttpManager>(QtDownloader::ProxyHandler::Create(5), nullptr))
+{
+    using QtDownloader::QHttpManager;
+    connect(m_downloadQueue.get(), &QHttpManager::Started, this, &CPackageDownloads::downloadStarted);
+    connect(m_downloadQueue.get(), &QHttpManager::Done, this, &CPackageDownloads::downloadDone);
+    connect(m_downloadQueue.get(), &QHttpManager::AllDone, this, &CPackageDownloads::queueDone);
+    connect(m_downloadQueue.get(), &QHttpManager::DataReadProgress, this, &CPackageDownloads::downloadProgress);
+    connect(m_downloadQueue.get(), &QHttpManager::ProxyAuthenticationRequired, this,
+            &CPackageDownloads::proxyAuthenticationRequired);
+    connect(m_downloadQueue.get(), &QHttpManager::AuthenticationRequired, this,
+            &CPackageDownloads::authenticationRequired);
+}
+
+CPackageDownloads::~CPackageDownloads() = default;
+
+CPackageDownloads::QueueResult CPackageDownloads::queueProducts(const QList<CBaseProduct *> &products)
+{
+    bool queued = false;
+    for (CBaseProduct *product : products) {
+        qDebug().noquote() << "Product:" << product->getDisplayName();
+        qDebug().noquote() << "Locally present:" << (product->isPackageAvailable() ? "true" : "false");
+        const QString address = product->getDownloadUrl();
+        if (!CInstallChain::isSelectedForInstallation(product) || product->isPackageAvailable() || address.isEmpty())
+            continue;
+
+        qDebug().noquote() << "Product queued to be downloaded:" << product->getDisplayName();
+        const QString packagePath = product->getPackageFilePath();
+        const QFileInfo target(Platform::WindowsPath::toLocal(packagePath));
+        // The installation takes the package from the payload folder.
+        product->setLocal(true);
+        if (!QDir().mkpath(target.absolutePath())) {
+            stopQueue();
+            m_folderError = pageText("Unable to open %1 for writing.")
+                                .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+            return QueueResult::FolderFailed;
+        }
+        queued = true;
+
+        const QString transform = product->getLanguageTransform();
+        if (packagePath.endsWith(QLatin1String(".msi")) && !transform.isEmpty()) {
+            const QString transformFile = QDir(target.absolutePath()).absoluteFilePath(transform);
+            const QString transformAddress = address.left(address.lastIndexOf(QLatin1Char('/'))) + QLatin1Char('/')
+                                             + transform;
+            queueWithSum(transformAddress, transformFile, product);
+        }
+        queueWithSum(address, target.absoluteFilePath(), product);
+    }
+    return queued ? QueueResult::Queued : QueueResult::Nothing;
+}
+
+void CPackageDownloads::queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product)
+{
+    queueOne(address, localFile, product);
+    queueOne(address + sumSuffix, localFile + sumSuffix, product);
+}
+
+void CPackageDownloads::queueOne(const QString &address, const QString &localFile, CBaseProduct *product)
+{
+    m_downloadedFiles.append(localFile);
+    const QtDownloader::DownloadID id =
+        m_downloadQueue->Download(QUrl(address, QUrl::TolerantMode), localFile, 0);
+    m_downloads.insert(id, DownloadRecord{address, localFile, 0});
+    m_downloadProducts.insert(id, product->getDisplayName());
+}
+
+void CPackageDownloads::abort()
+{
+    stopQueue();
+}
+
+void CPackageDownloads::stopQueue()
+{
+    m_bStopped = true;
+    m_downloadQueue->Abort();
+}
+
+void CPackageDownloads::queueDone()
+{
+    if (!m_bStopped)
+        emit allDone();
+}
+
+void CPackageDownloads::downloadStarted(QtDownloader::DownloadID id)
+{
+    auto record = m_downloads.find(id);
+    if (record != m_downloads.end())
+        record->startTick = tickCount();
+    if (m_iFirstDownloadTick == 0)
+        m_iFirstDownloadTick = GetTickCount64();
+}
+
+QString CPackageDownloads::progressText(qint64 current, qint64 total, qint64 elapsedMs)
+{
+    // Without elapsed time or bytes there is no rate to divide by yet.
+    if (elapsedMs <= 0 || current <= 0)
+        return QString();
+    const double seconds = elapsedMs / 1000.0;
+    const double rate = current / seconds;
+    // More bytes than announced leave nothing to wait for, never a negative time.
+    const double remaining = std::max(0.0, double(total - current) / rate);
+
+    const double doneMB = current / 1048576.0;
+    const QString done = QString::number(doneMB, 'f', doneMB < 10 ? 1 : 0);
+    const QString totalMB = QString::number(qint64(std::ceil(total / 1048576.0)));
+    if (remaining > 120)
+        return pageText("Downloaded %1 of %2 MB, %3 minutes remaining.")
+            .arg(done, totalMB, QString::number(qint64(std::ceil(remaining / 60))));
+    return pageText("Downloaded %1 of %2 MB, %3 seconds remaining.")
+        .arg(done, totalMB, QString::number(qint64(std::ceil(remaining))));
+}
+
+void CPackageDownloads::downloadProgress(QtDownloader::DownloadID id, qint64 done, qint64 total, int transferRate,
+                                         int averageTransferRate)
+{
+    Q_UNUSED(id)
+    Q_UNUSED(total)
+    Q_UNUSED(transferRate)
+    Q_UNUSED(averageTransferRate)
+    const qint64 current = done + m_iDownloadDone;
+    const qint64 elapsed = m_iFirstDownloadTick ? qint64(GetTickCount64() - m_iFirstDownloadTick) : 0;
+    emit progress(int(current / BytesPerUnit), progressText(current, m_iDownloadTotal, elapsed));
+}
+
+void CPackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloader::Error &error)
+{
+    const quint32 now = tickCount();
+    const auto record = m_downloads.constFind(id);
+    if (record == m_downloads.constEnd()) {
+        qDebug() << "CInstallerPage::downloadDone stats not available";
+    } else {
+        const quint32 ms = now - record->startTick;
+        const qint64 size = QFileInfo(record->localFile).size();
+        const double rate = ms == 0 ? 0.0 : size / 1024.0 / (ms / 1000.0);
+        qDebug().noquote() << QStringLiteral("CInstallerPage::downloadDone stats |%1|%2|ms|%3|bytes|%4|kB/s|")
+                                  .arg(record->url, QString::number(ms), QString::number(size),
+                                       QString::number(rate, 'g'));
+        m_iDownloadDone += size;
+        if (!record->url.contains(QLatin1String("md5sum.txt"))) {
+            const QString name = QUrl(record->url, QUrl::TolerantMode).fileName(QUrl::FullyDecoded);
+            emit analyticsEvent(QStringLiteral("Downloads"), name, qint64(ms));
+            qDebug().noquote() << "Downloads:" << QStringLiteral("|%1||%2|ms|").arg(name, QString::number(ms));
+        }
+    }
+
+    // Items cancelled by a stop are no failures of their own.
+    if (!error.IsError() || m_bDownloadFailed || m_bStopped)
+        return;
+    m_bDownloadFailed = true;
+    const int status = error.HttpStatus();
+    const QString product = m_downloadProducts.value(id);
+    // Every item still queued ends as cancelled; only this first failure is reported.
+    stopQueue();
+    qWarning().noquote() << QStringLiteral("Failed to download %1 and therefore installation will abort. Status code "
+                                           "error: %2")
+                                .arg(product, QString::number(status));
+    if (record != m_downloads.constEnd())
+        qWarning().noquote() << QStringLiteral("Full path/filename that failed to download: %1").arg(record->url);
+    emit failed(pageText("Could not download the file:\n%1\nMake sure the computer has an active Internet connection.")
+                    .arg(product),
+                status);
+}
+
+void CPackageDownloads::setCredentialPromptsAllowed(bool allowed)
+{
+    m_credentialPromptsAllowed = allowed;
+}
+
+void CPackageDownloads::proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator)
+{
+    if (!m_credentialPromptsAllowed) {
+        qWarning().noquote() << QStringLiteral("Proxy %1 asks for credentials; none can be asked for without a user interface")
+                                    .arg(proxy.hostName());
+        return;
+    }
+    QtDownloader::ProxyDialog::AskProxyCredentials(m_dialogParent, m_downloadQueue->proxyHandler(), proxy,
+                                                   authenticator);
+}
+
+void CPackageDownloads::authenticationRequired(const QString &hostName, quint16 port, QAuthenticator *authenticator)
+{
+    if (!m_credentialPromptsAllowed) {
+        qWarning().noquote() << QStringLiteral("%1:%2 asks for credentials; none can be asked for without a user interface")
+                                    .arg(hostName)
+                                    .arg(port);
+        return;
+    }
+    QtDownloader::ProxyDialog::AskCredentials(m_dialogParent, hostName, port, authenticator);
+}
