@@ -28,3 +28,15 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode);
 // the bitness of this program only (a 32-bit program; machine.json "is64Bit" tells the
 // system's); other handles fail with ERROR_INVALID_HANDLE.
 BOOL IsWow64Process(HANDLE process, BOOL *wow64Process);
+
+// Creation time of an opened process (Platform::ProcessCreationTime); the stand-in keeps no
+// exit, kernel or user times: those are zero. Needs PROCESS_QUERY_INFORMATION or
+// PROCESS_QUERY_LIMITED_INFORMATION access (ERROR_ACCESS_DENIED otherwise).
+BOOL GetProcessTimes(HANDLE process, FILETIME *creationTime, FILETIME *exitTime, FILETIME *kernelTime,
+                     FILETIME *userTime);
+
+// The Windows path of the process image: for real processes their executable's path, for
+// simulated rows a path in the program folder ending in the row's file name. *size holds
+// the buffer's characters and receives the length without the NUL; a buffer too small
+// gives ERROR_INSUFFICIENT_BUFFER. flags are 0 (Win32 form). Access as GetProcessTimes.
+BOOL QueryFullProcessImageNameW(HANDLE process, DWORD flags, WCHAR *exeName, DWORD *size);

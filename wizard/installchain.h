@@ -43,6 +43,7 @@ public:
     // "Installing %1" and the like: what the chain is doing now.
     QString currentAction() const { return m_sCurrentAction; }
     bool isImmediateReboot() const { return m_bImmediateReboot; }
+    bool isRestorePointStarted() const { return m_bRestorePointStarted; }
 
     // A product is selected when it is available and its install flag is set.
     static bool isSelectedForInstallation(CBaseProduct *product);

@@ -4,21 +4,29 @@
 #include "app/uilevel.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
+#include "platform/winbase.h"
 #include "platform/windowspath.h"
 #include "platform/winpower.h"
 #include "platform/winsysinfo.h"
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
+#include "wizard/filesinusehandler.h"
+#include "wizard/finishedview.h"
 #include "wizard/installchain.h"
+#include "wizard/installfinisher.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
 #include "wizard/servicecheck.h"
+#include "wizard/wrappedbutton.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QDebug>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMetaType>
 #include <QTimer>
@@ -50,6 +58,7 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     , m_timings(new CMsiActionTimings(wizard->getLanguage(), this))
     , m_chain(new CInstallChain(wizard, m_pUIHandler, m_presenter.get(), m_timings, this))
     , m_downloads(new CPackageDownloads(wizard, this))
+    , m_filesInUse(new CFilesInUseHandler(this, uiLevel, this))
 {
     Q_UNUSED(archivePath)
     m_chain->setProducts(m_products);
@@ -80,6 +89,7 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
             &CInstallerPage::actionStart, Qt::QueuedConnection);
     connect(m_pUIHandler, &InstallUIHandler::messageInfo, this, &CInstallerPage::messageInfo, Qt::QueuedConnection);
     connect(m_pUIHandler, &InstallUIHandler::showdialog, this, &CInstallerPage::showdialog, Qt::QueuedConnection);
+    connect(m_pUIHandler, &InstallUIHandler::rmFilesInUse, this, &CInstallerPage::filesInUse, Qt::QueuedConnection);
     connect(this, &CInstallerPage::dialogresult, m_pUIHandler, &InstallUIHandler::dialogresult, Qt::QueuedConnection);
 
     connect(m_chain, &CInstallChain::installStepEntered, this, &CInstallerPage::onInstallStepEntered);
@@ -453,6 +463,12 @@ void CInstallerPage::onFatalError(const QString &message)
 void CInstallerPage::installFinished(bool bSuccess)
 {
     SetThreadExecutionState(ES_CONTINUOUS);
+    // The applications closed for the products come back once, after the whole installation.
+    const bool immediateReboot = m_chain->isImmediateReboot();
+    const QString disableRestart = mainWizard()->getField(QStringLiteral("MSIDISABLERMRESTART")).toString();
+    m_filesInUse->finish(!immediateReboot && disableRestart != QLatin1String("1"),
+                         QStringLiteral("either because m_bImmediateReboot( %1 ) or MSIDISABLERMRESTART= %2")
+                             .arg(immediateReboot ? QStringLiteral("true") : QStringLiteral("false"), disableRestart));
     emit allDone(bSuccess);
     qDebug() << "installFinished - begin";
     if (bSuccess) {
@@ -460,18 +476,49 @@ void CInstallerPage::installFinished(bool bSuccess)
         m_presenter->fillBar();
         m_presenter->hideActionText();
         m_presenter->statusLabel()->show();
+        showFinishedView(immediateReboot);
     }
+    // The packages are no longer needed once installed; after a failure or before a restart
+    // they stay for the next run.
+    if (bSuccess && !immediateReboot)
+        CInstallFinisher::removeDownloadedFiles(m_downloads->downloadedFiles());
     m_bFinished = true;
     emit completeChanged();
     qDebug() << "installFinished - end";
 
     // Unattended runs without the end dialog finish the wizard by themselves.
-    const int level = UiLevel::base(m_iUILevel);
-    if (level < UiLevel::Full && !(m_iUILevel & UiLevel::EndDialog)) {
-        if (level == UiLevel::None)
+    if (CInstallFinisher::finishesByItself(m_iUILevel)) {
+        if (CInstallFinisher::validatesByItself(m_iUILevel))
             validatePage();
         mainWizard()->accept();
     }
+    emit analyticsEvent(mainWizard()->windowTitle(), QStringLiteral("Install Finished"),
+                        qint64(GetTickCount64() - mainWizard()->getStartTicks()));
+}
+
+bool CInstallerPage::validatePage()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    mainWizard()->hide();
+    const bool participate = mainWizard()->getField(QStringLiteral("CUSTOMER_LOGGING")).toBool();
+    qDebug() << "CUSTOMER_LOGGING: would write:" << (participate ? 1 : 0);
+    if (!mainWizard()->isDryRun())
+        CInstallFinisher::storeParticipation(participate);
+
+    // The Windows folder of the machine, so that no package folder stays in use.
+    const QString windowsFolder = Platform::environmentVariable(QStringLiteral("WINDIR"));
+    const QString localWindowsFolder = Platform::WindowsPath::toLocal(windowsFolder);
+    if (!windowsFolder.isEmpty() && QDir(localWindowsFolder).exists()) {
+        qDebug().noquote() << "Changing current directory to" << windowsFolder;
+        QDir::setCurrent(localWindowsFolder);
+    }
+    if (m_chain->isRestorePointStarted()) {
+        if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct())
+            restorePoint->postInstall();
+    }
+    emit postInstall();
+    QApplication::restoreOverrideCursor();
+    return true;
 }
 
 // --- Messages of the running Windows Installer session -------------------------------------
@@ -494,4 +541,34 @@ void CInstallerPage::messageInfo(const QString &text)
 void CInstallerPage::showdialog(const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
 {
     emit dialogresult(m_questions.answer(text, buttons, icon));
+}
+
+void CInstallerPage::filesInUse(std::vector<std::pair<int, std::wstring> > files)
+{
+    const QString shutdownMode = mainWizard()->getField(QStringLiteral("MSIRMSHUTDOWN")).toString();
+    emit dialogresult(m_filesInUse->answer(files, shutdownMode));
+}
+
+void CInstallerPage::showFinishedView(bool immediateReboot)
+{
+    CFinishedView view(this, m_presenter.get(), mainWizard());
+    auto *grid = qobject_cast<QGridLayout *>(layout());
+    if (immediateReboot || !grid) {
+        if (immediateReboot)
+            view.showRestartNeeded();
+        return;
+    }
+    int row = view.build(grid);
+    if (m_finishCallback)
+        m_finishCallback(grid, row, 0, 2);
+
+    const QString field = QStringLiteral("CUSTOMER_LOGGING");
+    const bool exists = mainWizard()->hasField(field);
+    qDebug() << "CUSTOMER_LOGGING exists:" << exists << "CUSTOMER_LOGGING value:" << mainWizard()->getField(field);
+    // The usage reporter keeps no consent of its own yet: nothing is stored.
+    const bool checked = exists ? mainWizard()->getField(field).toBool()
+                                : CFinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(), -1, m_iUILevel);
+    WrappedButton *box = view.addUsageCheckBox(grid, row, checked);
+    qDebug() << "Setting CUSTOMER_LOGGING to " << box->indicator()->isChecked();
+    registerField(field, box->indicator());
 }

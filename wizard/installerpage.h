@@ -22,9 +22,13 @@
 #include <QString>
 
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 #include <memory>
 
 class CBaseProduct;
+class CFilesInUseHandler;
 class CInstallChain;
 class CInstallProgressPresenter;
 class CMsiActionTimings;
@@ -53,6 +57,9 @@ public:
     void initializePage() override;
     // Finish is enabled once the installation has ended.
     bool isComplete() const override;
+    // Finish: stores the usage-statistics choice, ends the restore point and reaches the
+    // installed products. Always true.
+    bool validatePage() override;
     // False while the install chain runs (step 5).
     bool isNotInstalling() const override;
 
@@ -68,6 +75,7 @@ public:
     qint64 downloadTotal() const { return m_iDownloadTotal; }
     CInstallChain *installChain() const { return m_chain; }
     CPackageDownloads *downloads() const { return m_downloads; }
+    CFilesInUseHandler *filesInUseHandler() const { return m_filesInUse; }
 
 signals:
     // The one answer to the installer's open question.
@@ -105,6 +113,9 @@ public slots:
     void messageInfo(const QString &text);
     void showdialog(const QString &text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);
     void rebootRequired(bool bImmediateReboot);
+    // Windows Installer's files-in-use request (process id, application name): answered
+    // with exactly one dialogresult.
+    void filesInUse(std::vector<std::pair<int, std::wstring> > files);
 
 private slots:
     void onChainStopped(const QString &message, int exitCode);
@@ -128,6 +139,7 @@ private:
     // The download step, or straight to the verification when nothing is missing.
     void startDownloads();
     void failWithExitCode(const QString &message, int exitCode);
+    void showFinishedView(bool immediateReboot);
 
     int m_iStep = 0;
     std::unique_ptr<CInstallProgressPresenter> m_presenter;
@@ -147,6 +159,7 @@ private:
     CInstallChain *m_chain;
     CPackageDownloads *m_downloads;
     CFileVerifier m_verifier;
+    CFilesInUseHandler *m_filesInUse;
     quint32 m_iVerifyStart = 0;
     // The code of a failure that ended the run; a later Finish keeps it.
     // The wizard has closed: nothing starts any more.

@@ -163,14 +163,16 @@ void InstallChainTest::removalFirstThenInstallsInOrder()
     const int total = CInstallChain::RestorePointUnits + 2 * c->getSizeKB() + a->getSizeKB() + b->getSizeKB();
     QVERIFY(a->getSizeKB() > 0);
     QCOMPARE(page->totalUnits(), total);
-    QCOMPARE(bar->maximum(), total);
+    // The finished view leaves a full bar of one unit behind, hidden.
+    QCOMPARE(bar->maximum(), 1);
+    QVERIFY(bar->isHidden());
     QList<int> values;
     for (const QList<QVariant> &change : qAsConst(barValues))
         values.append(change.at(0).toInt());
     const int afterRemoval = CInstallChain::RestorePointUnits + c->getSizeKB();
     const QList<int> expectedValues = {0, CInstallChain::RestorePointUnits, afterRemoval,
                                        afterRemoval + a->getSizeKB(), afterRemoval + a->getSizeKB() + b->getSizeKB(),
-                                       total};
+                                       total, 1};
     QCOMPARE(values, expectedValues);
     QCOMPARE(bar->value(), bar->maximum());
 

@@ -1,0 +1,651 @@
+// The end of an installation run: the answer to Windows Installer's files-in-use requests
+// through Restart Manager, and the restart of the closed applications at the end.
+#include "app/uilevel.h"
+#include "common/preferences.h"
+#include "platform/journal.h"
+#include "platform/processcreationtime.h"
+#include "platform/windowspath.h"
+#include "platform/winprocess.h"
+#include "platform/winsync.h"
+#include "tests/support/modalresponder.h"
+#include "tests/wizard/installruntestkit.h"
+#include "tests/support/testmachine.h"
+#include "wizard/filesinusehandler.h"
+#include "wizard/finishedview.h"
+#include "wizard/installfinisher.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QGridLayout>
+#include <QJsonArray>
+#include <QLabel>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Copies of /bin/sleep running under chosen file names; ended when the object goes.
+class HelperProcesses
+{
+public:
+    HelperProcesses() { QVERIFY(m_dir.isValid()); }
+    ~HelperProcesses()
+    {
+        for (const auto &process : m_processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+
+    // The started process's id, 0 when it did not start.
+    int start(const QString &fileName)
+    {
+        const QString path = m_dir.filePath(fileName);
+        if (!QFile::exists(path) && !QFile::copy(QStringLiteral("/bin/sleep"), path))
+            return 0;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto process = std::make_unique<QProcess>();
+        process->start(path, {QStringLiteral("60")});
+        if (!process->waitForStarted(5000))
+            return 0;
+        const int pid = int(process->processId());
+        m_processes.push_back(std::move(process));
+        return pid;
+    }
+
+    bool isRunning(int pid) const
+    {
+        for (const auto &process : m_processes) {
+            if (process->processId() == pid)
+                return !process->waitForFinished(200) && process->state() == QProcess::Running;
+        }
+        return false;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::vector<std::unique_ptr<QProcess> > m_processes;
+};
+
+QStringList journalWith(const QString &text)
+{
+    return Platform::Journal::entries().filter(text);
+}
+
+} // namespace
+
+class TestFinish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void processImageAndStart();
+    void whiteListComparesFileNames_data();
+    void whiteListComparesFileNames();
+    void whiteListedHelpersAloneAskNothing();
+    void otherProcessAsksTheUser();
+    void declinedQuestionGoesBackToTheInstaller();
+    void crashHandlerIsNotRegistered();
+    void emptyListStartsASession();
+    void unknownProcessIsLeftOut();
+    void shutdownMode_data();
+    void shutdownMode();
+    void failingRestartManager_data();
+    void failingRestartManager();
+    void finishRestartsOrNot_data();
+    void finishRestartsOrNot();
+    void downloadsRemoved();
+    void participationStored_data();
+    void participationStored();
+    void endsByItself_data();
+    void endsByItself();
+    void pageEndsTheRun_data();
+    void pageEndsTheRun();
+    void finalView();
+    void usageDefault_data();
+    void usageDefault();
+    void failedRunKeepsItsView_data();
+    void failedRunKeepsItsView();
+};
+
+// The process calls the answer relies on: the image path in Windows form and the start time.
+void TestFinish::processImageAndStart()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("processes"),
+                       QJsonArray{QJsonObject{{QStringLiteral("pid"), 9004311},
+                                              {QStringLiteral("exeFile"), QStringLiteral("ZeltoSystemMenu.exe")}}}}});
+    HelperProcesses helpers;
+    const int started = helpers.start(QStringLiteral("Xcrashreporter.exe"));
+    QVERIFY(started);
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, DWORD(started));
+    QVERIFY(process);
+    WCHAR image[1000] = {};
+    DWORD size = 1000;
+    QVERIFY(QueryFullProcessImageNameW(process, 0, image, &size));
+    const QString path = QString::fromUtf16(image, int(size));
+    QVERIFY2(path.endsWith(QStringLiteral("\\Xcrashreporter.exe")), qPrintable(path));
+    QCOMPARE(path, Platform::WindowsPath::fromLocal(QFileInfo(QStringLiteral("/proc/%1/exe").arg(started)).symLinkTarget()));
+    QVERIFY(!CFilesInUseHandler::isWhiteListed(path));
+    // One character short of the NUL.
+    DWORD small = size;
+    QVERIFY(!QueryFullProcessImageNameW(process, 0, image, &small));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+
+    FILETIME created{}, other{};
+    QVERIFY(GetProcessTimes(process, &created, &other, &other, &other));
+    Platform::ProcessInfo info;
+    QVERIFY(Platform::ProcessTable::find(DWORD(started), &info));
+    const quint64 expected = Platform::ProcessCreationTime::of(info);
+    QVERIFY(expected != 0);
+    QCOMPARE((quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime, expected);
+    CloseHandle(process);
+
+    HANDLE simulated = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, 9004311);
+    QVERIFY(simulated);
+    size = 1000;
+    QVERIFY(QueryFullProcessImageNameW(simulated, 0, image, &size));
+    const QString simulatedPath = QString::fromUtf16(image, int(size));
+    QVERIFY2(simulatedPath.endsWith(QStringLiteral("\\ZeltoSystemMenu.exe")), qPrintable(simulatedPath));
+    QVERIFY(CFilesInUseHandler::isWhiteListed(simulatedPath));
+    CloseHandle(simulated);
+
+    // Without query access neither call answers.
+    HANDLE terminateOnly = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(started));
+    QVERIFY(terminateOnly);
+    size = 1000;
+    QVERIFY(!QueryFullProcessImageNameW(terminateOnly, 0, image, &size));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    QVERIFY(!GetProcessTimes(terminateOnly, &created, &other, &other, &other));
+    CloseHandle(terminateOnly);
+}
+
+void TestFinish::whiteListComparesFileNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("system menu") << "C:\\Program Files\\Zelto\\ZeltoSystemMenu.exe" << true;
+    QTest::newRow("crash reporter, other case") << "C:\\Tools\\CrashReporter.EXE" << true;
+    QTest::newRow("crash handler") << "C:\\Tools\\crashpad_handler2.exe" << true;
+    QTest::newRow("name ends like one") << "C:\\Tools\\Xcrashreporter.exe" << false;
+    QTest::newRow("bare name") << "crashreporter.exe" << true;
+    QTest::newRow("other") << "C:\\Tools\\viewer.exe" << false;
+}
+
+void TestFinish::whiteListComparesFileNames()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, listed);
+    QCOMPARE(CFilesInUseHandler::isWhiteListed(path), listed);
+}
+
+void TestFinish::whiteListedHelpersAloneAskNothing()
+{
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int menu = helpers.start(QStringLiteral("ZeltoSystemMenu.exe"));
+    const int reporter = helpers.start(QStringLiteral("crashreporter.exe"));
+    QVERIFY(menu && reporter);
+    QWidget parent;
+    ModalResponder responder;
+    CFilesInUseHandler handler(&parent, UiLevel::Full);
+    const auto result = handler.answer({{menu, L"Zelto System Menu"}, {reporter, L"Crash Reporter"}}, QString());
+    QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(responder.answeredCount(), 0);
+    QCOMPARE(handler.sessionHandles().size(), size_t(1));
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager shutdown:")).size(), 2);
+}
+
+void TestFinish::otherProcessAsksTheUser()
+{
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int reporter = helpers.start(QStringLiteral("crashreporter.exe"));
+    const int lookalike = helpers.start(QStringLiteral("Xcrashreporter.exe"));
+    QVERIFY(reporter && lookalike);
+    QWidget parent;
+    parent.resize(1000, 801);
+    ModalResponder responder;
+    QSize shownSize;
+    responder.expect(QStringLiteral("FilesInUseDialog"),
+                     {ModalResponder::inspect([&shownSize](QWidget *dialog) {
+                          shownSize = dialog->size();
+                          dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::OK"))->click();
+                      })});
+    CFilesInUseHandler handler(&parent, UiLevel::Full);
+    const auto result = handler.answer({{reporter, L"Crash Reporter"}, {lookalike, L"Look-alike"}}, QString());
+    QCOMPARE(responder.answeredCount(), 1);
+    QCOMPARE(shownSize, QSize(850, 760)); // 0.85 and 0.95 of the page, truncated
+    QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QVERIFY(!helpers.isRunning(lookalike));
+}
+
+void TestFinish::declinedQuestionGoesBackToTheInstaller()
+{
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    QWidget parent;
+    ModalResponder responder;
+    responder.expect(QStringLiteral("FilesInUseDialog"),
+                     {ModalResponder::inspect([](QWidget *dialog) {
+                         dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::Cancel"))->click();
+                     })});
+    CFilesInUseHandler handler(&parent, UiLevel::Reduced);
+    const auto result = handler.answer({{viewer, L"Viewer"}}, QString());
+    QCOMPARE(responder.answeredCount(), 1);
+    QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    QVERIFY(handler.sessionHandles().empty());
+    QVERIFY(helpers.isRunning(viewer));
+}
+
+void TestFinish::crashHandlerIsNotRegistered()
+{
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int handlerProcess = helpers.start(QStringLiteral("crashpad_handler2.exe"));
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(handlerProcess && viewer);
+    ModalResponder responder;
+    // Unattended: no question even though the viewer is not white-listed.
+    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    const auto result = handler.answer({{handlerProcess, L"Crash Handler"}, {viewer, L"Viewer"}}, QString());
+    QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(responder.answeredCount(), 0);
+    QVERIFY(helpers.isRunning(handlerProcess));
+    QVERIFY(!helpers.isRunning(viewer));
+}
+
+void TestFinish::emptyListStartsASession()
+{
+    TestMachine machine;
+    CFilesInUseHandler handler(nullptr, UiLevel::Full);
+    QCOMPARE(handler.answer({}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(handler.sessionHandles().size(), size_t(1));
+}
+
+void TestFinish::unknownProcessIsLeftOut()
+{
+    TestMachine machine;
+    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    // No process of the table has this id: it is neither registered nor white-listed.
+    QCOMPARE(handler.answer({{999999999, L"Gone"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(handler.sessionHandles().size(), size_t(1));
+    QVERIFY(journalWith(QStringLiteral("Restart Manager shutdown:")).isEmpty());
+}
+
+void TestFinish::shutdownMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("closed");
+    QTest::newRow("forced") << "1" << "flags=0x1 " << true;
+    // The helper has no restartable row: only-registered closes nothing.
+    QTest::newRow("only registered") << "2" << QString() << false;
+    QTest::newRow("default") << "7" << "flags=0x0 " << true;
+    QTest::newRow("not a number") << "x" << "flags=0x0 " << true;
+    QTest::newRow("missing") << QString() << "flags=0x0 " << true;
+}
+
+void TestFinish::shutdownMode()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, flags);
+    QFETCH(bool, closed);
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    QCOMPARE(handler.answer({{viewer, L"Viewer"}}, mode), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    const QStringList shutdowns = journalWith(QStringLiteral("Restart Manager shutdown:"));
+    QCOMPARE(shutdowns.size(), closed ? 1 : 0);
+    if (closed)
+        QVERIFY2(shutdowns.first().contains(flags), qPrintable(shutdowns.first()));
+    QCOMPARE(helpers.isRunning(viewer), !closed);
+}
+
+void TestFinish::failingRestartManager_data()
+{
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("sessions");
+    QTest::newRow("start") << "start" << int(QMessageBox::Ok) << 0;
+    QTest::newRow("register") << "register" << int(QMessageBox::Ok) << 1;
+    QTest::newRow("shutdown") << "shutdown" << int(QMessageBox::Ignore) << 1;
+}
+
+void TestFinish::failingRestartManager()
+{
+    QFETCH(QString, call);
+    QFETCH(int, answer);
+    QFETCH(int, sessions);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("restartManager"),
+                       QJsonObject{{QStringLiteral("faults"), QJsonObject{{call, 351}}}}}});
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    QCOMPARE(handler.answer({{viewer, L"Viewer"}}, QString()), QMessageBox::StandardButtons(answer));
+    QCOMPARE(int(handler.sessionHandles().size()), sessions);
+    QVERIFY(helpers.isRunning(viewer));
+}
+
+void TestFinish::finishRestartsOrNot_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::newRow("restart") << true;
+    QTest::newRow("stay closed") << false;
+}
+
+void TestFinish::finishRestartsOrNot()
+{
+    QFETCH(bool, restart);
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    machine.setFacts({{QStringLiteral("restartManager"),
+                       QJsonObject{{QStringLiteral("applications"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("pid"), viewer},
+                                                           {QStringLiteral("restartable"), true}}}}}}});
+    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    QCOMPARE(handler.answer({{viewer, L"Viewer"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(handler.answer({}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    handler.finish(restart, QStringLiteral("reason"));
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restart ? 1 : 0);
+    // Ended sessions stay listed; a second finish does nothing.
+    QCOMPARE(handler.sessionHandles().size(), size_t(2));
+    handler.finish(restart, QStringLiteral("reason"));
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restart ? 1 : 0);
+}
+
+void TestFinish::downloadsRemoved()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList files{dir.filePath(QStringLiteral("a.msi")), dir.filePath(QStringLiteral("a.msi.md5"))};
+    for (const QString &name : files) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString kept = dir.filePath(QStringLiteral("b.msi"));
+    QFile other(kept);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    // A file that is already gone does not stop the others.
+    CInstallFinisher::removeDownloadedFiles(QStringList{dir.filePath(QStringLiteral("gone.msi"))} + files);
+    QVERIFY(!QFile::exists(files.at(0)));
+    QVERIFY(!QFile::exists(files.at(1)));
+    QVERIFY(QFile::exists(kept));
+}
+
+void TestFinish::participationStored_data()
+{
+    QTest::addColumn<bool>("participate");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestFinish::participationStored()
+{
+    QFETCH(bool, participate);
+    TestMachine machine;
+    Preference::InstallDefaultPreferences();
+    CInstallFinisher::storeParticipation(!participate);
+    CInstallFinisher::storeParticipation(participate);
+    int value = -1;
+    const Preference::PreferencePtr machineStore = Preference::GetPreference(3);
+    QVERIFY(machineStore);
+    QVERIFY(machineStore->GetInt(L"Software\\Quorvane\\Customer Experience", L"Participate", value, -1));
+    QCOMPARE(value, participate ? 1 : 0);
+    // The user's own store is left alone.
+    int user = -1;
+    Preference::GetPreference(2)->GetInt(L"Software\\Quorvane\\Customer Experience", L"Participate", user, -1);
+    QCOMPARE(user, -1);
+    Preference::ReleasePreferences();
+}
+
+void TestFinish::endsByItself_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("validates");
+    QTest::newRow("none") << UiLevel::None << true << true;
+    QTest::newRow("basic") << UiLevel::Basic << true << false;
+    QTest::newRow("reduced") << UiLevel::Reduced << true << false;
+    QTest::newRow("full") << UiLevel::Full << false << false;
+    QTest::newRow("none with end dialog") << (UiLevel::None | UiLevel::EndDialog) << false << false;
+    QTest::newRow("basic with end dialog") << (UiLevel::Basic | UiLevel::EndDialog) << false << false;
+    QTest::newRow("none, progress only") << (UiLevel::None | UiLevel::ProgressOnly) << true << true;
+}
+
+void TestFinish::endsByItself()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(bool, ends);
+    QFETCH(bool, validates);
+    QCOMPARE(CInstallFinisher::finishesByItself(uiLevel), ends);
+    QCOMPARE(CInstallFinisher::validatesByItself(uiLevel), validates);
+}
+
+void TestFinish::pageEndsTheRun_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<QVariantMap>("properties");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<bool>("validated");
+    QTest::addColumn<int>("restarts");
+    QTest::addColumn<QString>("shutdownFlags");
+    QTest::addColumn<int>("participate");
+    QTest::newRow("none") << UiLevel::None << QVariantMap() << true << true << 1 << "flags=0x0 " << 0;
+    QTest::newRow("basic") << UiLevel::Basic << QVariantMap() << true << false << 1 << "flags=0x0 " << -1;
+    QTest::newRow("none with end dialog") << (UiLevel::None | UiLevel::EndDialog) << QVariantMap() << false << false
+                                          << 1 << "flags=0x0 " << -1;
+    QTest::newRow("restart disabled") << UiLevel::None << QVariantMap{{QStringLiteral("MSIDISABLERMRESTART"), "1"}}
+                                      << true << true << 0 << "flags=0x0 " << 0;
+    QTest::newRow("forced shutdown") << UiLevel::None << QVariantMap{{QStringLiteral("MSIRMSHUTDOWN"), "1"}} << true
+                                     << true << 1 << "flags=0x1 " << 0;
+    QTest::newRow("usage preset") << UiLevel::None << QVariantMap{{QStringLiteral("CUSTOMER_LOGGING"), "1"}} << true
+                                  << true << 1 << "flags=0x0 " << 1;
+    // A dry run writes nothing to the machine.
+    QTest::newRow("dry run") << UiLevel::None
+                             << QVariantMap{{QStringLiteral("CUSTOMER_LOGGING"), "1"}, {QStringLiteral("dryRun"), true}}
+                             << true << true << 1 << "flags=0x0 " << -1;
+}
+
+// A whole unattended run: the applications closed for it come back at the end, and the
+// wizard ends by itself where the level says so, storing the usage choice only at level none.
+void TestFinish::pageEndsTheRun()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(QVariantMap, properties);
+    QFETCH(bool, accepted);
+    QFETCH(bool, validated);
+    QFETCH(int, restarts);
+    QFETCH(QString, shutdownFlags);
+    QFETCH(int, participate);
+    TestMachine machine;
+    Preference::InstallDefaultPreferences();
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    machine.setFacts({{QStringLiteral("restartManager"),
+                       QJsonObject{{QStringLiteral("applications"),
+                                    QJsonArray{QJsonObject{{QStringLiteral("pid"), viewer},
+                                                           {QStringLiteral("restartable"), true}}}}}}});
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    wizard->setDryRun(properties.take(QStringLiteral("dryRun")).toBool());
+    for (auto it = properties.constBegin(); it != properties.constEnd(); ++it)
+        wizard->setField(it.key(), it.value());
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy acceptedSpy(wizard.get(), &QDialog::accepted);
+    QSignalSpy answers(page, &CInstallerPage::dialogresult);
+    QSignalSpy postInstall(page, &CInstallerPage::postInstall);
+    ModalResponder responder;
+    // Only level none never asks.
+    if (UiLevel::base(uiLevel) != UiLevel::None) {
+        responder.expect(QStringLiteral("FilesInUseDialog"),
+                         {ModalResponder::inspect([](QWidget *dialog) {
+                             dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::OK"))->click();
+                         })});
+    }
+
+    page->filesInUse({{viewer, L"Viewer"}});
+    QCOMPARE(responder.pendingCount(), 0);
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().first().value<QMessageBox::StandardButtons>(),
+             QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QVERIFY(!helpers.isRunning(viewer));
+    const QStringList shutdowns = journalWith(QStringLiteral("Restart Manager shutdown:"));
+    QCOMPARE(shutdowns.size(), 1);
+    QVERIFY2(shutdowns.first().contains(shutdownFlags), qPrintable(shutdowns.first()));
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QCOMPARE(acceptedSpy.size(), accepted ? 1 : 0);
+    QCOMPARE(postInstall.size(), validated ? 1 : 0);
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restarts);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+
+    int stored = -1;
+    Preference::GetPreference(3)->GetInt(L"Software\\Quorvane\\Customer Experience", L"Participate", stored, -1);
+    // Stored only by Finish's work; without a choice nothing is shared.
+    QCOMPARE(stored, participate);
+    wizard.reset();
+    Preference::ReleasePreferences();
+}
+
+// A successful run at full UI: the finished view, the rows of the finish callback, the
+// usage check box, the downloads gone, and the page waits for the user.
+void TestFinish::finalView()
+{
+    TestMachine machine;
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    int callbackRow = -1;
+    page->setFinishCallback([&callbackRow](QGridLayout *grid, int &row, int column, int span) {
+        callbackRow = row;
+        grid->addWidget(new QLabel(QStringLiteral("network note")), row++, column, 1, span);
+    });
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    QSignalSpy allDone(page, &CInstallerPage::allDone);
+    ModalResponder responder;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QCOMPARE(accepted.size(), 0);
+    QCOMPARE(allDone.size(), 1);
+    QCOMPARE(allDone.first().first().toBool(), true);
+    QCOMPARE(page->title(), QStringLiteral("Finished"));
+    QCOMPARE(page->subTitle(), QStringLiteral(" "));
+    const QList<QLabel *> status = page->findChildren<QLabel *>();
+    bool doneText = false;
+    for (QLabel *label : status)
+        doneText |= label->text() == QStringLiteral("All done! You can close this window and start using Zelto software.");
+    QVERIFY(doneText);
+    QCOMPARE(callbackRow, 4);
+    auto *box = page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking"));
+    QVERIFY(box);
+    QVERIFY(box->isChecked()); // full UI, nothing stored, no restart
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QVERIFY(grid);
+    int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(box->parentWidget()), &row, &column, &rowSpan, &columnSpan);
+    QCOMPARE(row, 5);
+    QCOMPARE(columnSpan, 2);
+    QCOMPARE(wizard->field(QStringLiteral("CUSTOMER_LOGGING")).toBool(), true);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
+void TestFinish::usageDefault_data()
+{
+    QTest::addColumn<bool>("restartRequired");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("full, nothing stored") << false << -1 << UiLevel::Full << true;
+    QTest::newRow("full with flags") << false << -1 << (UiLevel::Full | UiLevel::EndDialog) << false;
+    QTest::newRow("reduced") << false << -1 << UiLevel::Reduced << false;
+    QTest::newRow("restart required") << true << 1 << UiLevel::Full << false;
+    QTest::newRow("stored yes") << false << 1 << UiLevel::Basic << true;
+    QTest::newRow("stored no") << false << 0 << UiLevel::Full << false;
+}
+
+void TestFinish::usageDefault()
+{
+    QFETCH(bool, restartRequired);
+    QFETCH(int, stored);
+    QFETCH(int, uiLevel);
+    QFETCH(bool, checked);
+    QCOMPARE(CFinishedView::defaultUsageChoice(restartRequired, stored, uiLevel), checked);
+}
+
+void TestFinish::failedRunKeepsItsView_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("full") << UiLevel::Full << false;
+    QTest::newRow("basic") << UiLevel::Basic << true;
+    QTest::newRow("reduced with end dialog") << (UiLevel::Reduced | UiLevel::EndDialog) << false;
+}
+
+// A failed product: the failure view stays, no usage check box, the run still ends by itself
+// at the quiet levels, and the analytics record the end.
+void TestFinish::failedRunKeepsItsView()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(bool, accepted);
+    TestMachine machine;
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 1603\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy acceptedSpy(wizard.get(), &QDialog::accepted);
+    QSignalSpy allDone(page, &CInstallerPage::allDone);
+    QSignalSpy analytics(page, &CInstallerPage::analyticsEvent);
+    ModalResponder responder;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QCOMPARE(allDone.size(), 1);
+    QCOMPARE(allDone.first().first().toBool(), false);
+    QCOMPARE(acceptedSpy.size(), accepted ? 1 : 0);
+    QVERIFY(page->title() != QStringLiteral("Finished"));
+    QVERIFY(!page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking")));
+    QVERIFY(wizard->getExitCode() != 0);
+    bool recorded = false;
+    for (const QList<QVariant> &event : qAsConst(analytics))
+        recorded |= event.at(1).toString() == QStringLiteral("Install Finished");
+    QVERIFY(recorded);
+    // The restart advice may only come at full UI and only when services block.
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
+QTEST_MAIN(TestFinish)
+#include "tst_finish.moc"

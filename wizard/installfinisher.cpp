@@ -1,0 +1,37 @@
+#include "wizard/installfinisher.h"
+
+#include "app/uilevel.h"
+#include "common/preferences.h"
+
+#include <QFile>
+
+namespace {
+
+const std::wstring CustomerExperienceKey = L"Software\\Quorvane\\Customer Experience";
+const std::wstring ParticipateValue = L"Participate";
+// The machine-wide store (HKEY_LOCAL_MACHINE).
+constexpr int MachineScope = 3;
+
+} // namespace
+
+void CInstallFinisher::removeDownloadedFiles(const QStringList &files)
+{
+    for (const QString &file : files)
+        QFile::remove(file);
+}
+
+void CInstallFinisher::storeParticipation(bool participate)
+{
+    if (const Preference::PreferencePtr store = Preference::GetPreference(MachineScope))
+        store->SetInt(CustomerExperienceKey, ParticipateValue, participate ? 1 : 0);
+}
+
+bool CInstallFinisher::finishesByItself(int uiLevel)
+{
+    return UiLevel::base(uiLevel) < UiLevel::Full && !(uiLevel & UiLevel::EndDialog);
+}
+
+bool CInstallFinisher::validatesByItself(int uiLevel)
+{
+    return finishesByItself(uiLevel) && UiLevel::base(uiLevel) == UiLevel::None;
+}
