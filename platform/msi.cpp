@@ -11,28 +11,6 @@ using namespace Platform;
 
 namespace {
 
-// Text results under the installer's buffer rules: the count never includes the NUL; a
-// buffer that is too small gets what fits and ERROR_MORE_DATA.
-UINT copyOut(const QString &text, LPWSTR buffer, LPDWORD bufferChars)
-{
-    if (!bufferChars)
-        return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-    const DWORD length = DWORD(text.size());
-    if (!buffer) {
-        *bufferChars = length;
-        return ERROR_SUCCESS;
-    }
-    const DWORD capacity = *bufferChars;
-    *bufferChars = length;
-    if (capacity > length) {
-        copyText(text, buffer, capacity);
-        return ERROR_SUCCESS;
-    }
-    if (capacity > 0)
-        copyText(text.left(int(capacity) - 1), buffer, capacity);
-    return ERROR_MORE_DATA;
-}
-
 UINT productInfo(LPCWSTR productCode, LPCWSTR property, bool withState, LPWSTR value, LPDWORD valueChars)
 {
     const QString code = toQString(productCode);
@@ -42,7 +20,7 @@ UINT productInfo(LPCWSTR productCode, LPCWSTR property, bool withState, LPWSTR v
     const UINT result = MsiProductInfo::value(code, toQString(property), withState, &text);
     if (result != ERROR_SUCCESS)
         return result;
-    return copyOut(text, value, valueChars);
+    return copyTextResult(text, value, valueChars);
 }
 
 } // namespace

@@ -97,22 +97,6 @@ UINT succeed()
     return ERROR_SUCCESS;
 }
 
-// Text results under the Windows buffer rules.
-UINT copyResult(const QString &text, LPWSTR buffer, DWORD *bufferChars)
-{
-    if (!bufferChars)
-        return buffer ? ERROR_INVALID_PARAMETER : ERROR_SUCCESS;
-    const DWORD length = DWORD(text.size());
-    if (!buffer) {
-        *bufferChars = length;
-        return ERROR_SUCCESS;
-    }
-    const DWORD capacity = *bufferChars;
-    Platform::copyText(text, buffer, capacity);
-    *bufferChars = length;
-    return capacity > length ? ERROR_SUCCESS : ERROR_MORE_DATA;
-}
-
 class DatabaseObject : public MsiObject
 {
 public:
@@ -464,7 +448,7 @@ UINT MsiRecordGetStringW(MSIHANDLE record, UINT field, LPWSTR buffer, DWORD *buf
             *bufferChars = 0;
         return ERROR_INVALID_DATATYPE;
     }
-    return copyResult(object->text(field), buffer, bufferChars);
+    return Platform::copyTextResult(object->text(field), buffer, bufferChars, Platform::TooSmallBuffer::StaysUntouched);
 }
 
 UINT MsiRecordSetStringW(MSIHANDLE record, UINT field, LPCWSTR value)
@@ -504,7 +488,7 @@ UINT MsiFormatRecordW(MSIHANDLE install, MSIHANDLE record, LPWSTR buffer, DWORD 
     const auto object = MsiHandleTable::findAs<MsiRecordObject>(record);
     if (!object)
         return ERROR_INVALID_HANDLE;
-    return copyResult(object->format(), buffer, bufferChars);
+    return Platform::copyTextResult(object->format(), buffer, bufferChars, Platform::TooSmallBuffer::StaysUntouched);
 }
 
 MSIHANDLE MsiGetLastErrorRecord()

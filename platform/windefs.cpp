@@ -54,4 +54,24 @@ DWORD copyText(const QString &text, LPWSTR buffer, DWORD bufferChars)
     return needed;
 }
 
+UINT copyTextResult(const QString &text, LPWSTR buffer, LPDWORD bufferChars, TooSmallBuffer tooSmall)
+{
+    if (!bufferChars)
+        return buffer ? UINT(ERROR_INVALID_PARAMETER) : UINT(ERROR_SUCCESS);
+    const DWORD length = DWORD(text.size());
+    if (!buffer) {
+        *bufferChars = length;
+        return ERROR_SUCCESS;
+    }
+    const DWORD capacity = *bufferChars;
+    *bufferChars = length;
+    if (capacity > length) {
+        copyText(text, buffer, capacity);
+        return ERROR_SUCCESS;
+    }
+    if (capacity > 0 && tooSmall == TooSmallBuffer::GetsWhatFits)
+        copyText(text.left(int(capacity) - 1), buffer, capacity);
+    return ERROR_MORE_DATA;
+}
+
 } // namespace Platform

@@ -91,4 +91,10 @@ QString toQString(LPCWSTR text);      // null gives an empty text
 // Copies text with its terminating NUL into buffer when it fits (buffer may be null for a
 // size query). Returns the characters the text needs, the NUL included.
 DWORD copyText(const QString &text, LPWSTR buffer, DWORD bufferChars);
+// The installer's text results: *bufferChars is the capacity in and the length without the
+// NUL out; a null buffer asks for the length; too small a buffer gives 234 and, where the
+// call does so on Windows, what fits (record strings leave the buffer untouched).
+enum class TooSmallBuffer { GetsWhatFits, StaysUntouched };
+UINT copyTextResult(const QString &text, LPWSTR buffer, LPDWORD bufferChars,
+                    TooSmallBuffer tooSmall = TooSmallBuffer::GetsWhatFits);
 } // namespace Platform
