@@ -1,0 +1,187 @@
+// The whole unattended road over a payload that only describes one of its packages: the
+// page extracts the payload, downloads the missing package and its ".md5sum.txt" from a
+// loopback server, verifies it and installs both products. A wrong sum stops the road
+// before anything is installed; a download that breaks off keeps its partial file, and the
+// next run over the same payload folder resumes it and finishes.
+#include "app/uilevel.h"
+#include "tests/support/modalresponder.h"
+#include "tests/support/testhttpserver.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
+const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
+const QString PackageA = QStringLiteral("A\\progress-a.msi");
+const QString PackageB = QStringLiteral("B\\progress-b.msi");
+const QString RemotePackage = QStringLiteral("/suite/progress-b.msi");
+const QString RemoteSum = QStringLiteral("/suite/progress-b.msi.md5sum.txt");
+constexpr int Timeout = 60000;
+
+QByteArray fixtureBytes(const QString &name)
+{
+    QFile file(fixturePackage(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray sumFileFor(const QByteArray &data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  progress-b.msi\n";
+}
+
+// Product B of the road: its package comes from the server.
+class RemoteMsiProduct : public PageMsiProduct
+{
+public:
+    RemoteMsiProduct(IProductContext *wizard, const QString &sourceFolder, const QString &address)
+        : PageMsiProduct(wizard, sourceFolder, PackageB, QStringLiteral("Product B"))
+    {
+        setDownloadUrl(address);
+    }
+};
+
+// One unattended run of the installer over run's payload: a wizard with product A from
+// the payload and product B from the server, started as the pre-flight checks start it.
+struct RoadResult
+{
+    int exitCode = -1;
+    int accepted = 0;
+    bool keepPayloadFiles = false;
+    QStringList unexpectedDialogs;
+};
+
+RoadResult runRoad(InstallRun &run, const TestHttpServer &server)
+{
+    RoadResult result;
+    auto wizard = run.makeWizard(UiLevel::None);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    auto *remote = new RemoteMsiProduct(wizard.get(), run.payloadFolder(), server.url(RemotePackage).toString());
+    wizard->addProduct(remote, 1);
+    remote->setInstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    ModalResponder responder;
+
+    page->initializePage();
+
+    if (!QTest::qWaitFor([page] { return page->isComplete(); }, Timeout))
+        return result;
+    // Cancelled queue items and late signals of the failed roads arrive now, if at all.
+    QTest::qWait(200);
+    result.exitCode = wizard->getExitCode();
+    result.accepted = accepted.size();
+    result.keepPayloadFiles = wizard->isKeepPayloadFiles();
+    result.unexpectedDialogs = responder.unexpected();
+    return result;
+}
+
+} // namespace
+
+class DownloadRoadTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void missingPackageRoad_data();
+    void missingPackageRoad();
+    void brokenOffDownloadResumesInTheNextRun();
+};
+
+void DownloadRoadTest::missingPackageRoad_data()
+{
+    QTest::addColumn<bool>("rightSum");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("downloaded, verified and installed") << true << 0;
+    QTest::newRow("a wrong sum installs nothing") << false << 1603;
+}
+
+void DownloadRoadTest::missingPackageRoad()
+{
+    QFETCH(bool, rightSum);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray package = fixtureBytes(QStringLiteral("progress-b.msi"));
+    QVERIFY(!package.isEmpty());
+    server.addResource(RemotePackage, package);
+    server.addResource(RemoteSum, rightSum ? sumFileFor(package) : sumFileFor(package + "changed"));
+
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addVirtualMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+
+    const RoadResult road = runRoad(run, server);
+
+    QCOMPARE(road.exitCode, exitCode);
+    QCOMPARE(road.accepted, 1); // the unattended run ends by itself either way
+    QCOMPARE(road.unexpectedDialogs, QStringList());
+    QCOMPARE(server.requestCount(RemotePackage), 1);
+    QCOMPARE(server.requestCount(RemoteSum), 1);
+    QCOMPARE(isProductInstalled(CodeA), rightSum);
+    QCOMPARE(isProductInstalled(CodeB), rightSum);
+    // The downloads are deleted once installed.
+    if (rightSum) {
+        const QString downloaded = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
+        QVERIFY(!QFileInfo::exists(downloaded));
+        QVERIFY(!QFileInfo::exists(downloaded + QStringLiteral(".md5sum.txt")));
+    }
+}
+
+void DownloadRoadTest::brokenOffDownloadResumesInTheNextRun()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray package = fixtureBytes(QStringLiteral("progress-b.msi"));
+    QVERIFY(package.size() > 4096);
+    const qint64 firstPart = package.size() / 2;
+    server.addResource(RemotePackage, package);
+    server.addResource(RemoteSum, sumFileFor(package));
+    server.setResponse(RemotePackage, TestHttpResponse::resource().closeAfter(firstPart));
+
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addVirtualMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+
+    const RoadResult first = runRoad(run, server);
+
+    QCOMPARE(first.exitCode, 1603);
+    QCOMPARE(first.unexpectedDialogs, QStringList());
+    QVERIFY(first.keepPayloadFiles);
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    const QString target = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
+    QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(QFileInfo(target + QStringLiteral(".part")).size(), firstPart);
+    // The queue stopped at the first failure: the sum file was never asked for.
+    QCOMPARE(server.requestCount(RemoteSum), 0);
+
+    // The connection is back; the next run starts over the same payload folder.
+    server.clearResponses(RemotePackage);
+    server.clearRequests();
+    const RoadResult second = runRoad(run, server);
+
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.unexpectedDialogs, QStringList());
+    const QList<TestHttpRequest> requests = server.requests(RemotePackage);
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.first().header("Range"), QByteArray("bytes=") + QByteArray::number(firstPart) + '-');
+    QCOMPARE(requests.first().responseStatus, 206);
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(isProductInstalled(CodeB));
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+}
+
+QTEST_MAIN(DownloadRoadTest)
+#include "tst_downloadroad.moc"
