@@ -3,6 +3,7 @@
 #include "app/adminfile.h"
 #include "app/savedrestartproperties.h"
 #include "common/preferences.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -14,52 +15,6 @@
 using PropertyMap = QMap<QString, QString>;
 
 namespace {
-
-// Collects the Qt messages of its lifetime.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-
-    QStringList lines(QtMsgType type) const
-    {
-        QStringList result;
-        for (const auto &message : m_messages) {
-            if (message.first == type)
-                result.append(message.second);
-        }
-        return result;
-    }
-    QString all() const
-    {
-        QStringList result;
-        for (const auto &message : m_messages)
-            result.append(message.second);
-        return result.join(QLatin1Char('\n'));
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (s_current)
-            s_current->m_messages.append(qMakePair(type, text));
-    }
-
-    static LogCapture *s_current;
-    QtMessageHandler m_previous = nullptr;
-    QList<QPair<QtMsgType, QString>> m_messages;
-};
-
-LogCapture *LogCapture::s_current = nullptr;
 
 PropertyMap mapOf(const QStringList &namesAndValues)
 {
@@ -242,8 +197,8 @@ private slots:
         LogCapture log;
         QVERIFY(::loadAdminFile(path, map));
         QCOMPARE(map.value(name), secret); // the map keeps the real value
-        QCOMPARE(log.all().contains(secret), !masked);
-        QVERIFY(log.all().contains(QStringLiteral("Admin XML FIELD: \"%1\" :").arg(name)));
+        QCOMPARE(LogCapture::text().contains(secret), !masked);
+        QVERIFY(LogCapture::text().contains(QStringLiteral("Admin XML FIELD: \"%1\" :").arg(name)));
     }
 
     void missingFile()
@@ -300,7 +255,7 @@ private slots:
             const QStringList fields = log.lines(QtDebugMsg);
             QVERIFY(fields.contains(QStringLiteral("FIELD: \"INSTALLDIR\" : \"C:/Zelto\"")));
             QVERIFY(fields.contains(QStringLiteral("FIELD: \"EMPTY\" : \"\"")));
-            QVERIFY(!log.all().contains(QStringLiteral("s3cret")));
+            QVERIFY(!LogCapture::text().contains(QStringLiteral("s3cret")));
         }
         QCOMPARE(map, mapOf({QStringLiteral("EMPTY"), QString(), QStringLiteral("INSTALLDIR"),
                              QStringLiteral("C:/Zelto"), QStringLiteral("OTHER"),

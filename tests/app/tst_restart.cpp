@@ -7,6 +7,7 @@
 #include "platform/journal.h"
 #include "platform/winreg.h"
 #include "platform/winshutdown.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "wizard/productpage.h"
@@ -20,7 +21,6 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QMutex>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -163,55 +163,6 @@ QJsonObject processRow(int pid, int parentPid, const QString &exeFile, bool star
     return row;
 }
 
-// Collects the log messages of one test and passes them on to QtTest.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        QMutexLocker locker(&s_lock);
-        s_messages.clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList messages() const
-    {
-        QMutexLocker locker(&s_lock);
-        return s_messages;
-    }
-    QStringList startingWith(const QString &prefix) const
-    {
-        QStringList found;
-        for (const QString &message : messages()) {
-            if (message.startsWith(prefix))
-                found << message;
-        }
-        return found;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker locker(&s_lock);
-            s_messages << message;
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    static QMutex s_lock;
-    static QStringList s_messages;
-    static QtMessageHandler s_previous;
-};
-
-QMutex LogCapture::s_lock;
-QStringList LogCapture::s_messages;
-QtMessageHandler LogCapture::s_previous = nullptr;
-
 } // namespace
 
 class TestRestart : public QObject
@@ -319,7 +270,7 @@ void TestRestart::restartWithoutContinuingWritesNothing()
     QVERIFY(!wizard->isContinueAfterRestart());
     QVERIFY(runOnceEntry().isEmpty());
     QVERIFY(!machine.readFile(QStringLiteral("registry/HKCU.reg")).contains("RunOnceArguments"));
-    QVERIFY(log.startingWith(QStringLiteral("RunOnce:")).isEmpty());
+    QVERIFY(LogCapture::linesStartingWith(QStringLiteral("RunOnce:")).isEmpty());
 }
 
 void TestRestart::savedPropertiesReadBackByResumedRun_data()
@@ -366,7 +317,7 @@ void TestRestart::savedPropertiesReadBackByResumedRun()
     QVERIFY2(hive.contains(hiveForm), qPrintable(hive));
 
     // The log shows the command and the list, with the secret-looking value masked.
-    const QStringList runOnceLines = log.startingWith(QStringLiteral("RunOnce:"));
+    const QStringList runOnceLines = LogCapture::linesStartingWith(QStringLiteral("RunOnce:"));
     QCOMPARE(runOnceLines.size(), 1);
     QVERIFY(runOnceLines.first().contains(runOnceEntry()));
     QVERIFY(runOnceLines.first().contains(QStringLiteral("SITE_KEY")));
@@ -513,9 +464,9 @@ void TestRestart::acceptWithoutUi()
     if (restarts) {
         QCOMPARE(restartsJournalled.first(),
                  QStringLiteral("System restart initiated: flags=0x00000084 reason=0x80040002 gracePeriod=0"));
-        QCOMPARE(log.startingWith(QStringLiteral("Rebooting the system")).size(), 1);
+        QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Rebooting the system")).size(), 1);
     } else {
-        QVERIFY(log.startingWith(QStringLiteral("Rebooting the system")).isEmpty());
+        QVERIFY(LogCapture::linesStartingWith(QStringLiteral("Rebooting the system")).isEmpty());
     }
 
     const QStringList terminated = journalLines(QStringLiteral("TerminateProcess "));
@@ -526,10 +477,10 @@ void TestRestart::acceptWithoutUi()
                      .arg(pid));
         // The tool goes before the restart.
         QVERIFY(journal.indexOf(terminated.first()) < journal.indexOf(restartsJournalled.first()));
-        QCOMPARE(log.startingWith(QStringLiteral("ZRV killed successfully before reboot")).size(), 1);
+        QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("ZRV killed successfully before reboot")).size(), 1);
     }
     if (restarts && ended.isEmpty())
-        QCOMPARE(log.startingWith(QStringLiteral("ZRV is not the parent application or is not running")).size(), 1);
+        QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("ZRV is not the parent application or is not running")).size(), 1);
 }
 
 void TestRestart::acceptAsksTheUser_data()
@@ -635,10 +586,10 @@ void TestRestart::dryRunWritesAndRestartsNothing()
     QVERIFY(journalLines(QStringLiteral("System restart initiated:")).isEmpty());
     QVERIFY(journalLines(QStringLiteral("TerminateProcess ")).isEmpty());
     // The log still tells what would have happened.
-    const QStringList runOnceLines = log.startingWith(QStringLiteral("RunOnce:"));
+    const QStringList runOnceLines = LogCapture::linesStartingWith(QStringLiteral("RunOnce:"));
     QCOMPARE(runOnceLines.size(), 1);
     QVERIFY(runOnceLines.first().contains(QStringLiteral("/qn --resume --outdir")));
-    QCOMPARE(log.startingWith(QStringLiteral("Rebooting the system")).size(), 1);
+    QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Rebooting the system")).size(), 1);
 }
 
 void TestRestart::restartEnablesShutdownPrivilegeOnlyForTheCall()

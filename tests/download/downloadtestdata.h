@@ -4,7 +4,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
-#include <QMutex>
+
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -45,39 +45,5 @@ inline QStringList lines(const QString &path)
         result.append(QString::fromUtf8(file.readLine()).chopped(1));
     return result;
 }
-
-// Collects the Qt messages of the process while it lives.
-class LogCapture
-{
-public:
-    LogCapture() { s_current = this; m_previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    QStringList messages() const
-    {
-        QMutexLocker locker(&m_mutex);
-        return m_messages;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
-    {
-        if (LogCapture *capture = s_current) {
-            QMutexLocker locker(&capture->m_mutex);
-            capture->m_messages.append(message);
-        }
-    }
-
-    static inline LogCapture *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable QMutex m_mutex;
-    QStringList m_messages;
-};
 
 } // namespace DownloadTestData

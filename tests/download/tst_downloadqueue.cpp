@@ -4,6 +4,7 @@
 #include "download/qhttpmanager.h"
 
 #include "tests/download/downloadtestdata.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testhttpserver.h"
 
 #include <QBuffer>
@@ -148,7 +149,7 @@ void TestDownloadQueue::idsOrderAndAllDone()
     }
     // The replies go once Done was delivered.
     QTRY_VERIFY(recorder.replies.value(1).isNull());
-    const QStringList messages = log.messages();
+    const QStringList messages = LogCapture::lines();
     QVERIFY(messages.contains(QStringLiteral("Queuing download: ")
                               + server.url(QStringLiteral("/1.bin")).toString()));
     QVERIFY(messages.contains(QStringLiteral("Starting download: ")
@@ -229,7 +230,7 @@ void TestDownloadQueue::overrideUrlChangesTheDownload()
     QVERIFY(!recorder.results.value(1).IsError());
     QVERIFY(readFile(file(QStringLiteral("pkg.msi"))) == data);
     QCOMPARE(server.requestCount(QStringLiteral("/pkg.msi")), 0);
-    QVERIFY(log.messages().contains(QStringLiteral("Starting download: ")
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("Starting download: ")
                                     + server.url(QStringLiteral("/new/pkg.msi")).toString()));
 }
 

@@ -4,6 +4,7 @@
 #include "download/qhttpwithresume.h"
 
 #include "tests/download/downloadtestdata.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -808,7 +809,7 @@ void TestResumableTransfer::logCarriesNoUserInfo()
     {
         LogCapture capture;
         QVERIFY(!get(transfer, url, target()).error);
-        log = capture.messages();
+        log = LogCapture::lines();
     }
     const QString all = log.join(QLatin1Char('\n'));
     QVERIFY(!all.contains(QLatin1String("hunter2")));

@@ -8,8 +8,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
-#include <QMutexLocker>
+
 #include <QStringList>
 #include <QtGlobal>
 
@@ -73,58 +72,6 @@ public:
     }
 
     QStringList events;
-};
-
-// Collects the text of every log message while it lives, and passes them on.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        clear();
-        s_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(s_previous); }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    static QStringList lines()
-    {
-        QMutexLocker locker(&s_lock);
-        return s_lines;
-    }
-    static void clear()
-    {
-        QMutexLocker locker(&s_lock);
-        s_lines.clear();
-    }
-    // The lines that start with prefix.
-    static QStringList linesStartingWith(const QString &prefix)
-    {
-        QStringList found;
-        const QStringList all = lines();
-        for (const QString &line : all) {
-            if (line.startsWith(prefix))
-                found.append(line);
-        }
-        return found;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker locker(&s_lock);
-            s_lines.append(message);
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-
-    // Products log on their worker threads too.
-    static inline QMutex s_lock;
-    static inline QStringList s_lines;
-    static inline QtMessageHandler s_previous = nullptr;
 };
 
 // Writes a file, creating its folders; with executable set, as a script package that runs.

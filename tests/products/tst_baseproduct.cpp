@@ -3,6 +3,7 @@
 #include "install/installobject.h"
 #include "products/baseproduct.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"

@@ -9,6 +9,7 @@
 #include "products/baseproduct.h"
 #include "products/msiproduct.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/pefixture.h"
 #include "tests/support/testmachine.h"

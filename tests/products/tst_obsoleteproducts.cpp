@@ -6,6 +6,7 @@
 #include "platform/msi.h"
 #include "products/obsoleteproduct.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 

@@ -10,6 +10,7 @@
 #include "products/educationbundle.h"
 #include "products/productlinecodes.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"

@@ -3,6 +3,7 @@
 // a failed or broken-off transfer, an unwritable download folder, and the ".md5sum.txt"
 // rules of the verification.
 #include "app/uilevel.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -12,8 +13,6 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,48 +51,6 @@ bool writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
-
-// Every log line of the run, for the lines the verification must write.
-class Log
-{
-public:
-    Log() { s_previous = qInstallMessageHandler(&Log::handle); }
-    ~Log()
-    {
-        qInstallMessageHandler(s_previous);
-        QMutexLocker lock(&s_mutex);
-        s_lines.clear();
-    }
-    static QStringList lines()
-    {
-        QMutexLocker lock(&s_mutex);
-        return s_lines;
-    }
-    static int count(const QString &prefix)
-    {
-        int n = 0;
-        for (const QString &line : lines())
-            n += line.startsWith(prefix) ? 1 : 0;
-        return n;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        {
-            QMutexLocker lock(&s_mutex);
-            s_lines.append(message);
-        }
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static QtMessageHandler s_previous;
-    static QMutex s_mutex;
-    static QStringList s_lines;
-};
-QtMessageHandler Log::s_previous = nullptr;
-QMutex Log::s_mutex;
-QStringList Log::s_lines;
 
 } // namespace
 
@@ -152,7 +109,7 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
     productC->setInstallProduct(true);
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
-    Log log;
+    LogCapture log;
     QSignalSpy steps(page, &CInstallerPage::startVerifyFiles);
     page->initializePage();
     QTRY_COMPARE_WITH_TIMEOUT(steps.count(), 1, Timeout);
@@ -169,8 +126,8 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
                           payload + "/B/1031.mst.md5sum.txt", payload + "/B/b.msi", payload + "/B/b.msi.md5sum.txt"}));
     QVERIFY(productA->isLocal());
 
-    QTRY_VERIFY_WITH_TIMEOUT(Log::lines().contains(QStringLiteral("Checksum validation successful.")), Timeout);
-    QCOMPARE(Log::count(QStringLiteral("Validating file: ")), 3);
+    QTRY_VERIFY_WITH_TIMEOUT(LogCapture::lines().contains(QStringLiteral("Checksum validation successful.")), Timeout);
+    QCOMPARE(LogCapture::count(QStringLiteral("Validating file: ")), 3);
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
 }
 
@@ -246,7 +203,7 @@ void DownloadsVerifyTest::failedDownloadStopsTheQueue()
     QSignalSpy finished(page, &CInstallerPage::allDone);
     QSignalSpy fatal(page, &CInstallerPage::fatalError);
     QSignalSpy verify(page, &CInstallerPage::startVerifyFiles);
-    Log log;
+    LogCapture log;
     page->initializePage();
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
     // Let the cancelled items and the final AllDone arrive.
@@ -262,7 +219,7 @@ void DownloadsVerifyTest::failedDownloadStopsTheQueue()
     QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
     QCOMPARE(wizard->isKeepPayloadFiles(), keepPayloadFiles);
     QCOMPARE(server.requests(QStringLiteral("/b.exe")).size(), 0);
-    QCOMPARE(Log::count(QStringLiteral("Failed to download Product A and therefore installation will abort.")), 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Failed to download Product A and therefore installation will abort.")), 1);
     if (brokenOff) {
         // The transfer keeps what arrived beside the target, for a later resume.
         const QFileInfo partial(QDir(run.payloadFolder()).filePath(QStringLiteral("a.exe.part")));
@@ -323,16 +280,16 @@ void DownloadsVerifyTest::twoBadFilesOneStop()
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     QSignalSpy finished(page, &CInstallerPage::allDone);
     QSignalSpy fatal(page, &CInstallerPage::fatalError);
-    Log log;
+    LogCapture log;
     page->initializePage();
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
 
     QCOMPARE(finished.count(), 1);
     QCOMPARE(fatal.count(), 1);
     QVERIFY(fatal.at(0).at(0).toString().startsWith(QStringLiteral("Cannot continue the installation.")));
-    QCOMPARE(Log::count(QStringLiteral("Checksum failed for file: ")), 2);
-    QCOMPARE(Log::count(QStringLiteral("Validating file: ")), 3);
-    QCOMPARE(Log::count(QStringLiteral("Checksum validation failure.")), 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Checksum failed for file: ")), 2);
+    QCOMPARE(LogCapture::count(QStringLiteral("Validating file: ")), 3);
+    QCOMPARE(LogCapture::count(QStringLiteral("Checksum validation failure.")), 1);
     QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
 }
 
@@ -417,7 +374,7 @@ void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     ModalResponder responder;
-    Log log;
+    LogCapture log;
     page->initializePage();
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
 

@@ -4,6 +4,7 @@
 // Installer, and a product that asks for an immediate restart.
 #include "app/uilevel.h"
 #include "common/preferences.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"

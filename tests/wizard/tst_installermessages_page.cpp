@@ -4,6 +4,7 @@
 // and the answers to the installer's questions, automatic at the quiet levels and from a
 // message box at the others.
 #include "app/uilevel.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"

@@ -5,6 +5,7 @@
 #include "app/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
