@@ -27,6 +27,7 @@ namespace {
 constexpr int ExitSuccess = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitAnotherInstance = 1618;
+constexpr int ExitNothingInstalled = 1603;
 
 // Batch and unattended runs must work on a server without a display.
 void chooseOffscreenWithoutDisplay()
@@ -181,8 +182,12 @@ int main(int argc, char *argv[])
     // 16, 18: the translation of the chosen language, for the rest of the run.
     UiLanguage uiLanguage(state.language);
 
+    // The wizard is not assembled into the program yet: a run that installs nothing must
+    // not look like a successful installation to a deployment tool.
+    qWarning() << "The installation wizard is not part of this build; nothing was installed.";
+
     QThreadPool::globalInstance()->waitForDone();
-    const int exitCode = finish(ExitSuccess);
+    const int exitCode = finish(ExitNothingInstalled);
     CSessionLog::writeFooter();
     return exitCode;
 }

@@ -94,7 +94,7 @@ void TestProgram::dryRunWritesBannerFieldsAndFooter()
 {
     QCOMPARE(run(programPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"),
                                  QStringLiteral("INSTALLDIR=C:\\Program Files\\Zelto"), QStringLiteral("MY_PASSWORD=x")}),
-             0);
+             exitStatusOf(1603));
     const QString log = logText();
     QVERIFY2(!log.isEmpty(), "one log file named ZeltoCorrimand_<version>_MMddhhmmss.log in the temporary folder");
     QVERIFY(log.contains(QStringLiteral("Wrapper Session Start")));
@@ -102,6 +102,9 @@ void TestProgram::dryRunWritesBannerFieldsAndFooter()
     QVERIFY(log.contains(QStringLiteral("FIELD: \"MY_PASSWORD\" : \"********\"")));
     QVERIFY(!log.contains(QStringLiteral(": \"x\"")));
     QVERIFY(log.contains(QStringLiteral("UI level: 2")));
+    // Nothing was installed, and the run says so rather than claim success.
+    QVERIFY(log.contains(QStringLiteral("The installation wizard is not part of this build; nothing was installed.")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 1603")));
     QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
 }
 
@@ -134,7 +137,7 @@ void TestProgram::adminFileBesideProgramForcesBasicLevel()
     adminFile.write(PublishedAdminFile);
     adminFile.close();
 
-    QCOMPARE(run(copy, {QStringLiteral("/qn")}), 0);
+    QCOMPARE(run(copy, {QStringLiteral("/qn")}), exitStatusOf(1603));
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("Reading Admin File:")));
     QVERIFY(log.contains(QStringLiteral("Admin XML FIELD:")));
