@@ -9,6 +9,17 @@
 
 namespace Platform {
 
+// The start of every call that hands out an interface: a missing out pointer is refused,
+// and the caller's pointer is cleared so that a failure never leaves it dangling.
+template <typename T>
+HRESULT clearOut(T **out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    return S_OK;
+}
+
 template <typename... Interfaces>
 class ComObject : public Interfaces...
 {

@@ -1,60 +1,42 @@
 #include "platform/handletable.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "platform/objecttable.h"
 
 #include <cstdint>
-#include <map>
 
 namespace Platform {
 
 namespace {
 
-struct Table
+// Handles are multiples of 4 as on Windows.
+ObjectTable<std::uintptr_t, KernelObject> &table()
 {
-    QMutex mutex;
-    std::map<std::uintptr_t, std::shared_ptr<KernelObject>> objects;
-    std::uintptr_t next = 0x1000;
-};
-
-Table &table()
-{
-    static Table instance;
+    static ObjectTable<std::uintptr_t, KernelObject> instance(0x1000, 4);
     return instance;
+}
+
+std::uintptr_t keyOf(HANDLE handle)
+{
+    return reinterpret_cast<std::uintptr_t>(handle);
 }
 
 } // namespace
 
 HANDLE HandleTable::add(std::shared_ptr<KernelObject> object)
 {
-    Table &t = table();
-    QMutexLocker locker(&t.mutex);
-    // Handles are multiples of 4 as on Windows, and never reused within a process.
-    t.next += 4;
-    t.objects.emplace(t.next, std::move(object));
-    return reinterpret_cast<HANDLE>(t.next);
+    return reinterpret_cast<HANDLE>(table().add(std::move(object)));
 }
 
 std::shared_ptr<KernelObject> HandleTable::find(HANDLE handle)
 {
-    Table &t = table();
-    QMutexLocker locker(&t.mutex);
-    const auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : it->second;
+    return table().find(keyOf(handle));
 }
 
 bool HandleTable::remove(HANDLE handle)
 {
-    std::shared_ptr<KernelObject> object;
-    {
-        Table &t = table();
-        QMutexLocker locker(&t.mutex);
-        const auto it = t.objects.find(reinterpret_cast<std::uintptr_t>(handle));
-        if (it == t.objects.end())
-            return false;
-        object = std::move(it->second);
-        t.objects.erase(it);
-    }
+    const std::shared_ptr<KernelObject> object = table().take(keyOf(handle));
+    if (!object)
+        return false;
     object->close();
     return true;
 }

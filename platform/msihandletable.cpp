@@ -1,24 +1,14 @@
 #include "platform/msihandletable.h"
 
-#include <QMutex>
-#include <QMutexLocker>
-
-#include <map>
+#include "platform/objecttable.h"
 
 namespace Platform {
 
 namespace {
 
-struct Table
+ObjectTable<MSIHANDLE, MsiObject> &table()
 {
-    QMutex mutex;
-    std::map<MSIHANDLE, std::shared_ptr<MsiObject>> objects;
-    MSIHANDLE last = 0;
-};
-
-Table &table()
-{
-    static Table instance;
+    static ObjectTable<MSIHANDLE, MsiObject> instance(0, 1);
     return instance;
 }
 
@@ -26,39 +16,19 @@ Table &table()
 
 MSIHANDLE MsiHandleTable::add(std::shared_ptr<MsiObject> object)
 {
-    Table &t = table();
-    QMutexLocker locker(&t.mutex);
-    do {
-        ++t.last; // 0 means "no handle", so a wrap skips it
-    } while (t.last == 0 || t.objects.count(t.last));
-    t.objects.emplace(t.last, std::move(object));
-    return t.last;
+    return table().add(std::move(object));
 }
 
 std::shared_ptr<MsiObject> MsiHandleTable::find(MSIHANDLE handle)
 {
-    Table &t = table();
-    QMutexLocker locker(&t.mutex);
-    const auto it = t.objects.find(handle);
-    return it == t.objects.end() ? nullptr : it->second;
+    return table().find(handle);
 }
 
 bool MsiHandleTable::remove(MSIHANDLE handle)
 {
-    std::shared_ptr<MsiObject> object;
-    {
-        Table &t = table();
-        QMutexLocker locker(&t.mutex);
-        const auto it = t.objects.find(handle);
-        if (it == t.objects.end())
-            return false;
-        object = std::move(it->second);
-        t.objects.erase(it);
-    }
-    // The object goes here, outside the table's lock: a view's destruction may release
-    // its database as well.
-    object.reset();
-    return true;
+    // Dropped here, outside the table's lock: a view's destruction may release its
+    // database as well.
+    return table().take(handle) != nullptr;
 }
 
 } // namespace Platform

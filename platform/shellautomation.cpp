@@ -37,6 +37,15 @@ HRESULT failureOf(const char *step)
     return FAILED(fault) ? fault : S_OK;
 }
 
+// clearOut, then the fault machine.json scripts for the step.
+template <typename T>
+HRESULT beginCall(T **out, const char *step)
+{
+    if (const HRESULT refused = clearOut(out))
+        return refused;
+    return failureOf(step);
+}
+
 QString variantText(const VARIANT &value)
 {
     return value.vt == VT_BSTR && value.bstrVal ? QString::fromUtf16(value.bstrVal, int(SysStringLen(value.bstrVal)))
@@ -49,9 +58,8 @@ class ShellApplication final : public ComObject<IShellDispatch2>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
             return handOut(static_cast<IDispatch *>(this), object);
         if (IsEqualGUID(iid, IID_IShellDispatch2)) {
@@ -101,9 +109,8 @@ class FolderView final : public ComObject<IShellFolderViewDual>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
             return handOut(static_cast<IDispatch *>(this), object);
         if (IsEqualGUID(iid, IID_IShellFolderViewDual)) {
@@ -116,11 +123,8 @@ public:
 
     HRESULT get_Application(IDispatch **application) override
     {
-        if (!application)
-            return E_POINTER;
-        *application = nullptr;
-        if (const HRESULT fault = failureOf("getApplication"))
-            return fault;
+        if (const HRESULT refused = beginCall(application, "getApplication"))
+            return refused;
         *application = new ShellApplication;
         return S_OK;
     }
@@ -131,9 +135,8 @@ class DesktopView final : public ComObject<IShellView>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IShellView))
             return handOut(static_cast<IShellView *>(this), object);
         return E_NOINTERFACE;
@@ -141,11 +144,8 @@ public:
 
     HRESULT GetItemObject(unsigned item, REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (const HRESULT fault = failureOf("getItemObject"))
-            return fault;
+        if (const HRESULT refused = beginCall(object, "getItemObject"))
+            return refused;
         if (item != SVGIO_BACKGROUND)
             return E_INVALIDARG;
         FolderView *view = new FolderView;
@@ -162,9 +162,8 @@ class DesktopBrowser final : public ComObject<IDispatch, IServiceProvider, IShel
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
             return handOut(static_cast<IDispatch *>(this), object);
         if (IsEqualGUID(iid, IID_IServiceProvider))
@@ -174,11 +173,8 @@ public:
 
     HRESULT QueryService(REFGUID service, REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
-        if (const HRESULT fault = failureOf("queryService"))
-            return fault;
+        if (const HRESULT refused = beginCall(object, "queryService"))
+            return refused;
         if (!IsEqualGUID(service, SID_STopLevelBrowser))
             return E_NOINTERFACE;
         if (IsEqualGUID(iid, IID_IShellBrowser))
@@ -188,11 +184,8 @@ public:
 
     HRESULT QueryActiveShellView(IShellView **view) override
     {
-        if (!view)
-            return E_POINTER;
-        *view = nullptr;
-        if (const HRESULT fault = failureOf("queryActiveShellView"))
-            return fault;
+        if (const HRESULT refused = beginCall(view, "queryActiveShellView"))
+            return refused;
         *view = new DesktopView;
         return S_OK;
     }
@@ -203,9 +196,8 @@ class ShellWindows final : public ComObject<IShellWindows>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
             return handOut(static_cast<IDispatch *>(this), object);
         if (IsEqualGUID(iid, IID_IShellWindows))

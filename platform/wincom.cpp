@@ -1,5 +1,6 @@
 #include "platform/wincom.h"
 
+#include "platform/comobject.h"
 #include "platform/shellautomation.h"
 #include "platform/winwmi.h"
 #include "platform/wuapi.h"
@@ -116,9 +117,8 @@ HRESULT CoInitializeSecurity(PSECURITY_DESCRIPTOR, LONG authServiceCount, void *
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown *outer, DWORD clsContext, REFIID iid,
                          LPVOID *object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
+    if (const HRESULT refused = Platform::clearOut(object))
+        return refused;
     if (!inApartment())
         return CO_E_NOTINITIALIZED;
     if (outer)

@@ -169,9 +169,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemClassObject))
             return handOut(static_cast<IWbemClassObject *>(this), object);
         return E_NOINTERFACE;
@@ -228,9 +227,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IEnumWbemClassObject))
             return handOut(static_cast<IEnumWbemClassObject *>(this), object);
         return E_NOINTERFACE;
@@ -264,9 +262,8 @@ class WbemServices final : public ComObject<IWbemServices, IClientSecurity>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemServices))
             return handOut(static_cast<IWbemServices *>(this), object);
         if (IsEqualGUID(iid, IID_IClientSecurity))
@@ -367,9 +364,8 @@ class WbemLocator final : public ComObject<IWbemLocator>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemLocator))
             return handOut(static_cast<IWbemLocator *>(this), object);
         return E_NOINTERFACE;
@@ -404,9 +400,8 @@ public:
 
 HRESULT createWbemLocator(REFIID iid, void **object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
+    if (const HRESULT refused = clearOut(object))
+        return refused;
     auto *locator = new WbemLocator;
     const HRESULT result = locator->QueryInterface(iid, object);
     locator->Release();

@@ -10,9 +10,8 @@ class UpdateInstaller : public Platform::ComObject<IUpdateInstaller>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (!object)
-            return E_POINTER;
-        *object = nullptr;
+        if (const HRESULT refused = Platform::clearOut(object))
+            return refused;
         if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateInstaller))
             return handOut(static_cast<IUpdateInstaller *>(this), object);
         return E_NOINTERFACE;
