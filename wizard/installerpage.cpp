@@ -278,7 +278,7 @@ void CInstallerPage::startDownloads()
         return;
     }
     m_iStep = 4;
-    setPhase(tr("Verifying files..."), QString(), 0);
+    setPhase(QString(), tr("Verifying files..."), 0);
     emit startVerifyFiles();
 }
 
@@ -303,7 +303,7 @@ void CInstallerPage::AllDownloadsDone()
     if (m_bFinished || m_bWizardClosed)
         return;
     m_iStep = 4;
-    setPhase(tr("Verifying files..."), QString(), 0);
+    setPhase(QString(), tr("Verifying files..."), 0);
     emit startVerifyFiles();
 }
 

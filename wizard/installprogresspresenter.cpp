@@ -43,9 +43,12 @@ CInstallProgressPresenter::CInstallProgressPresenter(QWidget *page)
 QGridLayout *CInstallProgressPresenter::buildLayout()
 {
     auto *grid = new QGridLayout(m_page);
-    grid->setVerticalSpacing(int(m_page->style()->layoutSpacing(QSizePolicy::DefaultType, QSizePolicy::DefaultType,
-                                                                 Qt::Vertical)
-                                 * 2.5));
+    QStyle *style = m_page->style();
+    int spacing = style->layoutSpacing(QSizePolicy::DefaultType, QSizePolicy::DefaultType, Qt::Vertical);
+    // Styles without spacing rules per control type answer -1 and keep the plain metric.
+    if (spacing < 0)
+        spacing = style->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, m_page);
+    grid->setVerticalSpacing(int(spacing * 2.5));
     grid->setColumnStretch(1, 1);
     grid->addWidget(m_captionLabel, 0, 0, 1, 2);
     grid->addWidget(m_progressBar, 1, 0, 1, 2);

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QUrl>
 #include <QWidget>
 
@@ -72,7 +73,7 @@ CPackageDownloads::QueueResult CPackageDownloads::queueProducts(const QList<CBas
         if (!QDir().mkpath(target.absolutePath())) {
             stopQueue();
             m_folderError = pageText("Unable to open %1 for writing.")
-                                .arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+                                .arg(Platform::WindowsPath::fromLocal(target.absoluteFilePath()));
             return QueueResult::FolderFailed;
         }
         queued = true;
@@ -174,7 +175,7 @@ void CPackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownlo
         const double rate = ms == 0 ? 0.0 : size / 1024.0 / (ms / 1000.0);
         qDebug().noquote() << QStringLiteral("CInstallerPage::downloadDone stats |%1|%2|ms|%3|bytes|%4|kB/s|")
                                   .arg(record->url, QString::number(ms), QString::number(size),
-                                       QString::number(rate, 'g'));
+                                       QString::number(rate, 'g', QLocale::FloatingPointShortest));
         m_iDownloadDone += size;
         if (!record->url.contains(QLatin1String("md5sum.txt"))) {
             const QString name = QUrl(record->url, QUrl::TolerantMode).fileName(QUrl::FullyDecoded);

@@ -129,12 +129,10 @@ void DownloadRoadTest::missingPackageRoad()
     QCOMPARE(server.requestCount(RemoteSum), 1);
     QCOMPARE(isProductInstalled(CodeA), rightSum);
     QCOMPARE(isProductInstalled(CodeB), rightSum);
-    // The downloads are deleted once installed.
-    if (rightSum) {
-        const QString downloaded = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
-        QVERIFY(!QFileInfo::exists(downloaded));
-        QVERIFY(!QFileInfo::exists(downloaded + QStringLiteral(".md5sum.txt")));
-    }
+    // The downloads are deleted once installed; after a failure the page leaves them.
+    const QString downloaded = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
+    QCOMPARE(QFileInfo::exists(downloaded), !rightSum);
+    QCOMPARE(QFileInfo::exists(downloaded + QStringLiteral(".md5sum.txt")), !rightSum);
 }
 
 void DownloadRoadTest::brokenOffDownloadResumesInTheNextRun()

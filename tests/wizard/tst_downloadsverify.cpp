@@ -13,6 +13,7 @@
 
 #include <QCryptographicHash>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +61,7 @@ class DownloadsVerifyTest : public QObject
 
 private slots:
     void queuesMissingPackagesWithTheirSums();
+    void downloadAndVerifyDisplays();
     void remainingTimeTexts_data();
     void remainingTimeTexts();
     void failedDownloadStopsTheQueue_data();
@@ -129,6 +131,81 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
     QTRY_VERIFY_WITH_TIMEOUT(LogCapture::lines().contains(QStringLiteral("Checksum validation successful.")), Timeout);
     QCOMPARE(LogCapture::count(QStringLiteral("Validating file: ")), 3);
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+}
+
+// What the page shows while it downloads, and while it verifies.
+struct PhaseDisplay
+{
+    QString caption;
+    bool captionShown = false;
+    QString status;
+    bool barShown = false;
+    int barValue = 0;
+    int barMaximum = 0;
+};
+
+PhaseDisplay phaseDisplay(QWidget *page)
+{
+    auto *caption = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Caption"));
+    auto *status = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"));
+    auto *bar = page->findChild<QProgressBar *>(QStringLiteral("CInstallerPage::ProgressBar::Progress"));
+    PhaseDisplay display;
+    if (!caption || !status || !bar)
+        return display;
+    display.caption = caption->text();
+    display.captionShown = !caption->isHidden();
+    display.status = status->text();
+    display.barShown = !bar->isHidden();
+    display.barValue = bar->value();
+    display.barMaximum = bar->maximum();
+    return display;
+}
+
+void DownloadsVerifyTest::downloadAndVerifyDisplays()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray a = QByteArray("package a ").repeated(20000); // 200,000 bytes
+    server.addResource(QStringLiteral("/a.exe"), a);
+    server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::resource().limitRate(400000));
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+
+    InstallRun run;
+    // The payload describes the package, so the page knows how much is to come.
+    QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/a.exe"), a));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *product = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
+                                        QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
+    wizard->addProduct(product, 1);
+    product->setInstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+
+    QList<PhaseDisplay> downloading;
+    PhaseDisplay verifying;
+    connect(page->downloads(), &CPackageDownloads::progress, page,
+            [&] { downloading.append(phaseDisplay(page)); });
+    connect(page, &CInstallerPage::startVerifyFiles, page, [&] { verifying = phaseDisplay(page); });
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QVERIFY(!downloading.isEmpty());
+    for (const PhaseDisplay &display : qAsConst(downloading)) {
+        QCOMPARE(display.caption, QStringLiteral("Downloading software..."));
+        QVERIFY(display.captionShown);
+        QVERIFY(display.barShown);
+        QCOMPARE(display.barMaximum, 200);
+    }
+    // The bar moves with the bytes, and an estimate replaces the empty status once time has passed.
+    QVERIFY(downloading.last().barValue >= downloading.first().barValue);
+    QVERIFY(downloading.last().barValue > 0);
+    QVERIFY(downloading.last().status.startsWith(QStringLiteral("Downloaded 0.")));
+    QVERIFY(downloading.last().status.endsWith(QStringLiteral(" seconds remaining.")));
+
+    QVERIFY(!verifying.captionShown);
+    QVERIFY(!verifying.barShown);
+    QCOMPARE(verifying.status, QStringLiteral("Verifying files..."));
 }
 
 void DownloadsVerifyTest::remainingTimeTexts_data()
@@ -323,7 +400,9 @@ void DownloadsVerifyTest::unwritableDownloadFolder()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(fatal.count(), 1);
     const QString target = QDir(run.payloadFolder()).absoluteFilePath(QStringLiteral("blocker/sub/b.exe"));
-    QCOMPARE(fatal.at(0).at(0).toString(), QStringLiteral("Unable to open %1 for writing.").arg(target));
+    // The message names the folder the way every other text of the page names paths.
+    QCOMPARE(fatal.at(0).at(0).toString(),
+             QStringLiteral("Unable to open %1 for writing.").arg(QString(target).replace(QLatin1Char('/'), QLatin1Char('\\'))));
     QCOMPARE(verify.count(), 0);
     QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
     QCOMPARE(server.requests().size(), 0);

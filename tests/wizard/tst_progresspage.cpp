@@ -16,6 +16,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStyle>
+#include <QMovie>
 #include <QProgressBar>
 #include <QRandomGenerator>
 #include <QtTest>
@@ -58,11 +60,13 @@ class ProgressPageTest : public QObject
 
 private slots:
     void construction();
+    void rowsAreSpacedWide();
     void workIsAddedUp_data();
     void workIsAddedUp();
     void requirementStepComesFirstAtFullUi_data();
     void requirementStepComesFirstAtFullUi();
     void failedExtractionEndsWith1612();
+    void failedExtractionEndsWith1612WithoutUi();
     void unwritablePayloadFolderFallsBackForEveryStep();
     void cancelDuringExtractionStopsIt();
     void unattendedRoad_data();
@@ -89,12 +93,33 @@ void ProgressPageTest::construction()
     QVERIFY(label(page, "Action")->isHidden());
     QVERIFY(label(page, "Caption"));
     QVERIFY(label(page, "Status"));
-    QVERIFY(label(page, "Picture"));
+    // The progress circle turns from the start.
+    QMovie *circle = label(page, "Picture")->movie();
+    QVERIFY(circle);
+    QVERIFY(circle->isValid());
+    QVERIFY(circle->frameCount() > 1);
+    QCOMPARE(circle->state(), QMovie::Running);
     QCOMPARE(progressBar(page)->styleSheet(),
              QStringLiteral("QProgressBar {  border: 1px solid #087D97;\t text-align: center; } "
                             "QProgressBar::chunk {  background-color: #00A0D5; }"));
     QVERIFY(QMetaType::type("__int64") != QMetaType::UnknownType);
     QVERIFY(QMetaType::type("QMessageBox::StandardButtons") != QMetaType::UnknownType);
+}
+
+void ProgressPageTest::rowsAreSpacedWide()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    // At full UI nothing runs before the event loop: the layout alone is built here.
+    page->initializePage();
+    auto *grid = qobject_cast<QGridLayout *>(page->layout());
+    QVERIFY(grid);
+    const int plain = page->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing, nullptr, page);
+    QVERIFY(plain > 0);
+    QCOMPARE(grid->verticalSpacing(), int(plain * 2.5));
 }
 
 void ProgressPageTest::workIsAddedUp_data()
@@ -237,6 +262,31 @@ void ProgressPageTest::failedExtractionEndsWith1612()
     // Finish keeps the failure's exit code.
     wizard->button(QWizard::FinishButton)->click();
     QCOMPARE(wizard->getExitCode(), 1612);
+}
+
+// Unattended, the page ends the run from inside the failure handling: the extraction's own
+// code must still be the one the run ends with.
+void ProgressPageTest::failedExtractionEndsWith1612WithoutUi()
+{
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    QVERIFY(writeTestFile(run.payloadFolder() + QStringLiteral("/A"), "in the way"));
+    auto wizard = run.makeWizard(UiLevel::None);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    ModalResponder responder;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTest::qWait(100);
+
+    QCOMPARE(wizard->getExitCode(), 1612);
+    QCOMPARE(accepted.size(), 1);
+    QCOMPARE(responder.unexpected(), QStringList());
+    QVERIFY(!isProductInstalled(CodeA));
 }
 
 void ProgressPageTest::unwritablePayloadFolderFallsBackForEveryStep()
