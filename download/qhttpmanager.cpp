@@ -224,7 +224,11 @@ void QHttpManager::finishItem(const Error &result)
     const DownloadID id = m_current.id;
     m_busy = false;
     m_current = DownloadRequest();
+    // A receiver of Done may abort the rest of the queue; the AllDone below then tells
+    // that the queue ran dry, once.
+    m_reportingDone = true;
     emit Done(id, result);
+    m_reportingDone = false;
     if (!m_queue.isEmpty())
         emit DownloadNext();
     else
@@ -249,7 +253,7 @@ void QHttpManager::Abort()
                       Error(QNetworkReply::OperationCanceledError, tr("Canceled")));
         }
         // With nothing running no later Done would tell that the queue ran dry.
-        if (!m_busy)
+        if (!m_busy && !m_reportingDone)
             emit AllDone();
     }
     if (m_current.transfer)

@@ -95,6 +95,8 @@ private:
     QQueue<DownloadRequest> m_queue;
     DownloadRequest m_current;
     bool m_busy = false;
+    // Done of the finished item is being delivered.
+    bool m_reportingDone = false;
     int m_timeout = 30000;
     ContentDecoderList m_decoders;
 };

@@ -37,7 +37,7 @@ struct StoredState
 {
     QByteArray eTag;
     QString url;
-    int size = 0;
+    qint64 size = 0; // files may exceed 2 GiB
     QByteArray lastModified;
 };
 
@@ -57,7 +57,7 @@ StoredState readStateFile(const QString &path)
     state.eTag = chompLine(file.readLine()).toUtf8();
     state.url = chompLine(file.readLine());
     bool ok = false;
-    state.size = chompLine(file.readLine()).toInt(&ok, 10);
+    state.size = chompLine(file.readLine()).toLongLong(&ok, 10);
     if (!ok)
         state.size = 0;
     state.lastModified = chompLine(file.readLine()).toUtf8();
@@ -67,6 +67,18 @@ StoredState readStateFile(const QString &path)
 QString withoutPassword(const QUrl &url)
 {
     return url.toString(QUrl::RemovePassword | QUrl::FullyEncoded);
+}
+
+// The first byte of a "Content-Range: bytes first-last/size" header; -1 when there is none.
+qint64 rangeStart(const QByteArray &contentRange)
+{
+    const QByteArray value = contentRange.trimmed();
+    if (!value.startsWith("bytes "))
+        return -1;
+    const int dash = value.indexOf('-');
+    bool ok = false;
+    const qint64 first = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
+    return ok && dash > 6 ? first : -1;
 }
 
 // Form of a URL for the log: never user information, never the query.
@@ -354,6 +366,12 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
         state.writesBody = true;
     } else if (status == 206) {
         if (!state.output->isSequential()) {
+            if (rangeStart(resp->rawHeader("Content-Range")) != state.output->size()) {
+                qDebug().noquote() << "Range does not continue the part file:" << resp->rawHeader("Content-Range")
+                                   << "after" << state.output->size() << "bytes";
+                state.rangeMismatch = true;
+                return;
+            }
             m_offset = state.output->size();
             if (state.hash)
                 addToHash(*state.hash, *state.output);
@@ -388,6 +406,13 @@ void QHttpWithResume::acceptRedirection(QNetworkReply *reply, TransferState &sta
     if (location.isEmpty())
         return;
     QUrl target = state.url.resolved(location);
+    // A server may send the download elsewhere on the web, never to a local file or
+    // another kind of address.
+    const QString scheme = target.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        qDebug().noquote() << "Refusing redirection to a" << scheme << "address";
+        return;
+    }
     if (state.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
         qDebug().noquote() << "Refusing redirection from HTTPS to HTTP:" << forLog(target);
@@ -524,13 +549,30 @@ QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
 bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &state)
 {
     if (state.notModified) {
+        // Only a complete earlier copy can be "not modified"; the part file stays.
+        if (!QFileInfo::exists(state.targetPath)) {
+            m_lastError = tr("The server reported %1 as unchanged, but there is no earlier copy of it.")
+                              .arg(state.targetPath);
+            return false;
+        }
         state.partFile->remove();
         return true;
     }
-    // An answer that brought no body of the file (an error page, a redirection not
-    // followed) leaves the part file and its state for the next attempt.
-    if (!state.writesBody)
-        return true;
+    if (state.rangeMismatch) {
+        // The next attempt starts from the beginning instead of asking for the same range.
+        state.partFile->remove();
+        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        m_lastError = tr("The server sent a part of %1 that does not continue the partial download.")
+                          .arg(forLog(reply->url()));
+        return false;
+    }
+    // An answer that brought no body of the file (a redirection not followed, an answer
+    // without an HTTP status) leaves the part file and its state for the next attempt,
+    // and no file.
+    if (!state.writesBody) {
+        m_lastError = tr("No file was received from %1.").arg(forLog(reply->url()));
+        return false;
+    }
 
     const qint64 expected = announcedLength(reply);
     if (reply->hasRawHeader("Content-Length") && m_received != expected) {

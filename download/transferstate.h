@@ -39,6 +39,9 @@ struct TransferState
     bool writesBody = false;
     // Writing the body failed; the rest of it is discarded and the download fails.
     bool writeFailed = false;
+    // A 206 whose range does not start where the part file ends: appending it would
+    // corrupt the file, so nothing is written and the download fails.
+    bool rangeMismatch = false;
     ContentDecoderList decoders;
     int hashType = 0;
     std::shared_ptr<QCryptographicHash> hash;

@@ -13,7 +13,6 @@
 using MSIHANDLE = DWORD;
 
 // Result codes of the database calls.
-constexpr LONG ERROR_OUTOFMEMORY = 14;
 constexpr LONG ERROR_OPEN_FAILED = 110;
 constexpr LONG ERROR_CALL_NOT_IMPLEMENTED = 120;
 constexpr LONG ERROR_NOT_FOUND = 1168;

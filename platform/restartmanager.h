@@ -21,7 +21,6 @@ constexpr DWORD CCH_RM_MAX_SVC_NAME = 63;
 constexpr DWORD RM_MAX_SESSIONS = 64;
 
 // Result codes of the Restart Manager calls, besides those of windefs.h.
-constexpr LONG ERROR_OUTOFMEMORY = 14;
 constexpr LONG ERROR_WRITE_FAULT = 29;
 constexpr LONG ERROR_SEM_TIMEOUT = 121;
 constexpr LONG ERROR_BAD_ARGUMENTS = 160;

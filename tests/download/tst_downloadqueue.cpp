@@ -94,6 +94,7 @@ private slots:
     void idsOrderAndAllDone();
     void abortCancelsQueuedAndRunning();
     void abortBeforeAnythingRuns();
+    void abortFromDoneEndsOnce();
     void overrideUrlChangesTheDownload();
     void localCopies_data();
     void localCopies();
@@ -211,6 +212,33 @@ void TestDownloadQueue::abortBeforeAnythingRuns()
     QTest::qWait(200);
     QCOMPARE(recorder.events.size(), 5);
     QCOMPARE(server.requestCount(), 0);
+}
+
+// The owner of a queue stops it at the first failure, from its Done handler: the rest is
+// cancelled and the queue tells once that it ran dry.
+void TestDownloadQueue::abortFromDoneEndsOnce()
+{
+    TestHttpServer server;
+    server.addResource(QStringLiteral("/a.bin"), content(1000));
+    QHttpManager queue(nullptr, nullptr);
+    QueueRecorder recorder(queue);
+    connect(&queue, &QHttpManager::Done, &queue, [&queue](DownloadID, const Error &error) {
+        if (error.IsError() && !error.IsCanceled())
+            queue.Abort();
+    });
+
+    queue.Download(server.url(QStringLiteral("/missing.bin")), file(QStringLiteral("1.bin")), 0);
+    queue.Download(server.url(QStringLiteral("/a.bin")), file(QStringLiteral("2.bin")), 0);
+    queue.Download(server.url(QStringLiteral("/a.bin")), file(QStringLiteral("3.bin")), 0);
+    QVERIFY(waitAllDone(queue, recorder));
+    QTest::qWait(200);
+
+    QCOMPARE(recorder.events.count(QStringLiteral("AllDone")), 1);
+    QCOMPARE(recorder.events.last(), QStringLiteral("AllDone"));
+    QCOMPARE(recorder.results.value(1).HttpStatus(), 404);
+    QVERIFY(recorder.results.value(2).IsCanceled());
+    QVERIFY(recorder.results.value(3).IsCanceled());
+    QCOMPARE(server.requestCount(QStringLiteral("/a.bin")), 0);
 }
 
 void TestDownloadQueue::overrideUrlChangesTheDownload()

@@ -118,6 +118,8 @@ private slots:
     void changedResourceRestartsOn200();
     void errorAnswerKeepsPartialFile_data();
     void errorAnswerKeepsPartialFile();
+    void answerWithoutTheFileFails_data();
+    void answerWithoutTheFileFails();
     void notModifiedKeepsTarget_data();
     void notModifiedKeepsTarget();
     void changedResourceReplacesTarget();
@@ -311,6 +313,50 @@ void TestResumableTransfer::errorAnswerKeepsPartialFile()
     const Finish resumed = get(transfer, server.url(path), target());
     QVERIFY(!resumed.error);
     QCOMPARE(resumed.status, 206);
+    QVERIFY(readFile(target()) == data);
+}
+
+void TestResumableTransfer::answerWithoutTheFileFails_data()
+{
+    QTest::addColumn<qint64>("partBytes"); // left by an earlier attempt that broke off
+    QTest::addColumn<TestHttpResponse>("answer");
+    const QByteArray data = content(5000);
+    QTest::newRow("304 without an earlier copy") << qint64(0) << TestHttpResponse::withStatus(304);
+    QTest::newRow("206 from the start on top of a part")
+        << qint64(1000) << TestHttpResponse::withStatus(206, data).withHeader("Content-Range", "bytes 0-4999/5000");
+    QTest::newRow("206 without Content-Range") << qint64(1000) << TestHttpResponse::withStatus(206, data.mid(1000));
+    QTest::newRow("redirection to a local file")
+        << qint64(0) << TestHttpResponse::redirect(302, QUrl::fromLocalFile(QStringLiteral("/etc/hostname")).toEncoded());
+}
+
+// An answer that cannot complete the file is a failure, never a success without a file or
+// with a corrupted one; the next attempt still gets the whole file.
+void TestResumableTransfer::answerWithoutTheFileFails()
+{
+    QFETCH(qint64, partBytes);
+    QFETCH(TestHttpResponse, answer);
+    TestHttpServer server;
+    const QString path = QStringLiteral("/file.bin");
+    const QByteArray data = content(5000);
+    server.addResource(path, data);
+    QHttpWithResume transfer;
+    if (partBytes > 0) {
+        server.setResponse(path, TestHttpResponse::resource().closeAfter(partBytes));
+        QVERIFY(get(transfer, server.url(path), target()).error);
+        QCOMPARE(QFileInfo(part()).size(), partBytes);
+    }
+    server.setResponse(path, answer);
+
+    const Finish failed = get(transfer, server.url(path), target());
+    QVERIFY(failed.finished);
+    QVERIFY(failed.error);
+    QVERIFY(!transfer.LastError().isEmpty());
+    QVERIFY(!QFile::exists(target()));
+
+    server.clearResponses(path);
+    const Finish next = get(transfer, server.url(path), target());
+    QVERIFY(next.finished);
+    QVERIFY(!next.error);
     QVERIFY(readFile(target()) == data);
 }
 
@@ -517,7 +563,8 @@ void TestResumableTransfer::redirections()
 
     const Finish finish = get(transfer, server.url(QStringLiteral("/hop/1")), target());
     QVERIFY(finish.finished);
-    QVERIFY(!finish.error);
+    // A redirection that is not followed brings no file: the download fails.
+    QCOMPARE(finish.error, !reached);
     QCOMPARE(server.requestCount(QStringLiteral("/final/file.bin")), reached ? 1 : 0);
     if (reached) {
         QCOMPARE(finish.status, 200);
@@ -547,6 +594,7 @@ void TestResumableTransfer::redirectionFromHttpsToHttpRefused()
 
     const Finish finish = get(transfer, secure.url(QStringLiteral("/file.bin")), target());
     QVERIFY(finish.finished);
+    QVERIFY(finish.error);
     QCOMPARE(finish.status, 302);
     QCOMPARE(plain.requestCount(), 0);
     QVERIFY(!QFile::exists(target()));
