@@ -7,14 +7,19 @@
 #include "platform/windowspath.h"
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/wizard/installruntestkit.h"
 #include "tests/support/testmachine.h"
 #include "wizard/filesinusehandler.h"
 #include "wizard/finishedview.h"
+#include "wizard/installchain.h"
 #include "wizard/installfinisher.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QGridLayout>
 #include <QJsonArray>
@@ -81,6 +86,45 @@ QStringList journalWith(const QString &text)
     return Platform::Journal::entries().filter(text);
 }
 
+// The Restart Manager lines of the captured log, without the per-process "Found" lines of
+// the request, and the affected-application lines that follow a shutdown failure.
+QStringList restartManagerLines()
+{
+    QStringList lines;
+    const QStringList all = LogCapture::lines();
+    for (const QString &line : all) {
+        if ((line.startsWith(QLatin1String("RestartManager: "))
+             && !line.startsWith(QLatin1String("RestartManager: Found process")))
+            || line.startsWith(QLatin1String("process ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+// Finish moves the process into the machine's Windows folder, which goes away with the
+// test's machine: the next test must not start in a folder that no longer exists.
+class CurrentDirectoryGuard
+{
+public:
+    CurrentDirectoryGuard()
+        : m_saved(QDir::currentPath())
+    {
+    }
+    ~CurrentDirectoryGuard() { QDir::setCurrent(m_saved); }
+    CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
+    CurrentDirectoryGuard &operator=(const CurrentDirectoryGuard &) = delete;
+
+    QString saved() const { return m_saved; }
+
+private:
+    QString m_saved;
+};
+
+QJsonObject restartableApplication(int pid)
+{
+    return QJsonObject{{QStringLiteral("pid"), pid}, {QStringLiteral("restartable"), true}};
+}
+
 } // namespace
 
 class TestFinish : public QObject
@@ -111,6 +155,9 @@ private slots:
     void pageEndsTheRun_data();
     void pageEndsTheRun();
     void finalView();
+    void immediateRestartAsksForIt();
+    void finishButton_data();
+    void finishButton();
     void usageDefault_data();
     void usageDefault();
     void failedRunKeepsItsView_data();
@@ -321,9 +368,18 @@ void TestFinish::failingRestartManager_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<int>("answer");
     QTest::addColumn<int>("sessions");
-    QTest::newRow("start") << "start" << int(QMessageBox::Ok) << 0;
-    QTest::newRow("register") << "register" << int(QMessageBox::Ok) << 1;
-    QTest::newRow("shutdown") << "shutdown" << int(QMessageBox::Ignore) << 1;
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("start") << "start" << int(QMessageBox::Ok) << 0
+                           << QStringList{QStringLiteral("RestartManager: Failed to start RestartManager Session. Error 351")};
+    QTest::newRow("register")
+        << "register" << int(QMessageBox::Ok) << 1
+        << QStringList{QStringLiteral("RestartManager: Failed to register resources; falling back to MSI handling.  Error 351")};
+    // One line per application Restart Manager lists: the viewer as its row describes it,
+    // the editor (no row) by its file name, a console program that cannot be restarted.
+    QTest::newRow("shutdown") << "shutdown" << int(QMessageBox::Ignore) << 1
+                              << QStringList{QStringLiteral("RestartManager: Error 351 shutting down apps"),
+                                             QStringLiteral("process Lesson Viewer , apptype: 1 , appstatus: 1 , restartable: 1"),
+                                             QStringLiteral("process editor.exe , apptype: 5 , appstatus: 1 , restartable: 0")};
 }
 
 void TestFinish::failingRestartManager()
@@ -331,45 +387,78 @@ void TestFinish::failingRestartManager()
     QFETCH(QString, call);
     QFETCH(int, answer);
     QFETCH(int, sessions);
+    QFETCH(QStringList, logged);
     TestMachine machine;
-    machine.setFacts({{QStringLiteral("restartManager"),
-                       QJsonObject{{QStringLiteral("faults"), QJsonObject{{call, 351}}}}}});
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
-    QVERIFY(viewer);
+    const int editor = helpers.start(QStringLiteral("editor.exe"));
+    QVERIFY(viewer && editor);
+    QJsonObject viewerRow = restartableApplication(viewer);
+    viewerRow.insert(QStringLiteral("appName"), QStringLiteral("Lesson Viewer"));
+    viewerRow.insert(QStringLiteral("appType"), 1);
+    machine.setFacts({{QStringLiteral("restartManager"),
+                       QJsonObject{{QStringLiteral("applications"), QJsonArray{viewerRow}},
+                                   {QStringLiteral("faults"), QJsonObject{{call, 351}}}}}});
     CFilesInUseHandler handler(nullptr, UiLevel::None);
-    QCOMPARE(handler.answer({{viewer, L"Viewer"}}, QString()), QMessageBox::StandardButtons(answer));
+    LogCapture log;
+    QCOMPARE(handler.answer({{viewer, L"Viewer"}, {editor, L"Editor"}}, QString()),
+             QMessageBox::StandardButtons(answer));
     QCOMPARE(int(handler.sessionHandles().size()), sessions);
+    QCOMPARE(restartManagerLines(), logged);
     QVERIFY(helpers.isRunning(viewer));
+    QVERIFY(helpers.isRunning(editor));
 }
 
 void TestFinish::finishRestartsOrNot_data()
 {
     QTest::addColumn<bool>("restart");
-    QTest::newRow("restart") << true;
-    QTest::newRow("stay closed") << false;
+    QTest::addColumn<int>("restartFault");
+    QTest::addColumn<int>("restarted");
+    // Logged for each session, in the order opened; %1 is the session.
+    QTest::addColumn<QStringList>("perSession");
+    QTest::newRow("restart") << true << 0 << 1 << QStringList{QStringLiteral("RestartManager: Restarting apps - %1")};
+    QTest::newRow("stay closed") << false << 0 << 0
+                                 << QStringList{QStringLiteral("RestartManager: not restarting apps %1 reason")};
+    // A failed restart is logged and the session still ends.
+    QTest::newRow("restart fails") << true << 352 << 0
+                                   << QStringList{QStringLiteral("RestartManager: Restarting apps - %1"),
+                                                  QStringLiteral("RestartManager: Error 352 restarting apps")};
 }
 
 void TestFinish::finishRestartsOrNot()
 {
     QFETCH(bool, restart);
+    QFETCH(int, restartFault);
+    QFETCH(int, restarted);
+    QFETCH(QStringList, perSession);
     TestMachine machine;
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(viewer);
-    machine.setFacts({{QStringLiteral("restartManager"),
-                       QJsonObject{{QStringLiteral("applications"),
-                                    QJsonArray{QJsonObject{{QStringLiteral("pid"), viewer},
-                                                           {QStringLiteral("restartable"), true}}}}}}});
+    QJsonObject restartManager{{QStringLiteral("applications"), QJsonArray{restartableApplication(viewer)}}};
+    if (restartFault)
+        restartManager.insert(QStringLiteral("faults"), QJsonObject{{QStringLiteral("restart"), restartFault}});
+    machine.setFacts({{QStringLiteral("restartManager"), restartManager}});
     CFilesInUseHandler handler(nullptr, UiLevel::None);
     QCOMPARE(handler.answer({{viewer, L"Viewer"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(handler.answer({}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    const std::vector<DWORD> sessions = handler.sessionHandles();
+    QCOMPARE(sessions.size(), size_t(2));
+    QVERIFY(sessions.at(0) != sessions.at(1));
+    LogCapture log;
     handler.finish(restart, QStringLiteral("reason"));
-    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restart ? 1 : 0);
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restarted);
+    QStringList expected;
+    for (DWORD session : sessions) {
+        for (const QString &line : qAsConst(perSession))
+            expected.append(line.arg(session));
+    }
+    QCOMPARE(restartManagerLines(), expected);
     // Ended sessions stay listed; a second finish does nothing.
     QCOMPARE(handler.sessionHandles().size(), size_t(2));
     handler.finish(restart, QStringLiteral("reason"));
-    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restart ? 1 : 0);
+    QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restarted);
+    QCOMPARE(restartManagerLines(), expected);
 }
 
 void TestFinish::downloadsRemoved()
@@ -477,15 +566,14 @@ void TestFinish::pageEndsTheRun()
     QFETCH(int, restarts);
     QFETCH(QString, shutdownFlags);
     QFETCH(int, participate);
+    const CurrentDirectoryGuard currentDirectory;
     TestMachine machine;
     Preference::InstallDefaultPreferences();
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(viewer);
     machine.setFacts({{QStringLiteral("restartManager"),
-                       QJsonObject{{QStringLiteral("applications"),
-                                    QJsonArray{QJsonObject{{QStringLiteral("pid"), viewer},
-                                                           {QStringLiteral("restartable"), true}}}}}}});
+                       QJsonObject{{QStringLiteral("applications"), QJsonArray{restartableApplication(viewer)}}}}});
     InstallRun run;
     const QString tool = QStringLiteral("Tool\\tool.exe");
     QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
@@ -508,6 +596,9 @@ void TestFinish::pageEndsTheRun()
                          })});
     }
 
+    const QString disableRestart = properties.value(QStringLiteral("MSIDISABLERMRESTART")).toString();
+    LogCapture log;
+
     page->filesInUse({{viewer, L"Viewer"}});
     QCOMPARE(responder.pendingCount(), 0);
     QCOMPARE(answers.size(), 1);
@@ -523,6 +614,16 @@ void TestFinish::pageEndsTheRun()
     QCOMPARE(acceptedSpy.size(), accepted ? 1 : 0);
     QCOMPARE(postInstall.size(), validated ? 1 : 0);
     QCOMPARE(journalWith(QStringLiteral("Restart Manager restart:")).size(), restarts);
+    // The session opened for the request is the one restarted, or named with the reason.
+    const std::vector<DWORD> sessions = page->filesInUseHandler()->sessionHandles();
+    QCOMPARE(sessions.size(), size_t(1));
+    const QString finishLine = restarts
+        ? QStringLiteral("RestartManager: Restarting apps - %1").arg(sessions.front())
+        : QStringLiteral("RestartManager: not restarting apps %1 either because m_bImmediateReboot( false ) or "
+                         "MSIDISABLERMRESTART= %2")
+              .arg(sessions.front())
+              .arg(disableRestart);
+    QCOMPARE(restartManagerLines(), QStringList{finishLine});
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 
     int stored = -1;
@@ -578,6 +679,141 @@ void TestFinish::finalView()
     QCOMPARE(columnSpan, 2);
     QCOMPARE(wizard->field(QStringLiteral("CUSTOMER_LOGGING")).toBool(), true);
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
+// A product that has started a restart of the system: the page says so instead of showing
+// the finished view, and the applications closed for the run are not started again.
+void TestFinish::immediateRestartAsksForIt()
+{
+    TestMachine machine;
+    HelperProcesses helpers;
+    const int viewer = helpers.start(QStringLiteral("viewer.exe"));
+    QVERIFY(viewer);
+    machine.setFacts({{QStringLiteral("restartManager"),
+                       QJsonObject{{QStringLiteral("applications"), QJsonArray{restartableApplication(viewer)}}}}});
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    // Exit status 105 stands for 1641: installed, and the restart is under way.
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 105\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1)->setContinueAfterRestart(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    QSignalSpy allDone(page, &CInstallerPage::allDone);
+    ModalResponder responder;
+    responder.expect(QStringLiteral("FilesInUseDialog"),
+                     {ModalResponder::click(QStringLiteral("FilesInUseDialog::Button::OK"))});
+
+    page->filesInUse({{viewer, L"Viewer"}});
+    QCOMPARE(responder.answeredCount(), 1);
+    QVERIFY(!helpers.isRunning(viewer));
+    const std::vector<DWORD> sessions = page->filesInUseHandler()->sessionHandles();
+    QCOMPARE(sessions.size(), size_t(1));
+    LogCapture log;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QVERIFY(page->installChain()->isImmediateReboot());
+    QCOMPARE(allDone.size(), 1);
+    QCOMPARE(allDone.first().first().toBool(), true);
+    QCOMPARE(accepted.size(), 0);
+    auto *status = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"));
+    QVERIFY(status);
+    QCOMPARE(status->text(),
+             QStringLiteral("The system needs to be restarted in order to continue with the installation."));
+    QVERIFY(!page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking")));
+    QVERIFY(page->title() != QStringLiteral("Finished"));
+    // The circle stays, where the finished view would hide it.
+    auto *picture = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Picture"));
+    QVERIFY(picture);
+    QVERIFY(!picture->isHidden());
+
+    QVERIFY(journalWith(QStringLiteral("Restart Manager restart:")).isEmpty());
+    QCOMPARE(restartManagerLines(),
+             QStringList{QStringLiteral("RestartManager: not restarting apps %1 either because m_bImmediateReboot( true ) "
+                                        "or MSIDISABLERMRESTART= ")
+                             .arg(sessions.front())});
+    QVERIFY(!helpers.isRunning(viewer));
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
+void TestFinish::finishButton_data()
+{
+    QTest::addColumn<bool>("windowsFolderExists");
+    QTest::newRow("Windows folder on the drive") << true;
+    QTest::newRow("Windows folder missing") << false;
+}
+
+// Finish at full UI after a successful run, with the usage box unticked by the user: the
+// choice is stored as 0, the wizard is hidden under the wait cursor while the products are
+// told, and the process moves into the machine's Windows folder when it exists.
+void TestFinish::finishButton()
+{
+    QFETCH(bool, windowsFolderExists);
+    const CurrentDirectoryGuard currentDirectory;
+    TestMachine machine;
+    // Not the default Windows folder, so that only the environment fact can name it.
+    const QString windowsFolder = QStringLiteral("C:\\WinNT");
+    machine.setFacts({{QStringLiteral("environment"), QJsonObject{{QStringLiteral("WINDIR"), windowsFolder}}}});
+    if (windowsFolderExists)
+        machine.writeFile(QStringLiteral("drive/WinNT/win.ini"), "[windows]\r\n");
+    Preference::InstallDefaultPreferences();
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    QSignalSpy postInstall(page, &CInstallerPage::postInstall);
+    bool waitCursorWhileTelling = false;
+    bool hiddenWhileTelling = false;
+    connect(page, &CInstallerPage::postInstall, this, [&] {
+        const QCursor *cursor = QApplication::overrideCursor();
+        waitCursorWhileTelling = cursor && cursor->shape() == Qt::WaitCursor;
+        hiddenWhileTelling = wizard->isHidden();
+    });
+    ModalResponder responder;
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QAbstractButton *finish = wizard->button(QWizard::FinishButton);
+    QVERIFY(finish);
+    QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 10000);
+    auto *box = page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking"));
+    QVERIFY(box);
+    QVERIFY(box->isChecked()); // full UI, nothing stored: the user has to untick it
+    box->click();
+    QCOMPARE(wizard->field(QStringLiteral("CUSTOMER_LOGGING")).toBool(), false);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY(wizard->isVisible());
+    LogCapture log;
+
+    finish->click();
+    QCOMPARE(postInstall.size(), 1);
+    QCOMPARE(accepted.size(), 1);
+    QVERIFY(waitCursorWhileTelling);
+    QVERIFY(hiddenWhileTelling);
+    QVERIFY(wizard->isHidden());
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("CUSTOMER_LOGGING: would write: 0")), qPrintable(LogCapture::text()));
+    int stored = -1;
+    QVERIFY(Preference::GetPreference(3)->GetInt(L"Software\\Quorvane\\Customer Experience", L"Participate", stored, -1));
+    QCOMPARE(stored, 0);
+
+    const QStringList changes = LogCapture::linesStartingWith(QStringLiteral("Changing current directory to"));
+    if (windowsFolderExists) {
+        QCOMPARE(changes, QStringList{QStringLiteral("Changing current directory to C:\\WinNT")});
+        QCOMPARE(QDir::currentPath(), QFileInfo(Platform::WindowsPath::toLocal(windowsFolder)).canonicalFilePath());
+    } else {
+        QVERIFY(changes.isEmpty());
+        QCOMPARE(QDir::currentPath(), currentDirectory.saved());
+    }
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    wizard.reset();
+    Preference::ReleasePreferences();
 }
 
 void TestFinish::usageDefault_data()

@@ -1,9 +1,11 @@
 // The install chain of the installation page over real packages: the restore point, the
 // removal walk down and the install walk up with their log markers, the progress bar, a
 // product failure, Windows Update turning busy, another installation holding Windows
-// Installer, and a product that asks for an immediate restart.
+// Installer, and a product that asks for an immediate restart. Also what the page shows
+// and records for each step, and which products the chain installs and reaches afterwards.
 #include "app/uilevel.h"
 #include "common/preferences.h"
+#include "install/obsoleteupgradecodes.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QThread>
 #include <QtTest>
 
 namespace {
@@ -27,6 +30,7 @@ const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
 const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
 const QString CodeC2 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03}");
 const QString CodeC1 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A13}");
+const QString UpgradeCodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4B02}");
 const QString PackageA = QStringLiteral("A\\progress-a.msi");
 const QString PackageB = QStringLiteral("B\\progress-b.msi");
 const QString PackageC = QStringLiteral("C\\progress-c-2.0.0.msi");
@@ -90,6 +94,99 @@ void startPage(CCorrimand *wizard, CInstallerPage *page, int uiLevel)
         wizard->show();
 }
 
+// The time in ms of the one log line that reads before, a number, after; empty without one.
+QString loggedMs(const QString &before, const QString &after)
+{
+    const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(before) + QStringLiteral("(\\d+)")
+                                     + QRegularExpression::escape(after) + QLatin1Char('$'));
+    QStringList found;
+    const QStringList all = LogCapture::lines();
+    for (const QString &line : all) {
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (match.hasMatch())
+            found.append(match.captured(1));
+    }
+    return found.size() == 1 ? found.first() : QString();
+}
+
+// The status texts of the page, in the order shown. A QLabel tells nobody when its text
+// changes, but every step of the chain logs right after it sets its status: the text is
+// read whenever the main thread logs. Installed after a LogCapture, removed before it.
+class StatusSampler
+{
+public:
+    explicit StatusSampler(QLabel *status)
+    {
+        s_label = status;
+        s_texts.clear();
+        s_previous = qInstallMessageHandler(&sample);
+    }
+    ~StatusSampler()
+    {
+        qInstallMessageHandler(s_previous);
+        s_label = nullptr;
+    }
+    StatusSampler(const StatusSampler &) = delete;
+    StatusSampler &operator=(const StatusSampler &) = delete;
+
+    static QStringList texts() { return s_texts; }
+
+private:
+    static void sample(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        // Workers log too; the label is read on its own thread only.
+        if (s_label && QThread::currentThread() == s_label->thread()) {
+            const QString text = s_label->text();
+            if (s_texts.isEmpty() || s_texts.last() != text)
+                s_texts.append(text);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+
+    static inline QLabel *s_label = nullptr;
+    static inline QStringList s_texts;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+// A product that counts what reaches it after the chain.
+class ReachedMsiProduct : public PageMsiProduct
+{
+public:
+    using PageMsiProduct::PageMsiProduct;
+
+    void allDone(bool success) override
+    {
+        allDoneResults.append(success);
+        PageMsiProduct::allDone(success);
+    }
+    void postInstall() override
+    {
+        ++postInstallCount;
+        PageMsiProduct::postInstall();
+    }
+
+    QList<bool> allDoneResults;
+    int postInstallCount = 0;
+};
+
+// The obsolete list is process-wide: a test that adds to it puts it back.
+class ObsoleteProductCodes
+{
+public:
+    explicit ObsoleteProductCodes(const QStringList &added)
+        : m_saved(s_obsoleteProductCodes)
+    {
+        s_obsoleteProductCodes.append(added);
+    }
+    ~ObsoleteProductCodes() { s_obsoleteProductCodes = m_saved; }
+    ObsoleteProductCodes(const ObsoleteProductCodes &) = delete;
+    ObsoleteProductCodes &operator=(const ObsoleteProductCodes &) = delete;
+
+private:
+    QStringList m_saved;
+};
+
 } // namespace
 
 class InstallChainTest : public QObject
@@ -98,6 +195,9 @@ class InstallChainTest : public QObject
 
 private slots:
     void removalFirstThenInstallsInOrder();
+    void eachStepShowsItsStatusAndRecordsItsTime();
+    void onlySelectedProductsAreInstalledAndReached_data();
+    void onlySelectedProductsAreInstalledAndReached();
     void productFailureEndsWith1603();
     void failureKeeps1603AfterARestartRequest();
     void failureWithAServiceMarkedForDeletion_data();
@@ -180,6 +280,160 @@ void InstallChainTest::removalFirstThenInstallsInOrder()
     QCOMPARE(page->step(), 6);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("installchain-finished")));
+}
+
+void InstallChainTest::eachStepShowsItsStatusAndRecordsItsTime()
+{
+    TestMachine machine;
+    // Every step takes long enough to be timed: a step timed at 0 ms records no event.
+    const QJsonObject slow = {{QStringLiteral("delayMs"), 200}};
+    QJsonObject slowRemoval = slow;
+    slowRemoval.insert(QStringLiteral("operations"), QJsonArray{QStringLiteral("remove")});
+    machine.setFacts({{QStringLiteral("systemRestore"), QJsonObject{{QStringLiteral("delayMs"), 200}}},
+                      {QStringLiteral("installerFaults"),
+                       QJsonObject{{QStringLiteral("progress-a.msi"), slow},
+                                   {QStringLiteral("progress-c-2.0.0.msi"), slow},
+                                   {CodeC1, slowRemoval},
+                                   {CodeB, slowRemoval}}}});
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+    // Product B is no product of this run but an outdated one, removed at the end.
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-b.msi")));
+    ObsoleteProductCodes obsolete({UpgradeCodeB});
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    auto *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    c->setUninstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QVERIFY(wizard->getRestorePointProduct());
+
+    // Cancel as it is when a step's work ends, before the chain goes on.
+    QAbstractButton *cancel = wizard->button(QWizard::CancelButton);
+    QList<bool> cancelEnabled;
+    QObject watcher;
+    for (CBaseProduct *product : {static_cast<CBaseProduct *>(a), static_cast<CBaseProduct *>(c)})
+        connect(product, &CBaseProduct::installSucceeded, &watcher, [&] { cancelEnabled.append(cancel->isEnabled()); });
+    QSignalSpy events(page, &CInstallerPage::analyticsEvent);
+    LogCapture log;
+    StatusSampler statuses(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status")));
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QVERIFY(cancel->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QCOMPARE(wizard->getExitCode(), 0);
+    QVERIFY(!isProductInstalled(CodeB));
+
+    // Cancel stays disabled through the removal of C and the installations of A and C.
+    QCOMPARE(cancelEnabled, QList<bool>({false, false, false}));
+
+    const QStringList shown = StatusSampler::texts();
+    const QStringList expectedStatuses = {
+        QStringLiteral("Creating System Restore Point"), QStringLiteral("Uninstalling Product C"),
+        QStringLiteral("Installing Product A"),          QStringLiteral("Installing Product C"),
+        QStringLiteral("Removing outdated products..."), QStringLiteral("Cleaning up..."),
+    };
+    const int first = shown.indexOf(expectedStatuses.first());
+    QVERIFY2(first >= 0, qPrintable(shown.join(QLatin1Char('|'))));
+    QCOMPARE(shown.mid(first, expectedStatuses.size()), expectedStatuses);
+
+    // The chain's events carry the times of its log lines, under the wizard's title for its
+    // own steps and under the product's display name for a product's.
+    const QStringList chainEvents = {
+        QStringLiteral("CreateSystemRestorePoint"), QStringLiteral("Install Step Complete"),
+        QStringLiteral("Uninstall Step Complete"), QStringLiteral("Removing outdated products")};
+    QStringList recorded;
+    for (const QList<QVariant> &event : qAsConst(events)) {
+        if (chainEvents.contains(event.at(1).toString()))
+            recorded.append(QStringLiteral("%1 / %2 / %3")
+                                .arg(event.at(0).toString(), event.at(1).toString(), event.at(2).toString()));
+    }
+    const QString restorePointMs =
+        loggedMs(QStringLiteral("SECTION_END: |CreateSystemRestorePoint||"), QStringLiteral("|ms|"));
+    const QString removalMs = loggedMs(QStringLiteral("SECTION_END: uninstall |Product C||"), QStringLiteral("|ms|"));
+    const QString installAMs = loggedMs(QStringLiteral("SECTION_END: install |Product A||"), QStringLiteral("|ms|"));
+    const QString installCMs = loggedMs(QStringLiteral("SECTION_END: install |Product C||"), QStringLiteral("|ms|"));
+    const QString obsoleteMs = loggedMs(QStringLiteral("Removing outdated products took "), QStringLiteral(" ms"));
+    for (const QString &ms : {restorePointMs, removalMs, installAMs, installCMs, obsoleteMs})
+        QVERIFY2(ms.toInt() > 0, qPrintable(LogCapture::text()));
+    const QStringList expectedEvents = {
+        QStringLiteral("Zelto Mellary / CreateSystemRestorePoint / ") + restorePointMs,
+        QStringLiteral("Product C / Uninstall Step Complete / ") + removalMs,
+        QStringLiteral("Product A / Install Step Complete / ") + installAMs,
+        QStringLiteral("Product C / Install Step Complete / ") + installCMs,
+        QStringLiteral("Zelto Mellary / Removing outdated products / ") + obsoleteMs,
+    };
+    QCOMPARE(recorded, expectedEvents);
+}
+
+void InstallChainTest::onlySelectedProductsAreInstalledAndReached_data()
+{
+    QTest::addColumn<bool>("carried"); // the payload carries product B's package
+    QTest::addColumn<bool>("install"); // product B's install flag
+
+    QTest::newRow("install flag not set") << true << false;
+    QTest::newRow("package not available") << false << true;
+}
+
+void InstallChainTest::onlySelectedProductsAreInstalledAndReached()
+{
+    QFETCH(bool, carried);
+    QFETCH(bool, install);
+
+    TestMachine machine;
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    if (carried)
+        QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    QList<ReachedMsiProduct *> products;
+    const QStringList packages = {PackageA, PackageB, PackageC};
+    for (int index = 0; index < packages.size(); ++index) {
+        auto *product = new ReachedMsiProduct(wizard.get(), run.payloadFolder(), packages.at(index),
+                                              QStringLiteral("Product %1").arg(QChar(u'A' + index)));
+        wizard->addProduct(product, packages.size() - index);
+        product->setInstallProduct(true);
+        products.append(product);
+    }
+    ReachedMsiProduct *b = products.at(1);
+    b->setInstallProduct(install);
+    QCOMPARE(b->isAvailable(), carried);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    ModalResponder responder;
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QCOMPARE(wizard->getExitCode(), 0);
+
+    // The install walk passes over B and goes on to C.
+    const QStringList lines = chainLines();
+    const int skipped = lines.indexOf(QStringLiteral("Skipping product: Product B"));
+    QVERIFY2(skipped > lines.indexOf(QStringLiteral("SECTION_END: install |Product A||N|ms|")),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(lines.indexOf(QStringLiteral("Start install of product: Product C")), skipped + 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Skipping product:")), 1);
+    QVERIFY(!lines.contains(QStringLiteral("Start install of product: Product B")));
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    QVERIFY(isProductInstalled(CodeC2));
+
+    // The end of the installation reaches the installed products only, and so does Finish.
+    QCOMPARE(products.at(0)->allDoneResults, QList<bool>{true});
+    QCOMPARE(b->allDoneResults, QList<bool>());
+    QCOMPARE(products.at(2)->allDoneResults, QList<bool>{true});
+    for (ReachedMsiProduct *product : qAsConst(products))
+        QCOMPARE(product->postInstallCount, 0);
+    wizard->button(QWizard::FinishButton)->click();
+    QTRY_VERIFY(!wizard->isVisible());
+    QCOMPARE(products.at(0)->postInstallCount, 1);
+    QCOMPARE(b->postInstallCount, 0);
+    QCOMPARE(products.at(2)->postInstallCount, 1);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 }
 
 void InstallChainTest::productFailureEndsWith1603()
