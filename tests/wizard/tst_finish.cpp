@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QJsonArray>
 #include <QLabel>
+#include <QMovie>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
@@ -724,10 +725,12 @@ void TestFinish::immediateRestartAsksForIt()
              QStringLiteral("The system needs to be restarted in order to continue with the installation."));
     QVERIFY(!page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking")));
     QVERIFY(page->title() != QStringLiteral("Finished"));
-    // The circle stays, where the finished view would hide it.
+    // The circle stays, where the finished view would hide it, and stops turning.
     auto *picture = page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Picture"));
     QVERIFY(picture);
     QVERIFY(!picture->isHidden());
+    QVERIFY(picture->movie());
+    QCOMPARE(picture->movie()->state(), QMovie::NotRunning);
 
     QVERIFY(journalWith(QStringLiteral("Restart Manager restart:")).isEmpty());
     QCOMPARE(restartManagerLines(),
