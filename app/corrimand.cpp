@@ -431,10 +431,18 @@ bool CCorrimand::confirmCancel()
 
 void CCorrimand::closeEvent(QCloseEvent *event)
 {
-    // QDialog's own handler would reject, and so turn a close into a cancelled run.
-    if (nextId() == -1 && currentPage() && !currentPage()->isComplete() && !confirmCancel()) {
+    // QDialog's own handler would reject, and so turn every close into a cancelled run.
+    const bool installationRuns = nextId() == -1 && currentPage() && !currentPage()->isComplete();
+    if (installationRuns && !confirmCancel()) {
         event->ignore();
         return;
+    }
+    // A failure code already set stays: it tells more than the close does.
+    if (m_exitCode == ExitSuccess) {
+        if (installationRuns)
+            m_exitCode = ExitCancelled; // the installation is abandoned half-way
+        else if (m_restartRequired)
+            m_exitCode = ExitRestartRequired; // as Finish would have ended the run
     }
     event->accept();
 }

@@ -173,7 +173,9 @@ protected:
     // Escape never cancels the wizard.
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    // The close button ends the run without changing the exit code.
+    // The close button ends the run. Closing an installation that still runs, once the user
+    // has confirmed it, is a cancelled run (1602); closing after an installation that needs a
+    // restart keeps the restart's code (3010). A failure code already set stays.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -345,8 +345,8 @@ void CInstallerPage::onVerifyFilesFinished()
 void CInstallerPage::failWithExitCode(const QString &message, int exitCode)
 {
     emit fatalError(message);
-    installFinished(false);
     setFailureExitCode(exitCode);
+    installFinished(false);
 }
 
 void CInstallerPage::extractFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
@@ -354,9 +354,8 @@ void CInstallerPage::extractFailed(const QString &sErrMsg, const QString &sErrMs
     if (m_bWizardClosed)
         return;
     qWarning() << "extractFailed - begin";
-    installFailed(sErrMsg, sErrMsg_originalEnglish);
+    failInstallation(sErrMsg, sErrMsg_originalEnglish, CCorrimand::ExitExtractionFailed);
     qWarning() << "extractFailed - end";
-    setFailureExitCode(CCorrimand::ExitExtractionFailed);
 }
 
 void CInstallerPage::onExtractionCancelled()
@@ -402,21 +401,24 @@ void CInstallerPage::rebootRequired(bool bImmediateReboot)
 
 void CInstallerPage::onChainStopped(const QString &message, int exitCode)
 {
-    emit fatalError(message);
-    installFinished(false);
-    setFailureExitCode(exitCode);
+    failWithExitCode(message, exitCode);
 }
 
 void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
+{
+    failInstallation(sErrMsg, sErrMsg_originalEnglish, CCorrimand::ExitProductFailed);
+}
+
+void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sErrMsg_originalEnglish, int exitCode)
 {
     SetThreadExecutionState(ES_CONTINUOUS);
     qWarning().noquote() << "installFailed - begin:" << sErrMsg;
     qDebug().noquote() << "installFailed - begin:" << sErrMsg_originalEnglish;
     if (m_chain->currentIndex() >= 0)
         emit fatalError(QStringLiteral("%1<br>%2").arg(m_chain->currentAction(), sErrMsg));
+    setFailureExitCode(exitCode);
     installFinished(false);
     qWarning() << "installFailed - end";
-    setFailureExitCode(CCorrimand::ExitProductFailed);
 
     const bool servicesBlock = findServicesMarkedForDeletion();
     if (isUnattended())

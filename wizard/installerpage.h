@@ -98,9 +98,10 @@ public slots:
     void startInstall();
     void finishedExtracting();
     void installSucceeded();
-    // A product failed (or the extraction): exit code 1603 and the failure view.
+    // A product failed: exit code 1603 and the failure view.
     void installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish);
     void installFinished(bool bSuccess);
+    // The extraction failed: as a failed product, with exit code 1612.
     void extractFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish);
     void extractFileStarted(const QString &file, qint64 size);
     void onStartRequirementsCheck();
@@ -138,7 +139,10 @@ private:
     bool isUnattended() const;
     // The download step, or straight to the verification when nothing is missing.
     void startDownloads();
+    // Every failure sets its exit code before installFinished, which may end the run at
+    // once (unattended): the wizard's accept must see the failure, not a clean run.
     void failWithExitCode(const QString &message, int exitCode);
+    void failInstallation(const QString &sErrMsg, const QString &sErrMsg_originalEnglish, int exitCode);
     void showFinishedView(bool immediateReboot);
 
     int m_iStep = 0;
@@ -161,7 +165,6 @@ private:
     CFileVerifier m_verifier;
     CFilesInUseHandler *m_filesInUse;
     quint32 m_iVerifyStart = 0;
-    // The code of a failure that ended the run; a later Finish keeps it.
     // The wizard has closed: nothing starts any more.
     bool m_bWizardClosed = false;
 };

@@ -199,8 +199,8 @@ private slots:
     void customButtonShownFromFirstPage();
     void cancelOnFirstPageGives1602();
     void closeButtonLeavesExitCode0();
-    void closeOnUnfinishedLastPage_data();
-    void closeOnUnfinishedLastPage();
+    void closeOnLastPage_data();
+    void closeOnLastPage();
     void rejectWhileInstallingAsksFirst_data();
     void rejectWhileInstallingAsksFirst();
     void escapeNeverCancels_data();
@@ -654,27 +654,49 @@ void TestWizard::closeButtonLeavesExitCode0()
     QCOMPARE(responder.unexpected(), QStringList());
 }
 
-void TestWizard::closeOnUnfinishedLastPage_data()
+void TestWizard::closeOnLastPage_data()
 {
+    QTest::addColumn<bool>("finished");       // the installation has ended: the page is complete
+    QTest::addColumn<bool>("restartRequired"); // a product asked for a restart before the close
+    QTest::addColumn<int>("codeBefore");       // the exit code when the user closes
     QTest::addColumn<bool>("cancelEnabled");
-    QTest::addColumn<int>("answer"); // QMessageBox::StandardButton
+    QTest::addColumn<int>("answer");           // QMessageBox::StandardButton; 0: no box expected
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("exitCode");
 
-    QTest::newRow("Cancel disabled") << false << int(QMessageBox::Ok)
-                                     << "You're not able to cancel the installation at this time." << false;
-    QTest::newRow("user keeps installing") << true << int(QMessageBox::No)
-                                           << "Are you sure you want to cancel the installation?" << false;
-    QTest::newRow("user confirms") << true << int(QMessageBox::Yes)
-                                   << "Are you sure you want to cancel the installation?" << true;
+    const QString cannotCancel = QStringLiteral("You're not able to cancel the installation at this time.");
+    const QString sure = QStringLiteral("Are you sure you want to cancel the installation?");
+
+    QTest::newRow("Cancel disabled") << false << false << 0 << false << int(QMessageBox::Ok) << cannotCancel << false
+                                     << 0;
+    QTest::newRow("user keeps installing") << false << false << 0 << true << int(QMessageBox::No) << sure << false
+                                           << 0;
+    QTest::newRow("user confirms") << false << false << 0 << true << int(QMessageBox::Yes) << sure << true << 1602;
+    QTest::newRow("user keeps installing after a restart request")
+        << false << true << 0 << true << int(QMessageBox::No) << sure << false << 0;
+    QTest::newRow("user confirms after a restart request")
+        << false << true << 0 << true << int(QMessageBox::Yes) << sure << true << 1602;
+    QTest::newRow("user confirms after a failure") << false << false << 1603 << true << int(QMessageBox::Yes) << sure
+                                                   << true << 1603;
+    QTest::newRow("finished") << true << false << 0 << false << 0 << QString() << true << 0;
+    QTest::newRow("finished, restart required") << true << true << 0 << false << 0 << QString() << true << 3010;
+    QTest::newRow("finished, restart required, a product failed")
+        << true << true << 1603 << false << 0 << QString() << true << 1603;
+    QTest::newRow("finished, restart required, extraction failed")
+        << true << true << 1612 << false << 0 << QString() << true << 1612;
 }
 
-void TestWizard::closeOnUnfinishedLastPage()
+void TestWizard::closeOnLastPage()
 {
+    QFETCH(bool, finished);
+    QFETCH(bool, restartRequired);
+    QFETCH(int, codeBefore);
     QFETCH(bool, cancelEnabled);
     QFETCH(int, answer);
     QFETCH(QString, text);
     QFETCH(bool, closes);
+    QFETCH(int, exitCode);
 
     TestMachine machine;
     const auto wizard = makeWizard();
@@ -685,27 +707,42 @@ void TestWizard::closeOnUnfinishedLastPage()
     wizard->next();
     wizard->next();
     QCOMPARE(wizard->currentId(), 7);
-    last->complete = false;
-    last->installing = true;
+    last->complete = finished;
+    last->installing = !finished;
     wizard->button(QWizard::CancelButton)->setEnabled(cancelEnabled);
+    if (restartRequired)
+        wizard->rebootRequired(false);
+    wizard->setExitCode(codeBefore);
+    QSignalSpy rejected(wizard.get(), &QDialog::rejected);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
 
     ModalResponder responder;
     QString shownText;
     QString shownTitle;
-    responder.expect(QStringLiteral("QMessageBox"),
-                     {ModalResponder::inspect([&](QWidget *box) {
-                          shownText = static_cast<QMessageBox *>(box)->text();
-                          shownTitle = box->windowTitle();
-                      }),
-                      ModalResponder::grabTo(screenshotPath(QStringLiteral("wizard-close-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))),
-                      ModalResponder::clickStandard(QDialogButtonBox::StandardButton(answer))});
+    if (answer != 0) {
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&](QWidget *box) {
+                              shownText = static_cast<QMessageBox *>(box)->text();
+                              shownTitle = box->windowTitle();
+                          }),
+                          ModalResponder::grabTo(screenshotPath(
+                              QStringLiteral("wizard-close-%1.png").arg(QTest::currentDataTag()).replace(' ', '-'))),
+                          ModalResponder::clickStandard(QDialogButtonBox::StandardButton(answer))});
+    }
     QCOMPARE(wizard->close(), closes);
-    QCOMPARE(responder.answeredCount(), 1);
-    QCOMPARE(shownText, text);
-    QCOMPARE(shownTitle, QStringLiteral("Zelto Mellary"));
+    QCOMPARE(responder.answeredCount(), answer != 0 ? 1 : 0);
+    QCOMPARE(responder.unexpected(), QStringList());
+    if (answer != 0) {
+        QCOMPARE(shownText, text);
+        QCOMPARE(shownTitle, QStringLiteral("Zelto Mellary"));
+    }
     QCOMPARE(wizard->isVisible(), !closes);
-    // The close button never changes the exit code.
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitSuccess);
+    // The code an admin's deployment tool reads: an abandoned installation is a cancelled
+    // one, a finished one keeps its restart, and a failure stays a failure.
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    // The close neither rejects nor accepts: no restart is offered.
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(accepted.count(), 0);
 }
 
 void TestWizard::rejectWhileInstallingAsksFirst_data()

@@ -1,7 +1,8 @@
 // The installation progress page: its construction and layout, the work it adds up, the
 // requirement step of the full UI, the extraction (a failed one, an unwritable payload
 // folder, Cancel while it runs), and the whole unattended road from initializePage to the
-// end of the installation over a payload of two ".msi" products and one ".exe" product.
+// end of the installation over a payload of two ".msi" products and one ".exe" product,
+// also when a product fails after another one asked for a restart.
 #include "app/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
@@ -71,6 +72,8 @@ private slots:
     void cancelDuringExtractionStopsIt();
     void unattendedRoad_data();
     void unattendedRoad();
+    void unattendedFailureAfterARestartRequest_data();
+    void unattendedFailureAfterARestartRequest();
 };
 
 void ProgressPageTest::construction()
@@ -401,6 +404,63 @@ void ProgressPageTest::unattendedRoad()
     const QStringList states = Platform::Journal::entries().filter(QStringLiteral("Execution state: "));
     QVERIFY(!states.filter(QStringLiteral("Execution state: ES_CONTINUOUS|ES_SYSTEM_REQUIRED ")).isEmpty());
     QVERIFY(states.last().startsWith(QStringLiteral("Execution state: ES_CONTINUOUS ")));
+}
+
+void ProgressPageTest::unattendedFailureAfterARestartRequest_data()
+{
+    QTest::addColumn<bool>("windowsUpdateTurnsBusy"); // else product B's installation fails
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("a later product fails") << false << 1603;
+    QTest::newRow("Windows Update turns busy before a later product") << true << 1618;
+}
+
+// The page ends an unattended run from inside its failure handling. An earlier product's
+// restart request must not make the wizard's accept take the run for a successful one.
+void ProgressPageTest::unattendedFailureAfterARestartRequest()
+{
+    QFETCH(bool, windowsUpdateTurnsBusy);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    SetThreadExecutionState(ES_CONTINUOUS); // whatever an earlier case left on this thread
+    if (!windowsUpdateTurnsBusy) {
+        machine.setFacts({{QStringLiteral("installerFaults"),
+                           QJsonObject{{QStringLiteral("progress-b.msi"),
+                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
+                                                    {QStringLiteral("result"), 1603}}}}}});
+    }
+    InstallRun run;
+    // Exit status 194 is 3010 here: a restart after the installation, not before it goes on.
+    QVERIFY(run.addFile(ToolPackage, "#!/bin/sh\nexit 194\n"));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *tool = run.addExeProduct(wizard.get(), ToolPackage, QStringLiteral("Tool"), 2);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    if (windowsUpdateTurnsBusy) {
+        connect(tool, &CBaseProduct::installSucceeded, this,
+                [&machine] { machine.setFacts({{QStringLiteral("windowsUpdateBusy"), true}}); });
+    }
+    QList<int> codesSeenByAccept;
+    connect(wizard.get(), &QDialog::accepted, this,
+            [&codesSeenByAccept, &wizard] { codesSeenByAccept.append(wizard->getExitCode()); });
+    ModalResponder responder;
+    LogCapture log;
+
+    page->initializePage(); // as the pre-flight checks do at UI level none
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTest::qWait(100);
+    QVERIFY(wizard->isRestartRequired());
+    QVERIFY(!page->installChain()->isImmediateReboot());
+    QCOMPARE(codesSeenByAccept, QList<int>{exitCode}); // the failure, never 3010
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    QVERIFY(!wizard->isVisible());
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QVERIFY(!isProductInstalled(CodeB));
+    QCOMPARE(page->step(), 5);
 }
 
 QTEST_MAIN(ProgressPageTest)
