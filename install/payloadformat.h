@@ -23,6 +23,18 @@ constexpr int MinimumRecordSize = 4 + 8 + 1 + 8 + 4;
 // The encoded length of a null string; every other length counts UTF-16 bytes.
 constexpr quint32 NullStringLength = 0xFFFFFFFFu;
 
+// Limits on what one table may declare. Bounding by the file's length alone is not enough:
+// a damaged multi-gigabyte file could still make the reader allocate without end. The
+// writer refuses what the reader would refuse, so every payload it writes reads back.
+// A name is a relative path; the longest Windows path has 32,767 UTF-16 units.
+constexpr quint32 MaxNameBytes = 65536;
+// Property names and values are texts of a package's Property table, far below this.
+constexpr quint32 MaxPropertyTextBytes = 1048576;
+// A Property table has a few hundred rows.
+constexpr quint32 MaxPropertyCount = 65536;
+// A suite carries or describes a few hundred files.
+constexpr qint32 MaxEntryCount = 65536;
+
 // Entry data moves in chunks of this size; a compressed block must fit into one chunk,
 // since the reader decompresses every chunk on its own.
 constexpr qint64 ChunkSize = 1048576;

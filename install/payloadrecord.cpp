@@ -46,7 +46,7 @@ public:
         return true;
     }
 
-    bool readString(QString &text, const char *what)
+    bool readString(QString &text, const char *what, quint32 maxBytes)
     {
         quint32 length = 0;
         if (!readNumber(length, what))
@@ -57,6 +57,12 @@ public:
         }
         if (length % 2 != 0)
             return fail(QStringLiteral("the %1 has an odd byte count (%2)").arg(QLatin1String(what)).arg(length));
+        // Checked before the rest of the file: a huge file must not make a huge string.
+        if (length > maxBytes)
+            return fail(QStringLiteral("the %1 is longer (%2 bytes) than the limit of %3 bytes")
+                            .arg(QLatin1String(what))
+                            .arg(length)
+                            .arg(maxBytes));
         if (qint64(length) > remaining())
             return fail(QStringLiteral("the %1 is longer (%2 bytes) than the rest of the file")
                             .arg(QLatin1String(what))
@@ -83,7 +89,7 @@ bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *erro
         return decoder.fail(QStringLiteral("the file ends inside the record"));
 
     PayloadFileEntry read;
-    if (!decoder.readString(read.name, "name"))
+    if (!decoder.readString(read.name, "name", MaxNameBytes))
         return false;
     if (!decoder.readNumber(read.size, "size"))
         return false;
@@ -101,6 +107,9 @@ bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *erro
     quint32 pairCount = 0;
     if (!decoder.readNumber(pairCount, "property count"))
         return false;
+    if (pairCount > MaxPropertyCount)
+        return decoder.fail(
+            QStringLiteral("the property count (%1) exceeds the limit of %2").arg(pairCount).arg(MaxPropertyCount));
     // Each pair needs two string lengths at least.
     if (qint64(pairCount) * 8 > decoder.remaining())
         return decoder.fail(QStringLiteral("the property count (%1) exceeds the rest of the file").arg(pairCount));
@@ -108,7 +117,8 @@ bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *erro
     for (quint32 pair = 0; pair < pairCount; ++pair) {
         QString key;
         QString value;
-        if (!decoder.readString(key, "property name") || !decoder.readString(value, "property value"))
+        if (!decoder.readString(key, "property name", MaxPropertyTextBytes)
+            || !decoder.readString(value, "property value", MaxPropertyTextBytes))
             return false;
         properties.insert(key, value);
     }
@@ -128,6 +138,34 @@ bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *erro
     }
 
     entry = read;
+    return true;
+}
+
+bool PayloadRecord::fitsLimits(const PayloadFileEntry &entry, QString *error)
+{
+    const auto over = [error](const QString &reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    // A string is stored as two bytes per UTF-16 unit.
+    if (qint64(entry.name.size()) * 2 > MaxNameBytes)
+        return over(QStringLiteral("the name is longer (%1 bytes) than the limit of %2 bytes")
+                        .arg(qint64(entry.name.size()) * 2)
+                        .arg(MaxNameBytes));
+    if (quint64(entry.properties.size()) > MaxPropertyCount)
+        return over(QStringLiteral("the property count (%1) exceeds the limit of %2")
+                        .arg(entry.properties.size())
+                        .arg(MaxPropertyCount));
+    for (auto it = entry.properties.constBegin(); it != entry.properties.constEnd(); ++it) {
+        for (const QString &text : {it.key(), it.value()}) {
+            if (qint64(text.size()) * 2 > MaxPropertyTextBytes)
+                return over(QStringLiteral("the property %1 is longer (%2 bytes) than the limit of %3 bytes")
+                                .arg(it.key().left(80))
+                                .arg(qint64(text.size()) * 2)
+                                .arg(MaxPropertyTextBytes));
+        }
+    }
     return true;
 }
 

@@ -11,10 +11,14 @@ class PayloadRecord
 {
 public:
     // Reads the record at the device's position into entry and leaves the position at the
-    // entry's first data byte (its offset). Every length is checked against the rest of the
-    // file before anything is read or allocated, so a damaged record fails at once; error
-    // then says what is wrong.
+    // entry's first data byte (its offset). Every length is checked against the format's
+    // limits and the rest of the file before anything is read or allocated, so a damaged
+    // record fails at once; error then says what is wrong.
     static bool read(QIODevice &file, PayloadFileEntry &entry, QString *error);
+
+    // Whether read() would accept the record of entry: its name and property texts and
+    // its property count stay within the format's limits. error then says what is over.
+    static bool fitsLimits(const PayloadFileEntry &entry, QString *error);
 
     // Writes the record of entry at the device's position; properties go out in descending
     // order of their keys. False when the device refused a write.

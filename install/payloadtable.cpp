@@ -27,6 +27,8 @@ bool PayloadTable::read(QIODevice &file, qint64 payloadOffset, QList<PayloadFile
     qDebug() << "Found" << count << "files";
     if (count <= 0)
         return true;
+    if (count > MaxEntryCount)
+        return fail(QStringLiteral("the entry count %1 exceeds the limit of %2 entries").arg(count).arg(MaxEntryCount));
     const qint64 roomForRecords = length - payloadOffset - HeaderSize;
     if (qint64(count) > roomForRecords / MinimumRecordSize)
         return fail(QStringLiteral("the entry count %1 does not fit into the %2 bytes after the header")

@@ -1,6 +1,6 @@
 // Reads the payload's table: the header at the payload offset, then every entry's record,
-// stepping over each entry's data. Counts and sizes are bounded by the file, so a damaged
-// table ends quickly with an error and no large allocation.
+// stepping over each entry's data. Counts and sizes are bounded by the file and by the
+// format's limits, so a damaged table ends quickly with an error and no large allocation.
 #pragma once
 
 #include "install/payloadfileentry.h"

@@ -72,10 +72,10 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
                           const QString &outputPath)
 {
     m_lastError.clear();
-    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
 
     QString targetPath = m_programPath;
-    if (!outputPath.isEmpty()) {
+    const bool writesCopy = !outputPath.isEmpty();
+    if (writesCopy) {
         // Replacing the output deletes it first: it must not be the program or a source.
         if (isOwnInput(outputPath, sources, virtualSources))
             return fail(QStringLiteral("The output \"%1\" is one of the files the payload is written from")
@@ -87,10 +87,23 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
     }
 
     QFile output(targetPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Append))
-        return fail(QStringLiteral("Failed to open \"%1\"").arg(targetPath));
-
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        fail(QStringLiteral("Failed to open \"%1\"").arg(targetPath));
+        if (writesCopy)
+            discardPartialOutput(output, 0, true);
+        return false;
+    }
     const qint64 start = output.size();
+    if (appendPayload(output, start, sources, virtualSources))
+        return true;
+    discardPartialOutput(output, start, writesCopy);
+    return false;
+}
+
+bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<PayloadSource> &sources,
+                                  const QList<PayloadSource> &virtualSources)
+{
+    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
     if (!writeBytes(output, s_payloadMarker.constData(), s_payloadMarker.size()))
         return false;
 
@@ -108,6 +121,17 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
     qDebug() << "Writing" << entries.size() << "files";
     qDebug() << "Total bytes to write:" << total;
 
+    // A payload the reader would refuse is no payload: refuse it here instead.
+    if (entries.size() > MaxEntryCount)
+        return fail(QStringLiteral("%1 files are more than the %2 a payload can hold")
+                        .arg(entries.size())
+                        .arg(MaxEntryCount));
+    for (const PendingEntry &pending : qAsConst(entries)) {
+        QString reason;
+        if (!PayloadRecord::fitsLimits(pending.entry, &reason))
+            return fail(QStringLiteral("Cannot store \"%1\": %2").arg(pending.source.filePath(), reason));
+    }
+
     const QByteArray counts = bigEndian<qint32>(qint32(entries.size())) + bigEndian<qint64>(total);
     if (!writeBytes(output, counts.constData(), counts.size()))
         return false;
@@ -124,6 +148,27 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
     if (!output.flush())
         return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
     return true;
+}
+
+void PayloadWriter::discardPartialOutput(QFile &output, qint64 originalSize, bool isCopy)
+{
+    if (isCopy) {
+        // The copy was made by this write: without its payload it is of no use, and a
+        // half-written one would pass for an installer.
+        output.close();
+        if (output.remove())
+            qWarning().noquote() << QStringLiteral("Removed the partial output \"%1\"").arg(output.fileName());
+        else
+            qWarning().noquote() << QStringLiteral("Could not remove the partial output \"%1\": %2")
+                                        .arg(output.fileName(), output.errorString());
+        return;
+    }
+    // Appending to the program itself: cut off what was appended, so the program is as it was.
+    if (!output.resize(originalSize))
+        qWarning().noquote() << QStringLiteral("Could not cut \"%1\" back to %2 bytes: %3")
+                                    .arg(output.fileName())
+                                    .arg(originalSize)
+                                    .arg(output.errorString());
 }
 
 bool PayloadWriter::isOwnInput(const QString &outputPath, const QList<PayloadSource> &sources,

@@ -18,7 +18,8 @@ public:
     explicit PayloadWriter(const QString &programPath);
 
     // Sources are stored with their data, virtual sources by their description only.
-    // False on failure, with lastError() saying what went wrong.
+    // False on failure, with lastError() saying what went wrong; the output copy made for
+    // this write is then removed, and a program appended to gets back its former length.
     bool write(const QList<PayloadSource> &sources, const QList<PayloadSource> &virtualSources,
                const QString &outputPath);
 
@@ -31,6 +32,9 @@ private:
         PayloadFileEntry entry;
     };
 
+    bool appendPayload(QFile &output, qint64 start, const QList<PayloadSource> &sources,
+                       const QList<PayloadSource> &virtualSources);
+    void discardPartialOutput(QFile &output, qint64 originalSize, bool isCopy);
     bool isOwnInput(const QString &outputPath, const QList<PayloadSource> &sources,
                     const QList<PayloadSource> &virtualSources) const;
     void collectEntries(const QFileInfo &source, const QString &folder, bool isVirtual,

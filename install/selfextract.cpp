@@ -21,7 +21,9 @@ const char ExtractFailedText[] = QT_TRANSLATE_NOOP(
     "CSelfExtract", "The wizard is unable to extract required files. Start the installation again.");
 
 // Entry names are relative to the destination; an absolute name, a drive letter or a ".."
-// component would reach outside it.
+// component would reach outside it. The last component names the file itself: an empty
+// one or "." would resolve to the folder that holds it, the destination itself when the
+// path is dropped.
 bool staysInsideDestination(const QString &relativeName)
 {
     if (relativeName.startsWith(QLatin1Char('/')))
@@ -29,7 +31,10 @@ bool staysInsideDestination(const QString &relativeName)
     if (relativeName.size() >= 2 && relativeName.at(1) == QLatin1Char(':') && relativeName.at(0).isLetter())
         return false;
     const QStringList parts = relativeName.split(QLatin1Char('/'));
-    return !parts.contains(QStringLiteral(".."));
+    if (parts.contains(QStringLiteral("..")))
+        return false;
+    const QString fileName = parts.last();
+    return !fileName.isEmpty() && fileName != QLatin1String(".");
 }
 
 } // namespace
@@ -84,6 +89,8 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
     QFile program(m_programPath);
     if (!program.open(QIODevice::ReadOnly)) {
         qCritical() << "Cannot open" << m_programPath << "to read its payload:" << program.errorString();
+        // Whatever the file carries is out of reach, so extracting it cannot succeed.
+        m_tableUnusable = true;
         return false;
     }
     const qint64 payloadOffset = PayloadLocator::locate(program);
@@ -95,7 +102,7 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
     PayloadTable table;
     if (!table.read(program, payloadOffset, m_table)) {
         qCritical().noquote() << QStringLiteral("The payload of %1 is damaged: %2").arg(m_programPath, table.errorString());
-        m_tableDamaged = true;
+        m_tableUnusable = true;
         return false;
     }
     files = m_table;
@@ -113,8 +120,8 @@ bool CSelfExtract::extractAll(const QDir &destination)
     QMutexLocker locker(&m_lock);
     if (!m_tableRead)
         readTable();
-    if (m_tableDamaged) {
-        qCritical() << "The payload is damaged; nothing is extracted.";
+    if (m_tableUnusable) {
+        qCritical() << "The payload is damaged or unreadable; nothing is extracted.";
         return false;
     }
     for (const FileEntry &entry : qAsConst(m_table)) {
@@ -131,8 +138,8 @@ bool CSelfExtract::extractFileByName(const QString &name, const QDir &destinatio
     QMutexLocker locker(&m_lock);
     if (!m_tableRead)
         readTable();
-    if (m_tableDamaged) {
-        qCritical() << "The payload is damaged; nothing is extracted.";
+    if (m_tableUnusable) {
+        qCritical() << "The payload is damaged or unreadable; nothing is extracted.";
         return false;
     }
     const QString wanted = Platform::WindowsPath::toSlashes(name);
@@ -239,9 +246,18 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     }
     // The reader restores a compressed entry as one block of at most one chunk, and the
     // block's own length field must agree with the entry, so a lying block cannot make it
-    // allocate more than a chunk.
-    if (entry.compressed && (entry.storedSize > ChunkSize || entry.size > MaxCompressedFileSize)) {
+    // allocate more than a chunk. A block too short for its length field restores nothing.
+    if (entry.compressed
+        && (entry.storedSize < qint64(sizeof(quint32)) || entry.storedSize > ChunkSize
+            || entry.size > MaxCompressedFileSize)) {
         qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:" << entry.name;
+        return false;
+    }
+    // Uncompressed data is the file itself: any other length would write a file of the
+    // wrong size and call it extracted.
+    if (!entry.compressed && entry.storedSize != entry.size) {
+        qCritical() << "CSelfExtract::extractFile fail 9; the stored size" << entry.storedSize
+                    << "differs from the file size" << entry.size << ":" << entry.name;
         return false;
     }
 

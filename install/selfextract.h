@@ -36,7 +36,8 @@ public:
     // Reads the table once per instance and copies it out. A program without a payload
     // succeeds and leaves files untouched; a damaged table fails the first time only.
     bool readFileList(QList<FileEntry> &files);
-    // Writes every non-virtual entry under destination, keeping its relative path.
+    // Writes every non-virtual entry under destination, keeping its relative path. Fails
+    // when the file cannot be opened or its table is damaged.
     bool extractAll(const QDir &destination);
     // Writes the first non-virtual entry whose name ends with name, and drops it from the
     // table when that succeeds.
@@ -91,8 +92,9 @@ private:
     bool m_compressMode = false;
     QList<FileEntry> m_table;
     bool m_tableRead = false;
-    // The table read failed part-way: its entries cannot be trusted for extraction.
-    bool m_tableDamaged = false;
+    // The table read failed, part-way or because the file could not be opened: its
+    // entries cannot be trusted for extraction.
+    bool m_tableUnusable = false;
     QString m_lastError;
     std::atomic<bool> m_cancelRequested{false};
     mutable QRecursiveMutex m_lock;

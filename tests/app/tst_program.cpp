@@ -224,10 +224,15 @@ void TestProgram::extractPayload_data()
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("extracted");
+    // The file after "--infile", in the temporary folder; empty for the written payload.
+    QTest::addColumn<QString>("infile");
 
-    QTest::newRow("everything") << QStringList() << 0 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"};
-    QTest::newRow("one by name") << QStringList{"tscc.msi"} << 0 << QStringList{"support/tscc/tscc.msi"};
-    QTest::newRow("first missing stops") << QStringList{"missing.msi", "EducationBundle.txt"} << 1 << QStringList();
+    QTest::newRow("everything") << QStringList() << 0 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"}
+                                << QString();
+    QTest::newRow("one by name") << QStringList{"tscc.msi"} << 0 << QStringList{"support/tscc/tscc.msi"} << QString();
+    QTest::newRow("first missing stops") << QStringList{"missing.msi", "EducationBundle.txt"} << 1 << QStringList()
+                                         << QString();
+    QTest::newRow("payload file missing") << QStringList() << 1 << QStringList() << QStringLiteral("missing");
 }
 
 void TestProgram::extractPayload()
@@ -235,13 +240,17 @@ void TestProgram::extractPayload()
     QFETCH(QStringList, files);
     QFETCH(int, exitCode);
     QFETCH(QStringList, extracted);
-    const QString setup = writePayload();
-    QVERIFY(!setup.isEmpty());
+    QFETCH(QString, infile);
+    const QString written = writePayload();
+    QVERIFY(!written.isEmpty());
+    const QString setup = infile.isEmpty() ? written : m_temp->filePath(infile);
     const QString out = m_temp->filePath(QStringLiteral("out"));
     QStringList arguments{QStringLiteral("--extract"), QStringLiteral("--infile"), setup, QStringLiteral("--outdir"), out};
     for (const QString &file : files)
         arguments << QStringLiteral("--file") << file;
     QCOMPARE(run(programPath(), arguments), exitCode);
+    if (!infile.isEmpty())
+        QVERIFY(logText().contains(QStringLiteral("nothing is extracted")));
 
     for (const QString &name : {QStringLiteral("EducationBundle.txt"), QStringLiteral("support/tscc/tscc.msi")})
         QCOMPARE(QFile::exists(out + QLatin1Char('/') + name), extracted.contains(name));

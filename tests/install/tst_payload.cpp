@@ -2,6 +2,7 @@
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/selfextract.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/pefixture.h"
 #include "tests/support/testmachine.h"
 
@@ -184,8 +185,10 @@ private slots:
     void tableReadsHandWrittenEntries();
     void damagedTableFailsFast_data();
     void damagedTableFailsFast();
-    void badCompressedBlockFailsExtraction_data();
-    void badCompressedBlockFailsExtraction();
+    void tableLimitsHoldInAHugeFile_data();
+    void tableLimitsHoldInAHugeFile();
+    void badEntryDataFailsExtraction_data();
+    void badEntryDataFailsExtraction();
     void namesLeavingTheDestinationAreRefused_data();
     void namesLeavingTheDestinationAreRefused();
 
@@ -199,6 +202,8 @@ private slots:
     void singletonLifecycle();
 
     void writerNeverDeletesItsInputs();
+    void failedWriteLeavesNoPartialOutput_data();
+    void failedWriteLeavesNoPartialOutput();
     void compressionThreadSignalsItsResult();
     void writerToolAppendsAPayload();
     void writerToolRefusesToOverwriteItsProgram();
@@ -585,7 +590,76 @@ void PayloadTest::damagedTableFailsFast()
     QVERIFY(!QFileInfo::exists(path("extracted")));
 }
 
-void PayloadTest::badCompressedBlockFailsExtraction_data()
+void PayloadTest::tableLimitsHoldInAHugeFile_data()
+{
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<bool>("accepted");
+
+    using namespace PayloadFormat;
+    const auto header = [](qint32 count) { return Marker + be<qint32>(count) + be<qint64>(0); };
+    // Name, size, compressed flag and stored size of a virtual entry named "a.txt".
+    const QByteArray virtualEntry = encoded("a.txt") + be<qint64>(0) + QByteArray(1, '\0') + be<qint64>(0);
+    // Lengths of 2 GiB and more do not fit into a signed 32-bit size.
+    const quint32 beyondInt = 0x80000000u;
+
+    QTest::newRow("name beyond 2 GiB") << header(1) + be<quint32>(beyondInt) << false;
+    QTest::newRow("name over the limit") << header(1) + be<quint32>(MaxNameBytes + 2) << false;
+    QTest::newRow("name at the limit") << header(1) + be<quint32>(MaxNameBytes) << true;
+    QTest::newRow("property name beyond 2 GiB")
+        << header(1) + virtualEntry + be<quint32>(1) + be<quint32>(beyondInt) << false;
+    QTest::newRow("property name over the limit")
+        << header(1) + virtualEntry + be<quint32>(1) + be<quint32>(MaxPropertyTextBytes + 2) << false;
+    QTest::newRow("property value beyond 2 GiB")
+        << header(1) + virtualEntry + be<quint32>(1) + encoded("Key") + be<quint32>(beyondInt) << false;
+    QTest::newRow("property value over the limit")
+        << header(1) + virtualEntry + be<quint32>(1) + encoded("Key") + be<quint32>(MaxPropertyTextBytes + 2)
+        << false;
+    QTest::newRow("property value at the limit")
+        << header(1) + virtualEntry + be<quint32>(1) + encoded("Key") + be<quint32>(MaxPropertyTextBytes) << true;
+    QTest::newRow("property count over the limit")
+        << header(1) + virtualEntry + be<quint32>(MaxPropertyCount + 1) << false;
+    QTest::newRow("property count at the limit") << header(1) + virtualEntry + be<quint32>(MaxPropertyCount) << true;
+    QTest::newRow("entry count over the limit") << header(MaxEntryCount + 1) << false;
+    QTest::newRow("entry count at the limit") << header(MaxEntryCount) << true;
+}
+
+void PayloadTest::tableLimitsHoldInAHugeFile()
+{
+    QFETCH(QByteArray, table);
+    QFETCH(bool, accepted);
+    // Zeros after the table's start, then the trailer: a sparse file of over 2 GiB, so
+    // that the rest of the file never stops a length on its own.
+    const QByteArray image = programImage();
+    const qint64 length = Q_INT64_C(0x80100000);
+    {
+        QFile file(path("program"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(image + table), qint64(image.size() + table.size()));
+        QVERIFY2(file.resize(length), qPrintable(file.errorString()));
+        QVERIFY(file.seek(length));
+        QCOMPARE(file.write(trailer(image.size())), qint64(PayloadFormat::TrailerSize));
+    }
+
+    LogCapture log;
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(reader.readFileList(entries), accepted);
+    QVERIFY(timer.elapsed() < 10000);
+    const QString critical = LogCapture::lines(QtCriticalMsg).join(QLatin1Char('\n'));
+    if (accepted) {
+        QVERIFY(!entries.isEmpty());
+        QVERIFY(critical.isEmpty());
+    } else {
+        QVERIFY2(critical.contains(QStringLiteral("is damaged")) && critical.contains(QStringLiteral("the limit of")),
+                 qPrintable(critical));
+        QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+        QVERIFY(!QFileInfo::exists(path("extracted")));
+    }
+}
+
+void PayloadTest::badEntryDataFailsExtraction_data()
 {
     QTest::addColumn<FixtureEntry>("entry");
 
@@ -604,19 +678,30 @@ void PayloadTest::badCompressedBlockFailsExtraction_data()
 
     FixtureEntry tooShort{"a.txt", 10, true, 2, {}, "ab"};
     QTest::newRow("shorter than its length field") << tooShort;
+
+    FixtureEntry emptyBlock{"a.txt", 5, true, 0, {}, {}};
+    QTest::newRow("empty compressed block") << emptyBlock;
+
+    // Uncompressed data is the file itself: its length must be the file's.
+    FixtureEntry storedShorter{"a.txt", 100, false, 3, {}, "abc"};
+    QTest::newRow("stored shorter than the file") << storedShorter;
+    FixtureEntry storedLonger{"a.txt", 3, false, 5, {}, "abcde"};
+    QTest::newRow("stored longer than the file") << storedLonger;
 }
 
-void PayloadTest::badCompressedBlockFailsExtraction()
+void PayloadTest::badEntryDataFailsExtraction()
 {
     QFETCH(FixtureEntry, entry);
     writeFile(path("program"), programWith({entry, FixtureEntry::file("b.txt", "b")}));
 
+    LogCapture log;
     CSelfExtract reader(path("program"));
     QList<CSelfExtract::FileEntry> entries;
     QVERIFY(reader.readFileList(entries));
     QVERIFY(!reader.extractAll(QDir(path("extracted"))));
     QVERIFY(!QFileInfo::exists(path("extracted/b.txt")));
     QVERIFY(!reader.extractFileByName("a.txt", QDir(path("single")), true));
+    QCOMPARE(LogCapture::count(QStringLiteral("CSelfExtract::extractFile fail")), 2);
 }
 
 void PayloadTest::namesLeavingTheDestinationAreRefused_data()
@@ -631,14 +716,24 @@ void PayloadTest::namesLeavingTheDestinationAreRefused_data()
     QTest::newRow("windows absolute") << "%2\\evil.txt";
     QTest::newRow("drive") << "C:\\evil.txt";
     QTest::newRow("drive relative") << "c:evil.txt";
+    // These name no file: they resolve to the folder that holds it, the destination itself
+    // when the path is dropped.
+    QTest::newRow("null") << QString();
+    QTest::newRow("empty") << "";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("trailing slash") << "x/";
+    QTest::newRow("trailing backslash") << "x\\";
+    QTest::newRow("trailing dot") << "x/.";
 }
 
 void PayloadTest::namesLeavingTheDestinationAreRefused()
 {
     QFETCH(QString, name);
     // Absolute names point into this test's own folder, never elsewhere.
-    name.replace("%1", m_dir->path());
-    name.replace("%2", QString(m_dir->path()).replace('/', '\\'));
+    if (!name.isNull()) {
+        name.replace("%1", m_dir->path());
+        name.replace("%2", QString(m_dir->path()).replace('/', '\\'));
+    }
     writeFile(path("program"),
               programWith({FixtureEntry::file("first.txt", "first"), FixtureEntry::file(name, "evil"),
                            FixtureEntry::file("last.txt", "last")}));
@@ -651,6 +746,18 @@ void PayloadTest::namesLeavingTheDestinationAreRefused()
 
     QCOMPARE(filesBelow(m_dir->path()), QStringList({"a/b/extracted/first.txt", "program"}));
     QCOMPARE(reader.getFileList(), QStringList({destination.filePath("first.txt")}));
+
+    // Alone, and into destinations that do not exist yet, so that no earlier entry has
+    // made them folders. A name matches itself, the empty one every entry.
+    writeFile(path("alone"), programWith({FixtureEntry::file(name, "evil")}));
+    CSelfExtract alone(path("alone"));
+    QVERIFY(!alone.extractAll(QDir(path("all"))));
+    QVERIFY(!alone.extractFileByName(name, QDir(path("kept")), true));
+    QVERIFY(!alone.extractFileByName(name, QDir(path("flat")), false));
+    for (const char *folder : {"all", "kept", "flat"})
+        QVERIFY2(!QFileInfo::exists(path(folder)), folder);
+    QCOMPARE(filesBelow(m_dir->path()), QStringList({"a/b/extracted/first.txt", "alone", "program"}));
+    QVERIFY(alone.getFileList().isEmpty());
 }
 
 void PayloadTest::extractFileByNameKeepsOrDropsThePath()
@@ -826,6 +933,42 @@ void PayloadTest::writerNeverDeletesItsInputs()
     QVERIFY(writer.lastError().startsWith("Failed to copy"));
 }
 
+void PayloadTest::failedWriteLeavesNoPartialOutput_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("vanishedSource");
+    QTest::addColumn<bool>("toCopy");
+
+    // A name the reader would refuse: the writer refuses it before writing any entry.
+    const QString longFolder(40000, QLatin1Char('x'));
+    QTest::newRow("source vanished, into a copy") << QString() << true << true;
+    QTest::newRow("source vanished, appended to the program") << QString() << true << false;
+    QTest::newRow("name over the limit, into a copy") << longFolder << false << true;
+    QTest::newRow("name over the limit, appended to the program") << longFolder << false << false;
+}
+
+void PayloadTest::failedWriteLeavesNoPartialOutput()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, vanishedSource);
+    QFETCH(bool, toCopy);
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    writeFile(path("packages/a.txt"), "a");
+    // Listed with the folder, gone when its turn comes: opening it fails after "a.txt" is
+    // written.
+    if (vanishedSource)
+        QVERIFY(QFile::link(path("gone"), path("packages/b.txt")));
+
+    CSelfExtract writer(path("program"));
+    QVERIFY(!writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(path("packages")), folder)}, {},
+                                 toCopy ? path("out") : QString()));
+    QVERIFY(!writer.lastError().isEmpty());
+    QVERIFY(!QFileInfo::exists(path("out")));
+    QCOMPARE(readFile(path("program")), image);
+    QCOMPARE(readFile(path("packages/a.txt")), QByteArray("a"));
+}
+
 void PayloadTest::compressionThreadSignalsItsResult()
 {
     writeFile(path("program"), programImage());
@@ -907,6 +1050,15 @@ void PayloadTest::writerToolRefusesToOverwriteItsProgram()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 1);
     QVERIFY(!QFileInfo::exists(path("out")));
+
+    // A failure half-way through leaves no half-written installer behind.
+    QVERIFY(QFile::link(path("gone"), path("packages/b.txt")));
+    process.start(tool, {path("program"), path("packages"), path("out")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY(process.readAllStandardError().contains("for reading"));
+    QVERIFY(!QFileInfo::exists(path("out")));
+    QCOMPARE(readFile(path("program")), image);
 }
 
 void PayloadTest::obsoleteUpgradeCodeListsHoldRegistryGuids()
