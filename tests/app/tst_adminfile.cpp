@@ -3,6 +3,7 @@
 #include "app/adminfile.h"
 #include "app/savedrestartproperties.h"
 #include "common/preferences.h"
+#include "platform/registrysettings.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testmachine.h"
 
@@ -12,7 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 using PropertyMap = QMap<QString, QString>;
+using StoredListChange = std::function<void(QStringList &)>;
+Q_DECLARE_METATYPE(StoredListChange)
 
 namespace {
 
@@ -33,6 +38,13 @@ QByteArray adminDocument(const QByteArray &properties)
 const QByteArray publishedMarker = "<Property name=\"$AI_SELVADRA_PUBLISHED\">1</Property>";
 const QString notPublished = QStringLiteral("Ensure that 'Publish' is used in Selvadra");
 const QString noNewProperty = QStringLiteral("Could not retrieve any Admin properties");
+
+// The saved list as it is stored, before any secret is opened.
+Platform::RegistrySettings storedSettings()
+{
+    return Platform::RegistrySettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"));
+}
+const QString storedListKey = QStringLiteral("InstallerTemp/RunOnceArguments");
 
 } // namespace
 
@@ -313,6 +325,135 @@ private slots:
         PropertyMap map;
         QCOMPARE(saved.mergeInto(map), 1);
         QCOMPARE(map, mapOf({QStringLiteral("C"), QStringLiteral("3")}));
+    }
+
+    void savedSecretsAreProtected_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("storedProtected");
+
+        QTest::newRow("password") << "PROXYPASSWORD" << "s3cret" << true;
+        QTest::newRow("pwd in lower case") << "db_pwd" << "p@ss w0rd" << true;
+        QTest::newRow("key") << "SITE_KEY" << "A1-B2-C3" << true;
+        QTest::newRow("token, not ASCII") << "API_TOKEN" << QStringLiteral("t\u00f6k-\u05e9") << true;
+        QTest::newRow("secret that looks stored") << "CLIENT_SECRET" << "@Protected(not really)" << true;
+        QTest::newRow("empty secret stays empty") << "PROXYPASSWORD" << "" << false;
+        QTest::newRow("ordinary value") << "INSTALLDIR" << "C:/Program Files (x86)/Zelto" << false;
+        QTest::newRow("ordinary value in the stored form") << "NOTE" << "@Protected(abc)" << false;
+    }
+
+    void savedSecretsAreProtected()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QFETCH(bool, storedProtected);
+
+        TestMachine machine;
+        const QStringList list{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1"), name, value,
+                               QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")};
+        QVERIFY(SavedRestartProperties().save(list));
+
+        // Everything but a secret value is stored exactly as given.
+        const QStringList stored = storedSettings().stringList(storedListKey);
+        QCOMPARE(stored.size(), list.size());
+        for (int i = 0; i < list.size(); ++i) {
+            if (i != 3)
+                QCOMPARE(stored.at(i), list.at(i));
+        }
+        if (storedProtected) {
+            QVERIFY2(stored.at(3).startsWith(QStringLiteral("@Protected(")), qPrintable(stored.at(3)));
+            QVERIFY(stored.at(3).endsWith(QLatin1Char(')')));
+            QVERIFY2(!stored.at(3).contains(value), qPrintable(stored.at(3)));
+        } else {
+            QCOMPARE(stored.at(3), value);
+        }
+
+        LogCapture log;
+        PropertyMap map;
+        QCOMPARE(SavedRestartProperties().mergeInto(map), 3);
+        QCOMPARE(map, mapOf(list));
+        if (storedProtected)
+            QVERIFY(!LogCapture::text().contains(value));
+    }
+
+    void damagedProtectedValueIsLeftOut_data()
+    {
+        QTest::addColumn<StoredListChange>("change");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("leftOut");
+
+        // The stored list: INSTALLDIR, PROXYPASSWORD (index 3 sealed), OTHER.
+        const QString password = QStringLiteral("PROXYPASSWORD");
+        QTest::newRow("a character of the blob changed") << StoredListChange([](QStringList &stored) {
+            QString &sealed = stored[3];
+            const int at = sealed.size() / 2;
+            sealed[at] = sealed.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        }) << QString() << password;
+        QTest::newRow("cut short") << StoredListChange([](QStringList &stored) { stored[3].remove(stored[3].size() - 5, 4); })
+                                   << QString() << password;
+        QTest::newRow("closing parenthesis missing")
+            << StoredListChange([](QStringList &stored) { stored[3].chop(1); }) << QString() << password;
+        QTest::newRow("not base64") << StoredListChange([](QStringList &stored) {
+            stored[3] = QStringLiteral("@Protected(!not base64!)");
+        }) << QString() << password;
+        QTest::newRow("empty blob") << StoredListChange([](QStringList &stored) {
+            stored[3] = QStringLiteral("@Protected()");
+        }) << QString() << password;
+        QTest::newRow("moved to another secret name") << StoredListChange([](QStringList &stored) {
+            stored[2] = QStringLiteral("DB_PASSWORD");
+        }) << QString() << QStringLiteral("DB_PASSWORD");
+        QTest::newRow("saved by another user") << StoredListChange([](QStringList &) {}) << QStringLiteral("Ana")
+                                               << password;
+    }
+
+    void damagedProtectedValueIsLeftOut()
+    {
+        QFETCH(StoredListChange, change);
+        QFETCH(QString, user);
+        QFETCH(QString, leftOut);
+
+        TestMachine machine;
+        QVERIFY(SavedRestartProperties().save({QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto"),
+                                               QStringLiteral("PROXYPASSWORD"), QStringLiteral("s3cret"),
+                                               QStringLiteral("OTHER"), QStringLiteral("saved")}));
+        QStringList stored = storedSettings().stringList(storedListKey);
+        QCOMPARE(stored.size(), 6);
+        change(stored);
+        QVERIFY(storedSettings().setStringList(storedListKey, stored));
+        if (!user.isEmpty())
+            machine.setFacts({{QStringLiteral("userName"), user}});
+
+        // A value given earlier (command line, admin file) stays when the saved one is left out.
+        PropertyMap map = mapOf({leftOut, QStringLiteral("from the command line")});
+        LogCapture log;
+        QCOMPARE(SavedRestartProperties().mergeInto(map), 2);
+        QCOMPARE(map, mapOf({QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto"), leftOut,
+                             QStringLiteral("from the command line"), QStringLiteral("OTHER"),
+                             QStringLiteral("saved")}));
+        const QStringList warnings = log.lines(QtWarningMsg);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains(QLatin1Char('"') + leftOut + QLatin1Char('"')), qPrintable(warnings.first()));
+        QVERIFY(!LogCapture::text().contains(QStringLiteral("s3cret")));
+        QVERIFY(!LogCapture::text().contains(stored.at(3)));
+    }
+
+    void saveFailsWhenASecretCannotBeProtected()
+    {
+        TestMachine machine;
+        SavedRestartProperties saved;
+        QVERIFY(saved.save({QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto")}));
+        // A file where the user's key belongs: no secret can be protected on this machine.
+        machine.writeFile(QStringLiteral("dataprotection"), QByteArray("not a folder"));
+
+        LogCapture log;
+        QVERIFY(!saved.save({QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Other"),
+                             QStringLiteral("PROXYPASSWORD"), QStringLiteral("s3cret")}));
+        QVERIFY(!log.lines(QtWarningMsg).filter(QStringLiteral("\"PROXYPASSWORD\"")).isEmpty());
+        QVERIFY(!LogCapture::text().contains(QStringLiteral("s3cret")));
+        // Nothing was written: the earlier list is still there as it was.
+        QCOMPARE(storedSettings().stringList(storedListKey),
+                 (QStringList{QStringLiteral("INSTALLDIR"), QStringLiteral("C:/Zelto")}));
     }
 
     void noSavedProperties()

@@ -5,6 +5,7 @@
 #include "app/uilevel.h"
 #include "common/preferences.h"
 #include "platform/journal.h"
+#include "platform/registrysettings.h"
 #include "platform/winreg.h"
 #include "platform/winshutdown.h"
 #include "tests/support/logcapture.h"
@@ -315,6 +316,19 @@ void TestRestart::savedPropertiesReadBackByResumedRun()
     const QString hive = QString::fromUtf8(machine.readFile(QStringLiteral("registry/HKCU.reg")));
     QVERIFY(hive.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane\\InstallerTemp]")));
     QVERIFY2(hive.contains(hiveForm), qPrintable(hive));
+
+    // The secret is not stored in clear; every other entry is stored as it is.
+    const QStringList stored = Platform::RegistrySettings(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"))
+                                   .stringList(QStringLiteral("InstallerTemp/RunOnceArguments"));
+    QCOMPARE(stored.size(), expectedList.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        if (i % 2 == 1 && stored.at(i - 1) == QLatin1String("SITE_KEY")) {
+            QVERIFY2(stored.at(i).startsWith(QStringLiteral("@Protected(")), qPrintable(stored.at(i)));
+            QVERIFY(!stored.at(i).contains(QStringLiteral("A1-B2-C3")));
+        } else {
+            QCOMPARE(stored.at(i), expectedList.at(i));
+        }
+    }
 
     // The log shows the command and the list, with the secret-looking value masked.
     const QStringList runOnceLines = LogCapture::linesStartingWith(QStringLiteral("RunOnce:"));
