@@ -534,7 +534,7 @@ void CCorrimand::registerResume()
                               m_uiLevel, m_payloadFolder.absolutePath());
     const QStringList properties = restartPropertyList();
 
-    // The registry keeps the values as they are for the resumed run; the log masks secrets.
+    // The resumed run gets the values back (secrets sealed for this user); the log masks secrets.
     QStringList loggedProperties;
     for (int i = 0; i + 1 < properties.size(); i += 2)
         loggedProperties << properties.at(i) << maskedPropertyValue(properties.at(i), properties.at(i + 1));

@@ -27,6 +27,11 @@ void PostWithFilter::Send(const QUrl &filterUrl, const RawHeaderList &headers, Q
     d->Send(filterUrl, headers, filterData);
 }
 
+void PostWithFilter::SetTransferTimeout(int milliseconds)
+{
+    d->setTransferTimeout(milliseconds);
+}
+
 void PostWithFilter::Abort()
 {
     emit Aborted(this);

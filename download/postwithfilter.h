@@ -10,6 +10,9 @@
 //  - the callback refuses: FilterBlocked;
 //  - the callback accepts without URL: FilterPassed, Finished (empty);
 //  - the callback accepts with a URL: FilterPassed, [NetworkError], Finished (the answer).
+// A request fails also when a redirection is refused (NetworkError carries the redirecting
+// answer, Finished no data) or when it cannot be sent at all (NetworkError with a null
+// reply), and when no data moves for the transfer time-out (30 s unless set).
 #pragma once
 
 #include <QByteArray>
@@ -29,6 +32,8 @@ namespace QtDownloader {
 
 // Header name and value pairs, sent in list order.
 using RawHeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+constexpr int DefaultTransferTimeoutMs = 30000;
 
 class PostWithFilter;
 
@@ -56,6 +61,8 @@ public slots:
     // filterData is the filter request's body (may be null); it stays the caller's.
     void Send(const QUrl &filterUrl, const QtDownloader::RawHeaderList &headers,
               QIODevice *filterData);
+    // A request that moves no data for this long is aborted and ends with NetworkError.
+    void SetTransferTimeout(int milliseconds);
     // Aborts the running request; it ends with NetworkError (operation canceled).
     void Abort();
 

@@ -92,7 +92,8 @@ void PostWithFilter_pimpl::Send(const QUrl &filterUrl, const RawHeaderList &head
         runFilter(QByteArray());
         return;
     }
-    startChain(filterUrl, headers, filterData, [this](QNetworkReply *reply) { onFilterAnswer(reply); });
+    startChain(filterUrl, headers, filterData,
+               [this](QNetworkReply *reply, bool failed) { onFilterAnswer(reply, failed); });
 }
 
 void PostWithFilter_pimpl::startChain(const QUrl &url, const RawHeaderList &headers,
@@ -125,6 +126,8 @@ QNetworkReply *PostWithFilter_pimpl::post(const QUrl &url, const RequestChain &c
     // Redirections are followed here, with the POST and its body, whatever the manager's
     // own policy says.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A server that accepts and never answers must not keep the caller waiting for ever.
+    request.setTransferTimeout(m_transferTimeoutMs);
     QNetworkReply *reply = m_manager->post(request, chain.body);
     connect(this, &PostWithFilter_pimpl::Aborted, reply, &QNetworkReply::abort);
     m_running.append(reply);
@@ -135,7 +138,7 @@ void PostWithFilter_pimpl::runChain(const QUrl &url, const std::shared_ptr<Reque
 {
     QNetworkReply *reply = post(url, *chain);
     if (!reply) {
-        chain->continuation(nullptr);
+        chain->continuation(nullptr, true);
         return;
     }
     chain->visited.append(url);
@@ -156,13 +159,13 @@ void PostWithFilter_pimpl::onChainReply(QNetworkReply *reply, const QUrl &url,
         if (!isHttp(target) && !isHttps(target)) {
             qWarning().noquote() << "Refusing redirection to" << target.toDisplayString();
             reply->deleteLater();
-            chain->continuation(nullptr);
+            chain->continuation(reply, true);
             return;
         }
         if (isHttps(url) && isHttp(target)) {
             qWarning().noquote() << "Refusing redirection from HTTPS to HTTP:" << target.toDisplayString();
             reply->deleteLater();
-            chain->continuation(nullptr);
+            chain->continuation(reply, true);
             return;
         }
         qDebug().noquote() << "redirecting to:" << target.toDisplayString();
@@ -179,17 +182,17 @@ void PostWithFilter_pimpl::onChainReply(QNetworkReply *reply, const QUrl &url,
     }
     // Receivers read the reply while the continuation's signals are delivered.
     reply->deleteLater();
-    chain->continuation(reply);
+    chain->continuation(reply, false);
 }
 
-void PostWithFilter_pimpl::onFilterAnswer(QNetworkReply *reply)
+void PostWithFilter_pimpl::onFilterAnswer(QNetworkReply *reply, bool failed)
 {
-    if (reply && reply->error() == QNetworkReply::NoError && reply->isOpen() && reply->isReadable()) {
+    if (!failed && reply && reply->error() == QNetworkReply::NoError && reply->isOpen() && reply->isReadable()) {
         runFilter(reply->readAll());
         return;
     }
     QPointer<PostWithFilter_pimpl> alive(this);
-    if (reply && reply->error() != QNetworkReply::NoError) {
+    if (failed || (reply && reply->error() != QNetworkReply::NoError)) {
         emit NetworkError(reply);
         if (!alive)
             return;
@@ -220,16 +223,17 @@ void PostWithFilter_pimpl::runFilter(const QByteArray &answer)
         emit Finished(QByteArray());
         return;
     }
-    startChain(url, headers, body, [this](QNetworkReply *reply) { onUploadAnswer(reply); });
+    startChain(url, headers, body, [this](QNetworkReply *reply, bool failed) { onUploadAnswer(reply, failed); });
 }
 
-void PostWithFilter_pimpl::onUploadAnswer(QNetworkReply *reply)
+void PostWithFilter_pimpl::onUploadAnswer(QNetworkReply *reply, bool failed)
 {
+    // A refused redirection's body is no answer of the service.
     QByteArray data;
-    if (reply && reply->isOpen() && reply->isReadable())
+    if (!failed && reply && reply->isOpen() && reply->isReadable())
         data = reply->readAll();
     QPointer<PostWithFilter_pimpl> alive(this);
-    if (reply && reply->error() != QNetworkReply::NoError) {
+    if (failed || (reply && reply->error() != QNetworkReply::NoError)) {
         emit NetworkError(reply);
         if (!alive)
             return;

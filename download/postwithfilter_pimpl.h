@@ -25,6 +25,7 @@ public:
     ~PostWithFilter_pimpl() override;
 
     void Send(const QUrl &filterUrl, const RawHeaderList &headers, QIODevice *filterData);
+    void setTransferTimeout(int milliseconds) { m_transferTimeoutMs = milliseconds; }
 
 signals:
     void NetworkError(QNetworkReply *reply);
@@ -36,7 +37,10 @@ signals:
 
 private:
     struct RequestChain;
-    using Continuation = std::function<void(QNetworkReply *)>;
+    // The chain's last answer, and whether the chain failed without a network error of its
+    // own (a refused redirection, a request that could not be sent: then reply is the
+    // refused answer or null).
+    using Continuation = std::function<void(QNetworkReply *reply, bool failed)>;
 
     void startChain(const QUrl &url, const RawHeaderList &headers, QIODevice *body,
                     Continuation continuation);
@@ -45,14 +49,15 @@ private:
                       const std::shared_ptr<RequestChain> &chain);
     QNetworkReply *post(const QUrl &url, const RequestChain &chain);
 
-    void onFilterAnswer(QNetworkReply *reply);
+    void onFilterAnswer(QNetworkReply *reply, bool failed);
     void runFilter(const QByteArray &answer);
-    void onUploadAnswer(QNetworkReply *reply);
+    void onUploadAnswer(QNetworkReply *reply, bool failed);
 
     PostWithFilter *m_owner;
     QNetworkAccessManager *m_manager;
     FilterCallback m_filter;
     QList<QPointer<QNetworkReply>> m_running;
+    int m_transferTimeoutMs = DefaultTransferTimeoutMs;
 };
 
 } // namespace detail

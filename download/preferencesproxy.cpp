@@ -32,6 +32,9 @@ PreferencesProxy::PreferencesProxy()
         // A port that is not a number is as good as none.
         port = DefaultPort;
     }
+    // Nor is one that no TCP port can be: it must not wrap around to another port.
+    if (port < 1 || port > 65535)
+        port = DefaultPort;
     m_proxies.insert(QStringLiteral("all"),
                      QNetworkProxy(QNetworkProxy::HttpProxy, QString::fromStdWString(host),
                                    static_cast<quint16>(port)));

@@ -43,13 +43,13 @@ ProxyDialog::ProxyDialog(QWidget *parent, Qt::WindowFlags flags)
     layout->setContentsMargins(9, 9, 9, 9);
 
     m_infoLabel = new QLabel(this);
-    m_infoLabel->setObjectName(QStringLiteral("ProxyDialog::Label::Info"));
+    m_infoLabel->setObjectName(QStringLiteral("proxylabel"));
     m_infoLabel->setWordWrap(true);
     m_infoLabel->hide();
     layout->addWidget(m_infoLabel);
 
     m_realmLabel = new QLabel(this);
-    m_realmLabel->setObjectName(QStringLiteral("ProxyDialog::Label::Realm"));
+    m_realmLabel->setObjectName(QStringLiteral("realmlabel"));
     m_realmLabel->setWordWrap(true);
     m_realmLabel->hide();
     layout->addWidget(m_realmLabel);
@@ -71,7 +71,7 @@ ProxyDialog::ProxyDialog(QWidget *parent, Qt::WindowFlags flags)
     layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     m_otherProxyFrame = new QFrame(this);
-    m_otherProxyFrame->setObjectName(QStringLiteral("ProxyDialog::Frame::OtherProxy"));
+    m_otherProxyFrame->setObjectName(QStringLiteral("otherproxyframe"));
     m_otherProxyFrame->setFrameShape(QFrame::NoFrame);
     m_otherProxyFrame->setEnabled(false);
     connect(m_otherProxyButton, &QRadioButton::toggled, m_otherProxyFrame, &QFrame::setEnabled);
@@ -123,7 +123,7 @@ ProxyDialog::ProxyDialog(QWidget *parent, Qt::WindowFlags flags)
     layout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttonBox->setObjectName(QStringLiteral("ProxyDialog::ButtonBox::Buttons"));
+    m_buttonBox->setObjectName(QStringLiteral("proxybuttonbox"));
     m_buttonBox->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("ProxyDialog::Button::OK"));
     m_buttonBox->button(QDialogButtonBox::Cancel)
         ->setObjectName(QStringLiteral("ProxyDialog::Button::Cancel"));

@@ -262,6 +262,12 @@ void CInstallChain::removeObsoleteProducts()
     QtPort::WaitWithQtEvents wait([&removal] { return removal.isRunning(); });
     wait.Wait();
 
+    // A removal that a restart must finish makes the run end as one that needs a restart.
+    if (removal.result() == int(ERROR_SUCCESS_REBOOT_REQUIRED)) {
+        qDebug() << "An outdated product needs a restart to finish its removal";
+        m_wizard->rebootRequired(false);
+    }
+
     const quint32 elapsed = tickCount() - start;
     if (elapsed != 0) {
         emit analyticsEvent(m_wizard->windowTitle(), QStringLiteral("Removing outdated products"), elapsed);

@@ -8,6 +8,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -138,6 +139,8 @@ private slots:
     void sequences_data();
     void sequences();
     void unreachableFilterService();
+    void silentServiceTimesOut_data();
+    void silentServiceTimesOut();
     void emptyFilterUrlSkipsTheFirstPost();
     void redirectedPostSendsTheBodyAgain_data();
     void redirectedPostSendsTheBodyAgain();
@@ -262,6 +265,44 @@ void TestPostWithFilter::unreachableFilterService()
     QCOMPARE(log.events, (QStringList{"NetworkError", "FilterBlocked", "Finished"}));
     QCOMPARE(log.networkError, QNetworkReply::ConnectionRefusedError);
     QCOMPARE(script.calls, 0);
+}
+
+void TestPostWithFilter::silentServiceTimesOut_data()
+{
+    QTest::addColumn<bool>("duringUpload");
+    QTest::addColumn<QStringList>("expectedEvents");
+    QTest::newRow("filter request") << false << QStringList{"NetworkError", "FilterBlocked", "Finished"};
+    QTest::newRow("upload") << true << QStringList{"FilterPassed", "NetworkError", "Finished"};
+}
+
+// A service that takes the request and never answers ends the sequence after the transfer
+// time-out instead of keeping its owner waiting.
+void TestPostWithFilter::silentServiceTimesOut()
+{
+    QFETCH(bool, duringUpload);
+    QFETCH(QStringList, expectedEvents);
+    TestMachine machine;
+    TestHttpServer server;
+    server.setResponse(QStringLiteral("/silent"), TestHttpResponse::silent());
+
+    FilterScript script;
+    script.uploadUrl = server.url(QStringLiteral("/silent"));
+    auto poster = makePoster(m_manager, &script);
+    poster->SetTransferTimeout(300);
+    SignalLog log;
+    log.attach(poster.get());
+    QElapsedTimer timer;
+    timer.start();
+    if (duringUpload)
+        poster->Send(QUrl(), RawHeaderList(), nullptr);
+    else
+        poster->Send(server.url(QStringLiteral("/silent")), JsonHeaders, filterData(poster.get()));
+    waitForEnd(log);
+
+    QCOMPARE(log.events, expectedEvents);
+    QVERIFY(log.networkError != QNetworkReply::NoError);
+    QVERIFY(log.finishedData.isEmpty());
+    QVERIFY(timer.elapsed() < SignalTimeoutMs);
 }
 
 void TestPostWithFilter::emptyFilterUrlSkipsTheFirstPost()
@@ -452,8 +493,8 @@ void TestPostWithFilter::redirectionFromHttpsToHttpIsRefused()
 
     QCOMPARE(secure.requestCount(QStringLiteral("/submit")), 1);
     QCOMPARE(plain.requestCount(), 0);
-    // Nothing reached the service: Finished carries no answer.
-    QCOMPARE(log.events, (QStringList{"FilterPassed", "Finished"}));
+    // Nothing reached the service: the upload failed, and Finished carries no answer.
+    QCOMPARE(log.events, (QStringList{"FilterPassed", "NetworkError", "Finished"}));
     QVERIFY(log.finishedData.isEmpty());
 }
 

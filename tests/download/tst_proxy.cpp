@@ -176,6 +176,11 @@ void TestProxy::create_data()
     QTest::newRow("2 with host") << 2 << "proxy.corp.example" << 3128 << "preferences" << 2
                                  << "proxy.corp.example:3128";
     QTest::newRow("2 without host") << 2 << QString() << -1 << "preferences" << 4 << QString();
+    // A stored port that no TCP port can be is as good as none, never wrapped to another.
+    QTest::newRow("2, port too large") << 2 << "proxy.corp.example" << 70000 << "preferences" << 2
+                                       << "proxy.corp.example:8080";
+    QTest::newRow("2, port 0") << 2 << "proxy.corp.example" << 0 << "preferences" << 2
+                               << "proxy.corp.example:8080";
     QTest::newRow("5 with host, no port") << 5 << "proxy.corp.example" << -1 << "preferences"
                                           << 2 << "proxy.corp.example:8080";
     QTest::newRow("5 without host") << 5 << QString() << 3128 << "windows" << 1 << QString();
@@ -214,7 +219,7 @@ void TestProxy::create()
             const QNetworkProxy proxy = handler->GetProxy(QUrl(QLatin1String(url)));
             QCOMPARE(proxy.type(), QNetworkProxy::HttpProxy);
             QCOMPARE(proxy.hostName(), storedHost);
-            QCOMPARE(int(proxy.port()), storedPort < 0 ? 8080 : storedPort);
+            QCOMPARE(int(proxy.port()), storedPort < 1 || storedPort > 65535 ? 8080 : storedPort);
         }
     } else if (handlerType == 4) {
         QCOMPARE(handler->GetProxy(QUrl(QStringLiteral("http://a.example/"))).type(),
@@ -402,8 +407,8 @@ void TestProxy::dialogCredentialsMode()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
 
-    auto *info = dialog.findChild<QLabel *>(QStringLiteral("ProxyDialog::Label::Info"));
-    auto *realmLabel = dialog.findChild<QLabel *>(QStringLiteral("ProxyDialog::Label::Realm"));
+    auto *info = dialog.findChild<QLabel *>(QStringLiteral("proxylabel"));
+    auto *realmLabel = dialog.findChild<QLabel *>(QStringLiteral("realmlabel"));
     QVERIFY(info && realmLabel);
     QCOMPARE(info->text(),
              presetInfo.isEmpty() ? QStringLiteral("Type your user name and password.") : presetInfo);
@@ -449,7 +454,7 @@ void TestProxy::dialogSelection()
     auto *system = dialog.findChild<QRadioButton *>(QStringLiteral("ProxyDialog::RadioButton::SystemProxy"));
     auto *none = dialog.findChild<QRadioButton *>(QStringLiteral("ProxyDialog::RadioButton::NoProxy"));
     auto *other = dialog.findChild<QRadioButton *>(QStringLiteral("ProxyDialog::RadioButton::OtherProxy"));
-    auto *frame = dialog.findChild<QFrame *>(QStringLiteral("ProxyDialog::Frame::OtherProxy"));
+    auto *frame = dialog.findChild<QFrame *>(QStringLiteral("otherproxyframe"));
     auto *port = dialog.findChild<QLineEdit *>(QStringLiteral("ProxyDialog::LineEdit::Port"));
     QVERIFY(system && none && other && frame && port);
     QVERIFY(system->isVisible());
@@ -525,7 +530,7 @@ void TestProxy::serverCredentials()
     QString shownRealm;
     QString shownPort;
     QList<ModalResponder::Action> actions{ModalResponder::inspect([&](QWidget *dialog) {
-        shownRealm = dialog->findChild<QLabel *>(QStringLiteral("ProxyDialog::Label::Realm"))->text();
+        shownRealm = dialog->findChild<QLabel *>(QStringLiteral("realmlabel"))->text();
         shownPort = dialog->findChild<QLineEdit *>(QStringLiteral("ProxyDialog::LineEdit::Port"))->text();
     })};
     if (accept) {
@@ -581,7 +586,7 @@ void TestProxy::proxyCredentials()
         QStringLiteral("QtDownloader::ProxyDialog"),
         {ModalResponder::inspect([&](QWidget *dialog) {
              shownUser = dialog->findChild<QLineEdit *>(QStringLiteral("ProxyDialog::LineEdit::UserName"))->text();
-             shownRealm = dialog->findChild<QLabel *>(QStringLiteral("ProxyDialog::Label::Realm"))->text();
+             shownRealm = dialog->findChild<QLabel *>(QStringLiteral("realmlabel"))->text();
          }),
          ModalResponder::setText(QStringLiteral("ProxyDialog::LineEdit::UserName"), QStringLiteral("bob")),
          ModalResponder::setText(QStringLiteral("ProxyDialog::LineEdit::Password"), QStringLiteral("pw1")),

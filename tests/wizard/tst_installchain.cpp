@@ -196,6 +196,7 @@ class InstallChainTest : public QObject
 private slots:
     void removalFirstThenInstallsInOrder();
     void eachStepShowsItsStatusAndRecordsItsTime();
+    void outdatedRemovalThatNeedsARestart();
     void onlySelectedProductsAreInstalledAndReached_data();
     void onlySelectedProductsAreInstalledAndReached();
     void productFailureEndsWith1603();
@@ -366,6 +367,34 @@ void InstallChainTest::eachStepShowsItsStatusAndRecordsItsTime()
         QStringLiteral("Zelto Mellary / Removing outdated products / ") + obsoleteMs,
     };
     QCOMPARE(recorded, expectedEvents);
+}
+
+// An outdated product whose removal needs a restart to finish: the run says so with 3010
+// instead of ending as if nothing were left to do.
+void InstallChainTest::outdatedRemovalThatNeedsARestart()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("installerFaults"),
+                       QJsonObject{{CodeB, QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("remove")}},
+                                                       {QStringLiteral("result"), 3010}}}}}});
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-b.msi")));
+    ObsoleteProductCodes obsolete({UpgradeCodeB});
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    wizard->setField(QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress"));
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    LogCapture log;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("An outdated product needs a restart to finish its removal")));
+    QVERIFY(wizard->isRestartRequired());
+    QCOMPARE(wizard->getExitCode(), 3010);
 }
 
 void InstallChainTest::onlySelectedProductsAreInstalledAndReached_data()
