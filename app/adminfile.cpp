@@ -1,6 +1,7 @@
 #include "app/adminfile.h"
 
 #include "app/propertymask.h"
+#include "common/boundedxml.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -42,12 +43,16 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
         return false;
     }
 
-    // A file that cannot be read or parsed leaves the document empty, and so unpublished.
+    // A file that cannot be read or parsed, or that is too large or too deeply nested to
+    // parse safely, leaves the document empty, and so unpublished.
     QDomDocument document;
-    if (file.open(QIODevice::ReadOnly) && !document.setContent(&file))
-        document.clear(); // the parser may leave the part it read before the error
+    QString parseError;
+    if (file.open(QIODevice::ReadOnly))
+        BoundedXml::setContent(&document, &file, &parseError);
 
     qDebug() << "Loading configuration admin file:" << absolutePath;
+    if (!parseError.isEmpty())
+        qWarning().noquote() << QStringLiteral("Admin File \"%1\" cannot be read: %2").arg(path, parseError);
 
     bool published = false;
     const QDomNode container = document.documentElement().firstChild();

@@ -26,17 +26,21 @@ QString normalisedRebootValue(const QString &value)
 
 } // namespace
 
-void CCommandLine::apply(const QStringList &arguments, CStartupState &state)
+bool CCommandLine::apply(const QStringList &arguments, CStartupState &state)
 {
+    bool complete = true;
     const int count = arguments.size();
     for (int i = 1; i < count; ++i) {
         const QString &argument = arguments.at(i);
         const bool hasNext = i + 1 < count;
 
-        // A value switch at the end has nothing to take.
+        // A value switch at the end has nothing to take. Running on with the default
+        // would do something else than was asked (extract every entry instead of one, run
+        // without the admin file), so the command line is refused.
         auto takeValue = [&](QString &target) {
             if (!hasNext) {
-                qWarning().noquote() << QStringLiteral("Command line switch %1 has no value; ignored.").arg(argument);
+                qCritical().noquote() << QStringLiteral("Invalid command line: the switch %1 has no value.").arg(argument);
+                complete = false;
                 return false;
             }
             target = arguments.at(++i);
@@ -82,6 +86,7 @@ void CCommandLine::apply(const QStringList &arguments, CStartupState &state)
             applyProperty(argument, state);
         }
     }
+    return complete;
 }
 
 void CCommandLine::applyProperty(const QString &assignment, CStartupState &state)

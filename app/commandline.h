@@ -11,8 +11,10 @@ class CCommandLine
 {
 public:
     // Changes the state as the arguments say. The first argument is the program and is
-    // skipped; unknown arguments are ignored, and nothing here stops the run.
-    static void apply(const QStringList &arguments, CStartupState &state);
+    // skipped; unknown arguments are ignored. A value switch without its value (the last
+    // argument) is logged as critical and gives false: the run cannot be the one that was
+    // asked for, so the caller ends it. "--locale" at the end is only ignored.
+    Q_REQUIRED_RESULT static bool apply(const QStringList &arguments, CStartupState &state);
 
 private:
     // NAME=VALUE: REBOOT values are normalised, and the assignment is logged.

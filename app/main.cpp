@@ -28,6 +28,7 @@ constexpr int ExitSuccess = 0;
 constexpr int ExitFailure = 1;
 constexpr int ExitAnotherInstance = 1618;
 constexpr int ExitNothingInstalled = 1603;
+constexpr int ExitInvalidCommandLine = 1639;
 
 // Batch and unattended runs must work on a server without a display.
 void chooseOffscreenWithoutDisplay()
@@ -64,6 +65,22 @@ bool applyAdminFile(CStartupState &state)
         if (loadAdminFile(besideProgram, state.propertyMap))
             state.uiLevel = UiLevel::Basic;
     }
+    return true;
+}
+
+// "--outdir" and TARGETDIR may name a Windows folder ("C:\\Temp\\X"): it lives on the
+// drive. A folder that has no place on this machine (another drive, a network path, an
+// empty text) is refused: taken as it stands it would become a folder literally named
+// "D:\\X" in the current directory, or the current directory itself.
+bool mapPayloadFolder(CStartupState &state)
+{
+    const QString localFolder = Platform::WindowsPath::toLocal(state.payloadFolder);
+    if (localFolder.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("Invalid command line: the payload folder \"%1\" is not on this machine.")
+                                     .arg(state.payloadFolder);
+        return false;
+    }
+    state.payloadFolder = localFolder;
     return true;
 }
 
@@ -148,16 +165,14 @@ int main(int argc, char *argv[])
         }
     }
 
-    // 9-10: language, start-up state and command line.
+    // 9-10: language, start-up state and command line. A command line that cannot be run
+    // as given ends the run before anything is read or extracted.
     CStartupState state;
     languageFromSystemLocale(state.language);
     state.archivePath = QCoreApplication::applicationFilePath();
     state.payloadFolder = defaultPayloadFolder(productVersionTag);
-    CCommandLine::apply(QCoreApplication::arguments(), state);
-    // "--outdir" and TARGETDIR may name a Windows folder ("C:\\Temp\\X"): it lives on the drive.
-    const QString localPayloadFolder = Platform::WindowsPath::toLocal(state.payloadFolder);
-    if (!localPayloadFolder.isEmpty())
-        state.payloadFolder = localPayloadFolder;
+    if (!CCommandLine::apply(QCoreApplication::arguments(), state) || !mapPayloadFolder(state))
+        return finish(ExitInvalidCommandLine);
 
     // 11: an admin file named on the command line that cannot be read ends the run.
     if (!applyAdminFile(state))

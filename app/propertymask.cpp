@@ -4,9 +4,10 @@
 
 bool isSecretPropertyName(const QString &name)
 {
+    // PASS covers PASSWORD too, and the short forms admins use (PROXYPASS, DBPASS).
     static const QLatin1String secretWords[] = {
-        QLatin1String("PASSWORD"), QLatin1String("PWD"), QLatin1String("KEY"),
-        QLatin1String("TOKEN"),    QLatin1String("SECRET"),
+        QLatin1String("PASS"),   QLatin1String("PWD"),    QLatin1String("KEY"),
+        QLatin1String("TOKEN"),  QLatin1String("SECRET"), QLatin1String("CREDENTIAL"),
     };
     for (const QLatin1String &word : secretWords) {
         if (name.contains(word, Qt::CaseInsensitive))

@@ -3,7 +3,8 @@
 
 #include <QString>
 
-// True when the property name contains PASSWORD, PWD, KEY, TOKEN or SECRET, in any case.
+// True when the property name contains PASS (PASSWORD, PROXYPASS), PWD, KEY, TOKEN, SECRET
+// or CREDENTIAL, in any case.
 bool isSecretPropertyName(const QString &name);
 
 // The value as it may be written out: masked for secret names, unchanged otherwise.

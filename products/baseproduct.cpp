@@ -103,10 +103,8 @@ CBaseProduct::~CBaseProduct()
 {
     // A package may still run when the wizard goes away: its thread must end first, and the
     // worker may only go once nothing runs on that thread.
-    if (m_thread->isRunning()) {
-        m_thread->quit();
-        m_thread->wait();
-    }
+    if (m_thread->isRunning())
+        stopWorkerThread();
     m_worker.reset();
 }
 
@@ -470,8 +468,11 @@ void CBaseProduct::isRebootRequired()
 
 void CBaseProduct::doneInstall()
 {
-    m_thread->quit();
-    m_thread->wait();
+    // A launch from a handler of this run's outcome came first and has already started the
+    // thread again: the newer run is under way, and its own doneInstall ends the thread.
+    if (++m_runsDone < m_runsStarted)
+        return;
+    stopWorkerThread();
 }
 
 // --- Launches -----------------------------------------------------------------------------
@@ -487,11 +488,7 @@ void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList 
     }
     qDebug().noquote() << QStringLiteral("CommandLine: %1").arg(PropertyLists::commandLineText(properties));
 
-    m_worker->setPackagePath(packagePath);
-    m_worker->setProductCode(QString());
-    m_worker->setProperties(PropertyLists::toMsiPropertyMap(properties));
-    m_worker->setArguments(QString());
-    startWorker();
+    startWorker(packagePath, QString(), PropertyLists::toMsiPropertyMap(properties), QString());
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -505,11 +502,7 @@ void CBaseProduct::launchUninstall(const QString &productCode, const PropertyLis
         return;
     }
 
-    m_worker->setPackagePath(QString());
-    m_worker->setProductCode(productCode);
-    m_worker->setProperties(PropertyLists::toMsiPropertyMap(properties));
-    m_worker->setArguments(QString());
-    startWorker();
+    startWorker(QString(), productCode, PropertyLists::toMsiPropertyMap(properties), QString());
     emit startUninstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -522,11 +515,7 @@ void CBaseProduct::launchExecutable(const QString &path, const QString &argument
         return;
     }
 
-    m_worker->setPackagePath(path);
-    m_worker->setProductCode(QString());
-    m_worker->setProperties(MsiPropertyMap());
-    m_worker->setArguments(arguments);
-    startWorker();
+    startWorker(path, QString(), MsiPropertyMap(), arguments);
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -537,12 +526,28 @@ void CBaseProduct::startDryRunTimer()
                        [this] { installSuccess(); });
 }
 
-void CBaseProduct::startWorker()
+void CBaseProduct::startWorker(const QString &packagePath, const QString &productCode,
+                               const MsiPropertyMap &properties, const QString &arguments)
 {
-    // The worker's inputs are written; from here on it belongs to the product's thread
-    // until doneInstall ends that thread.
+    // A launch from a handler of the earlier run's outcome comes before that run's
+    // doneInstall, while its thread still runs: start() would then do nothing. The worker
+    // has sent its last signal, so joining the thread here is short, and the inputs are
+    // written only while no thread runs the worker.
+    stopWorkerThread();
+    m_worker->setPackagePath(packagePath);
+    m_worker->setProductCode(productCode);
+    m_worker->setProperties(properties);
+    m_worker->setArguments(arguments);
+    ++m_runsStarted;
+    // From here on the worker belongs to the product's thread until doneInstall ends it.
     m_worker->moveToThread(m_thread);
     m_thread->start(QThread::InheritPriority);
+}
+
+void CBaseProduct::stopWorkerThread()
+{
+    m_thread->quit();
+    m_thread->wait();
 }
 
 // --- Detection ----------------------------------------------------------------------------

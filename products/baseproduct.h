@@ -199,7 +199,10 @@ private slots:
 private:
     bool hasTrueWizardValue(const QString &name) const;
     void startDryRunTimer();
-    void startWorker();
+    // Gives the worker the inputs of a run and starts the worker thread for it.
+    void startWorker(const QString &packagePath, const QString &productCode, const MsiPropertyMap &properties,
+                     const QString &arguments);
+    void stopWorkerThread();
     QString copyIntoCache(const QString &path, const QString &cacheFolder) const;
     bool isCompanionName(const QString &fileName) const;
     void buildDownloadUrl();
@@ -219,6 +222,9 @@ private:
     QString m_downloadUrl;
     QString m_cachedPackagePath;
     QThread *m_thread = nullptr;
+    // Runs handed to the worker and doneInstall signals received; main thread only.
+    int m_runsStarted = 0;
+    int m_runsDone = 0;
     bool m_allDoneSuccess = false;
     bool m_embedded = false;
     bool m_found = false;

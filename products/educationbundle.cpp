@@ -1,5 +1,6 @@
 #include "products/educationbundle.h"
 
+#include "common/boundedxml.h"
 #include "common/versionrange.h"
 #include "install/obsoleteupgradecodes.h"
 #include "install/selfextract.h"
@@ -93,9 +94,17 @@ CVersion EducationBundle::readVersionFile(const QString &localPath)
     QString text = DefaultVersion;
     QFile file(localPath);
     QDomDocument document;
-    if (file.open(QIODevice::ReadOnly) && document.setContent(&file)) {
-        const QDomElement root = document.documentElement();
-        text = root.hasAttribute(VersionAttribute) ? root.attribute(VersionAttribute) : DefaultVersion;
+    QString parseError;
+    if (file.open(QIODevice::ReadOnly)) {
+        // The file comes from the payload or a download: one too large or too deeply nested
+        // to parse safely counts as one that does not parse.
+        if (BoundedXml::setContent(&document, &file, &parseError)) {
+            const QDomElement root = document.documentElement();
+            text = root.hasAttribute(VersionAttribute) ? root.attribute(VersionAttribute) : DefaultVersion;
+        } else {
+            qWarning().noquote() << QStringLiteral("Version file \"%1\" cannot be read, taking version %2: %3")
+                                        .arg(localPath, DefaultVersion, parseError);
+        }
     }
     CVersion version;
     version.SetFromString(text.toStdWString());

@@ -34,7 +34,8 @@ public:
     QString getInstallLocation(CBaseProduct *parent = nullptr) override;
     QStringList getSubProductIds() override;
 
-    // The suite release of a version file; 1.0.0.0 when the file cannot be read or names none.
+    // The suite release of a version file; 1.0.0.0 when the file cannot be read or names none,
+    // or is too large or too deeply nested to parse safely.
     static zeltolib::utils::CVersion readVersionFile(const QString &localPath);
     // Windows 7 or later.
     static bool isOperatingSystemSupported();

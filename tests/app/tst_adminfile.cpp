@@ -2,6 +2,7 @@
 // property map, what they log, and when the saved ones go away.
 #include "app/adminfile.h"
 #include "app/savedrestartproperties.h"
+#include "common/boundedxml.h"
 #include "common/preferences.h"
 #include "platform/registrysettings.h"
 #include "tests/support/logcapture.h"
@@ -38,6 +39,32 @@ QByteArray adminDocument(const QByteArray &properties)
 const QByteArray publishedMarker = "<Property name=\"$AI_SELVADRA_PUBLISHED\">1</Property>";
 const QString notPublished = QStringLiteral("Ensure that 'Publish' is used in Selvadra");
 const QString noNewProperty = QStringLiteral("Could not retrieve any Admin properties");
+
+// A published file whose property DEEP holds elements down to the given depth of the whole
+// document (the root, the container and the property take the first three levels), followed
+// by the property B.
+QByteArray nestedAdminDocument(int depth, const QByteArray &beforeNesting = QByteArray())
+{
+    const int inside = depth - 3;
+    return adminDocument(publishedMarker + "<Property name=\"DEEP\">" + beforeNesting
+                         + QByteArray("<n>").repeated(inside) + "x" + QByteArray("</n>").repeated(inside)
+                         + "</Property><Property name=\"B\">2</Property>");
+}
+
+// A published file with a document type whose content model nests groups to the given depth.
+QByteArray groupedAdminDocument(int depth)
+{
+    return "<!DOCTYPE Selvadra [<!ELEMENT Selvadra " + QByteArray("(").repeated(depth) + "Properties"
+        + QByteArray(")").repeated(depth) + ">]>\n<Selvadra><Properties>" + publishedMarker
+        + "<Property name=\"B\">2</Property></Properties></Selvadra>\n";
+}
+
+// A published file padded with white space after its root to the given size.
+QByteArray paddedAdminDocument(qint64 size)
+{
+    const QByteArray document = adminDocument(publishedMarker + "<Property name=\"B\">2</Property>");
+    return document + QByteArray(int(size - document.size()), ' ');
+}
 
 // The saved list as it is stored, before any secret is opened.
 Platform::RegistrySettings storedSettings()
@@ -162,6 +189,67 @@ private slots:
         } else {
             QCOMPARE(critical,
                      QStringList{QStringLiteral("Invalid Admin File: \"%1\" %2").arg(path, failure)});
+        }
+    }
+
+    // A document beyond a limit never reaches the DOM parser, which recurses once per level
+    // of nesting: it fails as a broken file does, and the log says why.
+    void documentLimits_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("reason");
+
+        const QStringList deepRead{QStringLiteral("B"), QStringLiteral("2"), QStringLiteral("DEEP"), QString()};
+        const QString tooDeep = QStringLiteral("elements are nested deeper than %1 levels").arg(BoundedXml::MaxDepth);
+        QTest::newRow("elements nested to the limit")
+            << nestedAdminDocument(BoundedXml::MaxDepth) << deepRead << QString();
+        QTest::newRow("elements nested one level deeper")
+            << nestedAdminDocument(BoundedXml::MaxDepth + 1) << QStringList() << tooDeep;
+        // The stream reader stops at its first error; the nesting after it is never parsed.
+        QTest::newRow("elements nested deeper after an undeclared entity")
+            << nestedAdminDocument(BoundedXml::MaxDepth + 1, "&nbsp;") << QStringList()
+            << QStringLiteral("Entity 'nbsp' not declared.");
+        QTest::newRow("content model nested to the limit")
+            << groupedAdminDocument(BoundedXml::MaxDepth) << QStringList{QStringLiteral("B"), QStringLiteral("2")}
+            << QString();
+        QTest::newRow("content model nested one level deeper")
+            << groupedAdminDocument(BoundedXml::MaxDepth + 1) << QStringList()
+            << QStringLiteral("the document type declaration is nested deeper than %1 levels").arg(BoundedXml::MaxDepth);
+        QTest::newRow("size at the limit")
+            << paddedAdminDocument(BoundedXml::MaxSize) << QStringList{QStringLiteral("B"), QStringLiteral("2")}
+            << QString();
+        QTest::newRow("size one byte over the limit")
+            << paddedAdminDocument(BoundedXml::MaxSize + 1) << QStringList()
+            << QStringLiteral("the document is larger than %1 bytes").arg(BoundedXml::MaxSize);
+    }
+
+    void documentLimits()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QStringList, after);
+        QFETCH(QString, reason);
+
+        const QString path = writeAdminFile(contents);
+        QVERIFY(!path.isEmpty());
+        PropertyMap map = mapOf({QStringLiteral("A"), QStringLiteral("1")});
+
+        LogCapture log;
+        QCOMPARE(::loadAdminFile(path, map), reason.isEmpty());
+        QCOMPARE(map, mapOf(QStringList{QStringLiteral("A"), QStringLiteral("1")} + after));
+        QVERIFY(log.lines(QtDebugMsg).contains(
+            QStringLiteral("Loading configuration admin file: \"%1\"").arg(path)));
+        const QStringList warnings = log.lines(QtWarningMsg);
+        if (reason.isEmpty()) {
+            QVERIFY2(LogCapture::lines(QtCriticalMsg).isEmpty(), qPrintable(LogCapture::text()));
+            QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(LogCapture::lines(QtCriticalMsg),
+                     QStringList{QStringLiteral("Invalid Admin File: \"%1\" %2").arg(path, notPublished)});
+            QCOMPARE(warnings.size(), 1);
+            QVERIFY2(warnings.first().startsWith(QStringLiteral("Admin File \"%1\" cannot be read: ").arg(path)),
+                     qPrintable(warnings.first()));
+            QVERIFY2(warnings.first().contains(reason), qPrintable(warnings.first()));
         }
     }
 

@@ -20,10 +20,13 @@ CStartupState initialState()
     return state;
 }
 
-CStartupState read(const QStringList &arguments)
+// The state after the arguments; accepted tells whether the command line can be run.
+CStartupState read(const QStringList &arguments, bool *accepted = nullptr)
 {
     CStartupState state = initialState();
-    CCommandLine::apply(QStringList(QStringLiteral("Corrimand.exe")) + arguments, state);
+    const bool complete = CCommandLine::apply(QStringList(QStringLiteral("Corrimand.exe")) + arguments, state);
+    if (accepted)
+        *accepted = complete;
     return state;
 }
 
@@ -234,6 +237,12 @@ void TestCommandLine::switches()
     const CStartupState valueLikeSwitch = read({QStringLiteral("--infile"), QStringLiteral("--list")});
     QCOMPARE(valueLikeSwitch.archivePath, QStringLiteral("--list"));
     QVERIFY(!valueLikeSwitch.listMode);
+    // ... a value switch included: it is a value, not a switch without one.
+    bool accepted = false;
+    const CStartupState switchAsValue = read({QStringLiteral("--outdir"), QStringLiteral("--file")}, &accepted);
+    QVERIFY(accepted);
+    QCOMPARE(switchAsValue.payloadFolder, QStringLiteral("--file"));
+    QVERIFY(switchAsValue.fileNames.isEmpty());
 
     for (const QString &extract : {QStringLiteral("--extract"), QStringLiteral("/a"), QStringLiteral("/A")})
         QVERIFY2(read({extract}).extractMode, qPrintable(extract));
@@ -245,7 +254,7 @@ void TestCommandLine::switches()
 void TestCommandLine::valueSwitchAtTheEnd_data()
 {
     QTest::addColumn<QString>("valueSwitch");
-    QTest::addColumn<bool>("warned");
+    QTest::addColumn<bool>("refused");
 
     QTest::newRow("--infile") << QStringLiteral("--infile") << true;
     QTest::newRow("--adminfile") << QStringLiteral("--adminfile") << true;
@@ -258,12 +267,14 @@ void TestCommandLine::valueSwitchAtTheEnd_data()
 void TestCommandLine::valueSwitchAtTheEnd()
 {
     QFETCH(QString, valueSwitch);
-    QFETCH(bool, warned);
+    QFETCH(bool, refused);
 
-    if (warned)
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("Command line switch %1 has no value; ignored.").arg(valueSwitch)));
-    const CStartupState state = read({QStringLiteral("/qb"), valueSwitch});
+    if (refused)
+        QTest::ignoreMessage(QtCriticalMsg,
+                             qPrintable(QStringLiteral("Invalid command line: the switch %1 has no value.").arg(valueSwitch)));
+    bool accepted = refused;
+    const CStartupState state = read({QStringLiteral("/qb"), valueSwitch}, &accepted);
+    QCOMPARE(accepted, !refused);
 
     const CStartupState initial = initialState();
     QCOMPARE(state.archivePath, initial.archivePath);
@@ -285,8 +296,10 @@ void TestCommandLine::logLines()
     QTest::ignoreMessage(QtDebugMsg, "FIELD: \"ProductKey\" : \"********\"");
     QTest::ignoreMessage(QtDebugMsg, "FIELD: \"apiToken\" : \"********\"");
     QTest::ignoreMessage(QtDebugMsg, "FIELD: \"DB_PWD\" : \"\"");
+    QTest::ignoreMessage(QtDebugMsg, "FIELD: \"PROXYPASS\" : \"********\"");
     read({QStringLiteral("REBOOT=force"), QStringLiteral("/norestart"), QStringLiteral("INSTALLDIR=C:\\Zelto"),
-          QStringLiteral("ProductKey=ABCD-1234"), QStringLiteral("apiToken=t0k3n"), QStringLiteral("DB_PWD=")});
+          QStringLiteral("ProductKey=ABCD-1234"), QStringLiteral("apiToken=t0k3n"), QStringLiteral("DB_PWD="),
+          QStringLiteral("PROXYPASS=abc")});
 }
 
 void TestCommandLine::maskedPropertyValue_data()
@@ -302,6 +315,10 @@ void TestCommandLine::maskedPropertyValue_data()
     QTest::newRow("KEY inside a name") << QStringLiteral("PIDKEY") << secret << mask;
     QTest::newRow("Token mixed case") << QStringLiteral("AccessToken") << secret << mask;
     QTest::newRow("SECRET") << QStringLiteral("CLIENT_SECRET") << secret << mask;
+    QTest::newRow("PASS without WORD") << QStringLiteral("PROXYPASS") << secret << mask;
+    QTest::newRow("pass mixed case") << QStringLiteral("SmtpPass") << secret << mask;
+    QTest::newRow("CREDENTIAL") << QStringLiteral("SERVICE_CREDENTIAL") << secret << mask;
+    QTest::newRow("credentials lower case") << QStringLiteral("proxycredentials") << secret << mask;
     QTest::newRow("ordinary name") << QStringLiteral("INSTALLDIR") << QStringLiteral("C:\\Zelto") << QStringLiteral("C:\\Zelto");
     QTest::newRow("empty secret stays empty") << QStringLiteral("PASSWORD") << QString() << QString();
     QTest::newRow("mask hides the length") << QStringLiteral("KEY") << QStringLiteral("x") << mask;

@@ -3,6 +3,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -45,13 +46,20 @@ private slots:
     void listPayload();
     void extractPayload_data();
     void extractPayload();
+    void valueSwitchWithoutValue_data();
+    void valueSwitchWithoutValue();
 
 private:
     // Runs the program; returns its exit code.
     int run(const QString &program, const QStringList &arguments);
     QString logText() const;
+    // The first line of the log that holds the text; empty when none does.
+    QString logLineWith(const QString &text) const;
     // A program file with two packages appended as its payload.
     QString writePayload();
+    // Every copy of a payload entry outside the packages that went into the payload, in
+    // the temporary folder (the program's current directory) and the machine folder, sorted.
+    QStringList extractedCopies() const;
 
     std::unique_ptr<QTemporaryDir> m_temp;
     std::unique_ptr<TestMachine> m_machine;
@@ -72,6 +80,8 @@ int TestProgram::run(const QString &program, const QStringList &arguments)
     env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
+    // Whatever the program writes relative to its current directory stays in sight.
+    process.setWorkingDirectory(m_temp->path());
     process.start(program, arguments);
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -88,6 +98,16 @@ QString TestProgram::logText() const
     QFile file(QDir(m_temp->path()).filePath(logs.first()));
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll());
+}
+
+QString TestProgram::logLineWith(const QString &text) const
+{
+    const QStringList lines = logText().split(QStringLiteral("\r\n"));
+    for (const QString &line : lines) {
+        if (line.contains(text))
+            return line;
+    }
+    return QString();
 }
 
 void TestProgram::dryRunWritesBannerFieldsAndFooter()
@@ -219,43 +239,145 @@ void TestProgram::listPayload()
     QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), damaged.fileName()}), 1);
 }
 
+QStringList TestProgram::extractedCopies() const
+{
+    const QString packages = m_temp->filePath(QStringLiteral("packages"));
+    const QStringList entryNames{QStringLiteral("EducationBundle.txt"), QStringLiteral("tscc.msi")};
+    QStringList copies;
+    for (const QString &root : {m_temp->path(), m_machine->root()}) {
+        QDirIterator files(root, entryNames, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            if (!file.startsWith(packages + QLatin1Char('/')))
+                copies.append(QDir::cleanPath(file));
+        }
+    }
+    copies.sort();
+    return copies;
+}
+
 void TestProgram::extractPayload_data()
 {
     QTest::addColumn<QStringList>("files");
+    // Arguments after "--infile <payload> --outdir <temporary folder>/out" and the "--file"s.
+    QTest::addColumn<QStringList>("moreArguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("extracted");
+    // Where the entries land: "drive/..." in the machine folder, else in the temporary folder.
+    QTest::addColumn<QString>("destination");
     // The file after "--infile", in the temporary folder; empty for the written payload.
     QTest::addColumn<QString>("infile");
+    QTest::addColumn<QString>("logLine");
 
-    QTest::newRow("everything") << QStringList() << 0 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"}
-                                << QString();
-    QTest::newRow("one by name") << QStringList{"tscc.msi"} << 0 << QStringList{"support/tscc/tscc.msi"} << QString();
-    QTest::newRow("first missing stops") << QStringList{"missing.msi", "EducationBundle.txt"} << 1 << QStringList()
-                                         << QString();
-    QTest::newRow("payload file missing") << QStringList() << 1 << QStringList() << QStringLiteral("missing");
+    const QString out = QStringLiteral("out");
+    const int invalidCommandLine = exitStatusOf(1639);
+    QTest::newRow("everything") << QStringList() << QStringList() << 0
+                                << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"} << out << QString()
+                                << QStringLiteral("Exit code: 0");
+    QTest::newRow("one by name") << QStringList{"tscc.msi"} << QStringList() << 0 << QStringList{"support/tscc/tscc.msi"}
+                                 << out << QString() << QString();
+    QTest::newRow("first missing stops") << QStringList{"missing.msi", "EducationBundle.txt"} << QStringList() << 1
+                                         << QStringList() << out << QString() << QStringLiteral("Exit code: 1");
+    QTest::newRow("payload file missing") << QStringList() << QStringList() << 1 << QStringList() << out
+                                          << QStringLiteral("missing") << QStringLiteral("nothing is extracted");
+    QTest::newRow("Windows folder on drive C:")
+        << QStringList() << QStringList{"--outdir", "C:\\Payload"} << 0
+        << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"} << QStringLiteral("drive/Payload") << QString()
+        << QString();
+
+    // A command line that cannot be run as given extracts nothing, not even what it named.
+    QTest::newRow("--file without its value")
+        << QStringList{"tscc.msi"} << QStringList{"--file"} << invalidCommandLine << QStringList() << out << QString()
+        << QStringLiteral("Invalid command line: the switch --file has no value.");
+    QTest::newRow("--outdir without its value")
+        << QStringList() << QStringList{"--outdir"} << invalidCommandLine << QStringList() << out << QString()
+        << QStringLiteral("Invalid command line: the switch --outdir has no value.");
+    QTest::newRow("--infile without its value")
+        << QStringList() << QStringList{"--infile"} << invalidCommandLine << QStringList() << out << QString()
+        << QStringLiteral("Invalid command line: the switch --infile has no value.");
+    QTest::newRow("folder on another drive")
+        << QStringList() << QStringList{"--outdir", "D:\\X"} << invalidCommandLine << QStringList() << out << QString()
+        << QStringLiteral("Invalid command line: the payload folder \"D:\\X\" is not on this machine.");
+    QTest::newRow("network folder")
+        << QStringList() << QStringList{"--outdir", "\\\\server\\share"} << invalidCommandLine << QStringList() << out
+        << QString() << QStringLiteral("the payload folder \"\\\\server\\share\" is not on this machine.");
+    QTest::newRow("empty folder")
+        << QStringList() << QStringList{"--outdir", ""} << invalidCommandLine << QStringList() << out << QString()
+        << QStringLiteral("the payload folder \"\" is not on this machine.");
+    QTest::newRow("TARGETDIR on another drive")
+        << QStringList() << QStringList{"/vTARGETDIR=\"E:\\My Setup\" /qn"} << invalidCommandLine << QStringList() << out
+        << QString() << QStringLiteral("the payload folder \"E:\\My Setup\" is not on this machine.");
 }
 
 void TestProgram::extractPayload()
 {
     QFETCH(QStringList, files);
+    QFETCH(QStringList, moreArguments);
     QFETCH(int, exitCode);
     QFETCH(QStringList, extracted);
+    QFETCH(QString, destination);
     QFETCH(QString, infile);
+    QFETCH(QString, logLine);
     const QString written = writePayload();
     QVERIFY(!written.isEmpty());
     const QString setup = infile.isEmpty() ? written : m_temp->filePath(infile);
-    const QString out = m_temp->filePath(QStringLiteral("out"));
-    QStringList arguments{QStringLiteral("--extract"), QStringLiteral("--infile"), setup, QStringLiteral("--outdir"), out};
+    QStringList arguments{QStringLiteral("--extract"), QStringLiteral("--infile"), setup,
+                          QStringLiteral("--outdir"), m_temp->filePath(QStringLiteral("out"))};
     for (const QString &file : files)
         arguments << QStringLiteral("--file") << file;
+    arguments << moreArguments;
     QCOMPARE(run(programPath(), arguments), exitCode);
-    if (!infile.isEmpty())
-        QVERIFY(logText().contains(QStringLiteral("nothing is extracted")));
+    if (!logLine.isEmpty()) {
+        const QString line = logLineWith(logLine);
+        QVERIFY2(!line.isEmpty(), qPrintable(logText()));
+        // A refused command line is a critical line for the administrator who reads the log.
+        if (exitCode == exitStatusOf(1639))
+            QVERIFY2(line.contains(QStringLiteral("[C]")), qPrintable(line));
+    }
 
-    for (const QString &name : {QStringLiteral("EducationBundle.txt"), QStringLiteral("support/tscc/tscc.msi")})
-        QCOMPARE(QFile::exists(out + QLatin1Char('/') + name), extracted.contains(name));
-    if (!extracted.isEmpty())
-        QCOMPARE(QFileInfo(out + QStringLiteral("/support/tscc/tscc.msi")).size(), extracted.contains(QStringLiteral("support/tscc/tscc.msi")) ? 3000 : 0);
+    // Exactly the expected entries exist, at their place and size, and no copy elsewhere.
+    const QString destinationFolder = destination.startsWith(QLatin1String("drive/")) ? m_machine->filePath(destination)
+                                                                                      : m_temp->filePath(destination);
+    QStringList expected;
+    for (const QString &name : extracted)
+        expected << QDir::cleanPath(destinationFolder + QLatin1Char('/') + name);
+    expected.sort();
+    QCOMPARE(extractedCopies(), expected);
+    if (extracted.contains(QStringLiteral("support/tscc/tscc.msi")))
+        QCOMPARE(QFileInfo(destinationFolder + QStringLiteral("/support/tscc/tscc.msi")).size(), 3000);
+}
+
+void TestProgram::valueSwitchWithoutValue_data()
+{
+    QTest::addColumn<QString>("valueSwitch");
+    QTest::addColumn<int>("exitCode");
+
+    // Without its value the switch cannot mean what was asked: running without the named
+    // admin file, say, would be a different installation. The run ends before any setting
+    // is read.
+    QTest::newRow("--adminfile") << QStringLiteral("--adminfile") << 1639;
+    QTest::newRow("--infile") << QStringLiteral("--infile") << 1639;
+    QTest::newRow("--outfile") << QStringLiteral("--outfile") << 1639;
+    QTest::newRow("--outdir") << QStringLiteral("--outdir") << 1639;
+    QTest::newRow("--file") << QStringLiteral("--file") << 1639;
+    // A missing language only leaves the system's language in place.
+    QTest::newRow("--locale is ignored") << QStringLiteral("--locale") << 1603;
+}
+
+void TestProgram::valueSwitchWithoutValue()
+{
+    QFETCH(QString, valueSwitch);
+    QFETCH(int, exitCode);
+
+    QCOMPARE(run(programPath(), {QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Zelto"), valueSwitch}),
+             exitStatusOf(exitCode));
+    const QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)), qPrintable(log));
+    const bool refused = exitCode == 1639;
+    const QString refusal = logLineWith(QStringLiteral("Invalid command line: the switch %1 has no value.").arg(valueSwitch));
+    QCOMPARE(refusal.contains(QStringLiteral("[C]")), refused);
+    QCOMPARE(log.contains(QStringLiteral("UI level:")), !refused);
+    QCOMPARE(log.contains(QStringLiteral("Wrapper Session END")), !refused);
 }
 
 QTEST_MAIN(TestProgram)

@@ -1,6 +1,8 @@
 // The product base: its defaults, a package run on the product's worker thread with the
 // outcome signals in order, failure and restart handling, dry run, and the thread's end.
+#include "install/installerlistenerbase.h"
 #include "install/installobject.h"
+#include "platform/msi.h"
 #include "products/baseproduct.h"
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
@@ -14,7 +16,10 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -30,6 +35,45 @@ QString failureText(int code)
 }
 
 const QString Succeeded = QStringLiteral("installSucceeded");
+const QString SampleProductCode = QStringLiteral("{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0E9B3A61}");
+
+bool installFixture(const QString &name)
+{
+    const std::u16string path = Platform::toUtf16(fixture(name).toStdWString());
+    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+}
+
+bool isProductInstalled(const QString &productCode)
+{
+    const std::u16string code = Platform::toUtf16(productCode.toStdWString());
+    return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
+}
+
+// Stands in for the installation page's relay: once armed, the next session's start waits
+// on the installing thread until the main thread opens the gate, as a question waits for
+// the page's answer. It gives up after a while so that a frozen main thread fails the test
+// instead of hanging it.
+class MainThreadGate : public InstallerListenerBase
+{
+public:
+    int initialize() override
+    {
+        if (!armed.exchange(false, std::memory_order_acq_rel))
+            return IDOK;
+        waiting.store(true, std::memory_order_release);
+        QElapsedTimer clock;
+        clock.start();
+        while (!opened.load(std::memory_order_acquire) && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        openedInTime.store(opened.load(std::memory_order_acquire), std::memory_order_release);
+        return IDOK;
+    }
+
+    std::atomic<bool> armed{false};
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> opened{false};
+    std::atomic<bool> openedInTime{false};
+};
 
 } // namespace
 
@@ -43,6 +87,8 @@ private slots:
     void installRunsThePackage_data();
     void installRunsThePackage();
     void aProductRunsTwiceOnItsThread();
+    void aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree_data();
+    void aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree();
     void destroyingARunningProductJoinsItsThread();
     void sizeAndDryRunTime_data();
     void sizeAndDryRunTime();
@@ -150,6 +196,9 @@ void BaseProductTest::installRunsThePackage_data()
                                     << false << QString() << QStringList{failureText(120)};
     QTest::newRow("failure ignored") << exe << QByteArray("exit 1603") << true << 0 << true << false
                                      << QStringLiteral("1") << QStringList{Succeeded};
+    QTest::newRow("failure ignored, forced reboot with continue flag")
+        << exe << QByteArray("exit 1603") << true << 0 << true << true << QStringLiteral("1")
+        << QStringList{Succeeded};
     QTest::newRow("failure ignored, missing file") << QStringLiteral("missing.msi") << QByteArray() << false << 0
                                                    << true << false << QString() << QStringList{Succeeded};
     QTest::newRow("continue after restart, 3010") << exe << QByteArray("exit 3010") << true << 0 << false << true
@@ -236,6 +285,68 @@ void BaseProductTest::aProductRunsTwiceOnItsThread()
         QCOMPARE(outcome.events, QStringList{Succeeded});
         QVERIFY(product.getInstallObject()->thread() != QThread::currentThread());
     }
+}
+
+void BaseProductTest::aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree_data()
+{
+    QTest::addColumn<bool>("firstIsUninstall");
+    QTest::addColumn<bool>("secondIsUninstall");
+
+    // The install chain removes an older version and then installs the same product.
+    QTest::newRow("uninstall, then install") << true << false;
+    QTest::newRow("install, then uninstall") << false << true;
+    QTest::newRow("install, then install") << false << false;
+}
+
+// The next step starts from the handler of installSucceeded, before the earlier run's
+// thread has ended: the second run must neither hold up the main thread nor be stopped.
+void BaseProductTest::aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree()
+{
+    QFETCH(bool, firstIsUninstall);
+    QFETCH(bool, secondIsUninstall);
+
+    TestMachine machine;
+    QVERIFY(installFixture(QStringLiteral("sample.msi")));
+    QTemporaryDir source;
+    QVERIFY(source.isValid());
+    QVERIFY(MsiFixture::copyPackage(fixture(QStringLiteral("sample.msi")),
+                                    source.filePath(QStringLiteral("sample.msi"))));
+    TestProductContext wizard;
+    MainThreadGate gate; // outlives the product, whose thread may still be using it
+    TestProduct product(source.path(), &wizard, QStringLiteral("sample.msi"));
+    product.detect();
+    QVERIFY(!product.getInstalledVersions().isEmpty());
+    product.getInstallObject()->setListener(&gate);
+    ProductSignals outcome(&product);
+
+    connect(&product, &CBaseProduct::installSucceeded, &product, [&] {
+        if (outcome.events.size() != 1)
+            return;
+        gate.armed.store(true, std::memory_order_release);
+        if (secondIsUninstall)
+            product.uninstall();
+        else
+            product.install();
+    });
+    // Opens the gate only while the main thread is free to handle its events.
+    QTimer opener;
+    connect(&opener, &QTimer::timeout, &opener, [&gate] {
+        if (gate.waiting.load(std::memory_order_acquire))
+            gate.opened.store(true, std::memory_order_release);
+    });
+    opener.start(10);
+
+    if (firstIsUninstall)
+        product.uninstall();
+    else
+        product.install();
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.events.size() >= 2, 30000);
+    QVERIFY2(gate.openedInTime.load(std::memory_order_acquire), "the main thread was held up while the second run ran");
+    QTRY_VERIFY(product.getInstallObject()->thread()->isFinished());
+    QTest::qWait(50);
+    QCOMPARE(outcome.events, (QStringList{Succeeded, Succeeded}));
+    QVERIFY(product.getInstallObject()->thread()->isFinished());
+    QCOMPARE(isProductInstalled(SampleProductCode), !secondIsUninstall);
 }
 
 void BaseProductTest::destroyingARunningProductJoinsItsThread()

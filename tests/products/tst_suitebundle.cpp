@@ -1,6 +1,7 @@
 // The suite bundle: its version file (on disk, in the payload, damaged, missing), the
 // operating-system and older-suite checks, the selection properties, the shared install
 // folder of the main products and the start of the system menu program.
+#include "common/boundedxml.h"
 #include "common/preferences.h"
 #include "install/obsoleteupgradecodes.h"
 #include "install/selfextract.h"
@@ -41,6 +42,27 @@ const QString UnsupportedText =
 const QString UnsupportedLine = QStringLiteral("*** This software does not support your operating system. Exiting ***");
 const QString SystemMenu =
     QStringLiteral("C:\\Program Files (x86)\\Common Files\\Quorvane\\SystemMenu\\ZeltoSystemMenu.exe");
+
+// A version file whose root holds elements down to the given depth of the document.
+QByteArray nestedVersionFile(int depth)
+{
+    return "<EducationBundle Version=\"17.1.4.12\">" + QByteArray("<a>").repeated(depth - 1)
+        + QByteArray("</a>").repeated(depth - 1) + "</EducationBundle>";
+}
+
+// A version file with a document type whose content model nests groups to the given depth.
+QByteArray groupedVersionFile(int depth)
+{
+    return "<!DOCTYPE EducationBundle [<!ELEMENT EducationBundle " + QByteArray("(").repeated(depth) + "a"
+        + QByteArray(")").repeated(depth) + ">]><EducationBundle Version=\"17.1.4.12\"/>";
+}
+
+// A version file padded with white space after its root to the given size.
+QByteArray paddedVersionFile(qint64 size)
+{
+    const QByteArray document("<EducationBundle Version=\"17.1.4.12\"/>");
+    return document + QByteArray(int(size - document.size()), ' ');
+}
 
 QString versionText(const CBaseProduct &product)
 {
@@ -100,6 +122,8 @@ private slots:
     void versionFileInTheSourceFolder_data();
     void versionFileInTheSourceFolder();
     void versionFileInThePayload();
+    void deeplyNestedVersionFile_data();
+    void deeplyNestedVersionFile();
     void missingVersionFileEndsTheRun_data();
     void missingVersionFileEndsTheRun();
     void operatingSystem_data();
@@ -192,6 +216,15 @@ void SuiteBundleTest::versionFileInTheSourceFolder_data()
     QTest::newRow("no version attribute") << QByteArray("<EducationBundle Release=\"17\"/>") << "1.0.0.0";
     QTest::newRow("not XML") << QByteArray("Version=17.1") << "1.0.0.0";
     QTest::newRow("empty") << QByteArray() << "1.0.0.0";
+    // Beyond a limit the file never reaches the DOM parser, which recurses once per level of
+    // nesting, and counts as one that does not parse.
+    QTest::newRow("elements nested to the limit") << nestedVersionFile(BoundedXml::MaxDepth) << "17.1.4.12";
+    QTest::newRow("elements nested one level deeper") << nestedVersionFile(BoundedXml::MaxDepth + 1) << "1.0.0.0";
+    QTest::newRow("content model nested to the limit") << groupedVersionFile(BoundedXml::MaxDepth) << "17.1.4.12";
+    QTest::newRow("content model nested one level deeper")
+        << groupedVersionFile(BoundedXml::MaxDepth + 1) << "1.0.0.0";
+    QTest::newRow("size at the limit") << paddedVersionFile(BoundedXml::MaxSize) << "17.1.4.12";
+    QTest::newRow("size one byte over the limit") << paddedVersionFile(BoundedXml::MaxSize + 1) << "1.0.0.0";
 }
 
 void SuiteBundleTest::versionFileInTheSourceFolder()
@@ -240,6 +273,44 @@ void SuiteBundleTest::versionFileInThePayload()
     QVERIFY(bundle.isInstallProduct());
     // Extracted into the source folder with its path.
     QVERIFY(QFileInfo(source.filePath(VersionFile)).isFile());
+}
+
+void SuiteBundleTest::deeplyNestedVersionFile_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    // Deep enough to overflow an 8 MiB stack in the DOM parser.
+    QTest::newRow("elements") << nestedVersionFile(100000)
+                              << QStringLiteral("elements are nested deeper than %1 levels").arg(BoundedXml::MaxDepth);
+    QTest::newRow("content model")
+        << groupedVersionFile(200000)
+        << QStringLiteral("the document type declaration is nested deeper than %1 levels").arg(BoundedXml::MaxDepth);
+}
+
+// In a process of its own, so that a parser that overflows its stack cannot take the test
+// down: detection goes on with the default version and logs why.
+void SuiteBundleTest::deeplyNestedVersionFile()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+
+    TestMachine machine;
+    QTemporaryDir source;
+    QVERIFY(writeTestFile(source.filePath(VersionFile), contents));
+    QProcess process;
+    process.start(qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath())
+                      + QStringLiteral("/bundlerun"),
+                  {source.path(), QStringLiteral("2")});
+    QVERIFY(process.waitForFinished(60000));
+
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()).trimmed(), QStringLiteral("version: 1.0.0.0"));
+    QVERIFY2(errors.contains(QStringLiteral("Version file \"%1\" cannot be read, taking version 1.0.0.0: %2")
+                                 .arg(source.filePath(VersionFile), reason)),
+             qPrintable(errors));
 }
 
 void SuiteBundleTest::missingVersionFileEndsTheRun_data()
