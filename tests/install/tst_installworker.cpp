@@ -42,7 +42,7 @@ bool writeScript(const QString &path, const QByteArray &body, bool executable)
 
 bool isInstalled(const QString &productCode)
 {
-    return MsiQueryProductStateW(Platform::toUtf16(productCode.toStdWString()).c_str()) == INSTALLSTATE_DEFAULT;
+    return MsiFixture::isInstalled(productCode);
 }
 
 void scriptFault(TestMachine &machine, const QString &key, int result)

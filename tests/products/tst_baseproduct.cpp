@@ -39,14 +39,12 @@ const QString SampleProductCode = QStringLiteral("{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0
 
 bool installFixture(const QString &name)
 {
-    const std::u16string path = Platform::toUtf16(fixture(name).toStdWString());
-    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+    return MsiFixture::install(fixture(name));
 }
 
 bool isProductInstalled(const QString &productCode)
 {
-    const std::u16string code = Platform::toUtf16(productCode.toStdWString());
-    return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
+    return MsiFixture::isInstalled(productCode);
 }
 
 // Stands in for the installation page's relay: once armed, the next session's start waits

@@ -38,8 +38,7 @@ QString fixture(const QString &name)
 
 bool installFixture(const QString &name)
 {
-    const std::u16string path = Platform::toUtf16(fixture(name).toStdWString());
-    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+    return MsiFixture::install(fixture(name));
 }
 
 // Installed versions as "version text=product code" in map order, for readable failures.

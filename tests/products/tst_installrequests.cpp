@@ -37,14 +37,12 @@ QString fixture(const QString &name)
 
 bool installFixture(const QString &name)
 {
-    const std::u16string path = Platform::toUtf16(fixture(name).toStdWString());
-    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+    return MsiFixture::install(fixture(name));
 }
 
 bool isProductInstalled(const QString &productCode)
 {
-    const std::u16string code = Platform::toUtf16(productCode.toStdWString());
-    return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
+    return MsiFixture::isInstalled(productCode);
 }
 
 // The worker's map as "NAME=value" in the map's order.

@@ -1,5 +1,7 @@
 #include "tests/support/msifixture.h"
 
+#include "platform/msi.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,4 +68,16 @@ bool MsiFixture::makePatch(const QString &sourcePackage, const QString &destinat
     if (!patch.open(QIODevice::WriteOnly | QIODevice::Truncate) || patch.write(data) != data.size())
         return failWith(error, QStringLiteral("cannot write %1").arg(destination));
     return true;
+}
+
+bool MsiFixture::install(const QString &package)
+{
+    const std::u16string path = Platform::toUtf16(package.toStdWString());
+    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+}
+
+bool MsiFixture::isInstalled(const QString &productCode)
+{
+    const std::u16string code = Platform::toUtf16(productCode.toStdWString());
+    return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
 }

@@ -12,4 +12,8 @@ public:
     static bool makePatch(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
     // Copies a package to destination, writable, creating destination's folder.
     static bool copyPackage(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
+    // Installs a package on the stand-in machine, as a plain installation of it would.
+    static bool install(const QString &package);
+    // The product of that code is installed on the stand-in machine.
+    static bool isInstalled(const QString &productCode);
 };

@@ -50,14 +50,12 @@ inline QString fixturePackage(const QString &name)
 
 inline bool isProductInstalled(const QString &productCode)
 {
-    const std::u16string code = Platform::toUtf16(productCode.toStdWString());
-    return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
+    return MsiFixture::isInstalled(productCode);
 }
 
 inline bool installFixtureDirectly(const QString &fixtureName)
 {
-    const std::u16string path = Platform::toUtf16(fixturePackage(fixtureName).toStdWString());
-    return MsiInstallProductW(path.c_str(), u"") == UINT(ERROR_SUCCESS);
+    return MsiFixture::install(fixturePackage(fixtureName));
 }
 
 inline QString screenshotPath(const QString &name)
