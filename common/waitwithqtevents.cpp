@@ -44,11 +44,15 @@ WaitWithQtEvents::WaitWithQtEvents(const QObject *sender, const char *signal)
     , m_ownB(true)
     , m_predicate([this] { return flagsDiffer(); })
     , m_proxy(std::make_shared<Qtfier>([this] { m_ownA.store(true, std::memory_order_release); }))
+    , m_senderGone(std::make_shared<Qtfier>([this] { m_hopeless.store(true, std::memory_order_release); }))
 {
     if (!QObject::connect(sender, signal, m_proxy.get(), SLOT(Slot()))) {
-        qWarning("QtPort::WaitWithQtEvents: cannot watch signal %s; only a time-out ends this wait",
+        qWarning("QtPort::WaitWithQtEvents: cannot watch signal %s; the wait ends at once",
                  signal ? signal + 1 : "(none)");
+        m_hopeless.store(true, std::memory_order_release);
+        return;
     }
+    QObject::connect(sender, SIGNAL(destroyed()), m_senderGone.get(), SLOT(Slot()));
 }
 
 WaitWithQtEvents::WaitWithQtEvents(std::function<bool()> predicate)
@@ -74,6 +78,8 @@ bool WaitWithQtEvents::Wait(int timeoutMs)
             cleared = true;
             break;
         }
+        if (m_hopeless.load(std::memory_order_acquire))
+            break;
         if (timeoutMs > 0 && clock.elapsed() >= timeoutMs)
             break;
         loop.processEvents(QEventLoop::WaitForMoreEvents);

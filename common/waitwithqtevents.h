@@ -35,7 +35,9 @@ public:
     // wait for: Wait() returns at once.
     WaitWithQtEvents(std::atomic<bool> *flag, bool untilTrue);
     // Waits for the next emission of the signal (given as SIGNAL(name(args))),
-    // counting emissions from construction on, also those before Wait().
+    // counting emissions from construction on, also those before Wait(). A signal
+    // that cannot be watched, or a sender destroyed before it emitted, ends the
+    // wait at once as not cleared: nothing could clear it any more.
     WaitWithQtEvents(const QObject *sender, const char *signal);
     // Waits while the predicate returns true; an empty one ends the wait at once.
     explicit WaitWithQtEvents(std::function<bool()> predicate);
@@ -59,10 +61,13 @@ private:
     std::atomic<bool> m_ownA{false};
     std::atomic<bool> m_ownB{false};
     std::function<bool()> m_predicate;
+    // Signal mode: the awaited emission can no longer come.
+    std::atomic<bool> m_hopeless{false};
     QBasicTimer m_wakeTimer;
     // Declared last so that it goes first, disconnecting the watched signal
     // before the flag it sets.
     std::shared_ptr<Qtfier> m_proxy;
+    std::shared_ptr<Qtfier> m_senderGone;
 };
 
 } // namespace QtPort

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void signalNextEmission_data();
     void signalNextEmission();
     void signalFromOtherThread();
+    void signalThatCannotComeEndsTheWait_data();
+    void signalThatCannotComeEndsTheWait();
     void emptyPredicateEndsAtOnce();
     void predicateEndsWhenItTurnsFalse();
     void timeOut_data();
@@ -236,6 +238,31 @@ void TestQtPort::signalNextEmission()
         QVERIFY2(clock.elapsed() < PromptMs, qPrintable(QString::number(clock.elapsed())));
     else
         QVERIFY(clock.elapsed() >= timeoutMs);
+}
+
+void TestQtPort::signalThatCannotComeEndsTheWait_data()
+{
+    QTest::addColumn<bool>("misspelled");
+    QTest::newRow("signal that does not exist") << true;
+    QTest::newRow("sender destroyed before it emits") << false;
+}
+
+// A wait must not go on for a signal that can never arrive.
+void TestQtPort::signalThatCannotComeEndsTheWait()
+{
+    QFETCH(bool, misspelled);
+    auto *emitter = new Emitter;
+    if (!misspelled)
+        QTimer::singleShot(50, emitter, &QObject::deleteLater);
+    WaitWithQtEvents wait(emitter, misspelled ? SIGNAL(pong()) : SIGNAL(ping()));
+
+    QElapsedTimer clock;
+    clock.start();
+    // Bounded here only so that a wait that would hang fails the test instead.
+    QVERIFY(!wait.Wait(5000));
+    QVERIFY2(clock.elapsed() < StepAndSlackMs, qPrintable(QString::number(clock.elapsed())));
+    if (misspelled)
+        delete emitter;
 }
 
 void TestQtPort::signalFromOtherThread()
