@@ -37,6 +37,16 @@ bool staysInsideDestination(const QString &relativeName)
     return !fileName.isEmpty() && fileName != QLatin1String(".");
 }
 
+// The entry's name ends with the wanted name at a folder boundary: "b.pdf" names
+// "docs/b.pdf", never "docs/Grab.pdf".
+bool endsWithWholeName(const QString &entryName, const QString &wanted)
+{
+    if (wanted.isEmpty() || !entryName.endsWith(wanted))
+        return false;
+    const int start = entryName.size() - wanted.size();
+    return start == 0 || wanted.startsWith(QLatin1Char('/')) || entryName.at(start - 1) == QLatin1Char('/');
+}
+
 } // namespace
 
 CSelfExtract *CSelfExtract::s_instance = nullptr;
@@ -145,7 +155,7 @@ bool CSelfExtract::extractFileByName(const QString &name, const QDir &destinatio
     const QString wanted = Platform::WindowsPath::toSlashes(name);
     for (int index = 0; index < m_table.size(); ++index) {
         const FileEntry entry = m_table.at(index);
-        if (entry.isVirtual || !Platform::WindowsPath::toSlashes(entry.name).endsWith(wanted))
+        if (entry.isVirtual || !endsWithWholeName(Platform::WindowsPath::toSlashes(entry.name), wanted))
             continue;
         const bool extracted = extractFile(entry, destination, keepPath);
         if (extracted)

@@ -785,6 +785,13 @@ void PayloadTest::extractFileByNameKeepsOrDropsThePath()
 
     CSelfExtract caseSensitive(path("program"));
     QVERIFY(!caseSensitive.extractFileByName("CustomerExperience.dll", QDir(path("case")), true));
+
+    // A name matches whole file names only, never the tail of another one.
+    CSelfExtract partial(path("program"));
+    QVERIFY(!partial.extractFileByName("Experience.dll", QDir(path("partial")), true));
+    QVERIFY(!partial.extractFileByName("cc.msi", QDir(path("partial")), true));
+    QVERIFY(!QFileInfo::exists(path("partial")));
+    QVERIFY(partial.extractFileByName("tscc/tscc.msi", QDir(path("partial")), true));
 }
 
 void PayloadTest::extractFileByNameSkipsVirtualEntries()
