@@ -36,6 +36,16 @@ public:
     }
 };
 
+// A selected product of the wizard whose package comes from address.
+DownloadProduct *addDownloadProduct(CCorrimand *wizard, InstallRun &run, const QString &packagePath,
+                                    const QString &displayName, const QString &address, int point)
+{
+    auto *product = new DownloadProduct(wizard, run.payloadFolder(), packagePath, displayName, address);
+    wizard->addProduct(product, point);
+    product->setInstallProduct(true);
+    return product;
+}
+
 QByteArray md5Hex(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
@@ -96,19 +106,13 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
     QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/B/1031.mst"), transform));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
-    auto *productA = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("A\\a.exe"),
-                                         QStringLiteral("Product A"), server.url(QStringLiteral("/pkg/a.exe")).toString());
-    wizard->addProduct(productA, 2);
-    productA->setInstallProduct(true);
-    auto *productB = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("B\\b.msi"),
-                                         QStringLiteral("Product B"), server.url(QStringLiteral("/pkg/b.msi")).toString());
-    wizard->addProduct(productB, 1);
-    productB->setInstallProduct(true);
+    auto *productA = addDownloadProduct(wizard.get(), run, QStringLiteral("A\\a.exe"), QStringLiteral("Product A"),
+                                        server.url(QStringLiteral("/pkg/a.exe")).toString(), 2);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("B\\b.msi"), QStringLiteral("Product B"),
+                       server.url(QStringLiteral("/pkg/b.msi")).toString(), 1);
     // Selected but without an address: nothing to queue.
-    auto *productC = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("C\\c.exe"),
-                                         QStringLiteral("Product C"), QString());
-    wizard->addProduct(productC, 0);
-    productC->setInstallProduct(true);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("C\\c.exe"), QStringLiteral("Product C"),
+                       QString(), 0);
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     LogCapture log;
@@ -176,10 +180,8 @@ void DownloadsVerifyTest::downloadAndVerifyDisplays()
     QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/a.exe"), a));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
-    auto *product = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
-                                        QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
-    wizard->addProduct(product, 1);
-    product->setInstallProduct(true);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("a.exe"), QStringLiteral("Product A"),
+                       server.url(QStringLiteral("/a.exe")).toString(), 1);
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
 
     QList<PhaseDisplay> downloading;
@@ -267,14 +269,10 @@ void DownloadsVerifyTest::failedDownloadStopsTheQueue()
     QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
-    auto *productA = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
-                                         QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
-    wizard->addProduct(productA, 2);
-    productA->setInstallProduct(true);
-    auto *productB = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("b.exe"),
-                                         QStringLiteral("Product B"), server.url(QStringLiteral("/b.exe")).toString());
-    wizard->addProduct(productB, 1);
-    productB->setInstallProduct(true);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("a.exe"), QStringLiteral("Product A"),
+                       server.url(QStringLiteral("/a.exe")).toString(), 2);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("b.exe"), QStringLiteral("Product B"),
+                       server.url(QStringLiteral("/b.exe")).toString(), 1);
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     QSignalSpy finished(page, &CInstallerPage::allDone);
@@ -380,14 +378,10 @@ void DownloadsVerifyTest::unwritableDownloadFolder()
     QVERIFY(run.addFile(QStringLiteral("blocker"), "a file, not a folder"));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
-    auto *first = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
-                                      QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
-    wizard->addProduct(first, 2);
-    first->setInstallProduct(true);
-    auto *blocked = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("blocker\\sub\\b.exe"),
-                                        QStringLiteral("Product B"), server.url(QStringLiteral("/b.exe")).toString());
-    wizard->addProduct(blocked, 1);
-    blocked->setInstallProduct(true);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("a.exe"), QStringLiteral("Product A"),
+                       server.url(QStringLiteral("/a.exe")).toString(), 2);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("blocker\\sub\\b.exe"), QStringLiteral("Product B"),
+                       server.url(QStringLiteral("/b.exe")).toString(), 1);
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     QSignalSpy finished(page, &CInstallerPage::allDone);
@@ -446,10 +440,8 @@ void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()
     QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
-    auto *product = new DownloadProduct(wizard.get(), run.payloadFolder(), QStringLiteral("a.exe"),
-                                        QStringLiteral("Product A"), server.url(QStringLiteral("/a.exe")).toString());
-    wizard->addProduct(product, 1);
-    product->setInstallProduct(true);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("a.exe"), QStringLiteral("Product A"),
+                       server.url(QStringLiteral("/a.exe")).toString(), 1);
 
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     ModalResponder responder;
