@@ -8,6 +8,7 @@
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
+#include "tests/wizard/progressfixtures.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -16,13 +17,13 @@
 
 namespace {
 
-const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
-const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
-const QString PackageA = QStringLiteral("A\\progress-a.msi");
-const QString PackageB = QStringLiteral("B\\progress-b.msi");
+using ProgressFixtures::CodeA;
+using ProgressFixtures::CodeB;
+using ProgressFixtures::PackageA;
+using ProgressFixtures::PackageB;
+using ProgressFixtures::Timeout;
 const QString RemotePackage = QStringLiteral("/suite/progress-b.msi");
 const QString RemoteSum = QStringLiteral("/suite/progress-b.msi.md5sum.txt");
-constexpr int Timeout = 60000;
 
 QByteArray fixtureBytes(const QString &name)
 {

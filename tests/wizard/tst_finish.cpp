@@ -126,6 +126,13 @@ QJsonObject restartableApplication(int pid)
     return QJsonObject{{QStringLiteral("pid"), pid}, {QStringLiteral("restartable"), true}};
 }
 
+// Machine facts by which Restart Manager knows the process as a restartable application.
+QJsonObject restartableFacts(int pid)
+{
+    return QJsonObject{{QStringLiteral("restartManager"),
+                        QJsonObject{{QStringLiteral("applications"), QJsonArray{restartableApplication(pid)}}}}};
+}
+
 } // namespace
 
 class TestFinish : public QObject
@@ -573,8 +580,7 @@ void TestFinish::pageEndsTheRun()
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(viewer);
-    machine.setFacts({{QStringLiteral("restartManager"),
-                       QJsonObject{{QStringLiteral("applications"), QJsonArray{restartableApplication(viewer)}}}}});
+    machine.setFacts(restartableFacts(viewer));
     InstallRun run;
     const QString tool = QStringLiteral("Tool\\tool.exe");
     QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
@@ -690,8 +696,7 @@ void TestFinish::immediateRestartAsksForIt()
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(viewer);
-    machine.setFacts({{QStringLiteral("restartManager"),
-                       QJsonObject{{QStringLiteral("applications"), QJsonArray{restartableApplication(viewer)}}}}});
+    machine.setFacts(restartableFacts(viewer));
     InstallRun run;
     const QString tool = QStringLiteral("Tool\\tool.exe");
     // Exit status 105 stands for 1641: installed, and the restart is under way.

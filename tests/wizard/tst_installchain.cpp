@@ -10,6 +10,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
+#include "tests/wizard/progressfixtures.h"
 #include "wizard/installchain.h"
 
 #include <QAbstractButton>
@@ -26,20 +27,20 @@
 
 namespace {
 
-const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
-const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
-const QString CodeC2 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A03}");
-const QString CodeC1 = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A13}");
-const QString UpgradeCodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4B02}");
-const QString PackageA = QStringLiteral("A\\progress-a.msi");
-const QString PackageB = QStringLiteral("B\\progress-b.msi");
-const QString PackageC = QStringLiteral("C\\progress-c-2.0.0.msi");
+using ProgressFixtures::CodeA;
+using ProgressFixtures::CodeB;
+using ProgressFixtures::CodeC2;
+using ProgressFixtures::CodeC1;
+using ProgressFixtures::UpgradeCodeB;
+using ProgressFixtures::PackageA;
+using ProgressFixtures::PackageB;
+using ProgressFixtures::PackageC;
+using ProgressFixtures::Timeout;
 const QString BusyText = QStringLiteral(
     "Another installation is already in progress. Complete that installation before proceeding with this install.");
 const QString WindowsUpdateText = QStringLiteral(
     "The Installation Wizard has detected that Windows Update is busy and may affect the installation. Restart the "
     "Installation Wizard after Windows Update is complete.");
-constexpr int Timeout = 60000;
 
 // The chain's own markers, with the times written as "N".
 QStringList chainLines()

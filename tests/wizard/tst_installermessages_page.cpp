@@ -8,6 +8,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
+#include "tests/wizard/progressfixtures.h"
 #include "wizard/installerquestions.h"
 #include "wizard/msilogkeywords.h"
 
@@ -22,9 +23,9 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButtons)
 
 namespace {
 
-const QString PackageA = QStringLiteral("A\\progress-a.msi");
+using ProgressFixtures::PackageA;
+using ProgressFixtures::Timeout;
 const QChar Rlm(0x200F);
-constexpr int Timeout = 60000;
 
 struct Event
 {

@@ -10,6 +10,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
+#include "tests/wizard/progressfixtures.h"
 #include "wizard/installchain.h"
 
 #include <QAbstractButton>
@@ -25,15 +26,15 @@
 
 namespace {
 
-const QString CodeA = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A01}");
-const QString CodeB = QStringLiteral("{7A1C0E52-3B4D-4E6F-8A9B-0C1D2E3F4A02}");
-const QString PackageA = QStringLiteral("A\\progress-a.msi");
-const QString PackageB = QStringLiteral("B\\progress-b.msi");
-const QString PackageC = QStringLiteral("C\\progress-c-2.0.0.msi");
+using ProgressFixtures::CodeA;
+using ProgressFixtures::CodeB;
+using ProgressFixtures::PackageA;
+using ProgressFixtures::PackageB;
+using ProgressFixtures::PackageC;
+using ProgressFixtures::Timeout;
 const QString ToolPackage = QStringLiteral("Tool\\tool.exe");
 const QString ExtractFailedText =
     QStringLiteral("The wizard is unable to extract required files. Start the installation again.");
-constexpr int Timeout = 60000;
 
 QLabel *label(QWidget *page, const char *role)
 {
