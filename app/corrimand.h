@@ -20,6 +20,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 
 class CBaseProduct;
 class ErrorController;
@@ -150,6 +151,7 @@ public:
     bool confirmCancel();
 
     QObject *productOwner() override { return this; }
+    bool takeFirstLaunch() override { return std::exchange(m_firstLaunch, false); }
 
     void accept() override;
     void reject() override;
@@ -189,6 +191,8 @@ private:
 
     bool m_restartRequired = false;
     bool m_continueAfterRestart = false;
+    // No install or uninstall request of the run has been built yet.
+    bool m_firstLaunch = true;
     CBaseProduct *m_bundle = nullptr;
     QList<CBaseProduct *> m_productList;
     QList<int> m_productPoints;

@@ -1,112 +1,60 @@
 #include "products/baseproduct.h"
 
 #include "install/installobject.h"
-#include "install/msidbhandler.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
-#include "platform/winlocale.h"
-#include "products/downloadcache.h"
+#include "products/installedfamily.h"
 #include "products/installedproducts.h"
+#include "products/installrequest.h"
+#include "products/languagetransform.h"
+#include "products/downloadcache.h"
 #include "products/msioverrides.h"
+#include "products/packagedetection.h"
+#include "products/productpaths.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
 #include <QSvgRenderer>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 using Platform::WindowsPath;
+using ProductPaths::isFile;
+using ProductPaths::parentFolder;
+using ProductPaths::programFolder;
 using zeltolib::utils::CVersion;
 
 namespace {
 
-// True until the first install or uninstall request of the run has been built: that one
-// goes without MSIFASTINSTALL, every later one asks for the fast install.
-bool firstLaunch = true;
-
 const char *const FailureText =
     QT_TRANSLATE_NOOP("CBaseProduct", "The installation didn't succeed (exit code %1). Start the installation again.");
-
-bool hasDrivePrefix(const QString &path)
-{
-    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter();
-}
-
-// Windows paths stay as they are; a local path becomes absolute in Windows form (inside
-// the machine's drive "C:\...", elsewhere with its separators turned).
-QString windowsForm(const QString &path)
-{
-    if (path.isEmpty() || hasDrivePrefix(path) || path.startsWith(QStringLiteral("\\\\")))
-        return path;
-    return WindowsPath::fromLocal(QFileInfo(WindowsPath::toSlashes(path)).absoluteFilePath());
-}
-
-QString programFolder()
-{
-    return windowsForm(QCoreApplication::applicationDirPath());
-}
-
-QString parentFolder(const QString &windowsPath)
-{
-    const int separator = std::max(windowsPath.lastIndexOf(QLatin1Char('\\')), windowsPath.lastIndexOf(QLatin1Char('/')));
-    return separator < 0 ? QString() : windowsPath.left(separator);
-}
-
-QString fileName(const QString &windowsPath)
-{
-    const int separator = std::max(windowsPath.lastIndexOf(QLatin1Char('\\')), windowsPath.lastIndexOf(QLatin1Char('/')));
-    return windowsPath.mid(separator + 1);
-}
-
-bool isFile(const QString &windowsPath)
-{
-    return !windowsPath.isEmpty() && QFileInfo(WindowsPath::toLocal(windowsPath)).isFile();
-}
-
-// The user's language transforms, most specific first: the locale, the primary language
-// with the default sublanguage, the primary language alone.
-QStringList transformCandidates()
-{
-    const LCID lcid = GetUserDefaultLCID();
-    const QString suffix = QStringLiteral(".mst");
-    return {QString::number(lcid) + suffix, QString::number((lcid & 0xFF) | 0x400) + suffix,
-            QString::number(lcid & 0xFF) + suffix};
-}
 
 } // namespace
 
 CBaseProduct::CBaseProduct(const QString &sourceFolder, IProductContext *wizard)
     : QObject(wizard ? wizard->productOwner() : nullptr)
-    , m_sourceFolder(windowsForm(sourceFolder))
-    , m_thread(new QThread(this))
-    , m_worker(new CInstallObject)
+    , m_sourceFolder(ProductPaths::windowsForm(sourceFolder))
     , m_wizard(wizard)
+    , m_worker(this)
 {
-    connect(this, &CBaseProduct::startInstall, m_worker.get(), &CInstallObject::install, Qt::QueuedConnection);
-    connect(this, &CBaseProduct::startUninstall, m_worker.get(), &CInstallObject::uninstall, Qt::QueuedConnection);
-    connect(m_worker.get(), &CInstallObject::doneInstall, this, &CBaseProduct::doneInstall, Qt::QueuedConnection);
-    connect(m_worker.get(), &CInstallObject::installSuccess, this, &CBaseProduct::installSuccess, Qt::QueuedConnection);
-    connect(m_worker.get(), &CInstallObject::installFail, this, &CBaseProduct::installFail, Qt::QueuedConnection);
-    connect(m_worker.get(), &CInstallObject::rebootRequired, this, &CBaseProduct::isRebootRequired, Qt::QueuedConnection);
+    CInstallObject *worker = m_worker.installObject();
+    connect(this, &CBaseProduct::startInstall, worker, &CInstallObject::install, Qt::QueuedConnection);
+    connect(this, &CBaseProduct::startUninstall, worker, &CInstallObject::uninstall, Qt::QueuedConnection);
+    connect(worker, &CInstallObject::doneInstall, this, &CBaseProduct::doneInstall, Qt::QueuedConnection);
+    connect(worker, &CInstallObject::installSuccess, this, &CBaseProduct::installSuccess, Qt::QueuedConnection);
+    connect(worker, &CInstallObject::installFail, this, &CBaseProduct::installFail, Qt::QueuedConnection);
+    connect(worker, &CInstallObject::rebootRequired, this, &CBaseProduct::isRebootRequired, Qt::QueuedConnection);
 }
 
-CBaseProduct::~CBaseProduct()
-{
-    // A package may still run when the wizard goes away: its thread must end first, and the
-    // worker may only go once nothing runs on that thread.
-    if (m_thread->isRunning())
-        stopWorkerThread();
-    m_worker.reset();
-}
+// The worker member, destroyed first, stops and joins a thread that still runs a package
+// before it releases the worker; the thread, a Qt child, goes after that.
+CBaseProduct::~CBaseProduct() = default;
 
 // --- Virtual operations -------------------------------------------------------------------
 
@@ -138,7 +86,8 @@ void CBaseProduct::detect()
                 foundIn = beside;
             else if (m_payloadEntry.isVirtual && m_downloadUrl.isEmpty()
                      && !m_payloadEntry.properties.value(QStringLiteral("ProductVersion")).isEmpty())
-                buildDownloadUrl();
+                m_downloadUrl = PackageDetection::downloadUrl(m_wizard ? m_wizard->getDownloadBaseUrl() : QString(),
+                                                              m_packagePath, getProductVersion());
         }
 
         if (!foundIn.isEmpty()) {
@@ -268,34 +217,24 @@ bool CBaseProduct::isInstalled()
 
 bool CBaseProduct::isNewerVersionInstalled()
 {
-    const InstalledVersionMap &installed = m_installedVersions;
-    return installed.upperBound(getProductVersion()) != installed.cend();
+    return InstalledFamily::isNewerVersionInstalled(m_installedVersions, getProductVersion());
 }
 
 bool CBaseProduct::isOlderSameProductInstalled()
 {
     const QString productCode = getProductCode();
-    const CVersion version = getProductVersion();
-    for (auto it = m_installedVersions.cbegin(); it != m_installedVersions.cend(); ++it) {
-        if (it.value() == productCode && it.key() < version)
-            return true;
-    }
-    return false;
+    return InstalledFamily::isOlderSameProductInstalled(m_installedVersions, productCode, getProductVersion());
 }
 
 bool CBaseProduct::isUpgradable()
 {
-    if (m_installedVersions.isEmpty())
-        return false;
-    const QString productCode = getProductCode();
-    return std::none_of(m_installedVersions.cbegin(), m_installedVersions.cend(),
-                        [&productCode](const QString &code) { return code == productCode; });
+    return InstalledFamily::isUpgradable(m_installedVersions, getProductCode());
 }
 
 bool CBaseProduct::isThisPackageInstalled()
 {
-    // A missing entry counts as an empty product code.
-    return m_installedVersions.value(getProductVersion()) == getProductCode();
+    const CVersion version = getProductVersion();
+    return InstalledFamily::isThisPackageInstalled(m_installedVersions, getProductCode(), version);
 }
 
 bool CBaseProduct::hasInstalledEntries()
@@ -354,28 +293,21 @@ void CBaseProduct::install()
         return;
     }
 
-    PropertyList properties = getInstallProperties();
-    if (!firstLaunch)
-        properties.append(qMakePair(QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")));
-    firstLaunch = false;
-    properties.append(qMakePair(QStringLiteral("SETUPEXEDIR"), programFolder()));
-    properties.append(qMakePair(QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")));
+    PropertyList own = getInstallProperties();
+    const bool firstLaunch = takeFirstLaunch();
     const int uiLevel = m_wizard ? m_wizard->getUiLevel() : 0;
-    properties.append(qMakePair(QStringLiteral("EFFECTIVE_UILEVEL"), QString::number(uiLevel & 0xF)));
     const QString transform = getLanguageTransform(parentFolder(packageFile));
-    if (isFile(transform))
-        properties.append(qMakePair(QStringLiteral("TRANSFORMS"), transform));
+    const PropertyList properties = InstallRequest::installProperties(
+        std::move(own), firstLaunch, programFolder(), uiLevel, isFile(transform) ? transform : QString());
 
     launchInstall(packageFile, properties);
 }
 
 void CBaseProduct::uninstall()
 {
-    PropertyList properties = getUninstallProperties();
-    properties.append(qMakePair(QStringLiteral("UPGRADINGPRODUCTCODE"), getProductCode()));
-    if (!firstLaunch)
-        properties.append(qMakePair(QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")));
-    firstLaunch = false;
+    PropertyList own = getUninstallProperties();
+    const QString productCode = getProductCode();
+    const PropertyList properties = InstallRequest::uninstallProperties(std::move(own), productCode, takeFirstLaunch());
 
     if (m_installedVersions.isEmpty()) {
         qDebug() << "Why are we calling uninstall when we have nothing installed to remove?";
@@ -383,7 +315,7 @@ void CBaseProduct::uninstall()
         return;
     }
     // One uninstall removes one installed member: the lowest version.
-    launchUninstall(m_installedVersions.first(), properties);
+    launchUninstall(InstalledFamily::lowestVersionProductCode(m_installedVersions), properties);
 }
 
 QString CBaseProduct::getInstallLocation(CBaseProduct *parent)
@@ -468,11 +400,7 @@ void CBaseProduct::isRebootRequired()
 
 void CBaseProduct::doneInstall()
 {
-    // A launch from a handler of this run's outcome came first and has already started the
-    // thread again: the newer run is under way, and its own doneInstall ends the thread.
-    if (++m_runsDone < m_runsStarted)
-        return;
-    stopWorkerThread();
+    m_worker.runDone();
 }
 
 // --- Launches -----------------------------------------------------------------------------
@@ -488,7 +416,7 @@ void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList 
     }
     qDebug().noquote() << QStringLiteral("CommandLine: %1").arg(PropertyLists::commandLineText(properties));
 
-    startWorker(packagePath, QString(), PropertyLists::toMsiPropertyMap(properties), QString());
+    m_worker.start(packagePath, QString(), PropertyLists::toMsiPropertyMap(properties), QString());
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -502,7 +430,7 @@ void CBaseProduct::launchUninstall(const QString &productCode, const PropertyLis
         return;
     }
 
-    startWorker(QString(), productCode, PropertyLists::toMsiPropertyMap(properties), QString());
+    m_worker.start(QString(), productCode, PropertyLists::toMsiPropertyMap(properties), QString());
     emit startUninstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -515,7 +443,7 @@ void CBaseProduct::launchExecutable(const QString &path, const QString &argument
         return;
     }
 
-    startWorker(path, QString(), MsiPropertyMap(), arguments);
+    m_worker.start(path, QString(), MsiPropertyMap(), arguments);
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
@@ -526,85 +454,20 @@ void CBaseProduct::startDryRunTimer()
                        [this] { installSuccess(); });
 }
 
-void CBaseProduct::startWorker(const QString &packagePath, const QString &productCode,
-                               const MsiPropertyMap &properties, const QString &arguments)
-{
-    // A launch from a handler of the earlier run's outcome comes before that run's
-    // doneInstall, while its thread still runs: start() would then do nothing. The worker
-    // has sent its last signal, so joining the thread here is short, and the inputs are
-    // written only while no thread runs the worker.
-    stopWorkerThread();
-    m_worker->setPackagePath(packagePath);
-    m_worker->setProductCode(productCode);
-    m_worker->setProperties(properties);
-    m_worker->setArguments(arguments);
-    ++m_runsStarted;
-    // From here on the worker belongs to the product's thread until doneInstall ends it.
-    m_worker->moveToThread(m_thread);
-    m_thread->start(QThread::InheritPriority);
-}
-
-void CBaseProduct::stopWorkerThread()
-{
-    m_thread->quit();
-    m_thread->wait();
-}
-
 // --- Detection ----------------------------------------------------------------------------
 
 void CBaseProduct::findPayloadEntry()
 {
-    m_companionEntries.clear();
-    if (m_packagePath.isEmpty())
-        return;
-    CSelfExtract *reader = CSelfExtract::instance();
-    QList<CSelfExtract::FileEntry> entries;
-    if (!reader || !reader->readFileList(entries))
-        return;
-
-    const QString key = WindowsPath::toSlashes(m_packagePath.toLower());
-    const QString folderKey = QFileInfo(key).path();
-    for (const CSelfExtract::FileEntry &entry : qAsConst(entries)) {
-        const QString nameKey = WindowsPath::toSlashes(entry.name.toLower());
-        if (nameKey.isEmpty())
-            continue;
-        if (nameKey.endsWith(key)) {
-            qDebug().noquote() << "Found match to" << key << "with" << nameKey;
-            m_payloadEntry = entry;
-            continue;
-        }
-        if (!folderKey.isEmpty() && nameKey.contains(folderKey))
-            m_companionEntries.append(entry);
-    }
+    const PackageDetection::PayloadEntries entries = PackageDetection::findPayloadEntries(m_packagePath);
+    m_companionEntries = entries.companions;
+    if (entries.found)
+        m_payloadEntry = entries.package;
 }
 
 void CBaseProduct::readPackageProperties()
 {
     m_payloadEntry = CSelfExtract::FileEntry();
-    const QString packageFile = getPackageFilePath();
-
-    CMSIDBHandler database;
-    if (database.open(packageFile.toStdWString(), true) == UINT(ERROR_SUCCESS)) {
-        MSIView view(L"SELECT * FROM Property");
-        if (database.runSQL(view.statement(), view) == UINT(ERROR_SUCCESS)) {
-            for (const MSIRecord &row : view.records()) {
-                m_payloadEntry.properties.insert(QString::fromStdWString(row.getColumn(0).toString()),
-                                                 QString::fromStdWString(row.getColumn(1).toString()));
-            }
-        }
-        database.close();
-        return;
-    }
-
-    const QString lowerName = packageFile.toLower();
-    const bool isPackage = lowerName.endsWith(QStringLiteral(".msi")) || lowerName.endsWith(QStringLiteral(".msp"));
-    if (isPackage)
-        qDebug().noquote() << "Failed to load MSI information for" << packageFile;
-    const CVersion fileVersion = zeltolib::utils::GetFileVersion(packageFile.toStdWString());
-    if (!fileVersion.IsEmpty())
-        m_payloadEntry.properties.insert(QStringLiteral("ProductVersion"), QString::fromStdWString(fileVersion.ToString()));
-    else if (isPackage)
-        qDebug().noquote() << "Failed to load MSI information for" << packageFile;
+    m_payloadEntry.properties = PackageDetection::readPackageProperties(getPackageFilePath());
 }
 
 InstalledVersionMap CBaseProduct::getInstalledVersionsByUpgradeCode(const QString &upgradeCode)
@@ -629,102 +492,36 @@ InstalledVersionMap CBaseProduct::getInstalledVersionsByUpgradeCode(const QStrin
 
 bool CBaseProduct::isInstalledVersionInRange(const QString &upgradeCode, const zeltolib::utils::CVersionRange &range)
 {
-    const InstalledVersionMap installed = getInstalledVersionsByUpgradeCode(upgradeCode);
-    return std::any_of(installed.keyBegin(), installed.keyEnd(),
-                       [&range](const CVersion &version) { return range.Contains(version); });
-}
-
-void CBaseProduct::buildDownloadUrl()
-{
-    QString path = m_packagePath.toLower();
-    path.replace(QLatin1Char(' '), QLatin1Char('_'));
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const int lastSlash = path.lastIndexOf(QLatin1Char('/'));
-    if (lastSlash >= 0) {
-        const QString version = QString::fromStdWString(getProductVersion().ToString());
-        path.replace(lastSlash, 1, QStringLiteral("/%1/").arg(version));
-    }
-    m_downloadUrl = (m_wizard ? m_wizard->getDownloadBaseUrl() : QString()) + path;
+    return InstalledFamily::hasVersionInRange(getInstalledVersionsByUpgradeCode(upgradeCode), range);
 }
 
 // --- Requests -----------------------------------------------------------------------------
 
 QString CBaseProduct::getLanguageTransform(const QString &folder) const
 {
-    for (const QString &candidate : transformCandidates()) {
-        const QString path = WindowsPath::join(folder, candidate);
-        if (isFile(path) || isCompanionName(candidate))
-            return path;
-    }
-    return QString();
+    return LanguageTransform::find(folder, m_companionEntries);
 }
 
 QString CBaseProduct::getLanguageTransform() const
 {
-    for (const QString &candidate : transformCandidates()) {
-        if (isCompanionName(candidate))
-            return candidate;
-    }
-    return QString();
+    return LanguageTransform::findAmongCompanions(m_companionEntries);
 }
 
-bool CBaseProduct::isCompanionName(const QString &fileName) const
+bool CBaseProduct::takeFirstLaunch()
 {
-    // The whole last part of the name must match, so that "7.mst" does not pick
-    // "1047.mst", another language's transform.
-    for (const CSelfExtract::FileEntry &entry : m_companionEntries) {
-        const QString name = WindowsPath::toSlashes(entry.name);
-        if (name == fileName || name.endsWith(QLatin1Char('/') + fileName))
-            return true;
-    }
-    return false;
+    // Without a wizard there is no run to share the fast install with.
+    return !m_wizard || m_wizard->takeFirstLaunch();
 }
+
+// --- Package cache ------------------------------------------------------------------------
 
 bool CBaseProduct::cachePackage()
 {
-    if (m_cached)
+    if (m_cache.isCached())
         return true;
     const QString packageFile = getPackageFilePath();
     const QString upgradeCode = getUpgradeCode();
-    if (!isFile(packageFile) || upgradeCode.isEmpty())
-        return false;
-    const QString cacheFolder = DownloadCache::cacheFolder(upgradeCode);
-    if (cacheFolder.isEmpty()) {
-        qWarning().noquote() << "Not caching" << packageFile << "- the upgrade code is not a GUID:" << upgradeCode;
-        return false;
-    }
-
-    const QString transform = getLanguageTransform(parentFolder(packageFile));
-
-    const QString localCache = WindowsPath::toLocal(cacheFolder);
-    QDir cache(localCache);
-    if (cache.exists()) {
-        const QFileInfoList files = cache.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QFileInfo &file : files) {
-            if (QFile::remove(file.absoluteFilePath()))
-                qDebug().noquote() << "Removed cached file " + WindowsPath::join(cacheFolder, file.fileName());
-        }
-    }
-    if (!QDir().mkpath(localCache))
-        return false;
-
-    m_cached = true;
-    copyIntoCache(transform, cacheFolder);
-    m_cachedPackagePath = copyIntoCache(packageFile, cacheFolder);
-    return true;
-}
-
-QString CBaseProduct::copyIntoCache(const QString &path, const QString &cacheFolder) const
-{
-    if (!m_cached || !isFile(path))
-        return path;
-    const QString target = WindowsPath::join(cacheFolder, fileName(path));
-    const QString localSource = QFileInfo(WindowsPath::toLocal(path)).absoluteFilePath();
-    const QString localTarget = WindowsPath::toLocal(target);
-    if (localTarget == localSource)
-        return path;
-    QFile::remove(localTarget);
-    return QFile::copy(localSource, localTarget) ? target : path;
+    return m_cache.store(packageFile, upgradeCode, getLanguageTransform(parentFolder(packageFile)));
 }
 
 QString CBaseProduct::getDownloadFolder()
@@ -745,8 +542,8 @@ int CBaseProduct::getSizeKB() const
 
 QString CBaseProduct::getPackageFilePath() const
 {
-    if (m_cached)
-        return m_cachedPackagePath;
+    if (m_cache.isCached())
+        return m_cache.cachedPackagePath();
     return WindowsPath::join(m_sourceFolder, m_packagePath);
 }
 
@@ -760,7 +557,7 @@ bool CBaseProduct::hasTrueWizardValue(const QString &name) const
     return m_wizard && m_wizard->hasField(name) && m_wizard->getField(name).toBool();
 }
 
-CInstallObject *CBaseProduct::getInstallObject() const { return m_worker.get(); }
+CInstallObject *CBaseProduct::getInstallObject() const { return m_worker.installObject(); }
 IProductContext *CBaseProduct::getWizard() const { return m_wizard; }
 
 QString CBaseProduct::getId() const { return m_id; }
@@ -776,7 +573,7 @@ QString CBaseProduct::getPackagePath() const { return m_packagePath; }
 void CBaseProduct::setPackagePath(const QString &path) { m_packagePath = path; }
 QString CBaseProduct::getSourceFolder() const { return m_sourceFolder; }
 QString CBaseProduct::getDownloadUrl() const { return m_downloadUrl; }
-QString CBaseProduct::getCachedPackagePath() const { return m_cachedPackagePath; }
+QString CBaseProduct::getCachedPackagePath() const { return m_cache.cachedPackagePath(); }
 CSelfExtract::FileEntry CBaseProduct::getPayloadEntry() const { return m_payloadEntry; }
 QList<CSelfExtract::FileEntry> CBaseProduct::getCompanionEntries() const { return m_companionEntries; }
 
@@ -785,7 +582,7 @@ bool CBaseProduct::isPackageEmbedded() const { return m_embedded; }
 bool CBaseProduct::isPackageAvailable() const { return m_found; }
 bool CBaseProduct::isLocal() const { return m_local; }
 void CBaseProduct::setLocal(bool local) { m_local = local; }
-bool CBaseProduct::isCached() const { return m_cached; }
+bool CBaseProduct::isCached() const { return m_cache.isCached(); }
 bool CBaseProduct::isInstallProduct() const { return m_install; }
 bool CBaseProduct::isUninstallProduct() const { return m_uninstallExisting; }
 bool CBaseProduct::hasInstallFolderCaption() const { return m_installFolderCaption; }
@@ -813,7 +610,7 @@ void CBaseProduct::setWelcomeText(const QString &text) { m_welcomeText = text; }
 void CBaseProduct::setDefaultFolder(const QString &folder) { m_defaultFolder = folder; }
 void CBaseProduct::setInstallDirProperty(const QString &property) { m_installDirProperty = property; }
 void CBaseProduct::setInstallGroup(const QString &group) { m_installGroup = group; }
-void CBaseProduct::setSourceFolder(const QString &folder) { m_sourceFolder = windowsForm(folder); }
+void CBaseProduct::setSourceFolder(const QString &folder) { m_sourceFolder = ProductPaths::windowsForm(folder); }
 void CBaseProduct::setDownloadUrl(const QString &url) { m_downloadUrl = url; }
 void CBaseProduct::setInstallFolderCaption(bool caption) { m_installFolderCaption = caption; }
 void CBaseProduct::setNotListed(bool notListed) { m_notListed = notListed; }

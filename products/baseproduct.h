@@ -11,7 +11,9 @@
 #include "common/versions.h"
 #include "install/selfextract.h"
 #include "products/installedversionmap.h"
+#include "products/packagecache.h"
 #include "products/productcontext.h"
+#include "products/productworker.h"
 #include "products/propertylist.h"
 
 #include <QList>
@@ -21,10 +23,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 class CInstallObject;
-class QThread;
 
 class CBaseProduct : public QObject
 {
@@ -198,14 +197,9 @@ private slots:
 
 private:
     bool hasTrueWizardValue(const QString &name) const;
+    // Whether this is the run's first install or uninstall request; asking ends it.
+    bool takeFirstLaunch();
     void startDryRunTimer();
-    // Gives the worker the inputs of a run and starts the worker thread for it.
-    void startWorker(const QString &packagePath, const QString &productCode, const MsiPropertyMap &properties,
-                     const QString &arguments);
-    void stopWorkerThread();
-    QString copyIntoCache(const QString &path, const QString &cacheFolder) const;
-    bool isCompanionName(const QString &fileName) const;
-    void buildDownloadUrl();
 
     CSelfExtract::FileEntry m_payloadEntry;
     QList<CSelfExtract::FileEntry> m_companionEntries;
@@ -220,16 +214,12 @@ private:
     QString m_defaultFolder;
     QString m_installGroup;
     QString m_downloadUrl;
-    QString m_cachedPackagePath;
-    QThread *m_thread = nullptr;
-    // Runs handed to the worker and doneInstall signals received; main thread only.
-    int m_runsStarted = 0;
-    int m_runsDone = 0;
+    // The package's copy in the download folder, with the cached flag.
+    PackageCache m_cache;
     bool m_allDoneSuccess = false;
     bool m_embedded = false;
     bool m_found = false;
     bool m_local = false;
-    bool m_cached = false;
     bool m_install = false;
     bool m_uninstallExisting = false;
     bool m_installFolderCaption = true;
@@ -241,8 +231,10 @@ private:
     bool m_cacheBeforeInstall = false;
     bool m_continueAfterRestart = false;
     bool m_firstInstallNeutral = false;
-    std::unique_ptr<CInstallObject> m_worker;
     InstalledVersionMap m_installedVersions;
     QString m_fieldName;
     IProductContext *m_wizard = nullptr;
+    // The worker thread and its CInstallObject; declared last, so that a package still
+    // running is stopped before any other member goes.
+    ProductWorker m_worker;
 };

@@ -39,4 +39,7 @@ public:
     virtual void addRegisteredField(const QString &name) = 0;
     // A product asked for a restart in this run.
     virtual bool isRestartRequired() const = 0;
+    // True for the first install or uninstall request of the run, false from then on: the
+    // first request goes without the fast install, every later one asks for it.
+    virtual bool takeFirstLaunch() = 0;
 };

@@ -82,7 +82,6 @@ class InstallRequestsTest : public QObject
     Q_OBJECT
 
 private slots:
-    // Runs first: the process-wide first-launch flag is only fresh once per run.
     void firstRequestOfTheRunCarriesNoFastInstall();
     void installProperties_data();
     void installProperties();
@@ -188,6 +187,7 @@ void InstallRequestsTest::installProperties()
     QVERIFY(writeScriptPackage(source.filePath(QStringLiteral("setup.exe"))));
     TestProductContext wizard;
     wizard.setUiLevel(uiLevel);
+    wizard.setFirstLaunch(false);
     TestProduct product(source.path(), &wizard, QStringLiteral("setup.exe"));
     product.setLocal(true);
     for (const QString &property : qAsConst(own))

@@ -1,5 +1,7 @@
 #include "tests/support/testproductcontext.h"
 
+#include <utility>
+
 TestProductContext::TestProductContext(QObject *parent)
     : QObject(parent)
 {
@@ -33,3 +35,5 @@ bool TestProductContext::isRestartRequired() const { return m_restartRequired; }
 void TestProductContext::setBundle(CBaseProduct *bundle) { m_bundle = bundle; }
 void TestProductContext::setProduct(const QString &id, CBaseProduct *product) { m_products.insert(id, product); }
 void TestProductContext::setRestartRequired(bool required) { m_restartRequired = required; }
+bool TestProductContext::takeFirstLaunch() { return std::exchange(m_firstLaunch, false); }
+void TestProductContext::setFirstLaunch(bool firstLaunch) { m_firstLaunch = firstLaunch; }

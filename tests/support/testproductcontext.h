@@ -27,6 +27,7 @@ public:
     CBaseProduct *getBundle() const override;
     void addRegisteredField(const QString &name) override;
     bool isRestartRequired() const override;
+    bool takeFirstLaunch() override;
 
     void setDryRun(bool dryRun);
     void setUiLevel(int uiLevel);
@@ -39,6 +40,9 @@ public:
     // What findProduct answers for id.
     void setProduct(const QString &id, CBaseProduct *product);
     void setRestartRequired(bool required);
+    // False: the run's first request has already been made, later ones ask for the fast
+    // install.
+    void setFirstLaunch(bool firstLaunch);
 
 private:
     bool m_dryRun = false;
@@ -50,4 +54,5 @@ private:
     CBaseProduct *m_bundle = nullptr;
     QMap<QString, CBaseProduct *> m_products;
     bool m_restartRequired = false;
+    bool m_firstLaunch = true;
 };

@@ -1,0 +1,28 @@
+// A product's copy of its package in the download folder: the cache folder named by the
+// product's upgrade code holds the package and its language transform. Once the copy is
+// made, it is the package the product installs.
+#pragma once
+
+#include <QString>
+
+class PackageCache
+{
+public:
+    bool isCached() const;
+    // Valid when isCached().
+    QString cachedPackagePath() const;
+
+    // Empties the cache folder of upgradeCode (hidden and system files included), then
+    // copies the transform, when it is a file, and the package into it. True at once when
+    // the package is already cached; false when the package is missing, the upgrade code
+    // is empty or not a braced GUID, or the folder cannot be made. A failed copy leaves the
+    // product working from the package where it was found.
+    bool store(const QString &packageFile, const QString &upgradeCode, const QString &transform);
+
+private:
+    // The copy's path inside the cache folder, or path itself when it was not copied.
+    QString copyIn(const QString &path, const QString &cacheFolder) const;
+
+    bool m_cached = false;
+    QString m_cachedPackagePath;
+};
