@@ -229,8 +229,8 @@ QPixmap CBaseProduct::getMakerLogoPixmap()
     qreal factor = 1.0;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         factor = screen->logicalDotsPerInchX() / 96.0;
-    return CSvgPixmapRenderer::renderInto(QStringLiteral(":core/zelto_logo.svg"), QSize(int(67 * factor), int(19 * factor)),
-                                          Qt::white);
+    const QSize size(int(67 * factor), int(19 * factor));
+    return CSvgPixmapRenderer::renderInto(QStringLiteral(":core/zelto_logo.svg"), size, Qt::white);
 }
 
 InstalledVersionMap CBaseProduct::getInstalledVersions()
