@@ -1,7 +1,7 @@
 #include "app/adminfile.h"
 
-#include "app/propertymask.h"
 #include "common/boundedxml.h"
+#include "common/propertymask.h"
 
 #include <QDebug>
 #include <QDomDocument>

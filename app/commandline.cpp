@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "app/propertymask.h"
+#include "common/propertymask.h"
 
 #include <QDebug>
 #include <QRegularExpression>

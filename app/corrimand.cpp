@@ -1,16 +1,19 @@
 #include "app/corrimand.h"
 
-#include "app/propertymask.h"
+#include "app/installingpage.h"
+#include "app/pageneed.h"
 #include "app/resumecommand.h"
 #include "app/savedrestartproperties.h"
-#include "app/svgpixmaprenderer.h"
 #include "app/systemrestart.h"
 #include "app/tempwritetest.h"
-#include "app/uilevel.h"
 #include "app/updatetoolprocess.h"
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
+#include "app/wrapperfolder.h"
 #include "common/preferences.h"
+#include "common/propertymask.h"
+#include "common/svgpixmaprenderer.h"
+#include "common/uilevel.h"
 #include "download/proxyfactory.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
@@ -20,8 +23,7 @@
 #include "platform/winversion.h"
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
-#include "wizard/installingpage.h"
-#include "wizard/productpage.h"
+#include "ui/layoutdirection.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -277,9 +279,7 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
 QDir CCorrimand::tempFolder()
 {
     if (m_tempFolder.path() == QLatin1String(".")) {
-        QString versionTag = m_productVersion;
-        versionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
-        m_tempFolder.setPath(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag);
+        m_tempFolder.setPath(WrapperFolder::path(WrapperFolder::versionTag(m_productVersion)));
     }
     return m_tempFolder;
 }
@@ -327,10 +327,7 @@ QPixmap CCorrimand::renderSvgPixmap(const QString &path, int height)
 
 void CCorrimand::applyLayoutDirection(QWidget *widget)
 {
-    if (!widget)
-        return;
-    const bool rightToLeft = tr("QT_LAYOUT_DIRECTION") == QLatin1String("RTL");
-    widget->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    LayoutDirection::apply(widget);
 }
 
 QLabel *CCorrimand::createProgressCircleLabel(int size)
@@ -384,8 +381,8 @@ int CCorrimand::nextId() const
         if (id <= current)
             continue;
         // A page without need rules is always shown.
-        const auto *productPage = qobject_cast<const CProductPage *>(page(id));
-        if (!productPage || productPage->isPageNeeded())
+        const auto *pageNeed = dynamic_cast<const IPageNeed *>(page(id));
+        if (!pageNeed || pageNeed->isPageNeeded())
             return id;
     }
     return -1;
@@ -438,11 +435,11 @@ void CCorrimand::closeEvent(QCloseEvent *event)
         return;
     }
     // A failure code already set stays: it tells more than the close does.
-    if (m_exitCode == ExitSuccess) {
+    if (m_exitCode == ExitCode::Success) {
         if (installationRuns)
-            m_exitCode = ExitCancelled; // the installation is abandoned half-way
+            m_exitCode = ExitCode::Cancelled; // the installation is abandoned half-way
         else if (m_restartRequired)
-            m_exitCode = ExitRestartRequired; // as Finish would have ended the run
+            m_exitCode = ExitCode::RestartRequired; // as Finish would have ended the run
     }
     event->accept();
 }
@@ -454,7 +451,7 @@ void CCorrimand::reject()
         if (installing && !installing->isNotInstalling() && !confirmCancel())
             return;
     }
-    m_exitCode = ExitCancelled;
+    m_exitCode = ExitCode::Cancelled;
     QWizard::reject();
 }
 
@@ -464,7 +461,7 @@ void CCorrimand::accept()
         // A failure stays a failure: a restart that an earlier product asked for does not
         // turn a failed run into a successful one.
         if (m_exitCode == 0)
-            m_exitCode = ExitRestartRequired;
+            m_exitCode = ExitCode::RestartRequired;
         if (confirmRestartNow()) {
             // In a dry run the update tool stays too: nothing restarts that would end it.
             if (!m_dryRun && killUpdateTool())

@@ -3,6 +3,7 @@
 // the run's flags and folders, the network access manager and the exit code.
 #pragma once
 
+#include "common/exitcodes.h"
 #include "download/proxyhandler.h"
 #include "platform/windefs.h"
 #include "products/productcontext.h"
@@ -36,13 +37,6 @@ class CCorrimand : public QWizard, public IProductContext
     Q_OBJECT
 
 public:
-    // The process exit codes that the wizard and its pages set.
-    static constexpr int ExitSuccess = 0;
-    static constexpr int ExitRestartRequired = 3010;
-    static constexpr int ExitCancelled = 1602;
-    static constexpr int ExitProductFailed = 1603;
-    static constexpr int ExitExtractionFailed = 1612;
-
     // archivePath is the file that carries the payload; it is not kept.
     CCorrimand(const QString &archivePath, const QDir &payloadFolder, const QString &language, int uiLevel,
                bool resuming, bool resizable, bool customButton);
@@ -211,7 +205,7 @@ private:
     bool m_webInstall = false;
     SystemRestoreProduct *m_restorePointProduct = nullptr;
     QString m_logBasePath;
-    int m_exitCode = ExitSuccess;
+    int m_exitCode = ExitCode::Success;
     ZWQReqCheckPage *m_reqCheckDialog = nullptr;
     quint64 m_startTicks = 0;
     bool m_customButton;

@@ -7,6 +7,8 @@
 #include "app/singleinstance.h"
 #include "app/startupstate.h"
 #include "app/uilanguage.h"
+#include "app/wrapperfolder.h"
+#include "common/exitcodes.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
 #include "install/selfextract.h"
@@ -23,12 +25,6 @@
 #include <openssl/crypto.h>
 
 namespace {
-
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitAnotherInstance = 1618;
-constexpr int ExitNothingInstalled = 1603;
-constexpr int ExitInvalidCommandLine = 1639;
 
 // Batch and unattended runs must work on a server without a display.
 void chooseOffscreenWithoutDisplay()
@@ -48,7 +44,7 @@ struct PreferencesGuard
 
 QString defaultPayloadFolder(const QString &productVersionTag)
 {
-    const QString folder = QDir(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + productVersionTag).absolutePath();
+    const QString folder = QDir(WrapperFolder::path(productVersionTag)).absolutePath();
     qDebug().noquote() << "Temp path: " + folder;
     return folder;
 }
@@ -98,12 +94,12 @@ int listPayload(const QString &archivePath)
     qDebug().noquote() << QStringLiteral("Contents of ") + archivePath + QLatin1Char(':');
     QList<CSelfExtract::FileEntry> entries;
     if (!CSelfExtract::instance()->readFileList(entries))
-        return ExitFailure;
+        return ExitCode::Failure;
     for (int index = 0; index < entries.size(); ++index) {
         const CSelfExtract::FileEntry &entry = entries.at(index);
         qDebug() << index << "-" << entry.name << ":" << entry.size << "bytes";
     }
-    return ExitSuccess;
+    return ExitCode::Success;
 }
 
 // "--extract": every entry, or the entries named by "--file" in their order, stopping at
@@ -115,13 +111,13 @@ int extractPayload(const CStartupState &state)
     if (state.fileNames.isEmpty()) {
         const bool extracted = reader->extractAll(destination);
         qDebug() << reader->getFileList();
-        return extracted ? ExitSuccess : ExitFailure;
+        return extracted ? ExitCode::Success : ExitCode::Failure;
     }
     for (const QString &name : state.fileNames) {
         if (!reader->extractFileByName(name, destination, true))
-            return ExitFailure;
+            return ExitCode::Failure;
     }
-    return ExitSuccess;
+    return ExitCode::Success;
 }
 
 // The payload reader lives from here to the end of main, whichever way main ends.
@@ -144,8 +140,7 @@ int main(int argc, char *argv[])
 
     // 3-6: one instance per product version; the log and banner use the dotted version.
     const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
-    QString productVersionTag = productVersion;
-    productVersionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString productVersionTag = WrapperFolder::versionTag(productVersion);
     CSingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/main.png")));
     PreferencesGuard preferences;
@@ -161,7 +156,7 @@ int main(int argc, char *argv[])
         if (singleInstance.sendMessage(QStringLiteral("bump"), 5000)) {
             qDebug() << "Another instance is running, quitting.";
             QCoreApplication::quit();
-            return finish(ExitAnotherInstance);
+            return finish(ExitCode::AnotherInstance);
         }
     }
 
@@ -172,11 +167,11 @@ int main(int argc, char *argv[])
     state.archivePath = QCoreApplication::applicationFilePath();
     state.payloadFolder = defaultPayloadFolder(productVersionTag);
     if (!CCommandLine::apply(QCoreApplication::arguments(), state) || !mapPayloadFolder(state))
-        return finish(ExitInvalidCommandLine);
+        return finish(ExitCode::InvalidCommandLine);
 
     // 11: an admin file named on the command line that cannot be read ends the run.
     if (!applyAdminFile(state))
-        return finish(ExitFailure);
+        return finish(ExitCode::Failure);
 
     // 12: the properties saved before a restart win over everything else. Listing or
     // extracting the payload leaves them for the run that resumes the installation.
@@ -202,7 +197,7 @@ int main(int argc, char *argv[])
     qWarning() << "The installation wizard is not part of this build; nothing was installed.";
 
     QThreadPool::globalInstance()->waitForDone();
-    const int exitCode = finish(ExitNothingInstalled);
+    const int exitCode = finish(ExitCode::NothingInstalled);
     CSessionLog::writeFooter();
     return exitCode;
 }

@@ -1,6 +1,6 @@
 #include "app/resumecommand.h"
 
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #include "app/savedrestartproperties.h"
 
-#include "app/propertymask.h"
+#include "common/propertymask.h"
 #include "platform/dataprotection.h"
 
 #include <QByteArray>

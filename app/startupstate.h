@@ -2,7 +2,7 @@
 // the properties saved before a restart, and handed on by main.
 #pragma once
 
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 
 #include <QMap>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/usageinfobox.h"
 
-#include "wizard/messagebox.h"
+#include "ui/messagebox.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,6 @@
 #include "products/baseproduct.h"
 
+#include "common/svgpixmaprenderer.h"
 #include "install/installobject.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
@@ -15,10 +16,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QTimer>
 
 #include <algorithm>
@@ -180,13 +178,8 @@ QPixmap CBaseProduct::getMakerLogoPixmap()
     qreal factor = 1.0;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         factor = screen->logicalDotsPerInchX() / 96.0;
-    QImage image(int(67 * factor), int(19 * factor), QImage::Format_ARGB32);
-    image.fill(0xFFFFFFFFu);
-    QSvgRenderer renderer(QStringLiteral(":core/zelto_logo.svg"));
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    const QSize size(int(67 * factor), int(19 * factor));
+    return CSvgPixmapRenderer::renderInto(QStringLiteral(":core/zelto_logo.svg"), size, Qt::white);
 }
 
 InstalledVersionMap CBaseProduct::getInstalledVersions()

@@ -1,6 +1,8 @@
 #include "products/educationbundle.h"
 
 #include "common/boundedxml.h"
+#include "common/svgpixmaprenderer.h"
+#include "common/uilevel.h"
 #include "common/versionrange.h"
 #include "install/obsoleteupgradecodes.h"
 #include "install/selfextract.h"
@@ -16,11 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImage>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QWidget>
 
 #include <cstdlib>
@@ -30,9 +29,6 @@ using zeltolib::utils::CVersion;
 using zeltolib::utils::CVersionRange;
 
 namespace {
-
-// INSTALLUILEVEL_NONE in the low four bits of the UI level.
-constexpr int UiLevelNone = 2;
 
 const QString VersionAttribute = QStringLiteral("Version");
 const QString DefaultVersion = QStringLiteral("1.0.0.0");
@@ -186,13 +182,7 @@ QPixmap EducationBundle::getLogoPixmap()
 {
     const qreal scale = screenScale();
     const int side = int(64 * scale);
-    QImage image(side, int(72 * scale), QImage::Format_ARGB32);
-    image.fill(0xFFFFFFFFu);
-    QSvgRenderer renderer(LogoResource);
-    QPainter painter(&image);
-    renderer.render(&painter, QRectF(0, 0, side, side));
-    painter.end();
-    return QPixmap::fromImage(image);
+    return CSvgPixmapRenderer::renderInto(LogoResource, QSize(side, int(72 * scale)), Qt::white, QRectF(0, 0, side, side));
 }
 
 QString EducationBundle::getProductAbbreviation()
@@ -203,13 +193,7 @@ QString EducationBundle::getProductAbbreviation()
 QPixmap EducationBundle::getWatermarkTopPixmap()
 {
     const int side = int(64 * screenScale());
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(0xFFFFFFFFu);
-    QSvgRenderer renderer(LogoResource);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
+    return CSvgPixmapRenderer::renderInto(LogoResource, QSize(side, side), Qt::white);
 }
 
 CVersion EducationBundle::getProductVersion()
@@ -288,7 +272,7 @@ void EducationBundle::postInstall()
 
 bool EducationBundle::isUiLevelNone() const
 {
-    return getWizard() && (getWizard()->getUiLevel() & 0xF) == UiLevelNone;
+    return getWizard() && UiLevel::base(getWizard()->getUiLevel()) == UiLevel::None;
 }
 
 bool EducationBundle::isWizardValueTrue(const QString &name) const

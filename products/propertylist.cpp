@@ -1,6 +1,6 @@
 #include "products/propertylist.h"
 
-#include "app/propertymask.h"
+#include "common/propertymask.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #include "wizard/filesinusedialog.h"
 
-#include "app/corrimand.h"
-#include "wizard/wrappedbutton.h"
+#include "ui/layoutdirection.h"
+#include "ui/wrappedbutton.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -21,7 +21,7 @@ FilesInUseDialog::FilesInUseDialog(const QStringList &applicationNames, QWidget 
     : QDialog(parent, flags)
 {
     setObjectName(QStringLiteral("FilesInUseDialog::Window"));
-    CCorrimand::applyLayoutDirection(this);
+    LayoutDirection::apply(this);
     auto *layout = new QVBoxLayout(this);
 
     auto *message = new QLabel(tr("The following applications should be closed before continuing the install:"), this);

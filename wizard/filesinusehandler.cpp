@@ -1,6 +1,6 @@
 #include "wizard/filesinusehandler.h"
 
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "platform/restartmanager.h"
 #include "platform/winpower.h"
 #include "platform/winprocess.h"

@@ -2,8 +2,8 @@
 
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
+#include "ui/wrappedbutton.h"
 #include "wizard/installprogresspresenter.h"
-#include "wizard/wrappedbutton.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "wizard/installchain.h"
 
 #include "app/corrimand.h"
+#include "common/exitcodes.h"
 #include "common/qtport.h"
 #include "install/installobject.h"
 #include "platform/winsysinfo.h"
@@ -88,7 +89,7 @@ void CInstallChain::startNextInstall()
     qDebug() << "In startNextInstall()";
     // Checked before every step: updates installed meanwhile could break the installation.
     if (CSystemBusyProbe::isWindowsUpdateBusy()) {
-        emit stopped(pageText(WindowsUpdateBusyText), ExitInstallerBusy);
+        emit stopped(pageText(WindowsUpdateBusyText), ExitCode::InstallerBusy);
         return;
     }
     enterInstallStep();
@@ -198,7 +199,7 @@ bool CInstallChain::waitForWindowsInstaller()
     QString message;
     if (m_installerWait.waitUntilFree(message))
         return true;
-    emit stopped(message, ExitInstallerBusy);
+    emit stopped(message, ExitCode::InstallerBusy);
     return false;
 }
 

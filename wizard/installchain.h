@@ -23,8 +23,6 @@ class CInstallChain : public QObject
     Q_OBJECT
 
 public:
-    // The exit code of a run that another installation kept from installing.
-    static constexpr int ExitInstallerBusy = 1618;
     // The restore point's share of the progress bar.
     static constexpr int RestorePointUnits = 5000;
 

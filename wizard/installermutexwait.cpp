@@ -1,6 +1,6 @@
 #include "wizard/installermutexwait.h"
 
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "platform/winpower.h"
 #include "wizard/systembusyprobe.h"
 

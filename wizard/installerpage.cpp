@@ -1,7 +1,8 @@
 #include "wizard/installerpage.h"
 
 #include "app/corrimand.h"
-#include "app/uilevel.h"
+#include "common/exitcodes.h"
+#include "common/uilevel.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
 #include "platform/winbase.h"
@@ -10,6 +11,7 @@
 #include "platform/winsysinfo.h"
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
+#include "ui/wrappedbutton.h"
 #include "wizard/filesinusehandler.h"
 #include "wizard/finishedview.h"
 #include "wizard/installchain.h"
@@ -18,7 +20,6 @@
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
 #include "wizard/servicecheck.h"
-#include "wizard/wrappedbutton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -268,7 +269,7 @@ void CInstallerPage::startDownloads()
     m_downloads->setCredentialPromptsAllowed(UiLevel::base(m_iUILevel) != UiLevel::None);
     const CPackageDownloads::QueueResult result = m_downloads->queueProducts(m_products);
     if (result == CPackageDownloads::QueueResult::FolderFailed) {
-        failWithExitCode(m_downloads->folderError(), CCorrimand::ExitProductFailed);
+        failWithExitCode(m_downloads->folderError(), ExitCode::ProductFailed);
         return;
     }
     m_verifier.setRequiredSumFiles(m_downloads->downloadedFiles());
@@ -294,7 +295,7 @@ void CInstallerPage::onDownloadFailed(const QString &message, int httpStatus)
 {
     // A transfer that got a good answer and then broke off leaves useful partial files.
     mainWizard()->setKeepPayloadFiles(httpStatus >= 200 && httpStatus <= 399);
-    failWithExitCode(message, CCorrimand::ExitProductFailed);
+    failWithExitCode(message, ExitCode::ProductFailed);
 }
 
 void CInstallerPage::AllDownloadsDone()
@@ -330,7 +331,7 @@ void CInstallerPage::onStartVerifyFiles()
     failWithExitCode(tr("Cannot continue the installation. The Installation Wizard has encountered a problem with an "
                         "extracted or downloaded file. Try rerunning the Installation Wizard. If the problem persists, "
                         "download a new copy of the software and try again."),
-                     CCorrimand::ExitProductFailed);
+                     ExitCode::ProductFailed);
 }
 
 void CInstallerPage::onVerifyFilesFinished()
@@ -354,7 +355,7 @@ void CInstallerPage::extractFailed(const QString &sErrMsg, const QString &sErrMs
     if (m_bWizardClosed)
         return;
     qWarning() << "extractFailed - begin";
-    failInstallation(sErrMsg, sErrMsg_originalEnglish, CCorrimand::ExitExtractionFailed);
+    failInstallation(sErrMsg, sErrMsg_originalEnglish, ExitCode::ExtractionFailed);
     qWarning() << "extractFailed - end";
 }
 
@@ -406,7 +407,7 @@ void CInstallerPage::onChainStopped(const QString &message, int exitCode)
 
 void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
 {
-    failInstallation(sErrMsg, sErrMsg_originalEnglish, CCorrimand::ExitProductFailed);
+    failInstallation(sErrMsg, sErrMsg_originalEnglish, ExitCode::ProductFailed);
 }
 
 void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sErrMsg_originalEnglish, int exitCode)

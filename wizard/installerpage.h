@@ -10,9 +10,9 @@
 // answers to the installer's questions and the timing of the installer's actions.
 #pragma once
 
+#include "app/installingpage.h"
 #include "wizard/fileverifier.h"
 #include "wizard/installerquestions.h"
-#include "wizard/installingpage.h"
 #include "wizard/productpage.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "wizard/installerquestions.h"
 
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "platform/winpower.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "wizard/installfinisher.h"
 
-#include "app/uilevel.h"
 #include "common/preferences.h"
+#include "common/uilevel.h"
 
 #include <QFile>
 

@@ -5,6 +5,8 @@
 // that the wizard skips the pages that do not.
 #pragma once
 
+#include "app/pageneed.h"
+
 #include <QStringList>
 #include <QVariant>
 #include <QWizardPage>
@@ -13,7 +15,7 @@ class CCorrimand;
 class QLabel;
 class QTimer;
 
-class CProductPage : public QWizardPage
+class CProductPage : public QWizardPage, public IPageNeed
 {
     Q_OBJECT
 
@@ -42,7 +44,7 @@ public:
     void cleanupPage() override;
 
     // Whether the wizard is to show the page in this run. Default: always.
-    virtual bool isPageNeeded() const;
+    bool isPageNeeded() const override;
 
     // Titles and subtitles shown in turn, one pair every ten seconds.
     void setTitleList(const QStringList &titles);

@@ -1,6 +1,6 @@
 #include "app/commandline.h"
-#include "app/propertymask.h"
-#include "app/uilevel.h"
+#include "common/propertymask.h"
+#include "common/uilevel.h"
 #include "tests/support/testmachine.h"
 
 #include <QtTest>

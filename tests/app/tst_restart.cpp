@@ -2,8 +2,8 @@
 // leaves for the next run, and the restart offered when the wizard is accepted.
 #include "app/corrimand.h"
 #include "app/resumecommand.h"
-#include "app/uilevel.h"
 #include "common/preferences.h"
+#include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/registrysettings.h"
 #include "platform/winreg.h"

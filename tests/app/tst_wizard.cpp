@@ -1,10 +1,12 @@
 // The wizard object: products, fields and properties, page order, the ways a run ends and
 // its exit codes, window size, and the utilities the pages use.
 #include "app/corrimand.h"
+#include "app/installingpage.h"
 #include "app/uilanguage.h"
-#include "app/uilevel.h"
 #include "app/wizardsizer.h"
+#include "common/exitcodes.h"
 #include "common/preferences.h"
+#include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/tlhelp32.h"
 #include "platform/winsync.h"
@@ -12,8 +14,7 @@
 #include "products/systemrestoreproduct.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
-#include "wizard/installingpage.h"
-#include "wizard/messagebox.h"
+#include "ui/messagebox.h"
 #include "wizard/productpage.h"
 
 #include <QAbstractButton>
@@ -632,7 +633,7 @@ void TestWizard::cancelOnFirstPageGives1602()
 
     ModalResponder responder;
     wizard->findChild<QAbstractButton *>(QStringLiteral("QWizard::Button::Cancel"))->click();
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitCancelled);
+    QCOMPARE(wizard->getExitCode(), ExitCode::Cancelled);
     QCOMPARE(rejected.count(), 1);
     QVERIFY(!wizard->isVisible());
     QCOMPARE(responder.unexpected(), QStringList());
@@ -649,7 +650,7 @@ void TestWizard::closeButtonLeavesExitCode0()
     ModalResponder responder;
     QVERIFY(wizard->close());
     QVERIFY(!wizard->isVisible());
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitSuccess);
+    QCOMPARE(wizard->getExitCode(), ExitCode::Success);
     QCOMPARE(rejected.count(), 0);
     QCOMPARE(responder.unexpected(), QStringList());
 }
@@ -813,7 +814,7 @@ void TestWizard::escapeNeverCancels()
     QTest::keyClick(wizard.get(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     QVERIFY(wizard->isVisible());
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitSuccess);
+    QCOMPARE(wizard->getExitCode(), ExitCode::Success);
     QCOMPARE(responder.unexpected(), QStringList());
 
     // Other keys still reach the dialog: Return presses the default button.

@@ -3,7 +3,7 @@
 // loopback server, verifies it and installs both products. A wrong sum stops the road
 // before anything is installed; a download that breaks off keeps its partial file, and the
 // next run over the same payload folder resumes it and finishes.
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"

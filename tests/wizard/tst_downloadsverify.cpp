@@ -2,10 +2,11 @@
 // packages and their sum files against a loopback HTTP server, the remaining-time texts,
 // a failed or broken-off transfer, an unwritable download folder, and the ".md5sum.txt"
 // rules of the verification.
-#include "app/uilevel.h"
+#include "common/exitcodes.h"
+#include "common/uilevel.h"
 #include "tests/support/logcapture.h"
-#include "tests/support/testhttpserver.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
 #include "wizard/fileverifier.h"
@@ -291,7 +292,7 @@ void DownloadsVerifyTest::failedDownloadStopsTheQueue()
              QStringLiteral("Could not download the file:\nProduct A\nMake sure the computer has an active Internet "
                             "connection."));
     QCOMPARE(verify.count(), 0);
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(wizard->getExitCode(), ExitCode::ProductFailed);
     QCOMPARE(wizard->isKeepPayloadFiles(), keepPayloadFiles);
     QCOMPARE(server.requests(QStringLiteral("/b.exe")).size(), 0);
     QCOMPARE(LogCapture::count(QStringLiteral("Failed to download Product A and therefore installation will abort.")), 1);
@@ -365,7 +366,7 @@ void DownloadsVerifyTest::twoBadFilesOneStop()
     QCOMPARE(LogCapture::count(QStringLiteral("Checksum failed for file: ")), 2);
     QCOMPARE(LogCapture::count(QStringLiteral("Validating file: ")), 3);
     QCOMPARE(LogCapture::count(QStringLiteral("Checksum validation failure.")), 1);
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(wizard->getExitCode(), ExitCode::ProductFailed);
 }
 
 void DownloadsVerifyTest::unwritableDownloadFolder()
@@ -398,7 +399,7 @@ void DownloadsVerifyTest::unwritableDownloadFolder()
     QCOMPARE(fatal.at(0).at(0).toString(),
              QStringLiteral("Unable to open %1 for writing.").arg(QString(target).replace(QLatin1Char('/'), QLatin1Char('\\'))));
     QCOMPARE(verify.count(), 0);
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(wizard->getExitCode(), ExitCode::ProductFailed);
     QCOMPARE(server.requests().size(), 0);
 }
 
@@ -450,7 +451,7 @@ void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
 
     QCOMPARE(responder.unexpected(), QStringList());
-    QCOMPARE(wizard->getExitCode(), CCorrimand::ExitProductFailed);
+    QCOMPARE(wizard->getExitCode(), ExitCode::ProductFailed);
     QVERIFY(server.requests(QStringLiteral("/a.exe")).size() >= 1);
 }
 

@@ -2,9 +2,9 @@
 // gives, with the dialog run modally and answered by the modal responder.
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
-#include "wizard/buttonlabel.h"
+#include "ui/buttonlabel.h"
+#include "ui/wrappedbutton.h"
 #include "wizard/filesinusedialog.h"
-#include "wizard/wrappedbutton.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

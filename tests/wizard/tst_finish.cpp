@@ -1,7 +1,7 @@
 // The end of an installation run: the answer to Windows Installer's files-in-use requests
 // through Restart Manager, and the restart of the closed applications at the end.
-#include "app/uilevel.h"
 #include "common/preferences.h"
+#include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/processcreationtime.h"
 #include "platform/windowspath.h"
@@ -9,8 +9,8 @@
 #include "platform/winsync.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
-#include "tests/wizard/installruntestkit.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
 #include "wizard/filesinusehandler.h"
 #include "wizard/finishedview.h"
 #include "wizard/installchain.h"

@@ -3,8 +3,8 @@
 // product failure, Windows Update turning busy, another installation holding Windows
 // Installer, and a product that asks for an immediate restart. Also what the page shows
 // and records for each step, and which products the chain installs and reaches afterwards.
-#include "app/uilevel.h"
 #include "common/preferences.h"
+#include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"

@@ -3,7 +3,7 @@
 // the package languages of the keyword table) with their timing lines and profile events,
 // and the answers to the installer's questions, automatic at the quiet levels and from a
 // message box at the others.
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"

@@ -3,7 +3,7 @@
 // folder, Cancel while it runs), and the whole unattended road from initializePage to the
 // end of the installation over a payload of two ".msi" products and one ".exe" product,
 // also when a product fails after another one asked for a restart.
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
 #include "tests/support/logcapture.h"

@@ -1,6 +1,6 @@
-#include "wizard/buttonlabel.h"
+#include "ui/buttonlabel.h"
 
-#include "wizard/wrappedbutton.h"
+#include "ui/wrappedbutton.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>

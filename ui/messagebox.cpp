@@ -1,6 +1,6 @@
-#include "wizard/messagebox.h"
+#include "ui/messagebox.h"
 
-#include "app/corrimand.h"
+#include "ui/layoutdirection.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -92,6 +92,6 @@ int CMessageBox::exec()
     if (!m_layout)
         buildLayout();
     showStoredContents();
-    CCorrimand::applyLayoutDirection(this);
+    LayoutDirection::apply(this);
     return QDialog::exec();
 }

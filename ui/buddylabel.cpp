@@ -1,4 +1,4 @@
-#include "wizard/buddylabel.h"
+#include "ui/buddylabel.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "app/propertymask.h"
+#include "common/propertymask.h"
 
 #include <QLatin1String>
 

@@ -1,9 +1,9 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
-#include "wizard/buddylabel.h"
-#include "wizard/buttonlabel.h"
-#include "wizard/messagebox.h"
-#include "wizard/wrappedbutton.h"
+#include "ui/buddylabel.h"
+#include "ui/buttonlabel.h"
+#include "ui/messagebox.h"
+#include "ui/wrappedbutton.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
-#include "wizard/wrappedbutton.h"
+#include "ui/wrappedbutton.h"
 
-#include "app/corrimand.h"
-#include "wizard/buddylabel.h"
-#include "wizard/buttonlabel.h"
-#include "wizard/wrappedcheckbox.h"
+#include "ui/buddylabel.h"
+#include "ui/buttonlabel.h"
+#include "ui/layoutdirection.h"
+#include "ui/wrappedcheckbox.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ WrappedButton::WrappedButton(int kind, const QString &text, QWidget *parent, Qt:
         m_indicator = new WrappedCheckBox<QCheckBox>(this);
 
     m_layout = new QHBoxLayout(this);
-    CCorrimand::applyLayoutDirection(this);
+    LayoutDirection::apply(this);
     QMargins margins = m_layout->contentsMargins();
     margins.setLeft(IndentMargin);
     m_layout->setContentsMargins(margins);

@@ -1,4 +1,4 @@
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 
 int uiLevelFromSwitch(const QString &uiSwitch)
 {

@@ -1,0 +1,20 @@
+// The process exit codes of a run, in the Windows Installer's numbering so that a deployment
+// tool reads them as it reads an installer's.
+#pragma once
+
+namespace ExitCode {
+constexpr int Success = 0;
+// A batch mode (listing or extracting the payload) or a named admin file failed.
+constexpr int Failure = 1;
+constexpr int Cancelled = 1602;
+constexpr int ProductFailed = 1603;
+// A run that did not install anything must not look like a successful one.
+constexpr int NothingInstalled = ProductFailed;
+constexpr int ExtractionFailed = 1612;
+// Another installation kept this one from installing.
+constexpr int InstallerBusy = 1618;
+// Another instance of the program runs already.
+constexpr int AnotherInstance = InstallerBusy;
+constexpr int InvalidCommandLine = 1639;
+constexpr int RestartRequired = 3010;
+} // namespace ExitCode

@@ -1,0 +1,14 @@
+#include "ui/layoutdirection.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+void LayoutDirection::apply(QWidget *widget)
+{
+    if (!widget)
+        return;
+    // The translations carry the direction in the wizard's context.
+    const bool rightToLeft =
+        QCoreApplication::translate("CCorrimand", "QT_LAYOUT_DIRECTION") == QLatin1String("RTL");
+    widget->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
