@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "app/uilevel.h"
+#include "common/tickcount.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
 #include "platform/winbase.h"
@@ -32,12 +33,6 @@
 #include <QTimer>
 
 namespace {
-
-// Millisecond ticks in 32 bits; differences stay right across the wrap.
-quint32 tickCount()
-{
-    return quint32(GetTickCount64());
-}
 
 QString windowsFolder(const QDir &folder)
 {
@@ -399,9 +394,10 @@ void CInstallerPage::rebootRequired(bool bImmediateReboot)
     m_chain->rebootRequired(bImmediateReboot);
 }
 
-void CInstallerPage::onChainStopped(const QString &message, int exitCode)
+void CInstallerPage::onChainStopped(const QString &message)
 {
-    failWithExitCode(message, exitCode);
+    emit fatalError(message);
+    installFinished(false);
 }
 
 void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
