@@ -15,8 +15,8 @@
 
 class CBaseProduct;
 class CInstallProgressPresenter;
-class IInstallChainHost;
 class CMsiActionTimings;
+class IInstallChainHost;
 class InstallerListenerBase;
 class QWidget;
 
