@@ -209,6 +209,12 @@ bool CCorrimand::hasInstallableProducts() const
     return present > 0 || upgradable > 0;
 }
 
+void CCorrimand::setCancelEnabled(bool enabled)
+{
+    if (QAbstractButton *cancel = button(QWizard::CancelButton))
+        cancel->setEnabled(enabled);
+}
+
 void CCorrimand::dropRestorePoint()
 {
     delete m_restorePointProduct;

@@ -3,6 +3,7 @@
 // the run's flags and folders, the network access manager and the exit code.
 #pragma once
 
+#include "app/installchainhost.h"
 #include "common/exitcodes.h"
 #include "download/proxyhandler.h"
 #include "platform/windefs.h"
@@ -32,7 +33,7 @@ class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
 
-class CCorrimand : public QWizard, public IProductContext
+class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
     Q_OBJECT
 
@@ -91,16 +92,18 @@ public:
     QString getLogBasePath() const { return m_logBasePath; }
     void setLogBasePath(const QString &path) { m_logBasePath = path; }
     int getExitCode() const { return m_exitCode; }
-    void setExitCode(int exitCode) { m_exitCode = exitCode; }
+    void setExitCode(int exitCode) override { m_exitCode = exitCode; }
     std::list<std::wstring> getServiceNames() const { return m_serviceNames; }
     void setServiceNames(const std::list<std::wstring> &names) { m_serviceNames = names; }
     quint64 getStartTicks() const { return m_startTicks; }
+    void setCancelEnabled(bool enabled) override;
+    QString getWindowTitle() const override { return windowTitle(); }
 
     // Objects of the run.
     ErrorController *getErrorController() const { return m_errorController; }
     ZWQReqCheckPage *getReqCheckDialog() const { return m_reqCheckDialog; }
     void setReqCheckDialog(ZWQReqCheckPage *dialog) { m_reqCheckDialog = dialog; }
-    SystemRestoreProduct *getRestorePointProduct() const { return m_restorePointProduct; }
+    SystemRestoreProduct *getRestorePointProduct() const override { return m_restorePointProduct; }
     // Deletes the restore-point product: no restore point is taken in this run.
     void dropRestorePoint();
     QSharedPointer<QNetworkAccessManager> getNetworkManager() const { return m_networkManager; }
@@ -163,7 +166,7 @@ public slots:
     // A package asks for a restart. When the installation must go on after it, the run's
     // fields and properties are saved and a RunOnce entry starts the installer again with
     // "--resume" at the next logon; each such request writes both afresh.
-    void rebootRequired(bool continueAfterRestart);
+    void rebootRequired(bool continueAfterRestart) override;
 
 protected:
     // Escape never cancels the wizard.

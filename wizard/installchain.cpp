@@ -1,10 +1,11 @@
 #include "wizard/installchain.h"
 
-#include "app/corrimand.h"
+#include "app/installchainhost.h"
 #include "common/exitcodes.h"
 #include "common/qtport.h"
+#include "common/tickcount.h"
 #include "install/installobject.h"
-#include "platform/winsysinfo.h"
+#include "platform/windefs.h"
 #include "products/baseproduct.h"
 #include "products/obsoleteproduct.h"
 #include "products/systemrestoreproduct.h"
@@ -12,9 +13,9 @@
 #include "wizard/msiactiontimings.h"
 #include "wizard/systembusyprobe.h"
 
-#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDebug>
+#include <QWidget>
 
 namespace {
 
@@ -35,22 +36,16 @@ const char CleaningUpText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Cleaning up..
 
 const QString OutOfRange = QStringLiteral("<out of range>");
 
-// Millisecond ticks in 32 bits; differences stay right across the wrap.
-quint32 tickCount()
-{
-    return quint32(GetTickCount64());
-}
-
 } // namespace
 
-CInstallChain::CInstallChain(CCorrimand *wizard, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
-                             CMsiActionTimings *timings, QWidget *page)
+CInstallChain::CInstallChain(IInstallChainHost *host, InstallerListenerBase *listener,
+                             CInstallProgressPresenter *presenter, CMsiActionTimings *timings, QWidget *page)
     : QObject(page)
-    , m_wizard(wizard)
+    , m_host(host)
     , m_listener(listener)
     , m_presenter(presenter)
     , m_timings(timings)
-    , m_installerWait(page, wizard->getUiLevel())
+    , m_installerWait(page, host->getUiLevel())
 {
 }
 
@@ -62,6 +57,7 @@ void CInstallChain::setProducts(const QList<CBaseProduct *> &products)
 void CInstallChain::rewind()
 {
     m_iCurrent = m_products.size() - 1;
+    m_bPlanned = false;
 }
 
 CBaseProduct *CInstallChain::currentProduct() const
@@ -76,12 +72,12 @@ QString CInstallChain::displayNameAt(int index) const
 
 bool CInstallChain::isSelectedForInstallation(CBaseProduct *product)
 {
-    return product->isAvailable() && product->isInstallProduct();
+    return InstallPlan::isSelected(InstallPlan::factsOf(product));
 }
 
 bool CInstallChain::needsRemoval(CBaseProduct *product)
 {
-    return product->hasInstalledEntries() && product->isUninstallProduct();
+    return InstallPlan::needsRemoval(InstallPlan::factsOf(product));
 }
 
 void CInstallChain::startNextInstall()
@@ -89,12 +85,18 @@ void CInstallChain::startNextInstall()
     qDebug() << "In startNextInstall()";
     // Checked before every step: updates installed meanwhile could break the installation.
     if (CSystemBusyProbe::isWindowsUpdateBusy()) {
-        emit stopped(pageText(WindowsUpdateBusyText), ExitCode::InstallerBusy);
+        stop(pageText(WindowsUpdateBusyText), ExitCode::InstallerBusy);
         return;
     }
     enterInstallStep();
 
-    if (m_wizard->getRestorePointProduct() && !m_bRestorePointStarted) {
+    if (!m_bPlanned) {
+        m_plan = InstallPlan::make(m_products, m_host->getRestorePointProduct() != nullptr);
+        m_bPlanned = true;
+        m_iNextStep = 0;
+    }
+    if (m_plan.at(m_iNextStep).kind == InstallStep::RestorePoint) {
+        ++m_iNextStep;
         startRestorePoint();
         return;
     }
@@ -103,18 +105,32 @@ void CInstallChain::startNextInstall()
     if (m_bImmediateReboot) {
         m_bUninstallsDone = true;
         m_iCurrent = m_products.size();
+        m_iNextStep = m_plan.size() - 1;
     }
-    if (!m_bUninstallsDone && startNextUninstall())
+    if (!m_bUninstallsDone) {
+        const InstallStep &removal = m_plan.at(m_iNextStep);
+        if (removal.kind == InstallStep::Removal) {
+            skipRemovalsDownTo(removal.index);
+            ++m_iNextStep;
+            uninstallProduct(removal.product);
+            return;
+        }
+        endUninstallPhase();
+    }
+    const InstallStep &installation = m_plan.at(m_iNextStep);
+    if (installation.kind == InstallStep::Installation) {
+        skipInstallationsUpTo(installation.index);
+        ++m_iNextStep;
+        installProduct(installation.product);
         return;
-    if (startNextProductInstall())
-        return;
+    }
+    skipInstallationsUpTo(m_products.size());
     removeObsoleteProducts();
 }
 
 void CInstallChain::enterInstallStep()
 {
-    if (QAbstractButton *cancel = m_wizard->button(QWizard::CancelButton))
-        cancel->setEnabled(false);
+    m_host->setCancelEnabled(false);
     m_presenter->clearActionText();
     if (!m_bInstallStepEntered) {
         m_bInstallStepEntered = true;
@@ -131,36 +147,27 @@ void CInstallChain::startRestorePoint()
     m_bRestorePointStarted = true;
     qDebug() << "SECTION_START: CreateSystemRestorePoint";
     m_iStepStart = tickCount();
-    m_wizard->getRestorePointProduct()->install();
+    m_host->getRestorePointProduct()->install();
 }
 
-bool CInstallChain::startNextUninstall()
+void CInstallChain::skipRemovalsDownTo(int index)
 {
-    for (; m_iCurrent >= 0; --m_iCurrent) {
-        CBaseProduct *product = m_products.at(m_iCurrent);
-        if (needsRemoval(product)) {
-            uninstallProduct(product);
-            return true;
-        }
-        qDebug().noquote() << "Skipping uninstall of product:" << product->getDisplayName();
-    }
+    for (; m_iCurrent > index; --m_iCurrent)
+        qDebug().noquote() << "Skipping uninstall of product:" << m_products.at(m_iCurrent)->getDisplayName();
+}
+
+void CInstallChain::endUninstallPhase()
+{
+    skipRemovalsDownTo(-1);
     qDebug() << "Uninstalls are complete";
     m_bUninstallsDone = true;
     m_iCurrent = 0;
-    return false;
 }
 
-bool CInstallChain::startNextProductInstall()
+void CInstallChain::skipInstallationsUpTo(int index)
 {
-    for (; m_iCurrent < m_products.size(); ++m_iCurrent) {
-        CBaseProduct *product = m_products.at(m_iCurrent);
-        if (isSelectedForInstallation(product)) {
-            installProduct(product);
-            return true;
-        }
-        qDebug().noquote() << "Skipping product:" << product->getDisplayName();
-    }
-    return false;
+    for (; m_iCurrent < index; ++m_iCurrent)
+        qDebug().noquote() << "Skipping product:" << m_products.at(m_iCurrent)->getDisplayName();
 }
 
 void CInstallChain::uninstallProduct(CBaseProduct *product)
@@ -199,8 +206,14 @@ bool CInstallChain::waitForWindowsInstaller()
     QString message;
     if (m_installerWait.waitUntilFree(message))
         return true;
-    emit stopped(message, ExitCode::InstallerBusy);
+    stop(message, ExitCode::InstallerBusy);
     return false;
+}
+
+void CInstallChain::stop(const QString &message, int exitCode)
+{
+    m_host->setExitCode(exitCode);
+    emit stopped(message);
 }
 
 void CInstallChain::installSucceeded()
@@ -213,7 +226,7 @@ void CInstallChain::installSucceeded()
         m_presenter->advance(RestorePointUnits);
         qDebug().noquote() << "SECTION_END:" << QStringLiteral("|CreateSystemRestorePoint||%1|ms|").arg(elapsed);
         if (elapsed != 0)
-            emit analyticsEvent(m_wizard->windowTitle(), QStringLiteral("CreateSystemRestorePoint"), elapsed);
+            emit analyticsEvent(m_host->getWindowTitle(), QStringLiteral("CreateSystemRestorePoint"), elapsed);
         m_timings->clearActionStarts();
         startNextInstall();
         return;
@@ -266,12 +279,12 @@ void CInstallChain::removeObsoleteProducts()
     // A removal that a restart must finish makes the run end as one that needs a restart.
     if (removal.result() == int(ERROR_SUCCESS_REBOOT_REQUIRED)) {
         qDebug() << "An outdated product needs a restart to finish its removal";
-        m_wizard->rebootRequired(false);
+        m_host->rebootRequired(false);
     }
 
     const quint32 elapsed = tickCount() - start;
     if (elapsed != 0) {
-        emit analyticsEvent(m_wizard->windowTitle(), QStringLiteral("Removing outdated products"), elapsed);
+        emit analyticsEvent(m_host->getWindowTitle(), QStringLiteral("Removing outdated products"), elapsed);
         qDebug().noquote() << QStringLiteral("Removing outdated products took %1 ms").arg(elapsed);
     }
     m_presenter->setStatus(pageText(CleaningUpText));

@@ -1,20 +1,22 @@
 // The install chain of the installation page: the system restore point, the removal of
 // the products that must go (from the last product of the list to the first), the
 // installation of the selected products (from the first to the last) and the removal of
-// obsolete products. One operation runs at a time: the chain starts it and returns to the
-// event loop, and the product's answer (installSucceeded) starts the next step.
+// obsolete products. The order is planned when the chain starts (InstallPlan); one step
+// runs at a time: the chain starts it and returns to the event loop, and the product's
+// answer (installSucceeded) starts the next step.
 #pragma once
 
 #include "wizard/installermutexwait.h"
+#include "wizard/installplan.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 
 class CBaseProduct;
-class CCorrimand;
 class CInstallProgressPresenter;
 class CMsiActionTimings;
+class IInstallChainHost;
 class InstallerListenerBase;
 class QWidget;
 
@@ -26,13 +28,14 @@ public:
     // The restore point's share of the progress bar.
     static constexpr int RestorePointUnits = 5000;
 
-    // listener receives the Windows Installer messages of the product being worked on;
-    // questions about a busy Windows Installer are asked with page as parent.
-    CInstallChain(CCorrimand *wizard, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
+    // host is the wizard; listener receives the Windows Installer messages of the product
+    // being worked on; questions about a busy Windows Installer are asked with page as parent.
+    CInstallChain(IInstallChainHost *host, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
                   CMsiActionTimings *timings, QWidget *page);
 
     void setProducts(const QList<CBaseProduct *> &products);
-    // Places the chain at the last product, where the uninstall walk begins.
+    // Places the chain at the last product, where the uninstall walk begins; the steps are
+    // planned afresh when the chain starts.
     void rewind();
 
     int currentIndex() const { return m_iCurrent; }
@@ -59,8 +62,9 @@ public slots:
 signals:
     // The chain's first step begins: the page enters its install step.
     void installStepEntered();
-    // Another installation keeps this one from going on; the chain has stopped.
-    void stopped(const QString &message, int exitCode);
+    // Something outside the run keeps it from going on; the chain has set the run's exit
+    // code and stopped.
+    void stopped(const QString &message);
     // The chain ran to its end.
     void finished();
     // Reach the products that the chain installed.
@@ -72,23 +76,30 @@ signals:
 private:
     void enterInstallStep();
     void startRestorePoint();
-    // The next removal, going down; false when the uninstall phase is over.
-    bool startNextUninstall();
-    // The next installation, going up; false past the last product.
-    bool startNextProductInstall();
+    // The walk down to the removal at index, logging the products it passes.
+    void skipRemovalsDownTo(int index);
+    // The walk past the first product, where the install phase begins.
+    void endUninstallPhase();
+    // The walk up to the installation at index, logging the products it passes.
+    void skipInstallationsUpTo(int index);
     void uninstallProduct(CBaseProduct *product);
     void installProduct(CBaseProduct *product);
     bool waitForWindowsInstaller();
+    void stop(const QString &message, int exitCode);
     void removeObsoleteProducts();
     QString displayNameAt(int index) const;
 
-    CCorrimand *m_wizard;
+    IInstallChainHost *m_host;
     InstallerListenerBase *m_listener;
     CInstallProgressPresenter *m_presenter;
     CMsiActionTimings *m_timings;
     CInstallerMutexWait m_installerWait;
 
     QList<CBaseProduct *> m_products;
+    QList<InstallStep> m_plan;
+    bool m_bPlanned = false;
+    // The plan's step that comes next.
+    int m_iNextStep = 0;
     int m_iCurrent = 0;
     bool m_bUninstallsDone = false;
     bool m_bImmediateReboot = false;

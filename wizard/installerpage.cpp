@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "common/exitcodes.h"
+#include "common/tickcount.h"
 #include "common/uilevel.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
@@ -33,12 +34,6 @@
 #include <QTimer>
 
 namespace {
-
-// Millisecond ticks in 32 bits; differences stay right across the wrap.
-quint32 tickCount()
-{
-    return quint32(GetTickCount64());
-}
 
 QString windowsFolder(const QDir &folder)
 {
@@ -400,9 +395,10 @@ void CInstallerPage::rebootRequired(bool bImmediateReboot)
     m_chain->rebootRequired(bImmediateReboot);
 }
 
-void CInstallerPage::onChainStopped(const QString &message, int exitCode)
+void CInstallerPage::onChainStopped(const QString &message)
 {
-    failWithExitCode(message, exitCode);
+    emit fatalError(message);
+    installFinished(false);
 }
 
 void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)

@@ -119,7 +119,7 @@ public slots:
     void filesInUse(std::vector<std::pair<int, std::wstring> > files);
 
 private slots:
-    void onChainStopped(const QString &message, int exitCode);
+    void onChainStopped(const QString &message);
     void onInstallStepEntered();
     void onExtractionCancelled();
     // The wizard closes: an extraction still running is stopped and joined first.

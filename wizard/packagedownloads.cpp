@@ -1,5 +1,6 @@
 #include "wizard/packagedownloads.h"
 
+#include "common/tickcount.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
@@ -28,11 +29,6 @@ const QString sumSuffix = QStringLiteral(".md5sum.txt");
 QString pageText(const char *text)
 {
     return QCoreApplication::translate("CInstallerPage", text);
-}
-
-quint32 tickCount()
-{
-    return quint32(GetTickCount64());
 }
 
 } // namespace
