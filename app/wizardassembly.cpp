@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -50,7 +51,10 @@ struct ProductRow
     int order;
     int point;
     std::function<CBaseProduct *(const QString &payloadFolder, CCorrimand *wizard)> create;
+    bool bundle = false; // registered through setBundle
 };
+
+constexpr int LastOrder = std::numeric_limits<int>::max();
 
 // The products in the order they are created; addProduct orders the wizard's list by point.
 // The suite bundle comes last, through setBundle.
@@ -69,11 +73,12 @@ const std::vector<ProductRow> &productRows()
                                "Zelto ZXW\\zeltobruvo.msi", "FULL_GALLERY")},
         {8, 1, plainMsiProduct("TSCCWrapper", "TSCC", "TechSmith Screen Capture Codec", "support\\tscc\\tscc.msi",
                                "INSTALL_TSCC", false)},
+        {LastOrder, 2,
+         [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new EducationBundle(folder, wizard); },
+         true},
     };
     return rows;
 }
-
-constexpr int BundlePoint = 2;
 
 // What a page factory is given.
 struct PageInputs
@@ -127,9 +132,13 @@ void initializeZWQWrapper(CCorrimand *wizard, const QString &archivePath, const 
     }
 
     const QString folder = QDir(payloadFolder).absolutePath();
-    for (const ProductRow &row : productRows())
-        wizard->addProduct(row.create(folder, wizard), row.point);
-    wizard->setBundle(new EducationBundle(folder, wizard), BundlePoint);
+    for (const ProductRow &row : productRows()) {
+        CBaseProduct *product = row.create(folder, wizard);
+        if (row.bundle)
+            wizard->setBundle(product, row.point);
+        else
+            wizard->addProduct(product, row.point);
+    }
     qDebug() << "Primary Product is Mellary";
 
     const PageInputs inputs{wizard, archivePath, payloadFolder, uiLevel};
