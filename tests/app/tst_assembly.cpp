@@ -270,7 +270,7 @@ void TestAssembly::basicRunShowsTheWizard()
     QVERIFY(wizard->grab().save(folder + QStringLiteral("/wizard-basic-run.png")));
 
     // A basic run finishes by itself once the selected product is installed.
-    QVERIFY(finished.wait(60000) || finished.count() == 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Ink"))->getProductCode()));
     QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));

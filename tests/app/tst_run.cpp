@@ -233,7 +233,7 @@ void TestRun::secondStartWhileInstalling()
     m_machine->setFacts(QJsonObject{
         {QStringLiteral("installerFaults"),
          QJsonObject{{QStringLiteral("Zelto Korrand.msi"), QJsonObject{{QStringLiteral("result"), 0},
-                                                                       {QStringLiteral("delayMs"), 4000}}}}}});
+                                                                       {QStringLiteral("delayMs"), 8000}}}}}});
     QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
     // Log names carry the start time to the second.
