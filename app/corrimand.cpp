@@ -36,6 +36,7 @@
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -558,4 +559,19 @@ void CCorrimand::registerResume()
         || !store->SetString(L"Software/Microsoft/Windows/CurrentVersion/RunOnce", L"ZeltoInstaller",
                              command.toStdWString()))
         qWarning() << "Could not write the RunOnce entry; the installation will not resume by itself.";
+}
+
+void CCorrimand::startInstallWizard()
+{
+    if (m_bundle)
+        setWindowTitle(m_bundle->getTitle());
+    for (CBaseProduct *product : qAsConst(m_productList)) {
+        if (!product->getFieldName().isEmpty())
+            product->setInstallProduct(getField(product->getFieldName()).toBool());
+    }
+    if (UiLevel::base(m_uiLevel) != UiLevel::None) {
+        QTimer::singleShot(0, this, &QWidget::show);
+    } else if (QWizardPage *start = page(startId())) {
+        start->initializePage();
+    }
 }

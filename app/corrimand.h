@@ -167,6 +167,9 @@ public slots:
     // fields and properties are saved and a RunOnce entry starts the installer again with
     // "--resume" at the next logon; each such request writes both afresh.
     void rebootRequired(bool continueAfterRestart) override;
+    // Queued by main once the wizard is assembled: hands the wizard's selection fields to
+    // the products and starts the run; at UI level none without ever showing a window.
+    void startInstallWizard();
 
 protected:
     // Escape never cancels the wizard.

@@ -1,7 +1,9 @@
 // The program's whole life: prepare the process, gather the run's settings, run one mode.
 #include "app/adminfile.h"
 #include "app/commandline.h"
+#include "app/corrimand.h"
 #include "app/languagetable.h"
+#include "app/payloadcleanup.h"
 #include "app/savedrestartproperties.h"
 #include "app/sessionlog.h"
 #include "app/singleinstance.h"
@@ -9,6 +11,7 @@
 #include "app/uilanguage.h"
 #include "app/wrapperfolder.h"
 #include "common/exitcodes.h"
+#include "app/wizardassembly.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
 #include "install/selfextract.h"
@@ -21,6 +24,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <openssl/crypto.h>
 
@@ -120,6 +124,35 @@ int extractPayload(const CStartupState &state)
     return ExitCode::Success;
 }
 
+// A program folder that carries the unpacked packages ("Windows\\Education Bundle\\...")
+// installs from there, unless a payload folder was named.
+void applyLayoutMode(CStartupState &state)
+{
+    const QDir programFolder = QFileInfo(state.archivePath).absoluteDir();
+    if (state.outdirGiven)
+        return;
+    if (!QFileInfo(programFolder.filePath(QStringLiteral("Windows/Education Bundle/EducationBundle.txt"))).isFile())
+        return;
+    state.layoutMode = true;
+    state.payloadFolder = programFolder.filePath(QStringLiteral("Windows"));
+}
+
+// The extracted packages go at the end of the run, unless they are the layout's own, the
+// installation goes on after a restart, or a broken download keeps them for the next run.
+void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
+{
+    if (state.layoutMode || wizard.isContinueAfterRestart() || wizard.isKeepPayloadFiles())
+        return;
+    // The table is read afresh from the file: the process's reader drops the entries it
+    // extracted one by one (the suite's version file), which must go as well.
+    QList<CSelfExtract::FileEntry> entries;
+    CSelfExtract(state.archivePath).readFileList(entries);
+    QStringList names;
+    for (const CSelfExtract::FileEntry &entry : qAsConst(entries))
+        names.append(entry.name);
+    removeExtractedPayload(names, state.payloadFolder, QDir::tempPath(), {state.resume, state.outdirGiven});
+}
+
 // The payload reader lives from here to the end of main, whichever way main ends.
 struct PayloadReaderGuard
 {
@@ -191,13 +224,38 @@ int main(int argc, char *argv[])
 
     // 16, 18: the translation of the chosen language, for the rest of the run.
     UiLanguage uiLanguage(state.language);
+    // 17: packages laid out beside the program.
+    applyLayoutMode(state);
 
-    // The wizard is not assembled into the program yet: a run that installs nothing must
-    // not look like a successful installation to a deployment tool.
-    qWarning() << "The installation wizard is not part of this build; nothing was installed.";
+    int exitCode = ExitCode::Success;
+    {
+        // 19-21: the wizard, brought to the front by a second start, and its assembly.
+        CCorrimand wizard(state.archivePath, QDir(state.payloadFolder), state.language, state.uiLevel, state.resume,
+                          true, true);
+        singleInstance.setActivationWindow(&wizard, true);
+        wizard.setLogBasePath(sessionLog.basePath());
+        qDebug().noquote() << "System OS:" << wizard.osName();
+        initializeZWQWrapper(&wizard, state.archivePath, state.payloadFolder, state.uiLevel, state.propertyMap,
+                             state.dryRun);
+        // 22: "--debug-error-report" needs the wizard's error controller, which is not
+        // part of this build yet; the switch is accepted and changes nothing.
 
-    QThreadPool::globalInstance()->waitForDone();
-    const int exitCode = finish(ExitCode::NothingInstalled);
+        // 23: the run. It ends when the last window closes, and also when the wizard
+        // finishes: a run that never shows a window gets no lastWindowClosed.
+        QTimer::singleShot(0, &wizard, &CCorrimand::startInstallWizard);
+        QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QCoreApplication::quit);
+        QObject::connect(&wizard, &QDialog::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
+        application.exec();
+
+        // 24-25: the extracted payload, then whatever still runs in the thread pool.
+        cleanUpPayload(state, wizard);
+        QThreadPool::globalInstance()->waitForDone();
+        exitCode = wizard.getExitCode();
+        singleInstance.setActivationWindow(nullptr, false);
+    }
+
+    // 26: the wizard has gone; the payload reader goes when main returns.
+    finish(exitCode);
     CSessionLog::writeFooter();
     return exitCode;
 }

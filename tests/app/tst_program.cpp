@@ -31,6 +31,13 @@ QString programPath()
     return qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/Corrimand");
 }
 
+// The program with the demo's packages appended: a run of the wizard needs at least the
+// suite's version file.
+QString demoProgramPath()
+{
+    return QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
+}
+
 } // namespace
 
 class TestProgram : public QObject
@@ -112,9 +119,9 @@ QString TestProgram::logLineWith(const QString &text) const
 
 void TestProgram::dryRunWritesBannerFieldsAndFooter()
 {
-    QCOMPARE(run(programPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"),
-                                 QStringLiteral("INSTALLDIR=C:\\Program Files\\Zelto"), QStringLiteral("MY_PASSWORD=x")}),
-             exitStatusOf(1603));
+    QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"),
+                                     QStringLiteral("INSTALLDIR=C:\\Program Files\\Zelto"), QStringLiteral("MY_PASSWORD=x")}),
+             0);
     const QString log = logText();
     QVERIFY2(!log.isEmpty(), "one log file named ZeltoCorrimand_<version>_MMddhhmmss.log in the temporary folder");
     QVERIFY(log.contains(QStringLiteral("Wrapper Session Start")));
@@ -122,9 +129,11 @@ void TestProgram::dryRunWritesBannerFieldsAndFooter()
     QVERIFY(log.contains(QStringLiteral("FIELD: \"MY_PASSWORD\" : \"********\"")));
     QVERIFY(!log.contains(QStringLiteral(": \"x\"")));
     QVERIFY(log.contains(QStringLiteral("UI level: 2")));
-    // Nothing was installed, and the run says so rather than claim success.
-    QVERIFY(log.contains(QStringLiteral("The installation wizard is not part of this build; nothing was installed.")));
-    QVERIFY(log.contains(QStringLiteral("Exit code: 1603")));
+    // The wizard ran; a dry run registers nothing.
+    QVERIFY(log.contains(QStringLiteral("System OS:")));
+    QVERIFY(log.contains(QStringLiteral("Inside initializeZWQWrapper")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 0")));
+    QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
     QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
 }
 
@@ -151,13 +160,13 @@ void TestProgram::adminFileBesideProgramForcesBasicLevel()
     // A copy of the program in a folder of its own, with the admin file beside it.
     QTemporaryDir programFolder;
     const QString copy = programFolder.filePath(QStringLiteral("Corrimand"));
-    QVERIFY(QFile::copy(programPath(), copy));
+    QVERIFY(QFile::copy(demoProgramPath(), copy));
     QFile adminFile(programFolder.filePath(QStringLiteral("adminFile.xml")));
     QVERIFY(adminFile.open(QIODevice::WriteOnly));
     adminFile.write(PublishedAdminFile);
     adminFile.close();
 
-    QCOMPARE(run(copy, {QStringLiteral("/qn")}), exitStatusOf(1603));
+    QCOMPARE(run(copy, {QStringLiteral("/qn")}), 0);
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("Reading Admin File:")));
     QVERIFY(log.contains(QStringLiteral("Admin XML FIELD:")));
@@ -361,7 +370,7 @@ void TestProgram::valueSwitchWithoutValue_data()
     QTest::newRow("--outdir") << QStringLiteral("--outdir") << 1639;
     QTest::newRow("--file") << QStringLiteral("--file") << 1639;
     // A missing language only leaves the system's language in place.
-    QTest::newRow("--locale is ignored") << QStringLiteral("--locale") << 1603;
+    QTest::newRow("--locale is ignored") << QStringLiteral("--locale") << 0;
 }
 
 void TestProgram::valueSwitchWithoutValue()
@@ -369,7 +378,7 @@ void TestProgram::valueSwitchWithoutValue()
     QFETCH(QString, valueSwitch);
     QFETCH(int, exitCode);
 
-    QCOMPARE(run(programPath(), {QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Zelto"), valueSwitch}),
+    QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Zelto"), valueSwitch}),
              exitStatusOf(exitCode));
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)), qPrintable(log));

@@ -1,0 +1,77 @@
+#include "app/payloadcleanup.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <set>
+
+namespace {
+
+// Whether the name stays inside the folder it is joined to.
+bool isContainedName(const QString &name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+        return false;
+    if (name.contains(QLatin1Char(':'))) // a drive ("C:...") or an alternate stream
+        return false;
+    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
+    return !parts.contains(QStringLiteral(".."));
+}
+
+bool isStrictlyInside(const QString &path, const QString &folder)
+{
+    return path.startsWith(folder + QLatin1Char('/')) && path.size() > folder.size() + 1;
+}
+
+// Removes path and then each parent while it is empty, stopping before stop (which is
+// never removed). path must lie inside stop or be stop's direct subject of removal.
+void removeEmptyFoldersUpTo(QString path, const QString &stop)
+{
+    while (isStrictlyInside(path, stop)) {
+        if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink() || !QDir().rmdir(path))
+            return;
+        path = QFileInfo(path).absolutePath();
+    }
+}
+
+} // namespace
+
+void removeExtractedPayload(const QStringList &entryNames, const QString &payloadFolder, const QString &tempFolder,
+                            PayloadCleanupFlags flags)
+{
+    const QString root = QDir::cleanPath(QDir(payloadFolder).absolutePath());
+    const QString temp = QDir::cleanPath(QDir(tempFolder).absolutePath());
+    // A folder named on the command line is the user's: only what the payload put there
+    // goes. The default and resumed folders lie inside the temporary folder, whose emptied
+    // parents of the payload folder go as well; a folder elsewhere keeps what lies above it.
+    const bool underTemp = !(!flags.resume && flags.outdirGiven) && isStrictlyInside(root, temp);
+    if (underTemp) {
+        qDebug().noquote() << "Removing temporary files and folders from:" << temp;
+        qDebug().noquote() << "Removing folders under Sub Path:" << root.mid(temp.size() + 1) + QLatin1Char('/');
+    }
+
+    std::set<QString> folders;
+    for (const QString &name : entryNames) {
+        if (!isContainedName(name)) {
+            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << name;
+            continue;
+        }
+        const QString file = root + QLatin1Char('/') + name;
+        QFile::remove(file);
+        QFile::remove(file + QStringLiteral(".st"));
+        folders.insert(QFileInfo(name).path());
+    }
+
+    for (const QString &folder : folders) {
+        qDebug().noquote() << "Removing Folders:" << folder;
+        if (folder != QLatin1String("."))
+            removeEmptyFoldersUpTo(QDir::cleanPath(root + QLatin1Char('/') + folder), root);
+    }
+
+    // The payload folder itself, and under the temporary folder its emptied parents.
+    if (root != temp)
+        removeEmptyFoldersUpTo(root, underTemp ? temp : QFileInfo(root).absolutePath());
+}

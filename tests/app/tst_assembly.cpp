@@ -1,0 +1,280 @@
+// The wizard assembly: products and pages of the real program over the demo payload.
+#include "app/corrimand.h"
+#include "app/uilevel.h"
+#include "app/wizardassembly.h"
+#include "install/selfextract.h"
+#include "products/baseproduct.h"
+#include "tests/support/logcapture.h"
+#include "tests/support/msifixture.h"
+#include "tests/support/testmachine.h"
+#include "wizard/installerpage.h"
+#include "wizard/productpage.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString demoPackage(const QString &path)
+{
+    return QStringLiteral(CORRIMAND_DEMO_DIR "/packages/") + path;
+}
+
+// Opened links land here instead of in a browser.
+class LinkRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    LinkRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
+    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
+
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+} // namespace
+
+class TestAssembly : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void productsInTheirOrder();
+    void serviceCheck_data();
+    void serviceCheck();
+    void restorePoint_data();
+    void restorePoint();
+    void startPage_data();
+    void startPage();
+    void uninstallExistingKeepsTheNamedProduct();
+    void labNoteOnlyWithLessonAuthoring();
+    void basicRunShowsTheWizard();
+
+private:
+    std::unique_ptr<CCorrimand> assemble(int uiLevel, const QMap<QString, QString> &properties);
+
+    std::unique_ptr<TestMachine> m_machine;
+    std::unique_ptr<QTemporaryDir> m_payload;
+};
+
+void TestAssembly::init()
+{
+    m_machine.reset(); // the old machine gives back the environment first
+    m_machine.reset(new TestMachine);
+    m_payload.reset(new QTemporaryDir);
+    QVERIFY(m_payload->isValid());
+    CSelfExtract::createInstance(QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand"));
+}
+
+void TestAssembly::cleanup()
+{
+    CSelfExtract::destroyInstance();
+}
+
+std::unique_ptr<CCorrimand> TestAssembly::assemble(int uiLevel, const QMap<QString, QString> &properties)
+{
+    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
+    auto wizard = std::make_unique<CCorrimand>(archive, QDir(m_payload->path()), QStringLiteral("en_US"), uiLevel,
+                                               false, true, true);
+    initializeZWQWrapper(wizard.get(), archive, m_payload->path(), uiLevel, properties, false);
+    return wizard;
+}
+
+void TestAssembly::productsInTheirOrder()
+{
+    LogCapture log;
+    const auto wizard = assemble(UiLevel::None, {});
+    QStringList ids;
+    for (CBaseProduct *product : wizard->products())
+        ids << product->getId();
+    QCOMPARE(ids, (QStringList{"Mellary", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
+    QCOMPARE(wizard->getProductPoints(), (QList<int>{2, 1, 1, 1, 1, 1, 1}));
+    QCOMPARE(wizard->getBundle(), wizard->findProduct(QStringLiteral("Mellary")));
+
+    // Each product found its package in the payload.
+    const QStringList fields{QString(), "INSTALL_BOARD", "INSTALL_INK", "INSTALL_PLUMET", "ZHQ_CONTENT", "FULL_GALLERY",
+                             "INSTALL_TSCC"};
+    for (int index = 1; index < ids.size(); ++index) {
+        CBaseProduct *product = wizard->products().at(index);
+        QVERIFY2(product->isPackageEmbedded() && product->isAvailable(), qPrintable(product->getId()));
+        QCOMPARE(product->getFieldName(), fields.at(index));
+    }
+    QCOMPARE(wizard->findProduct(QStringLiteral("Plumet"))->getPackagePath(),
+             QStringLiteral("Zelto Plumet\\Zelto Plumet.msi"));
+    QCOMPARE(wizard->getDownloadBaseUrl(), QStringLiteral("https://downloads.quorvane.example/software/education_wrapper/"));
+    QVERIFY(qobject_cast<CInstallerPage *>(wizard->page(CProductPage::InstallerPageId)));
+    QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::InstallerPageId}));
+    QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
+}
+
+void TestAssembly::serviceCheck_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("1") << QStringLiteral("1") << false;
+    QTest::newRow("0") << QStringLiteral("0") << true;
+    QTest::newRow("absent") << QString() << true;
+}
+
+void TestAssembly::serviceCheck()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, checked);
+    QMap<QString, QString> properties;
+    if (!value.isNull())
+        properties.insert(QStringLiteral("IGNORE_DISABLED_SERVICES"), value);
+    const auto wizard = assemble(UiLevel::None, properties);
+    const std::list<std::wstring> expected = checked ? std::list<std::wstring>{L"ZeltoHelperService"}
+                                                     : std::list<std::wstring>{};
+    QVERIFY(wizard->getServiceNames() == expected);
+}
+
+void TestAssembly::restorePoint_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("line");
+    const QString will = QStringLiteral(
+        "Will create system restore point for installs; MSIFASTINSTALL not passed in, or is not \"1\"");
+    QTest::newRow("1") << QStringLiteral("1") << false
+                       << QStringLiteral("Not creating system restore point for installs, got MSIFASTINSTALL=\"1\"");
+    QTest::newRow("0") << QStringLiteral("0") << true << will;
+    QTest::newRow("absent") << QString() << true << will;
+}
+
+void TestAssembly::restorePoint()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, kept);
+    QFETCH(QString, line);
+    LogCapture log;
+    QMap<QString, QString> properties;
+    if (!value.isNull())
+        properties.insert(QStringLiteral("MSIFASTINSTALL"), value);
+    const auto wizard = assemble(UiLevel::None, properties);
+    QCOMPARE(wizard->getRestorePointProduct() != nullptr, kept);
+    QCOMPARE(LogCapture::count(line), 1);
+}
+
+void TestAssembly::startPage_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("startsAtInstallation");
+    QTest::newRow("/qn") << UiLevel::None << true;
+    QTest::newRow("/qb") << UiLevel::Basic << true;
+    QTest::newRow("/qr") << UiLevel::Reduced << true;
+    QTest::newRow("/qb!-") << (UiLevel::Basic | UiLevel::HideCancel) << true;
+    QTest::newRow("/qf") << UiLevel::Full << false;
+}
+
+void TestAssembly::startPage()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(bool, startsAtInstallation);
+    const auto wizard = assemble(uiLevel, {});
+    // A first page, as the interactive road has: the wizard starts there unless the
+    // assembly chose the installation page.
+    wizard->setPage(CProductPage::IntroPageId, new QWizardPage);
+    QCOMPARE(wizard->startId(), startsAtInstallation ? int(CProductPage::InstallerPageId) : int(CProductPage::IntroPageId));
+}
+
+void TestAssembly::uninstallExistingKeepsTheNamedProduct()
+{
+    for (const char *package : {"Zelto Korrand/Zelto Korrand.msi", "Drillo/Drillo.msi", "Zelto Plumet/Zelto Plumet.msi"})
+        QVERIFY2(MsiFixture::install(demoPackage(QString::fromLatin1(package))), package);
+
+    const auto wizard = assemble(UiLevel::None, {{QStringLiteral("UNINSTALL_EXISTING"), QStringLiteral("1")},
+                                                 {QStringLiteral("INSTALL_PLUMET"), QStringLiteral("1")}});
+    QVERIFY(wizard->isUninstallMode());
+    const QStringList removed{"Drivers", "Ink"};
+    for (CBaseProduct *product : wizard->products()) {
+        const bool marked = removed.contains(product->getId());
+        QVERIFY2(product->isUninstallProduct() == marked, qPrintable(product->getId()));
+        if (marked)
+            QVERIFY2(!product->isInstallProduct(), qPrintable(product->getId()));
+    }
+    QVERIFY(wizard->findProduct(QStringLiteral("Plumet"))->hasInstalledEntries());
+    QCOMPARE(wizard->getField(QStringLiteral("INSTALL_PLUMET")).toString(), QStringLiteral("1"));
+
+    // Without UNINSTALL_EXISTING nothing is marked.
+    const auto plain = assemble(UiLevel::None, {{QStringLiteral("UNINSTALL_EXISTING"), QStringLiteral("0")}});
+    QVERIFY(!plain->isUninstallMode());
+    for (CBaseProduct *product : plain->products())
+        QVERIFY2(!product->isUninstallProduct(), qPrintable(product->getId()));
+}
+
+void TestAssembly::labNoteOnlyWithLessonAuthoring()
+{
+    const auto wizard = assemble(UiLevel::Full, {});
+    CBaseProduct *lessonAuthoring = wizard->findProduct(QStringLiteral("Plumet"));
+    QVERIFY(lessonAuthoring && lessonAuthoring->isAvailable());
+
+    QWidget view;
+    auto *grid = new QGridLayout(&view);
+    int row = 3;
+    lessonAuthoring->setInstallProduct(false);
+    addLabNetworkNote(lessonAuthoring, grid, row, 1, 2);
+    QCOMPARE(row, 3);
+    QCOMPARE(grid->count(), 0);
+
+    lessonAuthoring->setInstallProduct(true);
+    addLabNetworkNote(lessonAuthoring, grid, row, 1, 2);
+    QCOMPARE(row, 4);
+    QCOMPARE(grid->count(), 1);
+    auto *note = qobject_cast<QLabel *>(grid->itemAtPosition(3, 1)->widget());
+    QVERIFY(note);
+    int itemRow = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(grid->indexOf(note), &itemRow, &column, &rowSpan, &columnSpan);
+    QCOMPARE(rowSpan, 1);
+    QCOMPARE(columnSpan, 2);
+    const QString page = QStringLiteral("https://www.quorvane.example/dornik/network-check");
+    QCOMPARE(note->text(), QStringLiteral("Administrators: Visit <a href='%1'>%1</a> to make sure Dornik will work "
+                                          "properly on student and teacher networks.")
+                               .arg(page));
+    QVERIFY(note->wordWrap());
+    QCOMPARE(int(note->textInteractionFlags()), 13);
+
+    LinkRecorder links;
+    emit note->linkActivated(page);
+    QCOMPARE(links.opened, QList<QUrl>{QUrl(page)});
+
+    // No product at all: no note.
+    addLabNetworkNote(nullptr, grid, row, 1, 2);
+    QCOMPARE(row, 4);
+}
+
+void TestAssembly::basicRunShowsTheWizard()
+{
+    const auto wizard = assemble(UiLevel::Basic, {{QStringLiteral("INSTALL_INK"), QStringLiteral("1")},
+                                                  {QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")}});
+    QSignalSpy finished(wizard.get(), &QDialog::finished);
+    wizard->startInstallWizard();
+    QTRY_VERIFY(wizard->isVisible());
+    QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
+    QCOMPARE(wizard->windowTitle(), QStringLiteral("Zelto Mellary 17.1"));
+    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QVERIFY(wizard->grab().save(folder + QStringLiteral("/wizard-basic-run.png")));
+
+    // A basic run finishes by itself once the selected product is installed.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QCOMPARE(wizard->getExitCode(), 0);
+    QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Ink"))->getProductCode()));
+    QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
+}
+
+QTEST_MAIN(TestAssembly)
+#include "tst_assembly.moc"

@@ -1,0 +1,187 @@
+// Removal of the extracted payload at the end of a run, on real folders.
+#include "app/payloadcleanup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QStringList EntryNames{QStringLiteral("Education Bundle/EducationBundle.txt"), QStringLiteral("Drillo/Drillo.msi"),
+                             QStringLiteral("Drillo/Drillo.msi.md5sum.txt"), QStringLiteral("support/tscc/tscc.msi"),
+                             QStringLiteral("setup.ini")};
+
+void writeFile(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write("x");
+}
+
+// The entries of a run, each with the download state file a download leaves beside it.
+void layOutPayload(const QString &folder)
+{
+    for (const QString &name : EntryNames) {
+        writeFile(folder + QLatin1Char('/') + name);
+        writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".st"));
+    }
+}
+
+bool exists(const QString &path)
+{
+    return QFileInfo::exists(path);
+}
+
+} // namespace
+
+class TestPayloadCleanup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void defaultFolderGoesWithItsEmptiedParents();
+    void namedFolderKeepsForeignFiles();
+    void resumedFolderUnderTemp();
+    void folderOutsideTempKeepsWhatIsAbove();
+    void hostileNamesArePassedOver_data();
+    void hostileNamesArePassedOver();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_temp;
+    QString m_previousCurrent;
+};
+
+void TestPayloadCleanup::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    m_temp = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(m_temp));
+    m_previousCurrent = QDir::currentPath();
+}
+
+void TestPayloadCleanup::cleanup()
+{
+    QDir::setCurrent(m_previousCurrent);
+}
+
+void TestPayloadCleanup::defaultFolderGoesWithItsEmptiedParents()
+{
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    writeFile(m_temp + QStringLiteral("/other.log"));
+    // The current directory holds files of the same names: Finish may have moved there, and
+    // nothing of it is touched.
+    const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere"));
+    layOutPayload(elsewhere);
+    QVERIFY(QDir::setCurrent(elsewhere));
+
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+
+    QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
+    QVERIFY(exists(m_temp + QStringLiteral("/other.log")));
+    QVERIFY(QFileInfo(m_temp).isDir());
+    QCOMPARE(QDir::currentPath(), QDir(elsewhere).absolutePath());
+    for (const QString &name : EntryNames)
+        QVERIFY2(exists(elsewhere + QLatin1Char('/') + name), qPrintable(name));
+}
+
+void TestPayloadCleanup::namedFolderKeepsForeignFiles()
+{
+    const QString payload = m_dir->filePath(QStringLiteral("Out/Payload"));
+    layOutPayload(payload);
+    writeFile(payload + QStringLiteral("/mine.txt"));
+    writeFile(payload + QStringLiteral("/Drillo/notes.txt"));
+
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, true});
+
+    QVERIFY(exists(payload + QStringLiteral("/mine.txt")));
+    QVERIFY(exists(payload + QStringLiteral("/Drillo/notes.txt")));
+    QVERIFY(!exists(payload + QStringLiteral("/Drillo/Drillo.msi")));
+    QVERIFY(!exists(payload + QStringLiteral("/Drillo/Drillo.msi.st")));
+    QVERIFY(!exists(payload + QStringLiteral("/support")));
+    QVERIFY(!exists(payload + QStringLiteral("/Education Bundle")));
+    QVERIFY(!exists(payload + QStringLiteral("/setup.ini")));
+
+    // Once only the payload's files were there, the folder goes too, but not its parent.
+    QVERIFY(QFile::remove(payload + QStringLiteral("/mine.txt")));
+    QVERIFY(QFile::remove(payload + QStringLiteral("/Drillo/notes.txt")));
+    layOutPayload(payload);
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, true});
+    QVERIFY(!exists(payload));
+    QVERIFY(exists(m_dir->filePath(QStringLiteral("Out"))));
+}
+
+void TestPayloadCleanup::resumedFolderUnderTemp()
+{
+    // After a restart the run names its earlier payload folder; it lies under the
+    // temporary folder, and its emptied parents there go with it.
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    writeFile(m_temp + QStringLiteral("/ZeltoCorrimand/other/keep.txt"));
+
+    removeExtractedPayload(EntryNames, payload, m_temp, {true, true});
+
+    QVERIFY(!exists(payload));
+    QVERIFY(exists(m_temp + QStringLiteral("/ZeltoCorrimand/other/keep.txt")));
+
+    QVERIFY(QDir(m_temp + QStringLiteral("/ZeltoCorrimand/other")).removeRecursively());
+    layOutPayload(payload);
+    removeExtractedPayload(EntryNames, payload, m_temp, {true, true});
+    QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
+    QVERIFY(QFileInfo(m_temp).isDir());
+}
+
+void TestPayloadCleanup::folderOutsideTempKeepsWhatIsAbove()
+{
+    // A resumed folder outside the temporary folder: its entries and then itself, nothing
+    // above it, even when that becomes empty.
+    const QString payload = m_dir->filePath(QStringLiteral("Elsewhere/Deep/Payload"));
+    layOutPayload(payload);
+
+    removeExtractedPayload(EntryNames, payload, m_temp, {true, true});
+
+    QVERIFY(!exists(payload));
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("Elsewhere/Deep"))).isDir());
+}
+
+void TestPayloadCleanup::hostileNamesArePassedOver_data()
+{
+    QTest::addColumn<QString>("name");
+    // The victim's path relative to the test folder; the payload folder is "tmp/P/Q".
+    QTest::addColumn<QString>("victim");
+
+    QTest::newRow("parent") << QStringLiteral("../victim.txt") << QStringLiteral("tmp/P/victim.txt");
+    QTest::newRow("parent inside") << QStringLiteral("A/../../victim.txt") << QStringLiteral("tmp/P/victim.txt");
+    QTest::newRow("parent, Windows form") << QStringLiteral("A\\..\\..\\victim.txt") << QStringLiteral("tmp/P/victim.txt");
+    QTest::newRow("absolute") << QStringLiteral("%1/victim.txt") << QStringLiteral("victim.txt");
+    QTest::newRow("drive") << QStringLiteral("C:victim.txt") << QStringLiteral("tmp/P/Q/C:victim.txt");
+}
+
+void TestPayloadCleanup::hostileNamesArePassedOver()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, victim);
+    const QString payload = m_temp + QStringLiteral("/P/Q");
+    layOutPayload(payload);
+    const QString victimPath = m_dir->filePath(victim);
+    writeFile(victimPath);
+    writeFile(victimPath + QStringLiteral(".st"));
+    if (name.contains(QLatin1String("%1")))
+        name = name.arg(m_dir->path());
+
+    removeExtractedPayload(EntryNames + QStringList{name}, payload, m_temp, {false, false});
+
+    QVERIFY(exists(victimPath));
+    QVERIFY(exists(victimPath + QStringLiteral(".st")));
+    QVERIFY(!exists(payload + QStringLiteral("/Drillo")));
+}
+
+QTEST_GUILESS_MAIN(TestPayloadCleanup)
+#include "tst_payloadcleanup.moc"

@@ -1,0 +1,269 @@
+// The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Selection{"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1", "FULL_GALLERY=1",
+                            "INSTALL_TSCC=1"};
+const QString BundleName = QStringLiteral("Zelto Plumet software and supporting components");
+// The products' display names in the order of the wizard's list, after the bundle; the
+// packages are registered under the same names.
+const QStringList ProductNames{"Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Fendolin", "Zelto Bruvo"};
+const QString CodecName = QStringLiteral("TechSmith Screen Capture Codec");
+const QString CodecPackageName = QStringLiteral("Screen Capture Codec");
+
+QString demoFolder()
+{
+    return QStringLiteral(CORRIMAND_DEMO_DIR);
+}
+
+int exitStatusOf(int installerExitCode)
+{
+    return installerExitCode & 0xFF;
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        const QString target = to + file.mid(from.size());
+        QDir().mkpath(QFileInfo(target).absolutePath());
+        if (!QFile::copy(file, target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void unattendedInstallsTheSelection();
+    void failingProductStopsTheChain();
+    void payloadFolderKept_data();
+    void payloadFolderKept();
+    void secondStartWhileInstalling();
+
+private:
+    QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
+    int run(const QStringList &arguments, const QString &program = QString());
+    QString logText(const QString &temp = QString()) const;
+    QStringList logLinesWith(const QString &text) const;
+    QStringList registeredNames() const;
+
+    std::unique_ptr<TestMachine> m_machine;
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+void TestRun::init()
+{
+    m_processes.clear();
+    m_machine.reset(); // the old machine gives back the environment first
+    m_machine.reset(new TestMachine);
+    QFile facts(demoFolder() + QStringLiteral("/machine.json"));
+    QVERIFY(facts.open(QIODevice::ReadOnly));
+    m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
+    m_temp.reset(new QTemporaryDir);
+    QVERIFY(m_temp->isValid());
+}
+
+QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), temp);
+    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(temp);
+    process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
+    m_processes.push_back(std::move(process));
+    return m_processes.back().get();
+}
+
+int TestRun::run(const QStringList &arguments, const QString &program)
+{
+    QProcess *process = start(program, arguments, m_temp->path());
+    if (!process->waitForFinished(120000)) {
+        process->kill();
+        process->waitForFinished();
+        return -1;
+    }
+    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+}
+
+QString TestRun::logText(const QString &temp) const
+{
+    const QDir folder(temp.isEmpty() ? m_temp->path() : temp);
+    const QStringList logs = folder.entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files, QDir::Time);
+    if (logs.isEmpty())
+        return QString();
+    QFile file(folder.filePath(logs.first()));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList TestRun::logLinesWith(const QString &text) const
+{
+    QStringList found;
+    for (const QString &line : logText().split(QStringLiteral("\r\n"))) {
+        if (line.contains(text))
+            found << line;
+    }
+    return found;
+}
+
+// Names of the products registered on the machine, sorted.
+QStringList TestRun::registeredNames() const
+{
+    QStringList names;
+    const QDir products(m_machine->filePath(QStringLiteral("installer/products")));
+    for (const QString &file : products.entryList({QStringLiteral("*.json")}, QDir::Files)) {
+        QFile product(products.filePath(file));
+        product.open(QIODevice::ReadOnly);
+        names << QJsonDocument::fromJson(product.readAll()).object().value(QStringLiteral("name")).toString();
+    }
+    names.sort();
+    return names;
+}
+
+void TestRun::unattendedInstallsTheSelection()
+{
+    QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
+    const QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+
+    QStringList expected = ProductNames + QStringList{CodecPackageName};
+    expected.sort();
+    QCOMPARE(registeredNames(), expected);
+
+    // The restore point first, then the products in the order of the list.
+    QStringList installs;
+    for (const QString &line : logLinesWith(QStringLiteral("Start install of product: ")))
+        installs << line.section(QStringLiteral("Start install of product: "), 1);
+    QCOMPARE(installs, QStringList{BundleName} + ProductNames + QStringList{CodecName});
+    const int restorePoint = log.indexOf(QStringLiteral("Creating system restore point"));
+    QVERIFY(restorePoint >= 0);
+    QVERIFY(restorePoint < log.indexOf(QStringLiteral("Start install of product: ")));
+    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    QVERIFY(journal.contains(QStringLiteral("System restore point begun")));
+    QVERIFY(journal.contains(QStringLiteral("System restore point ended")));
+
+    // The payload folder is gone with its parent; the temporary folder keeps the log.
+    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
+    QVERIFY(log.contains(QStringLiteral("Removing folders under Sub Path: ZeltoCorrimand/Wrapper_1_0_0_1/")));
+    QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
+}
+
+void TestRun::failingProductStopsTheChain()
+{
+    m_machine->setFacts(QJsonObject{
+        {QStringLiteral("installerFaults"),
+         QJsonObject{{QStringLiteral("Zelto Plumet.msi"), QJsonObject{{QStringLiteral("result"), 1603}}}}}});
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection), exitStatusOf(1603));
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
+    QCOMPARE(registeredNames(), (QStringList{"Drillo", "Zelto Korrand"}));
+}
+
+void TestRun::payloadFolderKept_data()
+{
+    QTest::addColumn<bool>("layout");
+    QTest::newRow("layout folder beside the program") << true;
+    QTest::newRow("--outdir with a foreign file") << false;
+}
+
+void TestRun::payloadFolderKept()
+{
+    QFETCH(bool, layout);
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    QString program;
+    QStringList arguments = QStringList{"/qn"} + Selection;
+    QString folder;
+    if (layout) {
+        // The unpacked packages in "Windows" beside a copy of the program.
+        program = programFolder.filePath(QStringLiteral("Corrimand"));
+        QVERIFY(QFile::copy(demoFolder() + QStringLiteral("/Corrimand"), program));
+        folder = programFolder.filePath(QStringLiteral("Windows"));
+        QVERIFY(copyTree(demoFolder() + QStringLiteral("/packages"), folder));
+    } else {
+        folder = programFolder.filePath(QStringLiteral("Out"));
+        arguments << QStringLiteral("--outdir") << folder;
+    }
+    const QString foreign = folder + QStringLiteral("/notes.txt");
+    QDir().mkpath(folder);
+    QFile file(foreign);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("mine");
+    file.close();
+
+    QCOMPARE(run(arguments, program), 0);
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 0")));
+    QCOMPARE(registeredNames().size(), 6);
+    QVERIFY(QFileInfo(foreign).isFile());
+    // The layout's packages stay where they are; a named folder loses what was extracted.
+    QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Drillo/Drillo.msi")), layout);
+    QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Education Bundle/EducationBundle.txt")), layout);
+    // Nothing was extracted into the default folder.
+    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
+}
+
+void TestRun::secondStartWhileInstalling()
+{
+    // The first run takes its time over the driver package.
+    m_machine->setFacts(QJsonObject{
+        {QStringLiteral("installerFaults"),
+         QJsonObject{{QStringLiteral("Zelto Korrand.msi"), QJsonObject{{QStringLiteral("result"), 0},
+                                                                       {QStringLiteral("delayMs"), 8000}}}}}});
+    QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
+    // Log names carry the start time to the second.
+    QTest::qWait(1200);
+
+    // The second start has its own temporary folder for its log, but shares the machine
+    // and the single-instance id's socket folder through the same temporary folder.
+    QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitCode(), exitStatusOf(1618));
+    QVERIFY(first->waitForFinished(120000));
+    QCOMPARE(first->exitCode(), 0);
+
+    int anotherInstance = 0;
+    int firstSuccess = 0;
+    for (const QString &name : QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files)) {
+        QFile file(m_temp->filePath(name));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        if (text.contains(QStringLiteral("Another instance is running, quitting."))) {
+            ++anotherInstance;
+            QVERIFY(text.contains(QStringLiteral("Exit code: 1618")));
+        } else if (text.contains(QStringLiteral("Exit code: 0"))) {
+            ++firstSuccess;
+        }
+    }
+    QCOMPARE(anotherInstance, 1);
+    QCOMPARE(firstSuccess, 1);
+    QCOMPARE(registeredNames().size(), 6);
+}
+
+QTEST_GUILESS_MAIN(TestRun)
+#include "tst_run.moc"
