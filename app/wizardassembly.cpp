@@ -1,7 +1,7 @@
 #include "app/wizardassembly.h"
 
 #include "app/corrimand.h"
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "common/makerhosts.h"
 #include "products/educationbundle.h"
 #include "products/plainmsiproduct.h"

@@ -1,6 +1,6 @@
 // The wizard assembly: products and pages of the real program over the demo payload.
 #include "app/corrimand.h"
-#include "app/uilevel.h"
+#include "common/uilevel.h"
 #include "app/wizardassembly.h"
 #include "install/selfextract.h"
 #include "products/baseproduct.h"
