@@ -20,6 +20,10 @@ TestMachine::TestMachine()
 
 TestMachine::~TestMachine()
 {
+    // A machine made later (a test replacing its machine with reset(new ...)) has taken
+    // over the variable: it is not ours to restore.
+    if (qgetenv("CORRIMAND_MACHINE") != QFile::encodeName(root()))
+        return;
     if (m_hadPrevious)
         qputenv("CORRIMAND_MACHINE", m_previous);
     else
