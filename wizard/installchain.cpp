@@ -1,6 +1,7 @@
 #include "wizard/installchain.h"
 
 #include "app/corrimand.h"
+#include "app/systembusyprobe.h"
 #include "common/qtport.h"
 #include "install/installobject.h"
 #include "platform/winsysinfo.h"
@@ -9,7 +10,6 @@
 #include "products/systemrestoreproduct.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
-#include "wizard/systembusyprobe.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

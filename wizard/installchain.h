@@ -5,7 +5,7 @@
 // event loop, and the product's answer (installSucceeded) starts the next step.
 #pragma once
 
-#include "wizard/installermutexwait.h"
+#include "app/installermutexwait.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,7 @@
 #include "wizard/installerpage.h"
 
 #include "app/corrimand.h"
+#include "app/pendingservicedeletion.h"
 #include "app/uilevel.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
@@ -17,7 +18,6 @@
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
-#include "wizard/servicecheck.h"
 #include "wizard/wrappedbutton.h"
 
 #include <QAbstractButton>
@@ -435,19 +435,7 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
 
 bool CInstallerPage::findServicesMarkedForDeletion() const
 {
-    CServiceCheck check;
-    check.ConnectDefault();
-    const CServiceCheck::ServiceMap services = check.queryServices(mainWizard()->getServiceNames());
-    check.Disconnect();
-
-    bool found = false;
-    for (const auto &service : services) {
-        if (service.second.startMode == ServiceInfo::Disabled && service.second.markedForDeletion) {
-            qWarning().noquote() << QString::fromStdWString(service.first) << "is marked for delete";
-            found = true;
-        }
-    }
-    return found;
+    return !CPendingServiceDeletion::findMarkedServices(mainWizard()->getServiceNames()).isEmpty();
 }
 
 void CInstallerPage::setFailureExitCode(int exitCode)
