@@ -3,6 +3,7 @@
 #include "app/corrimand.h"
 #include "app/pendingservicedeletion.h"
 #include "app/uilevel.h"
+#include "download/qhttpmanager.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
 #include "platform/winbase.h"
@@ -105,6 +106,9 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     connect(m_downloads, &CPackageDownloads::failed, this, &CInstallerPage::onDownloadFailed);
     connect(m_downloads, &CPackageDownloads::allDone, this, &CInstallerPage::AllDownloadsDone);
     connect(m_downloads, &CPackageDownloads::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    // Direct, so that the rewritten address is the one queued.
+    connect(m_downloads->queue(), &QtDownloader::QHttpManager::overrideUrl, wizard, &CCorrimand::overrideUrl,
+            Qt::DirectConnection);
     // The verification starts from the event loop, outside the slot that asked for it.
     connect(this, &CInstallerPage::startVerifyFiles, this, &CInstallerPage::onStartVerifyFiles, Qt::QueuedConnection);
     connect(this, &CInstallerPage::verifyFilesFinished, this, &CInstallerPage::onVerifyFilesFinished);
