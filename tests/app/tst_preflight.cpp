@@ -56,6 +56,26 @@ private:
     bool m_refuses;
 };
 
+// A main product of the suite with the selection field, install-folder property and
+// installed location the test gives; its package is looked for in the source folder.
+class FieldProduct : public CBaseProduct
+{
+public:
+    FieldProduct(CCorrimand *wizard, const QString &sourceFolder, const QString &id, const QString &fieldName)
+        : CBaseProduct(sourceFolder, wizard)
+    {
+        setId(id);
+        setFieldName(fieldName);
+        setPackagePath(id + QStringLiteral(".exe"));
+    }
+
+    bool isMainProduct() override { return true; }
+    bool isAvailable() override { return true; }
+    QString getInstallLocation(CBaseProduct *parent) override { return parent ? QString() : location; }
+
+    QString location;
+};
+
 // The first page of the run: counts how often it is started.
 class StartPage : public QWizardPage
 {
@@ -190,6 +210,8 @@ private slots:
     void dryRun();
     void unsupportedSystemNeverShows();
     void readyRunShowsOnce();
+    void selectionLocationsAndWebInstall_data();
+    void selectionLocationsAndWebInstall();
     void administratorMembership_data();
     void administratorMembership();
 };
@@ -418,6 +440,60 @@ void PreflightTest::readyRunShowsOnce()
     QCOMPARE(LogCapture::count(QStringLiteral("isMSILocked() no")), 1);
     QCOMPARE(LogCapture::count(InstallerBusyLine), 0);
     run.wizard->hide();
+}
+
+void PreflightTest::selectionLocationsAndWebInstall_data()
+{
+    QTest::addColumn<bool>("packageBeside");
+    QTest::addColumn<bool>("webInstall");
+
+    QTest::newRow("every main package to be downloaded") << false << true;
+    QTest::newRow("a main package beside the program") << true << false;
+}
+
+void PreflightTest::selectionLocationsAndWebInstall()
+{
+    QFETCH(bool, packageBeside);
+    QFETCH(bool, webInstall);
+
+    TestMachine machine;
+    QTemporaryDir payload;
+    QTemporaryDir source;
+    if (packageBeside) {
+        QFile package(source.filePath(QStringLiteral("Chosen.exe")));
+        QVERIFY(package.open(QIODevice::WriteOnly));
+        package.write("#!/bin/sh\n");
+    }
+    Run run;
+    makeRun(run, UiLevel::None, payload.path());
+    run.wizard->setDryRun(true);
+    auto *chosen = new FieldProduct(run.wizard.get(), source.path(), QStringLiteral("Chosen"), "INSTALL_CHOSEN");
+    auto *unchosen = new FieldProduct(run.wizard.get(), source.path(), QStringLiteral("Unchosen"), "INSTALL_UNCHOSEN");
+    auto *pack = new FieldProduct(run.wizard.get(), source.path(), QStringLiteral("HWR"), "INSTALL_HWR_DE");
+    chosen->setInstallDirProperty(QStringLiteral("CHOSENDIR"));
+    chosen->location = QStringLiteral("C:\\Program Files (x86)\\Zelto\\Chosen");
+    // Installed somewhere, but without an install-folder property: nothing to set.
+    unchosen->location = QStringLiteral("C:\\Program Files (x86)\\Zelto\\Unchosen");
+    run.wizard->addProduct(chosen, 3);
+    run.wizard->addProduct(unchosen, 2);
+    run.wizard->addProduct(pack, 1);
+    unchosen->setInstallProduct(true);
+    // A language pack chosen before the run keeps its selection without a field value.
+    pack->setInstallProduct(true);
+    run.wizard->setField(QStringLiteral("INSTALL_CHOSEN"), QStringLiteral("1"));
+
+    start(run);
+
+    QVERIFY(chosen->isInstallProduct());
+    QVERIFY(!unchosen->isInstallProduct());
+    QVERIFY(pack->isInstallProduct());
+    QCOMPARE(chosen->isPackageAvailable(), packageBeside);
+    QCOMPARE(run.wizard->isWebInstall(), webInstall);
+    QCOMPARE(run.wizard->getField(QStringLiteral("CHOSENDIR")).toString(),
+             QStringLiteral("C:\\Program Files (x86)\\Zelto\\Chosen"));
+    QVERIFY(!run.wizard->hasField(QString()));
+    QCOMPARE(run.startPage->initialized, 1);
+    QCOMPARE(run.wizard->getExitCode(), 0);
 }
 
 void PreflightTest::administratorMembership_data()
