@@ -594,8 +594,9 @@ void CCorrimand::startInstallWizard()
     QString message;
     const CInstallerMutexWait installerWait(this, m_uiLevel, QStringLiteral("CCorrimand::MessageBox::InstallerBusy"));
     if (!installerWait.waitUntilFree(message)) {
-        reject();
+        // Set before the wizard closes, so that whoever hears it finish reads this code.
         m_exitCode = ExitInstallerBusy;
+        QWizard::reject();
         return;
     }
 

@@ -281,6 +281,9 @@ void PreflightTest::installerBusyRetryThenCancel()
                      {recordBox(&boxes), ModalResponder::clickStandard(QDialogButtonBox::Retry)});
     responder.expect(QStringLiteral("QMessageBox"),
                      {recordBox(&boxes), ModalResponder::clickStandard(QDialogButtonBox::Cancel)});
+    int codeWhenFinished = -1;
+    connect(run.wizard.get(), &QDialog::finished, this,
+            [&run, &codeWhenFinished] { codeWhenFinished = run.wizard->getExitCode(); });
     LogCapture log;
     start(run);
     QTRY_COMPARE_WITH_TIMEOUT(responder.answeredCount(), 2, 20000);
@@ -294,6 +297,7 @@ void PreflightTest::installerBusyRetryThenCancel()
     QCOMPARE(responder.unexpected(), QStringList());
     QCOMPARE(LogCapture::count(InstallerBusyLine), 2);
     QCOMPARE(run.shows.shown, 0);
+    QCOMPARE(codeWhenFinished, 1618);
     QCOMPARE(run.wizard->getExitCode(), 1618);
 }
 
