@@ -28,7 +28,8 @@ QList<CUrlOverrides::Rule> CUrlOverrides::read()
         const std::wstring path = OverridesKey + L"/" + subKey;
         std::wstring key;
         std::wstring value;
-        if (!store->GetString(path, L"Key", key, std::wstring()) || !store->GetString(path, L"Value", value, std::wstring()))
+        if (!store->GetString(path, L"Key", key, std::wstring())
+            || !store->GetString(path, L"Value", value, std::wstring()))
             continue;
         const QString pattern = QString::fromStdWString(key);
         const QString replacement = QString::fromStdWString(value);

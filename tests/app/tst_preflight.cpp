@@ -3,6 +3,7 @@
 // installation, the products' own conditions, and what a refusal leaves: its log lines, its
 // boxes (none when unattended), a wizard that never shows and exit code 1602.
 #include "app/corrimand.h"
+#include "app/pendingrestart.h"
 #include "app/uilevel.h"
 #include "platform/winreg.h"
 #include "products/baseproduct.h"
@@ -97,15 +98,19 @@ public:
     int shown = 0;
 };
 
-bool setRegistryValue(HKEY root, const QString &path, const QString &name, DWORD type, const QByteArray &data)
+// Without a name, only the key is made. The 64-bit view unless view says otherwise.
+bool setRegistryValue(HKEY root, const QString &path, const QString &name, DWORD type, const QByteArray &data,
+                      REGSAM view = KEY_WOW64_64KEY)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path.utf16()), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY,
-                        nullptr, &key, nullptr)
+    if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path.utf16()), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
+                        nullptr)
         != ERROR_SUCCESS)
         return false;
-    const LONG result = RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name.utf16()), 0, type,
-                                       reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size()));
+    const LONG result = name.isNull()
+        ? ERROR_SUCCESS
+        : RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name.utf16()), 0, type,
+                         reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size()));
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
 }
@@ -136,7 +141,8 @@ bool seedMarkedService(TestMachine &machine)
                                               {"DisplayName", "Zelto Helper Service"},
                                               {"StartMode", "Disabled"},
                                               {"State", "Stopped"}}}}});
-    return setRegistryValue(HKEY_LOCAL_MACHINE, QStringLiteral("System\\CurrentControlSet\\Services\\ZeltoHelperService"),
+    return setRegistryValue(HKEY_LOCAL_MACHINE,
+                            QStringLiteral("System\\CurrentControlSet\\Services\\ZeltoHelperService"),
                             QStringLiteral("DeleteFlag"), REG_DWORD, dword(1));
 }
 
@@ -212,6 +218,8 @@ private slots:
     void readyRunShowsOnce();
     void selectionLocationsAndWebInstall_data();
     void selectionLocationsAndWebInstall();
+    void pendingRestart_data();
+    void pendingRestart();
     void administratorMembership_data();
     void administratorMembership();
 };
@@ -498,6 +506,40 @@ void PreflightTest::selectionLocationsAndWebInstall()
     QVERIFY(!run.wizard->hasField(QString()));
     QCOMPARE(run.startPage->initialized, 1);
     QCOMPARE(run.wizard->getExitCode(), 0);
+}
+
+void PreflightTest::pendingRestart_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("view32");
+    QTest::addColumn<bool>("pending");
+
+    const QString updates =
+        QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired");
+    const QString sessionManager = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    QTest::newRow("nothing waits") << QString() << QString() << false << false;
+    QTest::newRow("updates: key without values") << updates << QString() << false << false;
+    QTest::newRow("updates: a value") << updates << "{0F2C7A51-1B1E-4C0F-9A55-2E9F1F5B7C11}" << false << true;
+    QTest::newRow("updates: only in the 32-bit view") << updates << "{0F2C7A51-1B1E-4C0F-9A55-2E9F1F5B7C11}" << true
+                                                      << false;
+    QTest::newRow("files to rename") << sessionManager << "PendingFileRenameOperations" << false << true;
+    QTest::newRow("other session manager value") << sessionManager << "BootExecute" << false << false;
+}
+
+void PreflightTest::pendingRestart()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, view32);
+    QFETCH(bool, pending);
+
+    TestMachine machine;
+    const QByteArray oneText = wideText(QStringLiteral("x")) + QByteArray(2, '\0');
+    if (!key.isEmpty())
+        QVERIFY(setRegistryValue(HKEY_LOCAL_MACHINE, key, value, REG_MULTI_SZ, oneText,
+                                 view32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY));
+    QCOMPARE(CPendingRestart::isPending(), pending);
 }
 
 void PreflightTest::administratorMembership_data()

@@ -258,10 +258,10 @@ void UrlOverridesTest::proxyLog_data()
                                            "config.lpszAutoConfigUrl: http://wpad.quorvane.example/proxy.pac",
                                            "config.lpszProxy: proxy.quorvane.example:8080",
                                            "config.lpszProxyBypass: <local>;*.quorvane.example"};
-    QTest::newRow("proxy switched off") << 0 << 0 << configured
-                                        << QStringList{"config.fAutoDetect: 0",
-                                                       "config.lpszAutoConfigUrl: http://wpad.quorvane.example/proxy.pac",
-                                                       "config.lpszProxy: <null>", "config.lpszProxyBypass: <null>"};
+    QTest::newRow("proxy switched off")
+        << 0 << 0 << configured
+        << QStringList{"config.fAutoDetect: 0", "config.lpszAutoConfigUrl: http://wpad.quorvane.example/proxy.pac",
+                       "config.lpszProxy: <null>", "config.lpszProxyBypass: <null>"};
     QTest::newRow("nothing configured") << -1 << -1 << QStringList()
                                         << QStringList{"config.fAutoDetect: 0", "config.lpszAutoConfigUrl: <null>",
                                                        "config.lpszProxy: <null>", "config.lpszProxyBypass: <null>"};
