@@ -1,12 +1,18 @@
 #include "app/corrimand.h"
 
+#include "app/installermutexwait.h"
 #include "app/installingpage.h"
+#include "app/internetconfiglog.h"
 #include "app/pageneed.h"
+#include "app/pendingrestart.h"
+#include "app/pendingservicedeletion.h"
 #include "app/resumecommand.h"
 #include "app/savedrestartproperties.h"
+#include "app/systembusyprobe.h"
 #include "app/systemrestart.h"
 #include "app/tempwritetest.h"
 #include "app/updatetoolprocess.h"
+#include "app/urloverrides.h"
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
 #include "app/wrapperfolder.h"
@@ -14,9 +20,12 @@
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
+#include "common/qtport.h"
 #include "download/proxyfactory.h"
+#include "platform/hostlookup.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
+#include "platform/winmembership.h"
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
 #include "platform/winsysinfo.h"
@@ -26,6 +35,7 @@
 #include "ui/layoutdirection.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -37,6 +47,7 @@
 #include <QNetworkAccessManager>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -98,6 +109,7 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     m_proxyHandler = QtDownloader::ProxyHandler::Create(QtDownloader::ProxyHandler::StoredOrWindowsSettings);
     m_startTicks = GetTickCount64();
 
+    connect(this, &QDialog::finished, this, [this] { m_finished = true; });
     connect(this, &CCorrimand::startingStandardInstallPath, this, [this] {
         for (CBaseProduct *product : qAsConst(m_productList))
             product->applyDefaultSelection();
@@ -117,6 +129,8 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWizardStyle(QWizard::ModernStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::DisabledBackButtonOnLastPage);
+
+    m_urlOverrides = CUrlOverrides::read();
 
     qDebug().noquote() << QStringLiteral("EXE_FILE_SIZE: |%1 bytes|")
                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).size());
@@ -561,17 +575,207 @@ void CCorrimand::registerResume()
         qWarning() << "Could not write the RunOnce entry; the installation will not resume by itself.";
 }
 
+// Start of the run and its pre-flight checks
+
 void CCorrimand::startInstallWizard()
 {
+    const bool quiet = UiLevel::base(m_uiLevel) == UiLevel::None;
+
+    logInternetConfig();
+    setResizable(m_resizable);
     if (m_bundle)
         setWindowTitle(m_bundle->getTitle());
+    handFieldsToProducts();
+    if (m_bundle) {
+        setPixmap(QWizard::BannerPixmap, m_bundle->getBannerPixmap());
+        setPixmap(QWizard::LogoPixmap, m_bundle->getLogoPixmap());
+    }
+    decideWebInstall();
+
+    // Another installation runs: unattended, wait for as long as it takes; otherwise the
+    // user retries or gives up, which ends the run as the installation page's wait does.
+    QString message;
+    const CInstallerMutexWait installerWait(this, m_uiLevel, QStringLiteral("CCorrimand::MessageBox::InstallerBusy"));
+    if (!installerWait.waitUntilFree(message)) {
+        // Set before the wizard closes, so that whoever hears it finish reads this code.
+        m_exitCode = ExitCode::InstallerBusy;
+        QWizard::reject();
+        return;
+    }
+
+    if (quiet && !runProductPreChecks(true)) {
+        reject();
+        return;
+    }
+
+    takeInstalledLocations();
+    const bool ready = checkComputerReady(quiet);
+    applyLayoutDirection(this);
+
+    if (ready && quiet) {
+        // Unattended: the start page (the installation page) runs without a window.
+        if (QWizardPage *start = page(startId()))
+            start->initializePage();
+    }
+
+    if (!quiet && m_bundle && !m_bundle->preInstallCheck(false))
+        reject();
+
+    // Queued only now: the bundle's boxes run event loops of their own, in which an earlier
+    // queued show would put the window up behind a question that may still end the run.
+    if (ready && !quiet) {
+        QTimer::singleShot(0, this, [this] {
+            if (!m_finished)
+                show();
+        });
+    }
+}
+
+void CCorrimand::handFieldsToProducts()
+{
     for (CBaseProduct *product : qAsConst(m_productList)) {
-        if (!product->getFieldName().isEmpty())
-            product->setInstallProduct(getField(product->getFieldName()).toBool());
+        const QString fieldName = product->getFieldName();
+        if (fieldName.isEmpty())
+            continue;
+        // A handwriting language pack chosen before the run keeps its selection.
+        if (product->getId() == QLatin1String("HWR") && isSelectedForInstallation(product))
+            continue;
+        product->setInstallProduct(getField(fieldName).toBool());
     }
-    if (UiLevel::base(m_uiLevel) != UiLevel::None) {
-        QTimer::singleShot(0, this, &QWidget::show);
-    } else if (QWizardPage *start = page(startId())) {
-        start->initializePage();
+}
+
+void CCorrimand::decideWebInstall()
+{
+    int mainProducts = 0;
+    int toDownload = 0;
+    for (CBaseProduct *product : qAsConst(m_productList)) {
+        if (!product->isMainProduct())
+            continue;
+        ++mainProducts;
+        if (!product->isPackageEmbedded() && !product->isPackageAvailable())
+            ++toDownload;
     }
+    m_webInstall = toDownload == mainProducts;
+}
+
+void CCorrimand::takeInstalledLocations()
+{
+    for (int i = m_productList.size() - 1; i >= 0; --i) {
+        CBaseProduct *product = m_productList.at(i);
+        const QString location = product->getInstallLocation(nullptr);
+        const QString property = product->getInstallDirProperty();
+        // A product without an install-folder property has no field to receive it.
+        if (!location.isEmpty() && !property.isEmpty())
+            setField(property, location);
+    }
+}
+
+bool CCorrimand::checkComputerReady(bool quiet)
+{
+    bool ready = true;
+
+    if (!m_dryRun && CPendingRestart::isPending()) {
+        qDebug() << "A reboot is pending";
+        showCritical(this, QStringLiteral("CCorrimand::MessageBox::PendingRestart"),
+                     tr("The installation wizard has detected pending system changes that require your system to "
+                        "restart. Restart your system, and then run this installation."),
+                     quiet);
+        reject();
+        ready = false;
+    }
+
+    if (!isUserAdministrator()) {
+        qCritical() << "User is not an administrator; installer cannot proceed.";
+        showCritical(nullptr, QStringLiteral("CCorrimand::MessageBox::NotAdministrator"),
+                     tr("This installer requires Administrator rights. Log on as an Administrator and run this "
+                        "installer again."),
+                     quiet);
+        reject();
+        ready = false;
+    }
+
+    if (CSystemBusyProbe::isWindowsUpdateBusy()) {
+        qCritical() << "Windows Update is busy; installer cannot proceed.";
+        showCritical(this, QStringLiteral("CCorrimand::MessageBox::WindowsUpdateBusy"),
+                     tr("The Installation Wizard has detected that Windows Update is busy and may affect the "
+                        "installation. Restart the Installation Wizard after Windows Update is complete."),
+                     quiet || m_dryRun);
+        reject();
+        ready = false;
+    }
+
+    if (!m_dryRun && !CPendingServiceDeletion::findMarkedServices(m_serviceNames).isEmpty()) {
+        showCritical(this, QStringLiteral("CCorrimand::MessageBox::ServicesMarkedForDeletion"),
+                     tr("The computer must be restarted before the installation wizard can continue. Please restart "
+                        "the computer and then run the installation again."),
+                     quiet);
+        reject();
+        ready = false;
+    }
+
+    return ready;
+}
+
+void CCorrimand::showCritical(QWidget *parent, const QString &objectName, const QString &text, bool quiet)
+{
+    if (quiet)
+        return;
+    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, parent);
+    box.setObjectName(objectName);
+    box.exec();
+}
+
+bool CCorrimand::runProductPreChecks(bool quiet)
+{
+    for (int i = m_productList.size() - 1; i >= 0; --i) {
+        CBaseProduct *product = m_productList.at(i);
+        if (isSelectedForInstallation(product) && !product->preInstallCheck(quiet))
+            return false;
+    }
+    return true;
+}
+
+bool CCorrimand::isUserAdministrator()
+{
+    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                  0, 0, &administrators))
+        return false;
+    BOOL member = FALSE;
+    const bool isMember = CheckTokenMembership(nullptr, administrators, &member) && member;
+    FreeSid(administrators);
+    return isMember;
+}
+
+// The network
+
+void CCorrimand::overrideUrl(QUrl &url)
+{
+    CUrlOverrides::apply(m_urlOverrides, url);
+}
+
+bool CCorrimand::isInternetAvailable()
+{
+    const QString host = QUrl(m_downloadBaseUrl).host();
+    QtPort::WaitWithQtEvents wait(this, SIGNAL(lookupFinished()));
+    Platform::lookupHost(host, this, SLOT(lookupResult(QHostInfo)));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait.Wait(3000);
+    qDebug() << "CCorrimand::isInternetAvailable()" << m_internetAvailable;
+    QApplication::restoreOverrideCursor();
+    return m_internetAvailable;
+}
+
+void CCorrimand::lookupResult(const QHostInfo &host)
+{
+    if (host.error() != QHostInfo::NoError)
+        qDebug().noquote() << "DNS Lookup of" << host.hostName() << "failed with error" << host.errorString();
+    m_internetAvailable = host.error() == QHostInfo::NoError;
+    emit lookupFinished();
+}
+
+void CCorrimand::logInternetConfig()
+{
+    CInternetConfigLog::write();
 }

@@ -10,9 +10,12 @@
 #include "products/productcontext.h"
 
 #include <QDir>
+#include <QHostInfo>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QPixmap>
+#include <QRegExp>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -32,6 +35,7 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
+class QUrl;
 
 class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
@@ -147,6 +151,20 @@ public:
     // Asks the user to confirm Cancel; tells them when Cancel is not possible now.
     bool confirmCancel();
 
+    // Pre-flight checks.
+    // Each selected product's own conditions, last product first; false at the first refusal.
+    bool runProductPreChecks(bool quiet);
+    // Whether this process's token is a member of the built-in Administrators group.
+    static bool isUserAdministrator();
+
+    // The network.
+    // Whether the download server's host name resolves within 3 seconds; after a slower
+    // answer, the result of the previous check (the late answer counts for the next one).
+    bool isInternetAvailable();
+    // Writes the user's proxy configuration to the log.
+    static void logInternetConfig();
+    QList<QPair<QRegExp, QString>> getUrlOverrides() const { return m_urlOverrides; }
+
     QObject *productOwner() override { return this; }
     bool takeFirstLaunch() override { return std::exchange(m_firstLaunch, false); }
 
@@ -167,9 +185,15 @@ public slots:
     // fields and properties are saved and a RunOnce entry starts the installer again with
     // "--resume" at the next logon; each such request writes both afresh.
     void rebootRequired(bool continueAfterRestart) override;
-    // Queued by main once the wizard is assembled: hands the wizard's selection fields to
-    // the products and starts the run; at UI level none without ever showing a window.
+    // Rewrites a download address with the URL override rules before it is queued; connect
+    // it directly, so that the queue sees the change.
+    void overrideUrl(QUrl &url);
+    // Starts the run once the wizard is assembled: hands the selection to the products, waits
+    // while Windows Installer is busy, checks that the computer is ready, then shows the
+    // wizard (or, unattended, starts its first page without a window). A refusing check ends
+    // the run through reject.
     void startInstallWizard();
+    void lookupResult(const QHostInfo &host);
 
 protected:
     // Escape never cancels the wizard.
@@ -188,6 +212,13 @@ private:
     void registerResume();
     // At UI level none the REBOOT property decides; otherwise the user does.
     bool confirmRestartNow();
+    // Step helpers of startInstallWizard.
+    void handFieldsToProducts();
+    void decideWebInstall();
+    void takeInstalledLocations();
+    // The pre-flight checks that refuse the run but let the later ones run; true when all passed.
+    bool checkComputerReady(bool quiet);
+    void showCritical(QWidget *parent, const QString &objectName, const QString &text, bool quiet);
 
     bool m_restartRequired = false;
     bool m_continueAfterRestart = false;
@@ -224,4 +255,8 @@ private:
     bool m_customWorkflow;
     QDir m_tempFolder;
     std::list<std::wstring> m_serviceNames;
+    bool m_internetAvailable = false;
+    QList<QPair<QRegExp, QString>> m_urlOverrides;
+    // The wizard has closed (accept, reject or done): it is never shown again.
+    bool m_finished = false;
 };

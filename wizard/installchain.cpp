@@ -2,6 +2,7 @@
 
 #include "app/installchainhost.h"
 #include "common/exitcodes.h"
+#include "app/systembusyprobe.h"
 #include "common/qtport.h"
 #include "common/tickcount.h"
 #include "install/installobject.h"
@@ -11,7 +12,6 @@
 #include "products/systemrestoreproduct.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
-#include "wizard/systembusyprobe.h"
 
 #include <QCoreApplication>
 #include <QDebug>

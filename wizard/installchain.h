@@ -6,7 +6,7 @@
 // answer (installSucceeded) starts the next step.
 #pragma once
 
-#include "wizard/installermutexwait.h"
+#include "app/installermutexwait.h"
 #include "wizard/installplan.h"
 
 #include <QList>

@@ -4,6 +4,8 @@
 #include "common/exitcodes.h"
 #include "common/tickcount.h"
 #include "common/uilevel.h"
+#include "app/pendingservicedeletion.h"
+#include "download/qhttpmanager.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
 #include "platform/winbase.h"
@@ -20,7 +22,6 @@
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
-#include "wizard/servicecheck.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -101,6 +102,9 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     connect(m_downloads, &CPackageDownloads::failed, this, &CInstallerPage::onDownloadFailed);
     connect(m_downloads, &CPackageDownloads::allDone, this, &CInstallerPage::AllDownloadsDone);
     connect(m_downloads, &CPackageDownloads::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    // Direct, so that the rewritten address is the one queued.
+    connect(m_downloads->queue(), &QtDownloader::QHttpManager::overrideUrl, wizard, &CCorrimand::overrideUrl,
+            Qt::DirectConnection);
     // The verification starts from the event loop, outside the slot that asked for it.
     connect(this, &CInstallerPage::startVerifyFiles, this, &CInstallerPage::onStartVerifyFiles, Qt::QueuedConnection);
     connect(this, &CInstallerPage::verifyFilesFinished, this, &CInstallerPage::onVerifyFilesFinished);
@@ -432,19 +436,7 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
 
 bool CInstallerPage::findServicesMarkedForDeletion() const
 {
-    CServiceCheck check;
-    check.ConnectDefault();
-    const CServiceCheck::ServiceMap services = check.queryServices(mainWizard()->getServiceNames());
-    check.Disconnect();
-
-    bool found = false;
-    for (const auto &service : services) {
-        if (service.second.startMode == ServiceInfo::Disabled && service.second.markedForDeletion) {
-            qWarning().noquote() << QString::fromStdWString(service.first) << "is marked for delete";
-            found = true;
-        }
-    }
-    return found;
+    return !CPendingServiceDeletion::findMarkedServices(mainWizard()->getServiceNames()).isEmpty();
 }
 
 void CInstallerPage::setFailureExitCode(int exitCode)

@@ -1,4 +1,4 @@
-#include "wizard/systembusyprobe.h"
+#include "app/systembusyprobe.h"
 
 #include "platform/formatmessage.h"
 #include "platform/msi.h"

@@ -4,8 +4,8 @@
 // decide what to do about it.
 #pragma once
 
+#include "app/serviceinfo.h"
 #include "common/wmiconnection.h"
-#include "wizard/serviceinfo.h"
 
 #include <list>
 #include <map>

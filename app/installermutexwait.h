@@ -10,8 +10,10 @@ class QWidget;
 class CInstallerMutexWait
 {
 public:
-    // Questions are asked with dialogParent as parent and its window's title.
-    CInstallerMutexWait(QWidget *dialogParent, int uiLevel);
+    // Questions are asked with dialogParent as parent and its window's title; the question
+    // box carries boxName as its object name.
+    CInstallerMutexWait(QWidget *dialogParent, int uiLevel,
+                        const QString &boxName = QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
 
     // True once Windows Installer is free. False when the user cancelled the wait;
     // message then holds the system's text for error 1618.
@@ -22,4 +24,5 @@ private:
 
     QWidget *m_dialogParent;
     int m_uiLevel;
+    QString m_boxName;
 };

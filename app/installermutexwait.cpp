@@ -1,16 +1,17 @@
-#include "wizard/installermutexwait.h"
+#include "app/installermutexwait.h"
 
+#include "app/systembusyprobe.h"
 #include "common/uilevel.h"
 #include "platform/winpower.h"
-#include "wizard/systembusyprobe.h"
 
 #include <QDebug>
 #include <QMessageBox>
 #include <QWidget>
 
-CInstallerMutexWait::CInstallerMutexWait(QWidget *dialogParent, int uiLevel)
+CInstallerMutexWait::CInstallerMutexWait(QWidget *dialogParent, int uiLevel, const QString &boxName)
     : m_dialogParent(dialogParent)
     , m_uiLevel(uiLevel)
+    , m_boxName(boxName)
 {
 }
 
@@ -32,7 +33,7 @@ bool CInstallerMutexWait::askRetry(const QString &message) const
 {
     const QString title = m_dialogParent ? m_dialogParent->window()->windowTitle() : QString();
     QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Retry | QMessageBox::Cancel, m_dialogParent);
-    box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
+    box.setObjectName(m_boxName);
     box.setDefaultButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Retry;
 }

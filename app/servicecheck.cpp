@@ -1,4 +1,4 @@
-#include "wizard/servicecheck.h"
+#include "app/servicecheck.h"
 
 #include "common/preferences.h"
 #include "platform/comptr.h"

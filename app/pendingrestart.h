@@ -1,0 +1,11 @@
+// Whether Windows waits for a restart to finish changes it has begun: updates installed by
+// Windows Update, or files to be replaced at the next start.
+#pragma once
+
+class CPendingRestart
+{
+public:
+    // True when Windows Update's "RebootRequired" key holds a value, or else when the
+    // session manager holds "PendingFileRenameOperations" (both in the 64-bit view).
+    static bool isPending();
+};
