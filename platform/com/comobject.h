@@ -1,11 +1,14 @@
 // Reference counting for the stand-in's own COM objects: the object deletes itself
 // when its last reference is released. It starts with one reference, the creator's.
-// The concrete class answers QueryInterface for the interfaces it implements.
+// The concrete class answers QueryInterface for the interfaces it implements, through
+// answerQuery.
 #pragma once
 
 #include "platform/wincom.h"
 
 #include <atomic>
+#include <functional>
+#include <initializer_list>
 
 namespace Platform {
 
@@ -48,6 +51,37 @@ protected:
         interface->AddRef();
         *object = interface;
         return S_OK;
+    }
+
+    // One interface QueryInterface hands out: its id and this object as that interface.
+    // refusal, when set, is asked first; a failure it returns is the answer instead.
+    struct InterfaceOffer
+    {
+        const IID &iid;
+        IUnknown *interface;
+        std::function<HRESULT()> refusal = {};
+    };
+
+    // The whole of a QueryInterface: a missing out pointer is refused and the caller's
+    // pointer cleared; IID_IUnknown gets the first offer, any other id its own offer, an id
+    // not offered E_NOINTERFACE. Every interface offered derives from IUnknown alone, so
+    // its IUnknown is the interface itself.
+    HRESULT answerQuery(REFIID iid, void **object, std::initializer_list<InterfaceOffer> offers)
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        for (const InterfaceOffer &offer : offers) {
+            const bool asked = IsEqualGUID(iid, offer.iid)
+                               || (&offer == offers.begin() && IsEqualGUID(iid, IID_IUnknown));
+            if (!asked)
+                continue;
+            if (offer.refusal) {
+                if (const HRESULT refused = offer.refusal())
+                    return refused;
+            }
+            return handOut(offer.interface, object);
+        }
+        return E_NOINTERFACE;
     }
 
 private:

@@ -57,16 +57,10 @@ class ShellApplication final : public ComObject<IShellDispatch2>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
-            return handOut(static_cast<IDispatch *>(this), object);
-        if (IsEqualGUID(iid, IID_IShellDispatch2)) {
-            if (const HRESULT fault = failureOf("queryShellDispatch"))
-                return fault;
-            return handOut(static_cast<IShellDispatch2 *>(this), object);
-        }
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IDispatch, static_cast<IDispatch *>(this)},
+                            {IID_IShellDispatch2, static_cast<IShellDispatch2 *>(this),
+                             [] { return failureOf("queryShellDispatch"); }}});
     }
 
     HRESULT ShellExecute(BSTR file, VARIANT arguments, VARIANT directory, VARIANT operation,
@@ -103,16 +97,10 @@ class FolderView final : public ComObject<IShellFolderViewDual>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
-            return handOut(static_cast<IDispatch *>(this), object);
-        if (IsEqualGUID(iid, IID_IShellFolderViewDual)) {
-            if (const HRESULT fault = failureOf("queryFolderView"))
-                return fault;
-            return handOut(static_cast<IShellFolderViewDual *>(this), object);
-        }
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IDispatch, static_cast<IDispatch *>(this)},
+                            {IID_IShellFolderViewDual, static_cast<IShellFolderViewDual *>(this),
+                             [] { return failureOf("queryFolderView"); }}});
     }
 
     HRESULT get_Application(IDispatch **application) override
@@ -129,11 +117,8 @@ class DesktopView final : public ComObject<IShellView>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IShellView))
-            return handOut(static_cast<IShellView *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IShellView, static_cast<IShellView *>(this)}});
     }
 
     HRESULT GetItemObject(unsigned item, REFIID iid, void **object) override
@@ -156,13 +141,9 @@ class DesktopBrowser final : public ComObject<IDispatch, IServiceProvider, IShel
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
-            return handOut(static_cast<IDispatch *>(this), object);
-        if (IsEqualGUID(iid, IID_IServiceProvider))
-            return handOut(static_cast<IServiceProvider *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IDispatch, static_cast<IDispatch *>(this)},
+                            {IID_IServiceProvider, static_cast<IServiceProvider *>(this)}});
     }
 
     HRESULT QueryService(REFGUID service, REFIID iid, void **object) override
@@ -190,13 +171,9 @@ class ShellWindows final : public ComObject<IShellWindows>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IDispatch))
-            return handOut(static_cast<IDispatch *>(this), object);
-        if (IsEqualGUID(iid, IID_IShellWindows))
-            return handOut(static_cast<IShellWindows *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IDispatch, static_cast<IDispatch *>(this)},
+                            {IID_IShellWindows, static_cast<IShellWindows *>(this)}});
     }
 
     HRESULT FindWindowSW(VARIANT *location, VARIANT *locationRoot, int windowClass, LONG *window,

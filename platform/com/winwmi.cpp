@@ -169,11 +169,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemClassObject))
-            return handOut(static_cast<IWbemClassObject *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IWbemClassObject, static_cast<IWbemClassObject *>(this)}});
     }
 
     HRESULT Get(LPCWSTR name, LONG flags, VARIANT *value, CIMTYPE *type, LONG *flavor) override
@@ -227,11 +224,8 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IEnumWbemClassObject))
-            return handOut(static_cast<IEnumWbemClassObject *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IEnumWbemClassObject, static_cast<IEnumWbemClassObject *>(this)}});
     }
 
     HRESULT Next(LONG timeout, ULONG count, IWbemClassObject **objects, ULONG *returned) override
@@ -262,13 +256,9 @@ class WbemServices final : public ComObject<IWbemServices, IClientSecurity>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemServices))
-            return handOut(static_cast<IWbemServices *>(this), object);
-        if (IsEqualGUID(iid, IID_IClientSecurity))
-            return handOut(static_cast<IClientSecurity *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IWbemServices, static_cast<IWbemServices *>(this)},
+                            {IID_IClientSecurity, static_cast<IClientSecurity *>(this)}});
     }
 
     HRESULT SetBlanket(IUnknown *proxy, DWORD, DWORD, OLECHAR *, DWORD authenticationLevel,
@@ -364,11 +354,8 @@ class WbemLocator final : public ComObject<IWbemLocator>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IWbemLocator))
-            return handOut(static_cast<IWbemLocator *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IWbemLocator, static_cast<IWbemLocator *>(this)}});
     }
 
     HRESULT ConnectServer(const BSTR networkResource, const BSTR, const BSTR, const BSTR, LONG,

@@ -10,11 +10,8 @@ class UpdateInstaller : public Platform::ComObject<IUpdateInstaller>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = Platform::clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateInstaller))
-            return handOut(static_cast<IUpdateInstaller *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object,
+                           {{IID_IUpdateInstaller, static_cast<IUpdateInstaller *>(this)}});
     }
 
     HRESULT get_IsBusy(VARIANT_BOOL *retval) override

@@ -1,6 +1,6 @@
 #include "platform/processexitcode.h"
 
-#include "platform/msi.h"
+#include "platform/windefs.h"
 
 namespace Platform {
 

@@ -1,6 +1,6 @@
 #include "platform/formatmessage.h"
 
-#include "platform/msi.h"
+#include "platform/windefs.h"
 
 #include <QString>
 
