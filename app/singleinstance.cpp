@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 
+#include "platform/useridentity.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -12,8 +14,6 @@
 #include <QWidget>
 
 #include <limits>
-
-#include <unistd.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ QString serverPathFor(const QString &id)
             c = QLatin1Char('_');
     }
     const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return QDir::tempPath() + QLatin1Char('/') + readable + QLatin1String("-u") + QString::number(::getuid())
+    return QDir::tempPath() + QLatin1Char('/') + readable + QLatin1String("-u") + Platform::localAccountId()
            + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 

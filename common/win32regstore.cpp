@@ -1,5 +1,6 @@
 #include "common/win32regstore.h"
 
+#include "platform/regkeyguard.h"
 #include "platform/winbase.h"
 
 #include <boost/algorithm/string/replace.hpp>
@@ -13,26 +14,6 @@ namespace {
 // Longest key name, and longest value name, that the registry allows, plus the NUL.
 constexpr DWORD KeyNameChars = 256;
 constexpr DWORD ValueNameChars = 16384;
-
-// Closes the registry key it received when it goes out of scope.
-class RegistryKey
-{
-public:
-    RegistryKey() = default;
-    ~RegistryKey()
-    {
-        if (handle)
-            RegCloseKey(handle);
-    }
-    RegistryKey(const RegistryKey &) = delete;
-    RegistryKey &operator=(const RegistryKey &) = delete;
-
-    PHKEY receive() { return &handle; }
-    HKEY get() const { return handle; }
-
-private:
-    HKEY handle = nullptr;
-};
 
 bool isSuccessOrNotFound(LONG result)
 {
@@ -91,7 +72,7 @@ bool Win32RegStore::Save()
 
 bool Win32RegStore::SetInt(const std::wstring &key, const std::wstring &name, int value)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     DWORD disposition = 0;
     if (RegCreateKeyExW(root, fullPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE | accessFlags, nullptr, handle.receive(), &disposition)
@@ -119,7 +100,7 @@ bool Win32RegStore::SetExpandString(const std::wstring &key, const std::wstring 
 bool Win32RegStore::GetInt(const std::wstring &key, const std::wstring &name, int &value,
                            int defaultValue)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     const std::u16string valueName = Platform::toUtf16(name);
     DWORD type = REG_NONE;
     DWORD data = 0;
@@ -159,7 +140,7 @@ bool Win32RegStore::GetRawString(const std::wstring &key, const std::wstring &na
 
 bool Win32RegStore::DeleteValue(const std::wstring &key, const std::wstring &name)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     const LONG opened = RegOpenKeyExW(root, fullPath(key).c_str(), 0, KEY_SET_VALUE | accessFlags,
                                       handle.receive());
     if (opened != ERROR_SUCCESS)
@@ -169,7 +150,7 @@ bool Win32RegStore::DeleteValue(const std::wstring &key, const std::wstring &nam
 
 bool Win32RegStore::DeleteKeyTree(const std::wstring &key)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     const LONG opened =
         RegOpenKeyExW(root, fullPath(key).c_str(), 0, DELETE | accessFlags, handle.receive());
     if (opened != ERROR_SUCCESS)
@@ -185,7 +166,7 @@ bool Win32RegStore::DeleteEmptyKey(const std::wstring &key)
 void Win32RegStore::GetSubKeys(const std::wstring &key, std::vector<std::wstring> &names)
 {
     names.clear();
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     if (RegOpenKeyExW(root, fullPath(key).c_str(), 0, KEY_ENUMERATE_SUB_KEYS | accessFlags,
                       handle.receive())
         != ERROR_SUCCESS) {
@@ -201,7 +182,7 @@ void Win32RegStore::GetSubKeys(const std::wstring &key, std::vector<std::wstring
 void Win32RegStore::GetValueNames(const std::wstring &key, std::vector<std::wstring> &names)
 {
     names.clear();
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     if (RegOpenKeyExW(root, fullPath(key).c_str(), 0, KEY_QUERY_VALUE | accessFlags,
                       handle.receive())
         != ERROR_SUCCESS) {
@@ -229,7 +210,7 @@ std::u16string Win32RegStore::fullPath(const std::wstring &key) const
 bool Win32RegStore::setText(const std::wstring &key, const std::wstring &name,
                             const std::wstring &value, DWORD type)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     DWORD disposition = 0;
     if (RegCreateKeyExW(root, fullPath(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE | accessFlags, nullptr, handle.receive(), &disposition)
@@ -249,7 +230,7 @@ bool Win32RegStore::setText(const std::wstring &key, const std::wstring &name,
 bool Win32RegStore::getText(const std::wstring &key, const std::wstring &name, std::wstring &value,
                             bool expand)
 {
-    RegistryKey handle;
+    Platform::RegKeyGuard handle;
     if (RegOpenKeyExW(root, fullPath(key).c_str(), 0, KEY_READ | accessFlags, handle.receive())
         != ERROR_SUCCESS) {
         return false;

@@ -3,9 +3,8 @@
 #include "install/msiinstaller.h"
 #include "platform/msi.h"
 #include "platform/processexitcode.h"
-#include "platform/windowspath.h"
+#include "platform/program.h"
 
-#include <QProcess>
 #include <QtDebug>
 
 #include <algorithm>
@@ -113,8 +112,7 @@ void CInstallObject::uninstall(int uiLevel)
 void CInstallObject::runExecutable()
 {
     // -2 when the process cannot be started, -1 when it crashed.
-    const int status = QProcess::execute(Platform::WindowsPath::toLocal(m_packagePath),
-                                         QProcess::splitCommand(m_arguments));
+    const int status = Platform::Program::execute(m_packagePath, m_arguments);
     const int code = Platform::windowsExitCode(status);
     if (code == ERROR_SUCCESS) {
         emit installSuccess();

@@ -4,6 +4,7 @@
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
 #include "install/payloadwriter.h"
+#include "platform/program.h"
 #include "platform/windefs.h"
 #include "platform/windowspath.h"
 
@@ -345,8 +346,8 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         return false;
     }
     // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
-    if (relativeName.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
-        output.setPermissions(output.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
+    if (Platform::Program::isProgramName(relativeName))
+        Platform::Program::allowToRun(output.fileName());
     return true;
 }
 

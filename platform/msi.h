@@ -16,19 +16,18 @@
 struct HWND__;
 using HWND = HWND__ *;
 
-// Result codes of the engine calls (ERROR_SUCCESS_REBOOT_REQUIRED and
-// ERROR_UNKNOWN_PROPERTY come with the basic and database headers).
+// Result codes of the engine calls (ERROR_SUCCESS_REBOOT_REQUIRED,
+// ERROR_SUCCESS_REBOOT_INITIATED and ERROR_INSTALL_ALREADY_RUNNING come with the basic
+// header, ERROR_UNKNOWN_PROPERTY with the database header).
 constexpr LONG ERROR_INSTALL_USEREXIT = 1602;
 constexpr LONG ERROR_INSTALL_FAILURE = 1603;
 constexpr LONG ERROR_UNKNOWN_PRODUCT = 1605;
-constexpr LONG ERROR_INSTALL_ALREADY_RUNNING = 1618;
 constexpr LONG ERROR_INSTALL_PACKAGE_OPEN_FAILED = 1619;
 constexpr LONG ERROR_INSTALL_PACKAGE_INVALID = 1620;
 constexpr LONG ERROR_PATCH_PACKAGE_OPEN_FAILED = 1635;
 constexpr LONG ERROR_PATCH_PACKAGE_INVALID = 1636;
 constexpr LONG ERROR_PRODUCT_VERSION = 1638;
 constexpr LONG ERROR_INVALID_COMMAND_LINE = 1639;
-constexpr LONG ERROR_SUCCESS_REBOOT_INITIATED = 1641;
 constexpr LONG ERROR_PATCH_TARGET_NOT_FOUND = 1642;
 
 // Internal UI levels of MsiSetInternalUI. The engine never shows a window of its own;

@@ -1,12 +1,16 @@
 // The stand-in's processes: snapshots, OpenProcess and TerminateProcess over machine.json's
 // simulated rows, this program and the real processes it started.
 #include "platform/journal.h"
+#include "platform/program.h"
 #include "platform/tlhelp32.h"
 #include "platform/winprocess.h"
+#include "platform/windowspath.h"
 #include "platform/winsync.h"
 #include "tests/support/testmachine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +120,8 @@ private slots:
     void terminateStartedProcess();
     void terminateEndedChildFails();
     void wow64AndProcessIds();
+    void whatCanRunHere_data();
+    void whatCanRunHere();
 };
 
 void TestProcesses::snapshotListsRowsThisProgramAndItsChildren()
@@ -306,6 +312,52 @@ void TestProcesses::wow64AndProcessIds()
     QCOMPARE(GetProcessId(GetCurrentProcess()), DWORD(::getpid()));
     QCOMPARE(GetCurrentProcessId(), DWORD(::getpid()));
     QCOMPARE(GetProcessId(nullptr), DWORD(0));
+}
+
+void TestProcesses::whatCanRunHere_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: a folder
+    QTest::addColumn<bool>("executeBit");
+    QTest::addColumn<bool>("runs");
+
+    QFile elf(QStringLiteral("/bin/sleep"));
+    QVERIFY(elf.open(QIODevice::ReadOnly));
+    const QByteArray program = elf.readAll();
+    const QByteArray script = QByteArrayLiteral("#!/bin/sh\nexit 7\n");
+    QTest::newRow("script") << script << true << true;
+    QTest::newRow("ELF program") << program << true << true;
+    QTest::newRow("script without the execute bit") << script << false << false;
+    QTest::newRow("ELF program without the execute bit") << program << false << false;
+    QTest::newRow("other file with the execute bit") << QByteArrayLiteral("MZ\x90\x00") << true << false;
+    QTest::newRow("folder") << QByteArray() << true << false;
+}
+
+void TestProcesses::whatCanRunHere()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executeBit);
+    QFETCH(bool, runs);
+    TestMachine machine;
+    const QString windowsPath = QStringLiteral("C:\\Temp\\setup.exe");
+    const QString local = Platform::WindowsPath::toLocal(windowsPath);
+    QVERIFY(QDir().mkpath(content.isEmpty() ? local : QFileInfo(local).path()));
+    if (!content.isEmpty()) {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+        file.close();
+        if (executeBit)
+            QVERIFY(Platform::Program::allowToRun(local));
+        QCOMPARE(QFileInfo(local).isExecutable(), executeBit);
+    }
+
+    QCOMPARE(Platform::Program::canRun(local), runs);
+    if (runs && content == QByteArrayLiteral("#!/bin/sh\nexit 7\n"))
+        QCOMPARE(Platform::Program::execute(windowsPath, QString()), 7);
+    if (!runs) {
+        QCOMPARE(Platform::Program::execute(windowsPath, QString()), -2);
+        QVERIFY(!Platform::Program::startDetached(windowsPath, QString(), QStringLiteral("C:\\Temp")));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

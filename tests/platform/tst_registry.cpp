@@ -1,5 +1,6 @@
 // The registry stand-in: hive files, Windows size and access rules, names, enumeration,
 // deletion, the 32-bit view, other processes and damaged hive files.
+#include "platform/regkeyguard.h"
 #include "platform/winreg.h"
 #include "tests/support/testmachine.h"
 
@@ -45,29 +46,17 @@ QByteArray qword(quint64 number)
     return data;
 }
 
-class Key
-{
-public:
-    Key() = default;
-    ~Key()
-    {
-        if (handle)
-            RegCloseKey(handle);
-    }
-    Key(const Key &) = delete;
-    Key &operator=(const Key &) = delete;
-    HKEY handle = nullptr;
-};
+using Key = Platform::RegKeyGuard;
 
 LONG open(HKEY root, const QString &path, REGSAM access, Key &key)
 {
-    return RegOpenKeyExW(root, w(path), 0, access, &key.handle);
+    return RegOpenKeyExW(root, w(path), 0, access, key.receive());
 }
 
 LONG create(HKEY root, const QString &path, REGSAM access, Key &key, DWORD *disposition = nullptr)
 {
     return RegCreateKeyExW(root, w(path), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
-                           &key.handle, disposition);
+                           key.receive(), disposition);
 }
 
 LONG set(HKEY key, const QString &name, DWORD type, const QByteArray &data)
@@ -239,15 +228,15 @@ void TestRegistry::newMachineHasDefaultValues()
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"),
                   KEY_READ, view32),
              ERROR_SUCCESS);
-    QCOMPARE(query(view32.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files (x86)")));
-    QCOMPARE(query(view32.handle, QStringLiteral("CommonFilesDir")).data,
+    QCOMPARE(query(view32.get(), QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files (x86)")));
+    QCOMPARE(query(view32.get(), QStringLiteral("CommonFilesDir")).data,
              sz(QStringLiteral("C:\\Program Files (x86)\\Common Files")));
 
     Key view64;
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"),
                   KEY_READ | KEY_WOW64_64KEY, view64),
              ERROR_SUCCESS);
-    const Value programFiles = query(view64.handle, QStringLiteral("ProgramFilesDir"));
+    const Value programFiles = query(view64.get(), QStringLiteral("ProgramFilesDir"));
     QCOMPARE(programFiles.type, REG_SZ);
     QCOMPARE(programFiles.data, sz(QStringLiteral("C:\\Program Files")));
 
@@ -256,8 +245,8 @@ void TestRegistry::newMachineHasDefaultValues()
         QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer"),
                       KEY_READ | view, explorer),
                  ERROR_SUCCESS);
-        QCOMPARE(query(explorer.handle, QStringLiteral("svcVersion")).data, sz(QStringLiteral("11.0.19041.1")));
-        QCOMPARE(query(explorer.handle, QStringLiteral("Version")).data, sz(QStringLiteral("9.11.19041.0")));
+        QCOMPARE(query(explorer.get(), QStringLiteral("svcVersion")).data, sz(QStringLiteral("11.0.19041.1")));
+        QCOMPARE(query(explorer.get(), QStringLiteral("Version")).data, sz(QStringLiteral("9.11.19041.0")));
     }
 
     Key internet;
@@ -265,7 +254,7 @@ void TestRegistry::newMachineHasDefaultValues()
                   QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"), KEY_READ,
                   internet),
              ERROR_SUCCESS);
-    const Value proxy = query(internet.handle, QStringLiteral("ProxyEnable"));
+    const Value proxy = query(internet.get(), QStringLiteral("ProxyEnable"));
     QCOMPARE(proxy.type, REG_DWORD);
     QCOMPARE(proxy.data, dword(0));
 
@@ -333,7 +322,7 @@ void TestRegistry::valueRoundTripsThroughFile()
     {
         Key key;
         QCOMPARE(create(HKEY_CURRENT_USER, keyPath, KEY_SET_VALUE, key), ERROR_SUCCESS);
-        QCOMPARE(set(key.handle, name, type, data), ERROR_SUCCESS);
+        QCOMPARE(set(key.get(), name, type, data), ERROR_SUCCESS);
     }
 
     const QString path = hivePath(QStringLiteral("HKCU.reg"));
@@ -359,7 +348,7 @@ void TestRegistry::valueRoundTripsThroughFile()
     replaceFile(path, text + "; edited\n");
     Key key;
     QCOMPARE(open(HKEY_CURRENT_USER, keyPath, KEY_QUERY_VALUE, key), ERROR_SUCCESS);
-    const Value read = query(key.handle, name);
+    const Value read = query(key.get(), name);
     QCOMPARE(read.status, ERROR_SUCCESS);
     QCOMPARE(read.type, DWORD(type));
     QCOMPARE(read.data, data);
@@ -369,12 +358,12 @@ void TestRegistry::sizeRules()
 {
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Sizes"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
-    QCOMPARE(set(key.handle, QStringLiteral("Empty"), REG_SZ, sz(QString())), ERROR_SUCCESS);
-    QCOMPARE(set(key.handle, QStringLiteral("Text"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
+    QCOMPARE(set(key.get(), QStringLiteral("Empty"), REG_SZ, sz(QString())), ERROR_SUCCESS);
+    QCOMPARE(set(key.get(), QStringLiteral("Text"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
 
     DWORD type = 0;
     DWORD size = 0;
-    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Empty")), nullptr, &type, nullptr, &size),
+    QCOMPARE(RegQueryValueExW(key.get(), w(QStringLiteral("Empty")), nullptr, &type, nullptr, &size),
              ERROR_SUCCESS);
     QCOMPARE(size, DWORD(2));
     QCOMPARE(type, REG_SZ);
@@ -382,44 +371,44 @@ void TestRegistry::sizeRules()
     BYTE buffer[64] = {};
     size = 4;
     type = 0;
-    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
+    QCOMPARE(RegQueryValueExW(key.get(), w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
              ERROR_MORE_DATA);
     QCOMPARE(size, DWORD(12));
     QCOMPARE(type, REG_SZ);
 
     size = 12;
-    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
+    QCOMPARE(RegQueryValueExW(key.get(), w(QStringLiteral("Text")), nullptr, &type, buffer, &size),
              ERROR_SUCCESS);
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(buffer), int(size)), sz(QStringLiteral("hello")));
 
-    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Text")), nullptr, &type, buffer, nullptr),
+    QCOMPARE(RegQueryValueExW(key.get(), w(QStringLiteral("Text")), nullptr, &type, buffer, nullptr),
              ERROR_INVALID_PARAMETER);
-    QCOMPARE(RegQueryValueExW(key.handle, w(QStringLiteral("Missing")), nullptr, &type, nullptr, &size),
+    QCOMPARE(RegQueryValueExW(key.get(), w(QStringLiteral("Missing")), nullptr, &type, nullptr, &size),
              ERROR_FILE_NOT_FOUND);
 
     // Stored as given: no NUL is added to a string set without one.
     const QByteArray bare("a\0b\0", 4);
-    QCOMPARE(set(key.handle, QStringLiteral("Bare"), REG_SZ, bare), ERROR_SUCCESS);
-    QCOMPARE(query(key.handle, QStringLiteral("Bare")).data, bare);
+    QCOMPARE(set(key.get(), QStringLiteral("Bare"), REG_SZ, bare), ERROR_SUCCESS);
+    QCOMPARE(query(key.get(), QStringLiteral("Bare")).data, bare);
 
     // Enumeration follows the same rules.
     WCHAR name[16];
     DWORD nameChars = 16;
     size = 1;
-    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    QCOMPARE(RegEnumValueW(key.get(), 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
     QCOMPARE(size, DWORD(12));
     nameChars = 4; // "Text" needs 5 with its NUL
     size = sizeof buffer;
-    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    QCOMPARE(RegEnumValueW(key.get(), 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_MORE_DATA);
     nameChars = 5;
     size = sizeof buffer;
-    QCOMPARE(RegEnumValueW(key.handle, 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    QCOMPARE(RegEnumValueW(key.get(), 1, name, &nameChars, nullptr, &type, buffer, &size), ERROR_SUCCESS);
     QCOMPARE(nameChars, DWORD(4));
     QCOMPARE(size, DWORD(12));
-    QCOMPARE(RegEnumValueW(key.handle, 3, name, &nameChars, nullptr, &type, buffer, &size), ERROR_NO_MORE_ITEMS);
+    QCOMPARE(RegEnumValueW(key.get(), 3, name, &nameChars, nullptr, &type, buffer, &size), ERROR_NO_MORE_ITEMS);
 
     DWORD values = 0, maxName = 0, maxData = 0, subKeys = 99;
-    QCOMPARE(RegQueryInfoKeyW(key.handle, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
+    QCOMPARE(RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
                               &maxName, &maxData, nullptr, nullptr),
              ERROR_SUCCESS);
     QCOMPARE(subKeys, DWORD(0));
@@ -437,8 +426,8 @@ void TestRegistry::namesAreCaseInsensitiveAndPreserved()
                         &disposition),
                  ERROR_SUCCESS);
         QCOMPARE(disposition, REG_CREATED_NEW_KEY);
-        QCOMPARE(set(key.handle, QStringLiteral("ValueName"), REG_DWORD, dword(1)), ERROR_SUCCESS);
-        QCOMPARE(set(key.handle, QStringLiteral("Other"), REG_DWORD, dword(2)), ERROR_SUCCESS);
+        QCOMPARE(set(key.get(), QStringLiteral("ValueName"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+        QCOMPARE(set(key.get(), QStringLiteral("Other"), REG_DWORD, dword(2)), ERROR_SUCCESS);
     }
     Key same;
     DWORD disposition = 0;
@@ -446,14 +435,14 @@ void TestRegistry::namesAreCaseInsensitiveAndPreserved()
                     &disposition),
              ERROR_SUCCESS);
     QCOMPARE(disposition, REG_OPENED_EXISTING_KEY);
-    QCOMPARE(query(same.handle, QStringLiteral("VALUENAME")).data, dword(1));
-    QCOMPARE(set(same.handle, QStringLiteral("valuename"), REG_DWORD, dword(3)), ERROR_SUCCESS);
-    QCOMPARE(valueNames(same.handle), QStringList({QStringLiteral("ValueName"), QStringLiteral("Other")}));
-    QCOMPARE(query(same.handle, QStringLiteral("ValueName")).data, dword(3));
+    QCOMPARE(query(same.get(), QStringLiteral("VALUENAME")).data, dword(1));
+    QCOMPARE(set(same.get(), QStringLiteral("valuename"), REG_DWORD, dword(3)), ERROR_SUCCESS);
+    QCOMPARE(valueNames(same.get()), QStringList({QStringLiteral("ValueName"), QStringLiteral("Other")}));
+    QCOMPARE(query(same.get(), QStringLiteral("ValueName")).data, dword(3));
 
     Key parent;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("software"), KEY_READ, parent), ERROR_SUCCESS);
-    QVERIFY(subKeyNames(parent.handle).contains(QStringLiteral("MixedCase")));
+    QVERIFY(subKeyNames(parent.get()).contains(QStringLiteral("MixedCase")));
     const QString text = QString::fromUtf8(readFile(hivePath(QStringLiteral("HKCU.reg"))));
     QVERIFY(text.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\MixedCase\\Sub]\n\"ValueName\"=dword:00000003\n")));
 }
@@ -466,10 +455,10 @@ void TestRegistry::enumerationOrder()
         QCOMPARE(create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
         for (const char *name : {"beta", "Alpha", "gamma", "alpha2", "_under", "Zeta"}) {
             Key sub;
-            QCOMPARE(create(key.handle, QLatin1String(name), KEY_READ, sub), ERROR_SUCCESS);
+            QCOMPARE(create(key.get(), QLatin1String(name), KEY_READ, sub), ERROR_SUCCESS);
         }
         for (const char *name : {"z", "a", "M"})
-            QCOMPARE(set(key.handle, QLatin1String(name), REG_DWORD, dword(0)), ERROR_SUCCESS);
+            QCOMPARE(set(key.get(), QLatin1String(name), REG_DWORD, dword(0)), ERROR_SUCCESS);
     }
     // Compared as upper case, as Windows does: "_" sorts after the letters.
     const QStringList keys = {QStringLiteral("Alpha"), QStringLiteral("alpha2"), QStringLiteral("beta"),
@@ -477,18 +466,18 @@ void TestRegistry::enumerationOrder()
     const QStringList values = {QStringLiteral("z"), QStringLiteral("a"), QStringLiteral("M")};
     Key key;
     QCOMPARE(open(HKEY_CURRENT_USER, path, KEY_READ, key), ERROR_SUCCESS);
-    QCOMPARE(subKeyNames(key.handle), keys);
-    QCOMPARE(valueNames(key.handle), values);
+    QCOMPARE(subKeyNames(key.get()), keys);
+    QCOMPARE(valueNames(key.get()), values);
 
     // The order survives the file.
     const QString hive = hivePath(QStringLiteral("HKCU.reg"));
     replaceFile(hive, readFile(hive) + "\n");
-    QCOMPARE(subKeyNames(key.handle), keys);
-    QCOMPARE(valueNames(key.handle), values);
+    QCOMPARE(subKeyNames(key.get()), keys);
+    QCOMPARE(valueNames(key.get()), values);
 
     WCHAR small[5];
-    QCOMPARE(RegEnumKeyW(key.handle, 0, small, 5), ERROR_MORE_DATA); // "Alpha" needs 6
-    QCOMPARE(RegEnumKeyW(key.handle, 6, small, 5), ERROR_NO_MORE_ITEMS);
+    QCOMPARE(RegEnumKeyW(key.get(), 0, small, 5), ERROR_MORE_DATA); // "Alpha" needs 6
+    QCOMPARE(RegEnumKeyW(key.get(), 6, small, 5), ERROR_NO_MORE_ITEMS);
 }
 
 void TestRegistry::deleteKeyWithSubkeysFails()
@@ -510,34 +499,33 @@ void TestRegistry::treeDeleteAndDeletedHandles()
     Key top;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_ALL_ACCESS, top), ERROR_SUCCESS);
     Key deep;
-    QCOMPARE(create(top.handle, QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, deep), ERROR_SUCCESS);
-    QCOMPARE(set(deep.handle, QStringLiteral("V"), REG_DWORD, dword(7)), ERROR_SUCCESS);
+    QCOMPARE(create(top.get(), QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, deep), ERROR_SUCCESS);
+    QCOMPARE(set(deep.get(), QStringLiteral("V"), REG_DWORD, dword(7)), ERROR_SUCCESS);
 
     QCOMPARE(SHDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Doomed\\A"))), ERROR_SUCCESS);
-    QCOMPARE(query(deep.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
-    QCOMPARE(set(deep.handle, QStringLiteral("V"), REG_DWORD, dword(8)), ERROR_KEY_DELETED);
-    QCOMPARE(subKeyNames(top.handle), QStringList());
+    QCOMPARE(query(deep.get(), QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    QCOMPARE(set(deep.get(), QStringLiteral("V"), REG_DWORD, dword(8)), ERROR_KEY_DELETED);
+    QCOMPARE(subKeyNames(top.get()), QStringList());
 
     // A new key of the same name is another key.
     Key again;
-    QCOMPARE(create(top.handle, QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, again), ERROR_SUCCESS);
-    QCOMPARE(query(deep.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
-    QCOMPARE(query(again.handle, QStringLiteral("V")).status, ERROR_FILE_NOT_FOUND);
+    QCOMPARE(create(top.get(), QStringLiteral("A\\B\\C"), KEY_ALL_ACCESS, again), ERROR_SUCCESS);
+    QCOMPARE(query(deep.get(), QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    QCOMPARE(query(again.get(), QStringLiteral("V")).status, ERROR_FILE_NOT_FOUND);
 
     // An empty name deletes the handle's own key, which needs the DELETE right.
     Key readOnly;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_READ, readOnly), ERROR_SUCCESS);
-    QCOMPARE(SHDeleteKeyW(readOnly.handle, w(QString())), ERROR_ACCESS_DENIED);
+    QCOMPARE(SHDeleteKeyW(readOnly.get(), w(QString())), ERROR_ACCESS_DENIED);
     Key deletable;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), DELETE, deletable), ERROR_SUCCESS);
-    QCOMPARE(SHDeleteKeyW(deletable.handle, w(QString())), ERROR_SUCCESS);
+    QCOMPARE(SHDeleteKeyW(deletable.get(), w(QString())), ERROR_SUCCESS);
     Key gone;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Doomed"), KEY_READ, gone), ERROR_FILE_NOT_FOUND);
-    QCOMPARE(gone.handle, HKEY(nullptr));
-    QCOMPARE(open(top.handle, QStringLiteral("Anything"), KEY_READ, gone), ERROR_KEY_DELETED);
+    QCOMPARE(gone.get(), HKEY(nullptr));
+    QCOMPARE(open(top.get(), QStringLiteral("Anything"), KEY_READ, gone), ERROR_KEY_DELETED);
     QCOMPARE(SHDeleteKeyW(HKEY_CURRENT_USER, w(QStringLiteral("Software\\Doomed"))), ERROR_FILE_NOT_FOUND);
-    QCOMPARE(RegCloseKey(top.handle), ERROR_SUCCESS); // a handle of a deleted key still closes
-    top.handle = nullptr;
+    QCOMPARE(RegCloseKey(top.release()), ERROR_SUCCESS); // a handle of a deleted key still closes
 }
 
 void TestRegistry::accessRightsPerHandle()
@@ -549,21 +537,21 @@ void TestRegistry::accessRightsPerHandle()
     }
     Key reader;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Rights"), KEY_READ, reader), ERROR_SUCCESS);
-    QCOMPARE(set(reader.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_ACCESS_DENIED);
-    QCOMPARE(RegDeleteValueW(reader.handle, w(QStringLiteral("V"))), ERROR_ACCESS_DENIED);
+    QCOMPARE(set(reader.get(), QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_ACCESS_DENIED);
+    QCOMPARE(RegDeleteValueW(reader.get(), w(QStringLiteral("V"))), ERROR_ACCESS_DENIED);
     Key child;
-    QCOMPARE(create(reader.handle, QStringLiteral("New"), KEY_READ, child), ERROR_ACCESS_DENIED);
-    QCOMPARE(create(reader.handle, QStringLiteral("Existing"), KEY_READ, child), ERROR_SUCCESS);
+    QCOMPARE(create(reader.get(), QStringLiteral("New"), KEY_READ, child), ERROR_ACCESS_DENIED);
+    QCOMPARE(create(reader.get(), QStringLiteral("Existing"), KEY_READ, child), ERROR_SUCCESS);
 
     Key setter;
     QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Software\\Rights"), KEY_SET_VALUE, setter), ERROR_SUCCESS);
-    QCOMPARE(set(setter.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
-    QCOMPARE(query(setter.handle, QStringLiteral("V")).status, ERROR_ACCESS_DENIED);
+    QCOMPARE(set(setter.get(), QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QCOMPARE(query(setter.get(), QStringLiteral("V")).status, ERROR_ACCESS_DENIED);
     WCHAR name[256];
-    QCOMPARE(RegEnumKeyW(setter.handle, 0, name, 256), ERROR_ACCESS_DENIED);
-    QCOMPARE(query(reader.handle, QStringLiteral("V")).data, dword(1));
-    QCOMPARE(RegDeleteValueW(setter.handle, w(QStringLiteral("V"))), ERROR_SUCCESS);
-    QCOMPARE(RegDeleteValueW(setter.handle, w(QStringLiteral("V"))), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(RegEnumKeyW(setter.get(), 0, name, 256), ERROR_ACCESS_DENIED);
+    QCOMPARE(query(reader.get(), QStringLiteral("V")).data, dword(1));
+    QCOMPARE(RegDeleteValueW(setter.get(), w(QStringLiteral("V"))), ERROR_SUCCESS);
+    QCOMPARE(RegDeleteValueW(setter.get(), w(QStringLiteral("V"))), ERROR_FILE_NOT_FOUND);
 }
 
 void TestRegistry::machineHiveNeedsAdministrator()
@@ -572,7 +560,7 @@ void TestRegistry::machineHiveNeedsAdministrator()
     {
         Key key;
         QCOMPARE(create(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
-        QCOMPARE(set(key.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+        QCOMPARE(set(key.get(), QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
     }
     m_machine->setFacts({{QStringLiteral("administrator"), false}});
     const QByteArray before = readFile(hivePath(QStringLiteral("HKLM.reg")));
@@ -589,10 +577,10 @@ void TestRegistry::machineHiveNeedsAdministrator()
 
     // Reading is fine, and so is the user's own hive.
     QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ, key), ERROR_SUCCESS);
-    QCOMPARE(query(key.handle, QStringLiteral("V")).data, dword(1));
+    QCOMPARE(query(key.get(), QStringLiteral("V")).data, dword(1));
     Key user;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Quorvane"), KEY_ALL_ACCESS, user), ERROR_SUCCESS);
-    QCOMPARE(set(user.handle, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QCOMPARE(set(user.get(), QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
 }
 
 void TestRegistry::badHandles()
@@ -620,7 +608,7 @@ void TestRegistry::wow64Redirection()
     {
         Key key;
         QCOMPARE(create(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key), ERROR_SUCCESS);
-        QCOMPARE(set(key.handle, QStringLiteral("Bits"), REG_SZ, sz(QStringLiteral("32"))), ERROR_SUCCESS);
+        QCOMPARE(set(key.get(), QStringLiteral("Bits"), REG_SZ, sz(QStringLiteral("32"))), ERROR_SUCCESS);
     }
     const QString text = QString::fromUtf8(readFile(hivePath(QStringLiteral("HKLM.reg"))));
     QVERIFY(text.contains(QStringLiteral("[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Quorvane\\View]\n\"Bits\"=\"32\"")));
@@ -629,34 +617,34 @@ void TestRegistry::wow64Redirection()
     Key key;
     QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_64KEY, key), ERROR_FILE_NOT_FOUND);
     QCOMPARE(open(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WOW64_32KEY, key), ERROR_SUCCESS);
-    RegCloseKey(key.handle);
+    key.reset();
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\WOW6432Node\\Quorvane\\View"),
                   KEY_READ | KEY_WOW64_64KEY, key),
              ERROR_SUCCESS);
-    QCOMPARE(query(key.handle, QStringLiteral("Bits")).data, sz(QStringLiteral("32")));
+    QCOMPARE(query(key.get(), QStringLiteral("Bits")).data, sz(QStringLiteral("32")));
 
     // A handle keeps its view for the calls made through it.
     Key software64;
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("Software"), KEY_READ | KEY_WOW64_64KEY, software64),
              ERROR_SUCCESS);
-    QVERIFY(subKeyNames(software64.handle).contains(QStringLiteral("WOW6432Node")));
+    QVERIFY(subKeyNames(software64.get()).contains(QStringLiteral("WOW6432Node")));
     Key current;
-    QCOMPARE(open(software64.handle, QStringLiteral("Microsoft\\Windows\\CurrentVersion"), KEY_READ, current),
+    QCOMPARE(open(software64.get(), QStringLiteral("Microsoft\\Windows\\CurrentVersion"), KEY_READ, current),
              ERROR_SUCCESS);
-    QCOMPARE(query(current.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
+    QCOMPARE(query(current.get(), QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
 
     Key machine64;
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QString(), KEY_READ | KEY_WOW64_64KEY, machine64), ERROR_SUCCESS);
     Key current64;
-    QCOMPARE(open(machine64.handle, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), KEY_READ,
+    QCOMPARE(open(machine64.get(), QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), KEY_READ,
                   current64),
              ERROR_SUCCESS);
-    QCOMPARE(query(current64.handle, QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
+    QCOMPARE(query(current64.get(), QStringLiteral("ProgramFilesDir")).data, sz(QStringLiteral("C:\\Program Files")));
 
     Key software32;
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("Software"), KEY_READ, software32), ERROR_SUCCESS);
-    QVERIFY(subKeyNames(software32.handle).contains(QStringLiteral("Quorvane")));
-    QVERIFY(!subKeyNames(software32.handle).contains(QStringLiteral("WOW6432Node")));
+    QVERIFY(subKeyNames(software32.get()).contains(QStringLiteral("Quorvane")));
+    QVERIFY(!subKeyNames(software32.get()).contains(QStringLiteral("WOW6432Node")));
 
     // The user's hive has one view.
     Key user;
@@ -672,7 +660,7 @@ void TestRegistry::secondProcessSeesWrites()
     const QString path = QStringLiteral("Software\\Quorvane\\Shared");
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, path, KEY_ALL_ACCESS, key), ERROR_SUCCESS);
-    QCOMPARE(set(key.handle, QStringLiteral("FromTest"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
+    QCOMPARE(set(key.get(), QStringLiteral("FromTest"), REG_SZ, sz(QStringLiteral("hello"))), ERROR_SUCCESS);
 
     int exitCode = -1;
     QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), path, QStringLiteral("FromTest")}, &exitCode),
@@ -684,8 +672,8 @@ void TestRegistry::secondProcessSeesWrites()
                      &exitCode),
              QByteArray());
     QCOMPARE(exitCode, 0);
-    QCOMPARE(query(key.handle, QStringLiteral("FromTool")).data, dword(42));
-    QCOMPARE(query(key.handle, QStringLiteral("FromTest")).data, sz(QStringLiteral("hello")));
+    QCOMPARE(query(key.get(), QStringLiteral("FromTool")).data, dword(42));
+    QCOMPARE(query(key.get(), QStringLiteral("FromTest")).data, sz(QStringLiteral("hello")));
 
     QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), path, QStringLiteral("Missing")}, &exitCode),
              QByteArray("error 2"));
@@ -713,7 +701,7 @@ void TestRegistry::concurrentWritersLoseNothing()
                 Key key;
                 LONG result = create(HKEY_CURRENT_USER, path, KEY_SET_VALUE, key);
                 if (result == ERROR_SUCCESS)
-                    result = set(key.handle, QStringLiteral("t%1_%2").arg(t).arg(i), REG_DWORD, dword(i));
+                    result = set(key.get(), QStringLiteral("t%1_%2").arg(t).arg(i), REG_DWORD, dword(i));
                 if (result != ERROR_SUCCESS)
                     threadResults[t] = result;
             }
@@ -729,12 +717,12 @@ void TestRegistry::concurrentWritersLoseNothing()
 
     Key key;
     QCOMPARE(open(HKEY_CURRENT_USER, path, KEY_READ, key), ERROR_SUCCESS);
-    const QStringList names = valueNames(key.handle);
+    const QStringList names = valueNames(key.get());
     QCOMPARE(names.size(), 4 * perWriter);
     for (int i = 0; i < perWriter; ++i) {
-        QCOMPARE(query(key.handle, QStringLiteral("p%1").arg(i)).data, sz(QString::number(i)));
-        QCOMPARE(query(key.handle, QStringLiteral("q%1").arg(i)).data, sz(QString::number(i)));
-        QCOMPARE(query(key.handle, QStringLiteral("t1_%1").arg(i)).data, dword(quint32(i)));
+        QCOMPARE(query(key.get(), QStringLiteral("p%1").arg(i)).data, sz(QString::number(i)));
+        QCOMPARE(query(key.get(), QStringLiteral("q%1").arg(i)).data, sz(QString::number(i)));
+        QCOMPARE(query(key.get(), QStringLiteral("t1_%1").arg(i)).data, dword(quint32(i)));
     }
     QVERIFY(QDir(m_machine->filePath(QStringLiteral("registry"))).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
 }
@@ -744,8 +732,8 @@ void TestRegistry::externalEditsAreSeen()
     const QString hive = hivePath(QStringLiteral("HKCU.reg"));
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Edited"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
-    QCOMPARE(set(key.handle, QStringLiteral("Counter"), REG_SZ, sz(QStringLiteral("1"))), ERROR_SUCCESS);
-    QCOMPARE(query(key.handle, QStringLiteral("Counter")).data, sz(QStringLiteral("1")));
+    QCOMPARE(set(key.get(), QStringLiteral("Counter"), REG_SZ, sz(QStringLiteral("1"))), ERROR_SUCCESS);
+    QCOMPARE(query(key.get(), QStringLiteral("Counter")).data, sz(QStringLiteral("1")));
 
     // Rewritten in place within the same clock tick: same inode, size and time stamp.
     struct stat before {};
@@ -759,7 +747,7 @@ void TestRegistry::externalEditsAreSeen()
     }
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(hive).constData(), times, 0), 0);
-    QCOMPARE(query(key.handle, QStringLiteral("Counter")).data, sz(QStringLiteral("2")));
+    QCOMPARE(query(key.get(), QStringLiteral("Counter")).data, sz(QStringLiteral("2")));
 }
 
 void TestRegistry::missingHiveIsRecreated()
@@ -767,13 +755,13 @@ void TestRegistry::missingHiveIsRecreated()
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Temporary"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     QVERIFY(QFile::remove(hivePath(QStringLiteral("HKCU.reg"))));
-    QCOMPARE(query(key.handle, QStringLiteral("V")).status, ERROR_KEY_DELETED);
+    QCOMPARE(query(key.get(), QStringLiteral("V")).status, ERROR_KEY_DELETED);
     Key internet;
     QCOMPARE(open(HKEY_CURRENT_USER,
                   QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"), KEY_READ,
                   internet),
              ERROR_SUCCESS);
-    QCOMPARE(query(internet.handle, QStringLiteral("ProxyEnable")).data, dword(0));
+    QCOMPARE(query(internet.get(), QStringLiteral("ProxyEnable")).data, dword(0));
     QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("\"ProxyEnable\"=dword:00000000"));
 }
 
@@ -835,17 +823,17 @@ void TestRegistry::damagedHiveIsUsableAfterRepair()
     const QString hive = hivePath(QStringLiteral("HKCU.reg"));
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Kept"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
-    QCOMPARE(set(key.handle, QStringLiteral("V"), REG_DWORD, dword(5)), ERROR_SUCCESS);
+    QCOMPARE(set(key.get(), QStringLiteral("V"), REG_DWORD, dword(5)), ERROR_SUCCESS);
     const QByteArray good = readFile(hive);
     {
         CriticalMessages critical;
         replaceFile(hive, good + "\"broken\n");
-        QCOMPARE(query(key.handle, QStringLiteral("V")).status, ERROR_BADDB);
+        QCOMPARE(query(key.get(), QStringLiteral("V")).status, ERROR_BADDB);
         QCOMPARE(critical.messages.size(), 1);
     }
     replaceFile(hive, good);
-    QCOMPARE(query(key.handle, QStringLiteral("V")).data, dword(5)); // the handle survived
-    QCOMPARE(set(key.handle, QStringLiteral("W"), REG_DWORD, dword(6)), ERROR_SUCCESS);
+    QCOMPARE(query(key.get(), QStringLiteral("V")).data, dword(5)); // the handle survived
+    QCOMPARE(set(key.get(), QStringLiteral("W"), REG_DWORD, dword(6)), ERROR_SUCCESS);
     QVERIFY(readFile(hive).contains("\"W\"=dword:00000006"));
 }
 

@@ -1,0 +1,116 @@
+#include "platform/kernel/namedmutex.h"
+
+#include "platform/machinefolder.h"
+#include "platform/winsync.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace Platform {
+
+namespace {
+
+int openLockFile(const QString &path, bool create)
+{
+    const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+    return ::open(QFile::encodeName(path).constData(), flags, 0644);
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+QString NamedMutex::lockFileBase(const QString &name)
+{
+    // Percent-encoding keeps "Global\_MSIExecute" a single, reversible file name.
+    const QString fileName = QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray("_-.")));
+    return MachineFolder::filePath(QStringLiteral("mutex/") + fileName);
+}
+
+std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode, bool *alreadyExisted)
+{
+    const QString base = lockFileBase(name);
+    QDir().mkpath(QFileInfo(base).absolutePath());
+
+    std::shared_ptr<NamedMutex> mutex(new NamedMutex);
+    mutex->m_existsFd = openLockFile(base + QStringLiteral(".exists"), mode == OpenMode::CreateOrOpen);
+    if (mutex->m_existsFd < 0)
+        return nullptr;
+
+    // Nobody else holds it open when an exclusive lock succeeds.
+    const bool nobodyElse = ::flock(mutex->m_existsFd, LOCK_EX | LOCK_NB) == 0;
+    if (nobodyElse && mode == OpenMode::OpenExisting) {
+        closeFd(mutex->m_existsFd);
+        return nullptr;
+    }
+    if (::flock(mutex->m_existsFd, LOCK_SH) != 0)
+        return nullptr;
+    if (alreadyExisted)
+        *alreadyExisted = !nobodyElse;
+
+    mutex->m_ownerFd = openLockFile(base + QStringLiteral(".owner"), true);
+    if (mutex->m_ownerFd < 0)
+        return nullptr;
+    return mutex;
+}
+
+NamedMutex::~NamedMutex()
+{
+    close();
+}
+
+bool NamedMutex::acquire(DWORD timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs == INFINITE ? QDeadlineTimer::Forever : QDeadlineTimer(qint64(timeoutMs)));
+    for (;;) {
+        {
+            QMutexLocker locker(&m_guard);
+            if (m_ownerFd < 0)
+                return false;
+            if (m_ownedCount > 0) {
+                ++m_ownedCount;
+                return true;
+            }
+            if (::flock(m_ownerFd, LOCK_EX | LOCK_NB) == 0) {
+                m_ownedCount = 1;
+                return true;
+            }
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(qBound<qint64>(1, deadline.remainingTime(), 10));
+    }
+}
+
+bool NamedMutex::release()
+{
+    QMutexLocker locker(&m_guard);
+    if (m_ownedCount <= 0)
+        return false;
+    if (--m_ownedCount == 0)
+        ::flock(m_ownerFd, LOCK_UN);
+    return true;
+}
+
+void NamedMutex::close()
+{
+    QMutexLocker locker(&m_guard);
+    m_ownedCount = 0;
+    closeFd(m_ownerFd); // closing drops the locks
+    closeFd(m_existsFd);
+}
+
+} // namespace Platform

@@ -1,0 +1,29 @@
+#include "platform/machine/filestamp.h"
+
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace Platform {
+
+FileStamp FileStamp::of(const QString &path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+bool FileStamp::operator==(const FileStamp &other) const
+{
+    return exists == other.exists && device == other.device && inode == other.inode
+        && size == other.size && modifiedNs == other.modifiedNs;
+}
+
+} // namespace Platform

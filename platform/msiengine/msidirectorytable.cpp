@@ -1,0 +1,76 @@
+#include "platform/msiengine/msidirectorytable.h"
+
+#include "platform/windowspath.h"
+
+namespace Platform {
+
+namespace {
+
+QString withTrailingBackslash(QString path)
+{
+    if (!path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('\\');
+    return path;
+}
+
+} // namespace
+
+void MsiDirectoryTable::addRow(const QString &directory, const QString &parent, const QString &defaultDir)
+{
+    m_rows.insert(directory, Row{parent, defaultDir});
+}
+
+QString MsiDirectoryTable::resolve(const QString &directory) const
+{
+    return resolve(directory, 0);
+}
+
+QString MsiDirectoryTable::resolve(const QString &directory, int depth) const
+{
+    // A table deeper than this has a loop in it.
+    if (depth > 64)
+        return QString();
+    const QString standard = standardFolder(directory);
+    if (!standard.isEmpty())
+        return withTrailingBackslash(standard);
+    const auto row = m_rows.constFind(directory);
+    if (row == m_rows.constEnd())
+        return QString();
+    if (row->parent.isEmpty() || row->parent == directory)
+        return QStringLiteral("C:\\"); // the root of the tree, TARGETDIR
+    const QString parentPath = resolve(row->parent, depth + 1);
+    if (parentPath.isEmpty())
+        return QString();
+    const QString name = targetName(row->defaultDir);
+    if (name.isEmpty() || name == QLatin1String("."))
+        return parentPath;
+    return withTrailingBackslash(WindowsPath::join(parentPath, name));
+}
+
+QString MsiDirectoryTable::standardFolder(const QString &directory)
+{
+    static const QHash<QString, SpecialFolder> folders = {
+        {QStringLiteral("ProgramFilesFolder"), SpecialFolder::ProgramFiles},
+        {QStringLiteral("ProgramFiles64Folder"), SpecialFolder::ProgramFilesX64},
+        {QStringLiteral("CommonFilesFolder"), SpecialFolder::CommonFiles},
+        {QStringLiteral("CommonFiles64Folder"), SpecialFolder::CommonFilesX64},
+        {QStringLiteral("CommonAppDataFolder"), SpecialFolder::ProgramData},
+        {QStringLiteral("AppDataFolder"), SpecialFolder::AppData},
+        {QStringLiteral("LocalAppDataFolder"), SpecialFolder::LocalAppData},
+        {QStringLiteral("WindowsFolder"), SpecialFolder::Windows},
+        {QStringLiteral("SystemFolder"), SpecialFolder::System},
+        {QStringLiteral("TempFolder"), SpecialFolder::Temp},
+        {QStringLiteral("DesktopFolder"), SpecialFolder::Desktop},
+    };
+    const auto folder = folders.constFind(directory);
+    return folder == folders.constEnd() ? QString() : specialFolderPath(*folder);
+}
+
+QString MsiDirectoryTable::targetName(const QString &defaultDir)
+{
+    // "target:source", each "short|long"; the installed folder uses the long target name.
+    const QString target = defaultDir.section(QLatin1Char(':'), 0, 0);
+    return target.contains(QLatin1Char('|')) ? target.section(QLatin1Char('|'), 1) : target;
+}
+
+} // namespace Platform

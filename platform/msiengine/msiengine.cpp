@@ -1,0 +1,227 @@
+#include "platform/msiengine/msiengine.h"
+
+#include "platform/msiengine/msiaction.h"
+#include "platform/msicommandline.h"
+#include "platform/msiengine/msiexecutelock.h"
+#include "platform/msiengine/msiexternalui.h"
+#include "platform/msiengine/msifaultscript.h"
+#include "platform/msiengine/msiguid.h"
+#include "platform/msiengine/msimessagesender.h"
+#include "platform/msiengine/msipackage.h"
+#include "platform/msiengine/msiproductchanges.h"
+#include "platform/msiengine/msiproductregistry.h"
+#include "platform/msiengine/msiproductversion.h"
+#include "platform/msiengine/msisequencerunner.h"
+
+#include <QDate>
+
+namespace Platform {
+
+namespace {
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+QString asFolder(QString path)
+{
+    if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')))
+        path += QLatin1Char('\\');
+    return path;
+}
+
+bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
+{
+    QString error;
+    if (commandLine->parse(text, &error))
+        return true;
+    qWarning("Windows Installer stand-in: invalid command line: %s", qPrintable(error));
+    return false;
+}
+
+} // namespace
+
+UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, const QList<MsiAction> &actions,
+                    MsiProductChanges &changes)
+{
+    MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
+    return runner.run(subject, actions, [&changes] { return changes.apply(); });
+}
+
+MsiRunSubject MsiEngine::subjectOf(const MsiProductRecord &record)
+{
+    return MsiRunSubject{record.name, record.productCode, record.language};
+}
+
+QString MsiEngine::installLocation(const MsiPackage &package, const MsiCommandLine &commandLine)
+{
+    if (commandLine.contains(QStringLiteral("ARPINSTALLLOCATION")))
+        return commandLine.value(QStringLiteral("ARPINSTALLLOCATION"));
+    for (const QString &name : {QStringLiteral("INSTALLDIR"), QStringLiteral("TARGETDIR")}) {
+        if (!commandLine.value(name).isEmpty())
+            return asFolder(commandLine.value(name));
+    }
+    if (!package.property(QStringLiteral("INSTALLDIR")).isEmpty())
+        return asFolder(package.property(QStringLiteral("INSTALLDIR")));
+    return package.directories().resolve(QStringLiteral("INSTALLDIR"));
+}
+
+MsiProductRecord MsiEngine::newRecord(const MsiPackage &package, const MsiCommandLine &commandLine)
+{
+    MsiProductRecord record;
+    record.productCode = MsiGuid::normalized(package.property(QStringLiteral("ProductCode")));
+    record.upgradeCode = package.property(QStringLiteral("UpgradeCode")).toUpper();
+    record.version = package.property(QStringLiteral("ProductVersion"));
+    record.name = package.property(QStringLiteral("ProductName"));
+    record.publisher = package.property(QStringLiteral("Manufacturer"));
+    record.language = package.property(QStringLiteral("ProductLanguage")).toInt();
+    record.installLocation = installLocation(package, commandLine);
+    record.installSource = package.sourceFolder();
+    record.packageName = package.fileName();
+    record.installDate = today();
+    return record;
+}
+
+UINT MsiEngine::installProduct(const QString &packagePath, const QString &commandLineText)
+{
+    MsiCommandLine commandLine;
+    if (!parseCommandLine(commandLineText, &commandLine))
+        return ERROR_INVALID_COMMAND_LINE;
+    MsiPackage package;
+    if (const UINT opened = package.open(packagePath, MsiPackage::Kind::Product); opened != ERROR_SUCCESS)
+        return opened;
+    return install(package, commandLine);
+}
+
+UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &commandLine)
+{
+    const MsiProductRecord incoming = newRecord(package, commandLine);
+    const MsiFaultScript script =
+        MsiFaultScript::find(MsiFaultScript::Operation::Install, package.fileName(), incoming.productCode);
+    if (script.result() == UINT(ERROR_INSTALL_ALREADY_RUNNING))
+        return ERROR_INSTALL_ALREADY_RUNNING;
+    MsiExecuteLock lock;
+    if (!lock.isHeld())
+        return ERROR_INSTALL_ALREADY_RUNNING;
+
+    MsiProductChanges changes;
+    const std::optional<MsiProductRecord> installed = MsiProductRegistry::find(incoming.productCode);
+    if (installed) {
+        const bool reinstall = !commandLine.value(QStringLiteral("REINSTALL")).isEmpty();
+        if (!reinstall && installed->version != incoming.version) {
+            MsiMessageSender(MsiExternalUi::recordHandler())
+                .message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR,
+                         QStringLiteral("Another version of this product is already installed. Installation of this "
+                                        "version cannot continue. To configure or remove the existing version of this "
+                                        "product, use Add/Remove Programs on the Control Panel."));
+            return ERROR_PRODUCT_VERSION;
+        }
+        // A reinstall takes what the package says about the product; the folder stays.
+        MsiProductRecord updated = incoming;
+        updated.installLocation = installed->installLocation;
+        updated.installDate = installed->installDate;
+        updated.patches = installed->patches;
+        changes.createFolder(updated.installLocation);
+        changes.save(updated);
+        return run(script, subjectOf(updated), MsiActionSequence::reinstall(), changes);
+    }
+
+    // A major upgrade removes the older members of the family its Upgrade table names.
+    const QList<MsiProductRecord> products = MsiProductRegistry::all();
+    for (const MsiProductRecord &product : products) {
+        for (const MsiUpgradeRule &rule : package.upgradeRules()) {
+            if (rule.removesMatches() && rule.matches(product)) {
+                changes.remove(product);
+                break;
+            }
+        }
+    }
+    changes.createFolder(incoming.installLocation);
+    changes.save(incoming);
+    return run(script, subjectOf(incoming), MsiActionSequence::install(package.hasUpgradeTable()), changes);
+}
+
+UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineText)
+{
+    MsiCommandLine commandLine;
+    if (!parseCommandLine(commandLineText, &commandLine))
+        return ERROR_INVALID_COMMAND_LINE;
+    MsiPackage patch;
+    if (const UINT opened = patch.open(patchPath, MsiPackage::Kind::Patch); opened != ERROR_SUCCESS)
+        return opened;
+    const QString target = MsiGuid::normalized(patch.property(QStringLiteral("ProductCode")));
+    const MsiFaultScript script = MsiFaultScript::find(MsiFaultScript::Operation::Patch, patch.fileName(), target);
+    if (script.result() == UINT(ERROR_INSTALL_ALREADY_RUNNING))
+        return ERROR_INSTALL_ALREADY_RUNNING;
+    MsiExecuteLock lock;
+    if (!lock.isHeld())
+        return ERROR_INSTALL_ALREADY_RUNNING;
+
+    std::optional<MsiProductRecord> product = MsiProductRegistry::find(target);
+    if (!product)
+        return ERROR_PATCH_TARGET_NOT_FOUND;
+
+    const QString patchCode = MsiGuid::normalized(patch.property(QStringLiteral("PatchCode")));
+    for (int i = product->patches.size() - 1; i >= 0; --i) {
+        if (product->patches.at(i).patchCode == patchCode)
+            product->patches.removeAt(i);
+    }
+    product->patches.append(MsiPatchRecord{patchCode, patch.windowsPath(), today()});
+    const QString patchedVersion = patch.property(QStringLiteral("ProductVersion"));
+    if (MsiProductVersion(patchedVersion).isValid()
+        && MsiProductVersion(patchedVersion).compare(MsiProductVersion(product->version)) > 0) {
+        product->version = patchedVersion;
+    }
+
+    MsiProductChanges changes;
+    changes.save(*product);
+    return run(script, subjectOf(*product), MsiActionSequence::patch(), changes);
+}
+
+UINT MsiEngine::reinstallProduct(const QString &productCode, DWORD reinstallMode)
+{
+    if (!MsiGuid::isValid(productCode) || reinstallMode == 0)
+        return ERROR_INVALID_PARAMETER;
+    return configureProduct(productCode, INSTALLLEVEL_DEFAULT, INSTALLSTATE_DEFAULT, QString());
+}
+
+UINT MsiEngine::configureProduct(const QString &productCode, int installLevel, INSTALLSTATE state,
+                                 const QString &commandLineText)
+{
+    const bool removal = state == INSTALLSTATE_ABSENT;
+    if (!MsiGuid::isValid(productCode) || installLevel < 0 || installLevel > INSTALLLEVEL_MAXIMUM
+        || !(removal || state == INSTALLSTATE_DEFAULT || state == INSTALLSTATE_LOCAL)) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    MsiCommandLine commandLine;
+    if (!parseCommandLine(commandLineText, &commandLine))
+        return ERROR_INVALID_COMMAND_LINE;
+
+    std::optional<MsiProductRecord> product = MsiProductRegistry::find(productCode);
+    if (!product)
+        return ERROR_UNKNOWN_PRODUCT;
+    const MsiFaultScript script = MsiFaultScript::find(
+        removal ? MsiFaultScript::Operation::Remove : MsiFaultScript::Operation::Reinstall, product->packageName,
+        product->productCode);
+    if (script.result() == UINT(ERROR_INSTALL_ALREADY_RUNNING))
+        return ERROR_INSTALL_ALREADY_RUNNING;
+    MsiExecuteLock lock;
+    if (!lock.isHeld())
+        return ERROR_INSTALL_ALREADY_RUNNING;
+    // Another installation may have changed or removed it while this one waited.
+    product = MsiProductRegistry::find(productCode);
+    if (!product)
+        return ERROR_UNKNOWN_PRODUCT;
+
+    MsiProductChanges changes;
+    if (removal) {
+        changes.remove(*product);
+        return run(script, subjectOf(*product), MsiActionSequence::remove(), changes);
+    }
+    // A repair brings back the install folder when it went missing.
+    changes.createFolder(product->installLocation);
+    return run(script, subjectOf(*product), MsiActionSequence::reinstall(), changes);
+}
+
+} // namespace Platform

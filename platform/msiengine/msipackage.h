@@ -1,0 +1,51 @@
+// What the engine reads from an .msi package or an .msp patch: its Property table, its
+// Upgrade table and its folders (Directory table).
+//
+// A patch of this stand-in is a database with the patch class id whose Property table
+// names the product it applies to (ProductCode) and itself (PatchCode); a ProductVersion
+// in it is the version the product has once the patch is applied.
+#pragma once
+
+#include "platform/msiengine/msidirectorytable.h"
+#include "platform/msiengine/msiupgraderule.h"
+#include "platform/msiquery.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace Platform {
+
+class MsiPackage
+{
+public:
+    enum class Kind { Product, Patch };
+
+    // ERROR_SUCCESS; for a product ERROR_INSTALL_PACKAGE_OPEN_FAILED (no such file) or
+    // ERROR_INSTALL_PACKAGE_INVALID (not a package, no valid ProductCode); for a patch
+    // ERROR_PATCH_PACKAGE_OPEN_FAILED or ERROR_PATCH_PACKAGE_INVALID (not a patch, no
+    // valid ProductCode or PatchCode).
+    UINT open(const QString &path, Kind kind);
+
+    QString windowsPath() const { return m_windowsPath; }
+    QString fileName() const;
+    QString sourceFolder() const; // ending in "\"
+
+    QString property(const QString &name) const { return m_properties.value(name); }
+    bool hasUpgradeTable() const { return m_hasUpgradeTable; }
+    const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
+    const MsiDirectoryTable &directories() const { return m_directories; }
+
+private:
+    bool readProperties(MSIHANDLE database);
+    void readUpgradeTable(MSIHANDLE database);
+    void readDirectoryTable(MSIHANDLE database);
+
+    QString m_windowsPath;
+    QHash<QString, QString> m_properties;
+    bool m_hasUpgradeTable = false;
+    QList<MsiUpgradeRule> m_upgradeRules;
+    MsiDirectoryTable m_directories;
+};
+
+} // namespace Platform

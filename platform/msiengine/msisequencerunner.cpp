@@ -1,0 +1,158 @@
+#include "platform/msiengine/msisequencerunner.h"
+
+#include "platform/journal.h"
+#include "platform/msiengine/msiquestionasker.h"
+
+#include <QThread>
+
+namespace Platform {
+
+namespace {
+
+bool isSuccess(UINT code)
+{
+    return code == ERROR_SUCCESS || code == ERROR_SUCCESS_REBOOT_REQUIRED || code == ERROR_SUCCESS_REBOOT_INITIATED;
+}
+
+} // namespace
+
+MsiSequenceRunner::MsiSequenceRunner(const MsiUiHandler &handler, const MsiFaultScript &script)
+    : m_sender(handler)
+    , m_script(script)
+{
+}
+
+void MsiSequenceRunner::note(int answer)
+{
+    // Once the changes are made, the installation can no longer be cancelled.
+    if (answer == IDCANCEL && !m_committed)
+        m_cancelled = true;
+}
+
+int MsiSequenceRunner::actionReturnValue() const
+{
+    if (m_cancelled)
+        return 2; // user exit
+    return m_failure ? 3 : 1;
+}
+
+UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit)
+{
+    m_totalTicks = MsiActionSequence::totalTicks(actions);
+    MsiQuestionAsker asker(m_sender);
+
+    const std::function<int()> opening[] = {
+        [&] { return m_sender.installStart(subject.productName, subject.productCode); },
+        [&] { return m_sender.commonLanguage(subject.language); },
+        [&] { return m_sender.commonCaption(subject.productName); },
+        [&] { return m_sender.commonShowCancel(true); },
+        [&] { return m_sender.initialize(); },
+        [&] { return m_sender.progressReset(m_totalTicks); },
+        [&] { return m_sender.actionStartLine(QStringLiteral("INSTALL")); },
+    };
+    for (const std::function<int()> &message : opening) {
+        if (!stopped())
+            note(message());
+    }
+
+    for (const MsiAction &action : actions) {
+        if (stopped())
+            break;
+        runAction(action, asker, commit);
+    }
+
+    if (!asker.closedApplications().isEmpty()) {
+        Journal::append(QStringLiteral("Restart Manager restart by Windows Installer: %1")
+                            .arg(MsiQuestionAsker::applicationList(asker.closedApplications())));
+    }
+    const UINT code = result();
+    if (code == ERROR_SUCCESS_REBOOT_INITIATED) {
+        // The stand-in never restarts this machine; the journal records the request.
+        Journal::append(QStringLiteral("Windows Installer initiated a restart after %1").arg(subject.productCode));
+    }
+    m_sender.actionEndLine(QStringLiteral("INSTALL"), actionReturnValue());
+    m_sender.installEnd(subject.productName, subject.productCode, code);
+    m_sender.terminate();
+    return code;
+}
+
+void MsiSequenceRunner::runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit)
+{
+    note(m_sender.actionStart(action.name, action.description));
+    note(m_sender.actionStartLine(action.name));
+
+    if (!stopped() && action.role == MsiAction::Role::Validate) {
+        askQuestions(true, asker);
+    } else if (!stopped() && action.role == MsiAction::Role::Work) {
+        askQuestions(false, asker);
+        const std::optional<UINT> scripted = m_script.result();
+        if (!stopped() && scripted && !isSuccess(*scripted)) {
+            if (*scripted == ERROR_INSTALL_USEREXIT)
+                m_cancelled = true;
+            else
+                m_failure = *scripted;
+        }
+    }
+
+    if (!stopped())
+        reportTicks(action.ticks);
+
+    if (!stopped() && action.role == MsiAction::Role::Commit) {
+        const UINT committed = commit();
+        if (committed == ERROR_SUCCESS)
+            m_committed = true;
+        else
+            m_failure = committed;
+    }
+
+    note(m_sender.actionEndLine(action.name, actionReturnValue()));
+}
+
+void MsiSequenceRunner::askQuestions(bool filesInUse, MsiQuestionAsker &asker)
+{
+    for (const MsiFaultQuestion &question : m_script.questions()) {
+        if ((question.kind != MsiFaultQuestion::Kind::Message) != filesInUse)
+            continue;
+        switch (asker.ask(question)) {
+        case MsiQuestionAsker::Outcome::Continue:
+            break;
+        case MsiQuestionAsker::Outcome::RestartNeeded:
+            m_restartNeeded = true;
+            break;
+        case MsiQuestionAsker::Outcome::Cancel:
+            m_cancelled = true;
+            return;
+        case MsiQuestionAsker::Outcome::Fail:
+            m_failure = ERROR_INSTALL_FAILURE;
+            return;
+        }
+    }
+}
+
+void MsiSequenceRunner::reportTicks(int ticks)
+{
+    if (ticks <= 0)
+        return;
+    // Each action reports its ticks in a few steps; a scripted delay is spread over all
+    // steps of the call in proportion to their ticks.
+    const int steps = 4;
+    for (int step = 0; step < steps && !stopped(); ++step) {
+        const int piece = ticks / steps + (step < ticks % steps ? 1 : 0);
+        if (m_script.delayMs() > 0 && m_totalTicks > 0)
+            QThread::msleep(ulong(qint64(m_script.delayMs()) * piece / m_totalTicks));
+        note(m_sender.progressReport(piece));
+    }
+}
+
+UINT MsiSequenceRunner::result() const
+{
+    if (m_cancelled)
+        return ERROR_INSTALL_USEREXIT;
+    if (m_failure)
+        return *m_failure;
+    if (const std::optional<UINT> scripted = m_script.result(); scripted && isSuccess(*scripted) && *scripted != ERROR_SUCCESS)
+        return *scripted;
+    return m_restartNeeded ? ERROR_SUCCESS_REBOOT_REQUIRED : ERROR_SUCCESS;
+}
+
+} // namespace Platform

@@ -1,0 +1,58 @@
+// Runs the actions of one engine call and reports them to the external UI handler in the
+// order of a real installation: install start, common data, initialize, progress reset,
+// then per action its start, its "Action start" line, its progress and its "Action
+// ended" line, all inside the top-level INSTALL action, and at last install end and
+// terminate. IDCANCEL to any message before the changes are committed cancels the call.
+#pragma once
+
+#include "platform/msiengine/msiaction.h"
+#include "platform/msiengine/msifaultscript.h"
+#include "platform/msiengine/msimessagesender.h"
+
+#include <functional>
+#include <optional>
+
+namespace Platform {
+
+class MsiQuestionAsker;
+
+struct MsiRunSubject
+{
+    QString productName;
+    QString productCode;
+    int language = 0;
+};
+
+class MsiSequenceRunner
+{
+public:
+    // Makes the call's changes; ERROR_SUCCESS, or the code the call fails with.
+    using Commit = std::function<UINT()>;
+
+    MsiSequenceRunner(const MsiUiHandler &handler, const MsiFaultScript &script);
+
+    // ERROR_SUCCESS, ERROR_SUCCESS_REBOOT_REQUIRED or a scripted success code when the
+    // changes were committed; ERROR_INSTALL_USEREXIT when cancelled; otherwise the
+    // failure's code. Nothing is committed unless the run reaches the commit action.
+    UINT run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit);
+
+private:
+    void note(int answer);
+    bool stopped() const { return m_cancelled || m_failure.has_value(); }
+    int actionReturnValue() const;
+    void runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit);
+    // The files-in-use questions, or the message boxes, of the script in their order.
+    void askQuestions(bool filesInUse, MsiQuestionAsker &asker);
+    void reportTicks(int ticks);
+    UINT result() const;
+
+    MsiMessageSender m_sender;
+    const MsiFaultScript &m_script;
+    int m_totalTicks = 0;
+    bool m_cancelled = false;
+    bool m_committed = false;
+    bool m_restartNeeded = false;
+    std::optional<UINT> m_failure;
+};
+
+} // namespace Platform

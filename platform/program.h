@@ -1,0 +1,33 @@
+// Programs on the drive and the processes this program starts from them. Windows starts
+// any ".exe"; here a file starts when it is a script with a shebang ("#!") or an ELF file
+// and has the execute bit. Every start of a program, by a package run or by the shell,
+// goes through this one rule.
+#pragma once
+
+#include <QString>
+
+namespace Platform {
+
+class Program
+{
+public:
+    // Whether the local file can start as a program here.
+    static bool canRun(const QString &localPath);
+
+    // Whether Windows would run a file of this name as a program (".exe", any case).
+    static bool isProgramName(const QString &name);
+    // Gives the local file the execute bits, so that a program written here (an extracted
+    // ".exe") can start as Windows would start it. False when they cannot be set.
+    static bool allowToRun(const QString &localPath);
+
+    // Starts the program at the Windows path with the arguments (a command line, split as
+    // Windows would), waits for it and returns its exit status: -2 when it cannot start
+    // here, -1 when it crashed. Its output goes to this program's output.
+    static int execute(const QString &windowsPath, const QString &arguments);
+    // Starts the program at the Windows path in the folder (a Windows path), detached from
+    // this program. False when it cannot run here or does not start.
+    static bool startDetached(const QString &windowsPath, const QString &arguments,
+                              const QString &windowsFolder);
+};
+
+} // namespace Platform

@@ -1,0 +1,206 @@
+#include "platform/registry/registryfile.h"
+
+#include "platform/registry/registrydefaults.h"
+
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+#include <chrono>
+
+namespace Platform {
+
+namespace {
+
+// File times advance in clock ticks (up to 10 ms); a stamp taken this soon after the
+// file's modification time may miss a rewrite in the same tick.
+constexpr std::int64_t kRacyWindowNs = 50 * 1000 * 1000;
+constexpr int kLockTimeoutMs = 30 * 1000;
+
+bool isRacy(const FileStamp &stamp)
+{
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    return now - stamp.modifiedNs < kRacyWindowNs;
+}
+
+QString rootNameOf(RegistryFile::Hive hive)
+{
+    return hive == RegistryFile::Hive::Machine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                               : QStringLiteral("HKEY_CURRENT_USER");
+}
+
+} // namespace
+
+RegistryFile::RegistryFile(const QString &filePath, Hive hive)
+    : m_path(filePath)
+    , m_hiveKind(hive)
+    , m_hive(rootNameOf(hive))
+{
+}
+
+LONG RegistryFile::refresh()
+{
+    FileStamp stamp = FileStamp::of(m_path);
+    if (stamp.exists && stamp == m_stamp && !m_stampRacy)
+        return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
+    if (stamp.exists)
+        return load(stamp);
+    if (m_locked)
+        return createDefaults();
+
+    // Another process may be creating it at this moment.
+    QLockFile lockFile(m_path + QStringLiteral(".lock"));
+    if (!lock(lockFile))
+        return ERROR_ACCESS_DENIED;
+    m_locked = true;
+    stamp = FileStamp::of(m_path);
+    const LONG result = stamp.exists ? load(stamp) : createDefaults();
+    m_locked = false;
+    return result;
+}
+
+bool RegistryFile::lock(QLockFile &lockFile)
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // QLockFile's own waiting backs off up to seconds; writers hold the lock for
+    // milliseconds, so poll in short steps instead.
+    QDeadlineTimer deadline(kLockTimeoutMs);
+    while (!lockFile.tryLock(0)) {
+        if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            qCritical("Cannot lock the registry hive %s (lock file %s.lock, error %d)",
+                      qPrintable(m_path), qPrintable(m_path), int(lockFile.error()));
+            return false;
+        }
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+LONG RegistryFile::load(const FileStamp &stamp)
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical("Cannot read the registry hive %s: %s", qPrintable(m_path),
+                  qPrintable(file.errorString()));
+        forgetContents();
+        return ERROR_ACCESS_DENIED;
+    }
+    const QByteArray contents = file.readAll();
+    if (m_haveContents && contents == m_contents) {
+        m_stamp = stamp;
+        m_stampRacy = isRacy(stamp);
+        return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
+    }
+
+    RegistryHive fresh(m_hive.rootName());
+    RegistryHive::ParseError error;
+    if (!fresh.read(contents, &error)) {
+        // The last good tree stays in memory so that handles survive a repair.
+        remember(contents, stamp);
+        m_damaged = true;
+        reportDamage(contents, error);
+        return ERROR_BADDB;
+    }
+    fresh.root().adoptIdentities(m_hive.root());
+    m_hive = std::move(fresh);
+    remember(contents, stamp);
+    m_damaged = false;
+    return ERROR_SUCCESS;
+}
+
+LONG RegistryFile::createDefaults()
+{
+    RegistryHive fresh(m_hive.rootName());
+    if (m_hiveKind == Hive::Machine)
+        RegistryDefaults::fillMachine(fresh);
+    else
+        RegistryDefaults::fillUser(fresh);
+    fresh.root().adoptIdentities(m_hive.root());
+    m_hive = std::move(fresh);
+    return save();
+}
+
+LONG RegistryFile::save()
+{
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QByteArray contents = m_hive.toText();
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
+        qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path),
+                  qPrintable(file.errorString()));
+        forgetContents();
+        return ERROR_ACCESS_DENIED;
+    }
+    remember(contents, FileStamp::of(m_path));
+    m_damaged = false;
+    return ERROR_SUCCESS;
+}
+
+void RegistryFile::remember(const QByteArray &contents, const FileStamp &stamp)
+{
+    m_contents = contents;
+    m_haveContents = true;
+    m_stamp = stamp;
+    m_stampRacy = isRacy(stamp);
+}
+
+// The tree may hold changes that are not in the file: the next call reads the file again.
+void RegistryFile::forgetContents()
+{
+    m_contents.clear();
+    m_haveContents = false;
+    m_stamp = FileStamp();
+}
+
+void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::ParseError &error)
+{
+    const QString base = m_path + QStringLiteral(".damaged-")
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    QString copyPath;
+    for (int attempt = 1; attempt <= 100 && copyPath.isEmpty(); ++attempt) {
+        const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
+        QFile copy(candidate);
+        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (copy.write(contents) == contents.size() && copy.flush())
+                copyPath = candidate;
+            else
+                copy.remove();
+        }
+    }
+    const QString kept = copyPath.isEmpty() ? QStringLiteral("No copy could be kept.")
+                                            : QStringLiteral("A copy was kept as %1.").arg(copyPath);
+    qCritical("The registry hive %s is damaged at line %d: %s. %s The hive is unusable until "
+              "the file is repaired or removed.",
+              qPrintable(m_path), error.line, qPrintable(error.message), qPrintable(kept));
+}
+
+RegistryFile::Transaction::Transaction(RegistryFile &file)
+    : m_file(file)
+    , m_lock(file.filePath() + QStringLiteral(".lock"))
+    , m_status(ERROR_ACCESS_DENIED)
+{
+    if (!m_file.lock(m_lock))
+        return;
+    m_file.m_locked = true;
+    m_status = m_file.refresh();
+}
+
+RegistryFile::Transaction::~Transaction()
+{
+    m_file.m_locked = false;
+}
+
+LONG RegistryFile::Transaction::commit()
+{
+    if (m_status != ERROR_SUCCESS)
+        return m_status;
+    return m_file.save();
+}
+
+} // namespace Platform

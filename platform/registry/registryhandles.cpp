@@ -1,0 +1,66 @@
+#include "platform/registry/registryhandles.h"
+
+#include "platform/machinefacts.h"
+#include "platform/machinefolder.h"
+
+namespace Platform {
+
+namespace {
+constexpr quintptr kHandleStep = 4; // handle values are multiples of 4, as on Windows
+}
+
+RegistryHandles &RegistryHandles::instance()
+{
+    static RegistryHandles handles;
+    return handles;
+}
+
+bool RegistryHandles::isPredefined(HKEY key)
+{
+    return key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER;
+}
+
+RegistryFile *RegistryHandles::fileFor(const QString &fileName, RegistryFile::Hive hive)
+{
+    // The machine folder may change (tests give each case its own): one file per path.
+    const QString path = MachineFolder::filePath(QStringLiteral("registry/") + fileName);
+    std::unique_ptr<RegistryFile> &file = m_files[path];
+    if (!file)
+        file = std::make_unique<RegistryFile>(path, hive);
+    return file.get();
+}
+
+bool RegistryHandles::resolve(HKEY key, RegistryHandle *handle)
+{
+    if (key == HKEY_LOCAL_MACHINE) {
+        *handle = RegistryHandle();
+        handle->file = fileFor(QStringLiteral("HKLM.reg"), RegistryFile::Hive::Machine);
+        handle->access = MachineFacts::isAdministrator() ? KEY_ALL_ACCESS : KEY_READ;
+        return true;
+    }
+    if (key == HKEY_CURRENT_USER) {
+        *handle = RegistryHandle();
+        handle->file = fileFor(QStringLiteral("HKCU.reg"), RegistryFile::Hive::User);
+        handle->access = KEY_ALL_ACCESS;
+        return true;
+    }
+    const auto it = m_handles.find(reinterpret_cast<quintptr>(key));
+    if (it == m_handles.end())
+        return false;
+    *handle = it->second;
+    return true;
+}
+
+HKEY RegistryHandles::add(const RegistryHandle &handle)
+{
+    m_nextHandle += kHandleStep;
+    m_handles.emplace(m_nextHandle, handle);
+    return reinterpret_cast<HKEY>(m_nextHandle);
+}
+
+bool RegistryHandles::remove(HKEY key)
+{
+    return m_handles.erase(reinterpret_cast<quintptr>(key)) > 0;
+}
+
+} // namespace Platform

@@ -1,0 +1,51 @@
+// The process-wide table of open registry keys and of the hive files they refer to.
+// Every registry call holds mutex() from its start to its end.
+#pragma once
+
+#include "platform/registry/registryfile.h"
+#include "platform/winreg.h"
+
+#include <QMutex>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+namespace Platform {
+
+// What a registry handle stands for.
+struct RegistryHandle
+{
+    RegistryFile *file = nullptr;
+    QStringList path;   // the key's names below the hive root, after WOW6432Node redirection
+    quint64 keyId = 0;  // the key's identity when it was opened; 0 for a hive root
+    REGSAM access = 0;  // the rights granted at opening
+    bool view64 = false; // subkey calls of a hive root resolve in this view of HKLM\SOFTWARE
+};
+
+class RegistryHandles
+{
+public:
+    static RegistryHandles &instance();
+
+    QMutex &mutex() { return m_mutex; }
+
+    // HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER or a handle that is open; false otherwise.
+    bool resolve(HKEY key, RegistryHandle *handle);
+    HKEY add(const RegistryHandle &handle);
+    // False for a handle that is not open (closed already, or never opened).
+    bool remove(HKEY key);
+
+    static bool isPredefined(HKEY key);
+
+private:
+    RegistryHandles() = default;
+    RegistryFile *fileFor(const QString &fileName, RegistryFile::Hive hive);
+
+    QMutex m_mutex;
+    std::map<QString, std::unique_ptr<RegistryFile>> m_files; // by path: one per machine folder
+    std::map<quintptr, RegistryHandle> m_handles;
+    quintptr m_nextHandle = 0x100;
+};
+
+} // namespace Platform

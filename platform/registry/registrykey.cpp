@@ -1,0 +1,126 @@
+#include "platform/registry/registrykey.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace Platform {
+
+namespace {
+
+quint64 nextKeyId()
+{
+    static std::atomic<quint64> counter{0};
+    return ++counter;
+}
+
+// Windows compares key names unit by unit in upper case, so "_" sorts after the letters.
+int compareNames(const QString &a, const QString &b)
+{
+    const int length = std::min(a.size(), b.size());
+    for (int i = 0; i < length; ++i) {
+        const ushort left = a.at(i).toUpper().unicode();
+        const ushort right = b.at(i).toUpper().unicode();
+        if (left != right)
+            return left < right ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+} // namespace
+
+RegistryKey::RegistryKey(const QString &name)
+    : m_name(name)
+    , m_id(nextKeyId())
+{
+}
+
+bool RegistryKey::sameName(const QString &a, const QString &b)
+{
+    return compareNames(a, b) == 0;
+}
+
+std::vector<std::unique_ptr<RegistryKey>>::const_iterator RegistryKey::lowerBound(const QString &name) const
+{
+    return std::lower_bound(m_subKeys.begin(), m_subKeys.end(), name,
+                            [](const std::unique_ptr<RegistryKey> &key, const QString &wanted) {
+                                return compareNames(key->m_name, wanted) < 0;
+                            });
+}
+
+RegistryKey *RegistryKey::subKey(const QString &name) const
+{
+    const auto it = lowerBound(name);
+    if (it != m_subKeys.end() && sameName((*it)->m_name, name))
+        return it->get();
+    return nullptr;
+}
+
+RegistryKey *RegistryKey::find(const QStringList &path)
+{
+    RegistryKey *key = this;
+    for (const QString &name : path) {
+        key = key->subKey(name);
+        if (!key)
+            return nullptr;
+    }
+    return key;
+}
+
+RegistryKey *RegistryKey::addSubKey(const QString &name)
+{
+    const auto it = lowerBound(name);
+    if (it != m_subKeys.end() && sameName((*it)->m_name, name))
+        return it->get();
+    return m_subKeys.insert(it, std::make_unique<RegistryKey>(name))->get();
+}
+
+bool RegistryKey::removeSubKey(const QString &name)
+{
+    const auto it = lowerBound(name);
+    if (it == m_subKeys.end() || !sameName((*it)->m_name, name))
+        return false;
+    m_subKeys.erase(it);
+    return true;
+}
+
+const RegistryValue *RegistryKey::value(const QString &name) const
+{
+    for (const RegistryValue &value : m_values) {
+        if (sameName(value.name, name))
+            return &value;
+    }
+    return nullptr;
+}
+
+void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &data)
+{
+    for (RegistryValue &value : m_values) {
+        if (sameName(value.name, name)) {
+            value.type = type;
+            value.data = data;
+            return;
+        }
+    }
+    m_values.push_back(RegistryValue{name, type, data});
+}
+
+bool RegistryKey::removeValue(const QString &name)
+{
+    const auto it = std::find_if(m_values.begin(), m_values.end(),
+                                 [&](const RegistryValue &value) { return sameName(value.name, name); });
+    if (it == m_values.end())
+        return false;
+    m_values.erase(it);
+    return true;
+}
+
+void RegistryKey::adoptIdentities(const RegistryKey &previous)
+{
+    m_id = previous.m_id;
+    for (const auto &key : m_subKeys) {
+        if (const RegistryKey *old = previous.subKey(key->m_name))
+            key->adoptIdentities(*old);
+    }
+}
+
+} // namespace Platform

@@ -1,0 +1,153 @@
+#include "platform/restartmanager/rmaffectedapplications.h"
+
+#include "platform/processcreationtime.h"
+#include "platform/windowspath.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+bool containsText(const QStringList &list, const QString &text)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&text](const QString &entry) {
+        return entry.compare(text, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool namesRegisteredFile(const RmApplicationRow &row, const QStringList &registeredFiles)
+{
+    return std::any_of(row.files.cbegin(), row.files.cend(), [&registeredFiles](const QString &file) {
+        return containsText(registeredFiles, WindowsPath::toBackslashes(file));
+    });
+}
+
+// The registered files that exist on the drive, as the kernel names them (symbolic links
+// resolved), to compare with what /proc shows of a process.
+QSet<QString> localFiles(const QStringList &windowsPaths)
+{
+    QSet<QString> files;
+    for (const QString &path : windowsPaths) {
+        const QString local = WindowsPath::toLocal(path);
+        if (local.isEmpty())
+            continue;
+        const QString canonical = QFileInfo(local).canonicalFilePath();
+        if (!canonical.isEmpty())
+            files.insert(canonical);
+    }
+    return files;
+}
+
+QString linkTarget(const QString &link)
+{
+    QString target = QFile::symLinkTarget(link);
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return target;
+}
+
+// Whether a real process runs one of the files or has one open.
+bool realProcessUses(const ProcessInfo &process, const QSet<QString> &files)
+{
+    if (files.isEmpty())
+        return false;
+    const QString folder = QStringLiteral("/proc/%1").arg(process.processId);
+    if (files.contains(linkTarget(folder + QStringLiteral("/exe"))))
+        return true;
+    const QDir descriptors(folder + QStringLiteral("/fd"));
+    const QStringList entries = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString &entry) {
+        return files.contains(linkTarget(descriptors.filePath(entry)));
+    });
+}
+
+} // namespace
+
+QList<RmApplication> RmAffectedApplications::find(const RmResources &resources)
+{
+    QHash<DWORD, RmApplicationRow> rows;
+    const QList<RmApplicationRow> rowList = RmMachineFacts::applications();
+    for (const RmApplicationRow &row : rowList)
+        rows.insert(row.processId, row);
+
+    QStringList registeredFiles;
+    for (const QString &file : resources.files)
+        registeredFiles.append(WindowsPath::toBackslashes(file));
+    const QSet<QString> registeredLocalFiles = localFiles(registeredFiles);
+
+    QList<RmApplication> affected;
+    const QList<ProcessInfo> processes = ProcessTable::snapshot();
+    for (const ProcessInfo &process : processes) {
+        const auto row = rows.constFind(process.processId);
+        const RmApplicationRow *rowOfProcess = row == rows.cend() ? nullptr : &row.value();
+        const RmApplication application = describe(process, rowOfProcess);
+
+        bool uses = resources.processes.contains(application.key);
+        if (!uses && rowOfProcess) {
+            uses = namesRegisteredFile(*rowOfProcess, registeredFiles)
+                || (!rowOfProcess->service.isEmpty() && containsText(resources.services, rowOfProcess->service));
+        }
+        if (!uses && process.kind != ProcessInfo::Kind::Simulated)
+            uses = realProcessUses(process, registeredLocalFiles);
+        if (uses)
+            affected.append(application);
+    }
+    return affected;
+}
+
+DWORD RmAffectedApplications::rebootReasons(const QList<RmApplication> &applications)
+{
+    DWORD reasons = RmRebootReasonNone;
+    for (const RmApplication &application : applications) {
+        if (application.status != RmStatusRunning && application.status != RmStatusErrorOnStop)
+            continue;
+        if (application.isThisProgram())
+            reasons |= RmRebootReasonDetectedSelf;
+        if (application.appType == RmCritical)
+            reasons |= RmRebootReasonCriticalProcess;
+    }
+    return reasons;
+}
+
+RmApplication RmAffectedApplications::describe(const ProcessInfo &process, const RmApplicationRow *row)
+{
+    RmApplication application;
+    application.process = process;
+    application.key = RmProcessKey{process.processId, ProcessCreationTime::of(process)};
+    application.appName = process.exeFile;
+    if (process.kind == ProcessInfo::Kind::Started)
+        application.appType = RmConsole;
+    else if (process.kind == ProcessInfo::Kind::ThisProgram)
+        application.appType = RmMainWindow;
+
+    // Without a row, nothing registered the application for a restart.
+    if (row) {
+        if (!row->appName.isEmpty())
+            application.appName = row->appName;
+        application.serviceShortName = row->service;
+        if (row->appType >= 0)
+            application.appType = RM_APP_TYPE(row->appType);
+        else if (!row->service.isEmpty())
+            application.appType = RmService;
+        else
+            application.appType = RmMainWindow;
+        application.restartable = row->restartable;
+    }
+    if (application.appType == RmService) {
+        application.restartable = true;
+        application.terminalSessionId = 0;
+    }
+    if (application.appType == RmCritical)
+        application.restartable = false;
+    return application;
+}
+
+} // namespace Platform
