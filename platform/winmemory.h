@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+class QString;
+
 using HGLOBAL = HANDLE;
 
 constexpr UINT GMEM_FIXED = 0x0000;
@@ -16,3 +18,9 @@ constexpr UINT GPTR = GMEM_FIXED | GMEM_ZEROINIT;
 HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes);
 // Null on success; the block itself on failure, as on Windows. Null is accepted.
 HGLOBAL GlobalFree(HGLOBAL memory);
+
+namespace Platform {
+// A copy of the text with its terminating null in a global block, which the caller frees with
+// GlobalFree; null for an empty text or when no memory is left.
+LPWSTR globalCopy(const QString &text);
+} // namespace Platform

@@ -59,18 +59,6 @@ QString text(LPCWSTR text, DWORD length = NulTerminated)
     return QString::fromUtf16(text, int(size));
 }
 
-// A copy of the text in a global memory block, which the caller frees; null for an empty
-// text.
-LPWSTR globalCopy(const QString &text)
-{
-    if (text.isEmpty())
-        return nullptr;
-    const std::size_t bytes = (std::size_t(text.size()) + 1) * sizeof(WCHAR);
-    auto *copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, bytes));
-    if (copy)
-        std::memcpy(copy, text.utf16(), bytes - sizeof(WCHAR));
-    return copy;
-}
 
 BOOL queryPerConnectionOptions(HINTERNET handle, LPVOID buffer, LPDWORD bufferLength)
 {
@@ -95,13 +83,13 @@ BOOL queryPerConnectionOptions(HINTERNET handle, LPVOID buffer, LPDWORD bufferLe
             entry.Value.dwValue = settings.flags();
             break;
         case INTERNET_PER_CONN_PROXY_SERVER:
-            entry.Value.pszValue = globalCopy(settings.proxyServer());
+            entry.Value.pszValue = Platform::globalCopy(settings.proxyServer());
             break;
         case INTERNET_PER_CONN_PROXY_BYPASS:
-            entry.Value.pszValue = globalCopy(settings.proxyBypass());
+            entry.Value.pszValue = Platform::globalCopy(settings.proxyBypass());
             break;
         case INTERNET_PER_CONN_AUTOCONFIG_URL:
-            entry.Value.pszValue = globalCopy(settings.autoConfigUrl());
+            entry.Value.pszValue = Platform::globalCopy(settings.autoConfigUrl());
             break;
         default:
             // The texts handed out so far belong to nobody else: free them.

@@ -1,5 +1,7 @@
 #include "platform/winmemory.h"
 
+#include <QString>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -19,4 +21,15 @@ HGLOBAL GlobalFree(HGLOBAL memory)
 {
     std::free(memory);
     return nullptr;
+}
+
+LPWSTR Platform::globalCopy(const QString &text)
+{
+    if (text.isEmpty())
+        return nullptr;
+    const std::size_t bytes = (std::size_t(text.size()) + 1) * sizeof(WCHAR);
+    auto *copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, bytes));
+    if (copy)
+        std::memcpy(copy, text.utf16(), bytes - sizeof(WCHAR));
+    return copy;
 }
