@@ -11,6 +11,7 @@
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
 #include "common/preferences.h"
+#include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
@@ -24,6 +25,7 @@
 #include "wizard/productpage.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
@@ -34,6 +36,7 @@
 #include <QMovie>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -71,7 +74,7 @@ QString versionText(DWORD mostSignificant, DWORD leastSignificant)
 
 bool isSelectedForInstallation(CBaseProduct *product)
 {
-    return product->isAvailable() && product->isInstallProduct();
+    return product->isGoingToBeInstalled();
 }
 
 } // namespace
@@ -555,4 +558,24 @@ void CCorrimand::registerResume()
         || !store->SetString(L"Software/Microsoft/Windows/CurrentVersion/RunOnce", L"ZeltoInstaller",
                              command.toStdWString()))
         qWarning() << "Could not write the RunOnce entry; the installation will not resume by itself.";
+}
+
+bool CCorrimand::isInternetAvailable()
+{
+    QtPort::WaitWithQtEvents wait(this, SIGNAL(lookupFinished()));
+    QHostInfo::lookupHost(QUrl(m_downloadBaseUrl).host(), this, SLOT(lookupResult(QHostInfo)));
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    wait.Wait(3000);
+    qDebug() << "CCorrimand::isInternetAvailable()" << m_internetAvailable;
+    QApplication::restoreOverrideCursor();
+    return m_internetAvailable;
+}
+
+void CCorrimand::lookupResult(const QHostInfo &host)
+{
+    if (host.error() != QHostInfo::NoError) {
+        qDebug().noquote() << "DNS Lookup of" << host.hostName() << "failed with error" << host.errorString();
+    }
+    m_internetAvailable = host.error() == QHostInfo::NoError;
+    emit lookupFinished();
 }

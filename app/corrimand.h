@@ -8,6 +8,7 @@
 #include "products/productcontext.h"
 
 #include <QDir>
+#include <QHostInfo>
 #include <QList>
 #include <QMap>
 #include <QPixmap>
@@ -66,7 +67,7 @@ public:
     QSet<QString> getRegisteredFields() const { return m_registeredFields; }
     QVariant getField(const QString &name) const override;
     bool hasField(const QString &name) const override;
-    void setField(const QString &name, const QVariant &value);
+    void setField(const QString &name, const QVariant &value) override;
     // Sets each value, in name order, as the field's type asks (a boolean field takes
     // "1" and "true" as true). A false value for the selection field of a product that is
     // selected for installation is refused: it would keep the product from its upgrade.
@@ -75,6 +76,9 @@ public:
 
     // The run's flags and settings.
     bool isRestartRequired() const { return m_restartRequired; }
+    // Whether the download server's host name resolves, waiting three seconds at most; a
+    // late answer is kept for the next call.
+    bool isInternetAvailable() override;
     bool isContinueAfterRestart() const { return m_continueAfterRestart; }
     QString getLanguage() const { return m_language; }
     QString getDownloadBaseUrl() const override { return m_downloadBaseUrl; }
@@ -93,7 +97,7 @@ public:
     bool hasCustomButton() const { return m_customButton; }
     bool isCustomWorkflow() const { return m_customWorkflow; }
     void setCustomWorkflow(bool customWorkflow) { m_customWorkflow = customWorkflow; }
-    QString getLogBasePath() const { return m_logBasePath; }
+    QString getLogBasePath() const override { return m_logBasePath; }
     void setLogBasePath(const QString &path) { m_logBasePath = path; }
     int getExitCode() const { return m_exitCode; }
     void setExitCode(int exitCode) { m_exitCode = exitCode; }
@@ -163,6 +167,7 @@ signals:
     void startingCustomInstallPath();
 
 public slots:
+    void lookupResult(const QHostInfo &host);
     void onViewCustomerExperience(const QString &href);
     // A package asks for a restart. When the installation must go on after it, the run's
     // fields and properties are saved and a RunOnce entry starts the installer again with
@@ -188,6 +193,7 @@ private:
     bool confirmRestartNow();
 
     bool m_restartRequired = false;
+    bool m_internetAvailable = false;
     bool m_continueAfterRestart = false;
     CBaseProduct *m_bundle = nullptr;
     QList<CBaseProduct *> m_productList;

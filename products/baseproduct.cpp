@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -268,7 +269,8 @@ bool CBaseProduct::isInstalled()
 
 bool CBaseProduct::isNewerVersionInstalled()
 {
-    const InstalledVersionMap &installed = m_installedVersions;
+    // The kinds' own installed-version maps (a runtime found in the registry) count here.
+    const InstalledVersionMap installed = getInstalledVersions();
     return installed.upperBound(getProductVersion()) != installed.cend();
 }
 
@@ -276,7 +278,8 @@ bool CBaseProduct::isOlderSameProductInstalled()
 {
     const QString productCode = getProductCode();
     const CVersion version = getProductVersion();
-    for (auto it = m_installedVersions.cbegin(); it != m_installedVersions.cend(); ++it) {
+    const InstalledVersionMap installed = getInstalledVersions();
+    for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
         if (it.value() == productCode && it.key() < version)
             return true;
     }
@@ -285,22 +288,23 @@ bool CBaseProduct::isOlderSameProductInstalled()
 
 bool CBaseProduct::isUpgradable()
 {
-    if (m_installedVersions.isEmpty())
+    const InstalledVersionMap installed = getInstalledVersions();
+    if (installed.isEmpty())
         return false;
     const QString productCode = getProductCode();
-    return std::none_of(m_installedVersions.cbegin(), m_installedVersions.cend(),
+    return std::none_of(installed.cbegin(), installed.cend(),
                         [&productCode](const QString &code) { return code == productCode; });
 }
 
 bool CBaseProduct::isThisPackageInstalled()
 {
     // A missing entry counts as an empty product code.
-    return m_installedVersions.value(getProductVersion()) == getProductCode();
+    return getInstalledVersions().value(getProductVersion()) == getProductCode();
 }
 
 bool CBaseProduct::hasInstalledEntries()
 {
-    return !m_installedVersions.isEmpty();
+    return !getInstalledVersions().isEmpty();
 }
 
 bool CBaseProduct::isKeptOnUninstallExisting()
@@ -760,6 +764,33 @@ bool CBaseProduct::hasTrueWizardValue(const QString &name) const
     return m_wizard && m_wizard->hasField(name) && m_wizard->getField(name).toBool();
 }
 
+QWidget *CBaseProduct::wizardWindow() const
+{
+    return m_wizard ? qobject_cast<QWidget *>(m_wizard->productOwner()) : nullptr;
+}
+
+QString CBaseProduct::wizardCaption() const
+{
+    const QWidget *window = wizardWindow();
+    return window ? window->windowTitle() : QString();
+}
+
+bool CBaseProduct::isUiLevelNone() const
+{
+    // INSTALLUILEVEL_NONE in the low four bits.
+    return m_wizard && (m_wizard->getUiLevel() & 0xF) == 2;
+}
+
+bool CBaseProduct::isWizardValueTrue(const QString &name) const
+{
+    return m_wizard && m_wizard->getField(name).toBool();
+}
+
+CBaseProduct *CBaseProduct::findProduct(const QString &id) const
+{
+    return m_wizard ? m_wizard->findProduct(id) : nullptr;
+}
+
 CInstallObject *CBaseProduct::getInstallObject() const { return m_worker.get(); }
 IProductContext *CBaseProduct::getWizard() const { return m_wizard; }
 
@@ -787,6 +818,7 @@ bool CBaseProduct::isLocal() const { return m_local; }
 void CBaseProduct::setLocal(bool local) { m_local = local; }
 bool CBaseProduct::isCached() const { return m_cached; }
 bool CBaseProduct::isInstallProduct() const { return m_install; }
+bool CBaseProduct::isGoingToBeInstalled() { return isAvailable() && m_install; }
 bool CBaseProduct::isUninstallProduct() const { return m_uninstallExisting; }
 bool CBaseProduct::hasInstallFolderCaption() const { return m_installFolderCaption; }
 bool CBaseProduct::isNotListed() const { return m_notListed; }

@@ -8,6 +8,7 @@
 #include "platform/winshell.h"
 #include "platform/winsysinfo.h"
 #include "products/msiproduct.h"
+#include "products/productchecks.h"
 #include "products/productlinecodes.h"
 
 #include <QDebug>
@@ -27,7 +28,6 @@
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
-using zeltolib::utils::CVersionRange;
 
 namespace {
 
@@ -140,7 +140,7 @@ bool EducationBundle::preInstallCheck(bool quiet)
     const QString caption = window ? window->windowTitle() : QString();
 
     if (!isOperatingSystemSupported()) {
-        if (!quiet) {
+        if (!quiet && !isUiLevelNone()) {
             QMessageBox::critical(window, caption,
                                   tr("This software does not support your operating system. Click OK to exit the wizard."),
                                   QMessageBox::Ok);
@@ -148,28 +148,8 @@ bool EducationBundle::preInstallCheck(bool quiet)
         qCritical() << "*** This software does not support your operating system. Exiting ***";
         return false;
     }
-    if (quiet)
-        return true;
-
-    const CVersionRange anyVersion(zeltolib::utils::MinVersion, zeltolib::utils::MaxVersion);
-    bool olderSuiteInstalled = false;
-    for (const QString &upgradeCode : ProductLineCodes::OlderSuite)
-        olderSuiteInstalled = olderSuiteInstalled || isInstalledVersionInRange(upgradeCode, anyVersion);
-
-    const QString marker = QStringLiteral("CLASS_WARNING");
-    if (olderSuiteInstalled && getWizard() && !getWizard()->hasField(marker)) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            window, caption,
-            tr("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
-               "Orvinta software and any features that were installed by it will be removed from your computer. Do "
-               "you want to continue this installation?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return false;
-        // Asked once per run: the driver product's check shares the marker.
-        getWizard()->addRegisteredField(marker);
-    }
-    return true;
+    // Asked once per run: the other products' checks share the answer.
+    return ProductChecks(this, window, !quiet && !isUiLevelNone()).confirmOlderSuiteRemoval();
 }
 
 bool EducationBundle::isOperatingSystemSupported()
@@ -284,26 +264,6 @@ void EducationBundle::postInstall()
     const QString program =
         WindowsPath::join(Platform::toQString(commonFiles), QStringLiteral("Quorvane\\SystemMenu\\ZeltoSystemMenu.exe"));
     CMSIProduct::launchNonElevatedViaExplorer(isDryRun(), program, QString());
-}
-
-bool EducationBundle::isUiLevelNone() const
-{
-    return getWizard() && (getWizard()->getUiLevel() & 0xF) == UiLevelNone;
-}
-
-bool EducationBundle::isWizardValueTrue(const QString &name) const
-{
-    return getWizard() && getWizard()->getField(name).toBool();
-}
-
-CBaseProduct *EducationBundle::findProduct(const QString &id) const
-{
-    return getWizard() ? getWizard()->findProduct(id) : nullptr;
-}
-
-QWidget *EducationBundle::wizardWindow() const
-{
-    return getWizard() ? qobject_cast<QWidget *>(getWizard()->productOwner()) : nullptr;
 }
 
 qreal EducationBundle::screenScale() const

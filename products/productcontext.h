@@ -39,4 +39,10 @@ public:
     virtual void addRegisteredField(const QString &name) = 0;
     // A product asked for a restart in this run.
     virtual bool isRestartRequired() const = 0;
+    // Sets a registered wizard field, or else the property of that name.
+    virtual void setField(const QString &name, const QVariant &value) = 0;
+    // The download server's host name resolves (waits a few seconds at most).
+    virtual bool isInternetAvailable() = 0;
+    // The session log's path without its extension; empty when there is no session log.
+    virtual QString getLogBasePath() const = 0;
 };

@@ -75,7 +75,7 @@ QString CInstallChain::displayNameAt(int index) const
 
 bool CInstallChain::isSelectedForInstallation(CBaseProduct *product)
 {
-    return product->isAvailable() && product->isInstallProduct();
+    return product->isGoingToBeInstalled();
 }
 
 bool CInstallChain::needsRemoval(CBaseProduct *product)

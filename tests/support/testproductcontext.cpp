@@ -33,3 +33,12 @@ bool TestProductContext::isRestartRequired() const { return m_restartRequired; }
 void TestProductContext::setBundle(CBaseProduct *bundle) { m_bundle = bundle; }
 void TestProductContext::setProduct(const QString &id, CBaseProduct *product) { m_products.insert(id, product); }
 void TestProductContext::setRestartRequired(bool required) { m_restartRequired = required; }
+bool TestProductContext::isInternetAvailable()
+{
+    ++m_internetChecks;
+    return m_internetAvailable;
+}
+QString TestProductContext::getLogBasePath() const { return m_logBasePath; }
+void TestProductContext::setInternetAvailable(bool available) { m_internetAvailable = available; }
+void TestProductContext::setLogBasePath(const QString &path) { m_logBasePath = path; }
+int TestProductContext::internetChecks() const { return m_internetChecks; }

@@ -27,6 +27,8 @@ public:
     CBaseProduct *getBundle() const override;
     void addRegisteredField(const QString &name) override;
     bool isRestartRequired() const override;
+    bool isInternetAvailable() override;
+    QString getLogBasePath() const override;
 
     void setDryRun(bool dryRun);
     void setUiLevel(int uiLevel);
@@ -34,11 +36,15 @@ public:
     void setUninstallMode(bool uninstallMode);
     void setDownloadBaseUrl(const QString &url);
     // A field or property of that name; a QVariant of any type, as a registered field holds.
-    void setField(const QString &name, const QVariant &value);
+    void setField(const QString &name, const QVariant &value) override;
     void setBundle(CBaseProduct *bundle);
     // What findProduct answers for id.
     void setProduct(const QString &id, CBaseProduct *product);
     void setRestartRequired(bool required);
+    void setInternetAvailable(bool available);
+    void setLogBasePath(const QString &path);
+    // How often isInternetAvailable was asked.
+    int internetChecks() const;
 
 private:
     bool m_dryRun = false;
@@ -50,4 +56,7 @@ private:
     CBaseProduct *m_bundle = nullptr;
     QMap<QString, CBaseProduct *> m_products;
     bool m_restartRequired = false;
+    bool m_internetAvailable = true;
+    mutable int m_internetChecks = 0;
+    QString m_logBasePath;
 };

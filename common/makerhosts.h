@@ -1,0 +1,27 @@
+// The maker's network addresses, in one place. Tests and the demo redirect them through the
+// download address overrides rather than by changing them here.
+#pragma once
+
+#include <QString>
+
+namespace MakerHosts {
+
+// The server that offers the suite's packages for download.
+inline QString downloadHost()
+{
+    return QStringLiteral("downloads.quorvane.example");
+}
+
+// The maker's education web site, with its support pages.
+inline QString educationSiteHost()
+{
+    return QStringLiteral("education.quorvane.example");
+}
+
+// A page of the education site, always over HTTPS; path starts with "/".
+inline QString educationPage(const QString &path)
+{
+    return QStringLiteral("https://") + educationSiteHost() + path;
+}
+
+} // namespace MakerHosts
