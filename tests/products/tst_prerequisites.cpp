@@ -80,6 +80,7 @@ private slots:
     void outcomes();
     void fullSetupWithoutWebInstaller_data();
     void fullSetupWithoutWebInstaller();
+    void packageFoundOnDisk();
 
 private:
     // Writes a program whose payload holds the files below folder and makes it the
@@ -355,6 +356,20 @@ void PrerequisitesTest::fullSetupWithoutWebInstaller()
     QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Launching:")),
              QStringList{QStringLiteral("Launching: C:\\Source\\support\\dotNetFx451_Full_setup.exe /q /norestart")});
     QVERIFY(QFile::exists(fullSetup + QStringLiteral(".args")));
+}
+
+// The package path is written with "/": the file is found beside the other packages.
+void PrerequisitesTest::packageFoundOnDisk()
+{
+    TestMachine machine;
+    QVERIFY(writeTestFile(machine.filePath(QStringLiteral("drive/Source/") + Vsto), recordingInstaller(0), true));
+    TestProductContext wizard;
+    CVSTORuntime vsto(Source, &wizard);
+    vsto.detect();
+    QVERIFY(vsto.isAvailable());
+    QVERIFY(vsto.isLocal());
+    QVERIFY(!vsto.isPackageEmbedded());
+    QCOMPARE(vsto.getSourceFolder(), Source);
 }
 
 QTEST_MAIN(PrerequisitesTest)
