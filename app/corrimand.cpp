@@ -21,6 +21,7 @@
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
 #include "common/qtport.h"
+#include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
 #include "platform/hostlookup.h"
 #include "platform/winbase.h"
@@ -85,7 +86,7 @@ QString versionText(DWORD mostSignificant, DWORD leastSignificant)
 
 bool isSelectedForInstallation(CBaseProduct *product)
 {
-    return product->isAvailable() && product->isInstallProduct();
+    return product->isGoingToBeInstalled();
 }
 
 } // namespace

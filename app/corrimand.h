@@ -66,7 +66,7 @@ public:
     QSet<QString> getRegisteredFields() const { return m_registeredFields; }
     QVariant getField(const QString &name) const override;
     bool hasField(const QString &name) const override;
-    void setField(const QString &name, const QVariant &value);
+    void setField(const QString &name, const QVariant &value) override;
     // Sets each value, in name order, as the field's type asks (a boolean field takes
     // "1" and "true" as true). A false value for the selection field of a product that is
     // selected for installation is refused: it would keep the product from its upgrade.
@@ -93,7 +93,7 @@ public:
     bool hasCustomButton() const { return m_customButton; }
     bool isCustomWorkflow() const { return m_customWorkflow; }
     void setCustomWorkflow(bool customWorkflow) { m_customWorkflow = customWorkflow; }
-    QString getLogBasePath() const { return m_logBasePath; }
+    QString getLogBasePath() const override { return m_logBasePath; }
     void setLogBasePath(const QString &path) { m_logBasePath = path; }
     int getExitCode() const { return m_exitCode; }
     void setExitCode(int exitCode) override { m_exitCode = exitCode; }
@@ -160,7 +160,7 @@ public:
     // The network.
     // Whether the download server's host name resolves within 3 seconds; after a slower
     // answer, the result of the previous check (the late answer counts for the next one).
-    bool isInternetAvailable();
+    bool isInternetAvailable() override;
     // Writes the user's proxy configuration to the log.
     static void logInternetConfig();
     QList<QPair<QRegExp, QString>> getUrlOverrides() const { return m_urlOverrides; }

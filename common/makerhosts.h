@@ -25,4 +25,16 @@ inline QString labNetworkCheckPage()
     return QStringLiteral("https://www.quorvane.example/dornik/network-check");
 }
 
+// The maker's education web site, with its support pages.
+inline QString educationSiteHost()
+{
+    return QStringLiteral("education.quorvane.example");
+}
+
+// A page of the education site, always over HTTPS; path starts with "/".
+inline QString educationPage(const QString &path)
+{
+    return QStringLiteral("https://") + educationSiteHost() + path;
+}
+
 } // namespace MakerHosts

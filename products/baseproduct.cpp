@@ -1,6 +1,7 @@
 #include "products/baseproduct.h"
 
 #include "common/svgpixmaprenderer.h"
+#include "common/uilevel.h"
 #include "install/installobject.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <utility>
@@ -210,29 +212,30 @@ bool CBaseProduct::isInstalled()
 
 bool CBaseProduct::isNewerVersionInstalled()
 {
-    return InstalledFamily::isNewerVersionInstalled(m_installedVersions, getProductVersion());
+    // The kinds' own installed-version maps (a runtime found in the registry) count here.
+    return InstalledFamily::isNewerVersionInstalled(getInstalledVersions(), getProductVersion());
 }
 
 bool CBaseProduct::isOlderSameProductInstalled()
 {
     const QString productCode = getProductCode();
-    return InstalledFamily::isOlderSameProductInstalled(m_installedVersions, productCode, getProductVersion());
+    return InstalledFamily::isOlderSameProductInstalled(getInstalledVersions(), productCode, getProductVersion());
 }
 
 bool CBaseProduct::isUpgradable()
 {
-    return InstalledFamily::isUpgradable(m_installedVersions, getProductCode());
+    return InstalledFamily::isUpgradable(getInstalledVersions(), getProductCode());
 }
 
 bool CBaseProduct::isThisPackageInstalled()
 {
     const CVersion version = getProductVersion();
-    return InstalledFamily::isThisPackageInstalled(m_installedVersions, getProductCode(), version);
+    return InstalledFamily::isThisPackageInstalled(getInstalledVersions(), getProductCode(), version);
 }
 
 bool CBaseProduct::hasInstalledEntries()
 {
-    return !m_installedVersions.isEmpty();
+    return !getInstalledVersions().isEmpty();
 }
 
 bool CBaseProduct::isKeptOnUninstallExisting()
@@ -550,6 +553,32 @@ bool CBaseProduct::hasTrueWizardValue(const QString &name) const
     return m_wizard && m_wizard->hasField(name) && m_wizard->getField(name).toBool();
 }
 
+QWidget *CBaseProduct::wizardWindow() const
+{
+    return m_wizard ? qobject_cast<QWidget *>(m_wizard->productOwner()) : nullptr;
+}
+
+QString CBaseProduct::wizardCaption() const
+{
+    const QWidget *window = wizardWindow();
+    return window ? window->windowTitle() : QString();
+}
+
+bool CBaseProduct::isUiLevelNone() const
+{
+    return m_wizard && UiLevel::base(m_wizard->getUiLevel()) == UiLevel::None;
+}
+
+bool CBaseProduct::isWizardValueTrue(const QString &name) const
+{
+    return m_wizard && m_wizard->getField(name).toBool();
+}
+
+CBaseProduct *CBaseProduct::findProduct(const QString &id) const
+{
+    return m_wizard ? m_wizard->findProduct(id) : nullptr;
+}
+
 CInstallObject *CBaseProduct::getInstallObject() const { return m_worker.installObject(); }
 IProductContext *CBaseProduct::getWizard() const { return m_wizard; }
 
@@ -577,6 +606,7 @@ bool CBaseProduct::isLocal() const { return m_local; }
 void CBaseProduct::setLocal(bool local) { m_local = local; }
 bool CBaseProduct::isCached() const { return m_cache.isCached(); }
 bool CBaseProduct::isInstallProduct() const { return m_install; }
+bool CBaseProduct::isGoingToBeInstalled() { return isAvailable() && m_install; }
 bool CBaseProduct::isUninstallProduct() const { return m_uninstallExisting; }
 bool CBaseProduct::hasInstallFolderCaption() const { return m_installFolderCaption; }
 bool CBaseProduct::isNotListed() const { return m_notListed; }

@@ -24,6 +24,7 @@
 #include <QStringList>
 
 class CInstallObject;
+class QWidget;
 
 class CBaseProduct : public QObject
 {
@@ -109,6 +110,8 @@ public:
     void setLocal(bool local);
     bool isCached() const;
     bool isInstallProduct() const;
+    // Available and selected: the product takes part in the installation.
+    bool isGoingToBeInstalled();
     bool isUninstallProduct() const;
     void setUninstallProduct(bool bUninstall);
     bool hasInstallFolderCaption() const;
@@ -190,6 +193,17 @@ protected:
     void setPayloadEntry(const CSelfExtract::FileEntry &entry);
     // The entry's package properties ("ProductCode", "ProductVersion", "UpgradeCode", ...).
     QMap<QString, QString> &packageProperties();
+
+    // The wizard's window (the parent of the products' message boxes) and its title; null
+    // and empty without a wizard window.
+    QWidget *wizardWindow() const;
+    QString wizardCaption() const;
+    // The run shows no user interface at all (UI level none).
+    bool isUiLevelNone() const;
+    // The wizard's value of that name converts to true.
+    bool isWizardValueTrue(const QString &name) const;
+    // The wizard's first product with this id; null when there is none.
+    CBaseProduct *findProduct(const QString &id) const;
 
 private slots:
     void isRebootRequired();

@@ -10,6 +10,7 @@
 #include "platform/winshell.h"
 #include "platform/winsysinfo.h"
 #include "products/msiproduct.h"
+#include "products/productchecks.h"
 #include "products/productlinecodes.h"
 
 #include <QDebug>
@@ -26,7 +27,6 @@
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
-using zeltolib::utils::CVersionRange;
 
 namespace {
 
@@ -136,7 +136,7 @@ bool EducationBundle::preInstallCheck(bool quiet)
     const QString caption = window ? window->windowTitle() : QString();
 
     if (!isOperatingSystemSupported()) {
-        if (!quiet) {
+        if (!quiet && !isUiLevelNone()) {
             QMessageBox::critical(window, caption,
                                   tr("This software does not support your operating system. Click OK to exit the wizard."),
                                   QMessageBox::Ok);
@@ -144,28 +144,8 @@ bool EducationBundle::preInstallCheck(bool quiet)
         qCritical() << "*** This software does not support your operating system. Exiting ***";
         return false;
     }
-    if (quiet)
-        return true;
-
-    const CVersionRange anyVersion(zeltolib::utils::MinVersion, zeltolib::utils::MaxVersion);
-    bool olderSuiteInstalled = false;
-    for (const QString &upgradeCode : ProductLineCodes::OlderSuite)
-        olderSuiteInstalled = olderSuiteInstalled || isInstalledVersionInRange(upgradeCode, anyVersion);
-
-    const QString marker = QStringLiteral("CLASS_WARNING");
-    if (olderSuiteInstalled && getWizard() && !getWizard()->hasField(marker)) {
-        const QMessageBox::StandardButton answer = QMessageBox::warning(
-            window, caption,
-            tr("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
-               "Orvinta software and any features that were installed by it will be removed from your computer. Do "
-               "you want to continue this installation?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return false;
-        // Asked once per run: the driver product's check shares the marker.
-        getWizard()->addRegisteredField(marker);
-    }
-    return true;
+    // Asked once per run: the other products' checks share the answer.
+    return ProductChecks(this, window, !quiet && !isUiLevelNone()).confirmOlderSuiteRemoval();
 }
 
 bool EducationBundle::isOperatingSystemSupported()
@@ -268,26 +248,6 @@ void EducationBundle::postInstall()
     const QString program =
         WindowsPath::join(Platform::toQString(commonFiles), QStringLiteral("Quorvane\\SystemMenu\\ZeltoSystemMenu.exe"));
     CMSIProduct::launchNonElevatedViaExplorer(isDryRun(), program, QString());
-}
-
-bool EducationBundle::isUiLevelNone() const
-{
-    return getWizard() && UiLevel::base(getWizard()->getUiLevel()) == UiLevel::None;
-}
-
-bool EducationBundle::isWizardValueTrue(const QString &name) const
-{
-    return getWizard() && getWizard()->getField(name).toBool();
-}
-
-CBaseProduct *EducationBundle::findProduct(const QString &id) const
-{
-    return getWizard() ? getWizard()->findProduct(id) : nullptr;
-}
-
-QWidget *EducationBundle::wizardWindow() const
-{
-    return getWizard() ? qobject_cast<QWidget *>(getWizard()->productOwner()) : nullptr;
 }
 
 qreal EducationBundle::screenScale() const

@@ -7,8 +7,6 @@
 
 #include "products/baseproduct.h"
 
-class QWidget;
-
 class EducationBundle : public CBaseProduct
 {
     Q_OBJECT
@@ -48,10 +46,6 @@ private:
     // when there is none.
     QString findVersionFile();
     [[noreturn]] void endRunForDamagedInstaller();
-    bool isUiLevelNone() const;
-    bool isWizardValueTrue(const QString &name) const;
-    CBaseProduct *findProduct(const QString &id) const;
-    QWidget *wizardWindow() const;
     qreal screenScale() const;
 
     zeltolib::utils::CVersion m_version;

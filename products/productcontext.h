@@ -42,4 +42,10 @@ public:
     // True for the first install or uninstall request of the run, false from then on: the
     // first request goes without the fast install, every later one asks for it.
     virtual bool takeFirstLaunch() = 0;
+    // Sets a registered wizard field, or else the property of that name.
+    virtual void setField(const QString &name, const QVariant &value) = 0;
+    // The download server's host name resolves (waits a few seconds at most).
+    virtual bool isInternetAvailable() = 0;
+    // The session log's path without its extension; empty when there is no session log.
+    virtual QString getLogBasePath() const = 0;
 };

@@ -17,7 +17,7 @@ bool CPageNeedRules::isCustomWorkflow() const
 
 bool CPageNeedRules::isSelected(CBaseProduct *product)
 {
-    return product->isAvailable() && product->isInstallProduct();
+    return product->isGoingToBeInstalled();
 }
 
 bool CPageNeedRules::isProductGoing(const QString &id) const

@@ -37,3 +37,12 @@ void TestProductContext::setProduct(const QString &id, CBaseProduct *product) { 
 void TestProductContext::setRestartRequired(bool required) { m_restartRequired = required; }
 bool TestProductContext::takeFirstLaunch() { return std::exchange(m_firstLaunch, false); }
 void TestProductContext::setFirstLaunch(bool firstLaunch) { m_firstLaunch = firstLaunch; }
+bool TestProductContext::isInternetAvailable()
+{
+    ++m_internetChecks;
+    return m_internetAvailable;
+}
+QString TestProductContext::getLogBasePath() const { return m_logBasePath; }
+void TestProductContext::setInternetAvailable(bool available) { m_internetAvailable = available; }
+void TestProductContext::setLogBasePath(const QString &path) { m_logBasePath = path; }
+int TestProductContext::internetChecks() const { return m_internetChecks; }

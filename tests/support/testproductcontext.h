@@ -28,6 +28,8 @@ public:
     void addRegisteredField(const QString &name) override;
     bool isRestartRequired() const override;
     bool takeFirstLaunch() override;
+    bool isInternetAvailable() override;
+    QString getLogBasePath() const override;
 
     void setDryRun(bool dryRun);
     void setUiLevel(int uiLevel);
@@ -35,7 +37,7 @@ public:
     void setUninstallMode(bool uninstallMode);
     void setDownloadBaseUrl(const QString &url);
     // A field or property of that name; a QVariant of any type, as a registered field holds.
-    void setField(const QString &name, const QVariant &value);
+    void setField(const QString &name, const QVariant &value) override;
     void setBundle(CBaseProduct *bundle);
     // What findProduct answers for id.
     void setProduct(const QString &id, CBaseProduct *product);
@@ -43,6 +45,10 @@ public:
     // False: the run's first request has already been made, later ones ask for the fast
     // install.
     void setFirstLaunch(bool firstLaunch);
+    void setInternetAvailable(bool available);
+    void setLogBasePath(const QString &path);
+    // How often isInternetAvailable was asked.
+    int internetChecks() const;
 
 private:
     bool m_dryRun = false;
@@ -55,4 +61,7 @@ private:
     QMap<QString, CBaseProduct *> m_products;
     bool m_restartRequired = false;
     bool m_firstLaunch = true;
+    bool m_internetAvailable = true;
+    mutable int m_internetChecks = 0;
+    QString m_logBasePath;
 };

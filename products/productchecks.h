@@ -1,0 +1,54 @@
+// The pre-install checks that several product kinds share: questions about the maker's
+// older software that the installation removes, refusals for software that cannot share
+// the machine with the suite, and the Internet test for the .NET Framework prerequisite.
+//
+// Boxes have the wizard as parent and its window title as caption. When boxes are not
+// shown (a quiet check, or a run at UI level none) the questions pass unasked and the
+// refusals stay, silently.
+#pragma once
+
+#include <QCoreApplication>
+#include <QString>
+
+class CBaseProduct;
+class IProductContext;
+class QWidget;
+
+class ProductChecks
+{
+    Q_DECLARE_TR_FUNCTIONS(ProductChecks)
+
+public:
+    // product: whose installed-version queries and wizard are used; window: the boxes'
+    // parent, whose title is their caption.
+    ProductChecks(CBaseProduct *product, QWidget *window, bool showBoxes);
+
+    // The older display software is installed in any version: asks whether installing
+    // productName may remove it. False when the user answers No.
+    bool confirmOlderDisplaySoftwareRemoval(const QString &productName);
+    // The older suite is installed in any version and the question was not answered yet
+    // in this run: asks whether it may be removed. Yes registers "CLASS_WARNING", so that
+    // the other products' checks do not ask again. False when the user answers No.
+    bool confirmOlderSuiteRemoval();
+    // False, after a critical box, when the meeting software 1.0.0.0 to 1.1.188.0 or any
+    // Trelvast software is installed.
+    bool isFreeOfConflictingSoftware();
+    // When "DOTNET_CHECK" is set, or the .NET Framework prerequisite is not going to be
+    // installed: true. Otherwise the Internet is needed to fetch it: reachable registers
+    // "DOTNET_CHECK" (later checks of the run skip the test); unreachable gives false after
+    // a critical box with noInternetText.
+    bool checkDotNetInternet(const QString &noInternetText);
+
+    // A product of the upgrade code is installed in any version.
+    bool isInstalledInAnyVersion(const QString &upgradeCode) const;
+
+private:
+    bool ask(const QString &text, bool warning) const;
+    void refuse(const QString &text) const;
+    QString caption() const;
+
+    CBaseProduct *m_product;
+    IProductContext *m_wizard;
+    QWidget *m_window;
+    bool m_showBoxes;
+};

@@ -1,0 +1,104 @@
+#include "products/runtimeprerequisite.h"
+
+#include "common/preferences.h"
+#include "platform/windowspath.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFileInfo>
+
+using Platform::WindowsPath;
+using zeltolib::utils::CVersion;
+
+namespace {
+
+// HKEY_LOCAL_MACHINE, as a 32-bit program sees it.
+constexpr int MachineScope = 1;
+constexpr int FileNotFound = 2;
+const QString RegistryProductCode = QStringLiteral("PRODUCTCODE");
+
+const char *const FailureText =
+    QT_TRANSLATE_NOOP("CBaseProduct", "The installation didn't succeed (exit code %1). Start the installation again.");
+
+} // namespace
+
+CRuntimePrerequisite::CRuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard,
+                                           const QString &versionKey, const CVersion &requiredVersion,
+                                           const QString &logName)
+    : CBaseProduct(sourceFolder, wizard)
+    , m_versionKey(versionKey)
+    , m_requiredVersion(requiredVersion)
+    , m_logName(logName)
+{
+}
+
+CRuntimePrerequisite::~CRuntimePrerequisite() = default;
+
+InstalledVersionMap CRuntimePrerequisite::getInstalledVersions()
+{
+    InstalledVersionMap installed = CBaseProduct::getInstalledVersions();
+    std::wstring text;
+    if (const Preference::PreferencePtr store = Preference::GetPreference(MachineScope))
+        store->GetString(m_versionKey.toStdWString(), L"Version", text, std::wstring());
+    if (!text.empty()) {
+        const CVersion version(text);
+        if (!installed.contains(version))
+            installed.insert(version, RegistryProductCode);
+    }
+    return installed;
+}
+
+void CRuntimePrerequisite::applyDefaultSelection()
+{
+    setInstallProduct(!isNewerVersionInstalled());
+}
+
+bool CRuntimePrerequisite::isRequiredVersionInstalled()
+{
+    const InstalledVersionMap installed = getInstalledVersions();
+    for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
+        qDebug().noquote() << m_logName + QStringLiteral(" - Currently Installed - Version:")
+                           << QString::fromStdWString(it.key().ToString());
+        if (!(it.key() < m_requiredVersion))
+            return true;
+    }
+    return false;
+}
+
+void CRuntimePrerequisite::setInstallProduct(bool bInstall)
+{
+    if (bInstall && (isNewerVersionInstalled() || isRequiredVersionInstalled()))
+        return;
+    CBaseProduct::setInstallProduct(bInstall);
+}
+
+CVersion CRuntimePrerequisite::requiredVersion() const
+{
+    return m_requiredVersion;
+}
+
+QString CRuntimePrerequisite::locatePackageForLaunch()
+{
+    if (!isLocal())
+        setSourceFolder(programFolder());
+    const QString path = WindowsPath::toBackslashes(getPackageFilePath());
+    if (QFileInfo(WindowsPath::toLocal(path)).isFile())
+        return path;
+
+    // The failure-ignored flag does not apply: the installer could not even be started.
+    qDebug().noquote() << "Failed to find file:" << path;
+    const QString english = QString::fromLatin1(FailureText).arg(FileNotFound);
+    emit installFailed(QCoreApplication::translate("CBaseProduct", FailureText).arg(FileNotFound), english);
+    return QString();
+}
+
+void CRuntimePrerequisite::launch(const QString &path, const QString &arguments)
+{
+    qDebug().noquote() << "Launching:" << path << arguments;
+    launchExecutable(path, arguments);
+}
+
+QString CRuntimePrerequisite::programFolder()
+{
+    return WindowsPath::fromLocal(QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath());
+}

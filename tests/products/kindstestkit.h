@@ -1,0 +1,108 @@
+// Shared pieces of the product-kind tests: a wizard stand-in with a real window (the parent
+// and caption of the products' boxes), a recorder of the boxes a product shows, and the
+// codes of the test packages.
+#pragma once
+
+#include "tests/support/modalresponder.h"
+#include "tests/support/testproductcontext.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QMessageBox>
+#include <QStringList>
+#include <QWidget>
+
+namespace KindsTest {
+
+// The codes the test packages of the lesson-authoring product and its companions are built
+// with (tests/products/CMakeLists.txt).
+const QString PlumetProductCode = QStringLiteral("{8F2D6A41-3C7B-4E59-9A10-B5E7C3D2F864}");
+const QString PlumetUpgradeCode = QStringLiteral("{4A6C1E93-7D25-4B8F-8E3A-2C9F5B7D1E06}");
+const QString GalleryProductCode = QStringLiteral("{1C5E8A27-64B3-4D9F-8E02-7A3B9C5D1F48}");
+const QString GalleryUpgradeCode = QStringLiteral("{6B9D2F14-8A37-4C5E-B1D0-3E7F2A8C6D95}");
+const QString CodecProductCode = QStringLiteral("{D27A4C91-5E3B-4F86-A0C2-8B1E6D4F3A57}");
+const QString CodecUpgradeCode = QStringLiteral("{93E1B5C7-2D48-4A6F-9C3E-5F0A7B2D8E14}");
+
+const QString WindowTitle = QStringLiteral("Corrimand Test Wizard");
+
+// The products' Qt parent is a real top-level window, as the wizard's is.
+class WindowContext : public TestProductContext
+{
+public:
+    WindowContext() { m_window.setWindowTitle(WindowTitle); }
+    QObject *productOwner() override { return &m_window; }
+    QWidget *window() { return &m_window; }
+
+private:
+    QWidget m_window;
+};
+
+// A product kind whose package properties a test can give without a package: products that
+// were never detected have no product code, and count as installed in this very version.
+template <typename Kind>
+class Opened : public Kind
+{
+public:
+    using Kind::Kind;
+
+    void setIdentity(const QString &productCode, const QString &version, const QString &upgradeCode)
+    {
+        this->packageProperties().insert(QStringLiteral("ProductCode"), productCode);
+        this->packageProperties().insert(QStringLiteral("ProductVersion"), version);
+        this->packageProperties().insert(QStringLiteral("UpgradeCode"), upgradeCode);
+    }
+};
+
+// What one message box showed: "<icon>|<text>", and whether its parent and caption were
+// the wizard's.
+struct ShownBox
+{
+    QString summary;
+    bool wizardParent = false;
+    bool wizardCaption = false;
+    bool defaultNo = false;
+};
+
+inline QString iconName(QMessageBox::Icon icon)
+{
+    switch (icon) {
+    case QMessageBox::Question:
+        return QStringLiteral("question");
+    case QMessageBox::Warning:
+        return QStringLiteral("warning");
+    case QMessageBox::Critical:
+        return QStringLiteral("critical");
+    default:
+        return QStringLiteral("other");
+    }
+}
+
+// Queues answers for the next boxes and records each box answered.
+// answers are QDialogButtonBox::StandardButton values.
+inline void answerBoxes(ModalResponder &responder, const QList<int> &answers, QWidget *wizardWindow,
+                        QList<ShownBox> &shown)
+{
+    for (const int answer : answers) {
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&shown, wizardWindow](QWidget *dialog) {
+                              const auto *box = qobject_cast<QMessageBox *>(dialog);
+                              ShownBox record;
+                              record.summary = iconName(box->icon()) + QLatin1Char('|') + box->text();
+                              record.wizardParent = box->parentWidget() == wizardWindow;
+                              record.wizardCaption = box->windowTitle() == WindowTitle;
+                              record.defaultNo = static_cast<QAbstractButton *>(box->defaultButton()) == box->button(QMessageBox::No);
+                              shown.append(record);
+                          }),
+                          ModalResponder::clickStandard(QDialogButtonBox::StandardButton(answer))});
+    }
+}
+
+inline QStringList summaries(const QList<ShownBox> &shown)
+{
+    QStringList list;
+    for (const ShownBox &box : shown)
+        list.append(box.summary);
+    return list;
+}
+
+} // namespace KindsTest
