@@ -7,9 +7,12 @@
 #include "app/singleinstance.h"
 #include "app/startupstate.h"
 #include "app/uilanguage.h"
+#include "common/logtext.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
 #include "install/selfextract.h"
+#include "platform/securefile.h"
+#include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 
@@ -46,11 +49,39 @@ struct PreferencesGuard
     ~PreferencesGuard() { Preference::ReleasePreferences(); }
 };
 
+const QString PayloadFolderBase = QStringLiteral("ZeltoCorrimand");
+
 QString defaultPayloadFolder(const QString &productVersionTag)
 {
-    const QString folder = QDir(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + productVersionTag).absolutePath();
-    qDebug().noquote() << "Temp path: " + folder;
+    const QString temp = Platform::TemporaryFolder::path();
+    // Without a temporary folder the name would start at the file-system root.
+    if (temp.isEmpty()) {
+        qCritical() << "There is no temporary folder to hold the payload.";
+        return QString();
+    }
+    const QString folder = QDir(temp + QLatin1Char('/') + PayloadFolderBase + QStringLiteral("/Wrapper_")
+                                + productVersionTag).absolutePath();
+    qDebug().noquote() << "Temp path: " + LogText::escaped(folder);
     return folder;
+}
+
+// The default payload folder lies in the temporary folder, which other local users may
+// share: it and its parent are made private to this user, and a folder of someone else's
+// (or a link planted at its place) is never used.
+bool prepareDefaultPayloadFolder(const QString &folder)
+{
+    QString error;
+    const QString temp = Platform::TemporaryFolder::path();
+    if (folder.isEmpty() || temp.isEmpty()) {
+        error = QStringLiteral("there is no temporary folder.");
+    } else {
+        const QString relative = QDir(temp).relativeFilePath(folder);
+        if (Platform::SecureFile::makeFolders(temp, relative, Platform::SecureFile::FolderAccess::Private, &error))
+            return true;
+    }
+    qCritical().noquote() << QStringLiteral("Cannot use the payload folder \"%1\": %2")
+                                 .arg(LogText::escaped(QDir::toNativeSeparators(folder)), LogText::escaped(error));
+    return false;
 }
 
 // The admin file: one named by "--adminfile" must read, one beside the program may.
@@ -136,6 +167,8 @@ struct PayloadReaderGuard
 int main(int argc, char *argv[])
 {
     chooseOffscreenWithoutDisplay();
+    // Before Qt asks for its temporary or runtime folder: one folder for the whole run.
+    const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();
     QApplication application(argc, argv);
 
     // 1-2: Windows must never restart us by itself; OpenSSL must not read a config file.
@@ -154,6 +187,9 @@ int main(int argc, char *argv[])
     CSessionLog sessionLog(productVersion);
     sessionLog.open();
     CSessionLog::writeBanner(productVersion);
+    if (!missingTemporaryFolder.isEmpty())
+        qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
+                                    .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());
 
     // 8: a second start only brings the first one to the front.
     if (singleInstance.isRunning()) {
@@ -170,8 +206,12 @@ int main(int argc, char *argv[])
     CStartupState state;
     languageFromSystemLocale(state.language);
     state.archivePath = QCoreApplication::applicationFilePath();
-    state.payloadFolder = defaultPayloadFolder(productVersionTag);
-    if (!CCommandLine::apply(QCoreApplication::arguments(), state) || !mapPayloadFolder(state))
+    const QString defaultFolder = defaultPayloadFolder(productVersionTag);
+    state.payloadFolder = defaultFolder;
+    if (!CCommandLine::apply(QCoreApplication::arguments(), state))
+        return finish(ExitInvalidCommandLine);
+    const bool usesDefaultFolder = state.payloadFolder == defaultFolder;
+    if (!usesDefaultFolder && !mapPayloadFolder(state))
         return finish(ExitInvalidCommandLine);
 
     // 11: an admin file named on the command line that cannot be read ends the run.
@@ -191,6 +231,8 @@ int main(int argc, char *argv[])
     PayloadReaderGuard payloadReader(state.archivePath);
     if (state.listMode)
         return finish(listPayload(state.archivePath));
+    if (usesDefaultFolder && !prepareDefaultPayloadFolder(state.payloadFolder))
+        return finish(ExitNothingInstalled);
     if (state.extractMode)
         return finish(extractPayload(state));
 

@@ -4,6 +4,8 @@
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
 #include "install/payloadwriter.h"
+#include "common/logtext.h"
+#include "platform/securefile.h"
 #include "platform/windefs.h"
 #include "platform/windowspath.h"
 
@@ -12,6 +14,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
+
+#include <cerrno>
 
 using namespace PayloadFormat;
 
@@ -275,11 +279,12 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     QFile program(m_programPath);
     if (!program.open(QIODevice::ReadOnly)) {
         qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(program.error());
+                    << fileErrorText(program.error()) << program.errorString();
         return false;
     }
     if (!program.seek(entry.offset)) {
-        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name;
+        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name
+                    << program.errorString();
         return false;
     }
 
@@ -292,14 +297,26 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     const QString targetPath = target.absoluteFilePath();
     emit extractFileStarted(targetPath, entry.size);
 
-    if (!QDir().mkpath(target.absolutePath())) {
-        qCritical() << "CSelfExtract::extractFile fail 3; GetLastError:" << GetLastError() << entry.name;
+    // The destination is the caller's; below it, no folder or file is reached through a
+    // link that stands there already.
+    const QString destinationPath = destination.absolutePath();
+    if (!QDir().mkpath(destinationPath)) {
+        const int number = errno;
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
+                                     .arg(number)
+                                     .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
+                                          Platform::SecureFile::errorText(number));
         return false;
     }
-    QFile output(targetPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCritical() << "CSelfExtract::extractFile fail 4; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(output.error());
+    const QString targetName = keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1);
+    QFile output;
+    QString openError;
+    if (!Platform::SecureFile::openForWriting(output, destinationPath, targetName,
+                                              Platform::SecureFile::WriteMode::Truncate, &openError)) {
+        const int number = errno;
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
+                                     .arg(number)
+                                     .arg(LogText::escaped(entry.name), LogText::escaped(openError));
         return false;
     }
 
@@ -311,7 +328,8 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         }
         const qint64 read = program.read(buffer.data(), qMin(remaining, ChunkSize));
         if (read < 0) {
-            qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name;
+            qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name
+                        << program.errorString();
             return false;
         }
         if (read == 0) {
@@ -334,14 +352,14 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         }
         if (output.write(data) != data.size()) {
             qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                        << fileErrorText(output.error());
+                        << fileErrorText(output.error()) << output.errorString();
             return false;
         }
         emit extractFileFinished(targetPath);
     }
     if (!output.flush()) {
         qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(output.error());
+                    << fileErrorText(output.error()) << output.errorString();
         return false;
     }
     // Windows runs any extracted ".exe"; here a program needs the execute bit to start.

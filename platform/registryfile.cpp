@@ -1,13 +1,13 @@
 #include "platform/registryfile.h"
 
 #include "platform/registrydefaults.h"
+#include "platform/securefile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <chrono>
@@ -130,10 +130,9 @@ LONG RegistryFile::save()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     const QByteArray contents = m_hive.toText();
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
-        qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
+    QString error;
+    if (!SecureFile::replaceContents(m_path, contents, &error)) {
+        qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path), qPrintable(error));
         forgetContents();
         return ERROR_ACCESS_DENIED;
     }
@@ -165,8 +164,10 @@ void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::
     QString copyPath;
     for (int attempt = 1; attempt <= 100 && copyPath.isEmpty(); ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        QFile copy(candidate);
-        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+            continue;
+        QFile copy;
+        if (SecureFile::openForWriting(copy, candidate, SecureFile::WriteMode::Truncate, nullptr)) {
             if (copy.write(contents) == contents.size() && copy.flush())
                 copyPath = candidate;
             else

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 namespace {
 
 const char PublishedAdminFile[] =
@@ -48,10 +50,14 @@ private slots:
     void extractPayload();
     void valueSwitchWithoutValue_data();
     void valueSwitchWithoutValue();
+    void plantedPayloadFolder_data();
+    void plantedPayloadFolder();
+    void missingTemporaryFolderFallsBackToTheSystemOne();
 
 private:
-    // Runs the program; returns its exit code.
-    int run(const QString &program, const QStringList &arguments);
+    // Runs the program; returns its exit code. TMPDIR is the test's temporary folder
+    // unless `temporaryFolder` names another.
+    int run(const QString &program, const QStringList &arguments, const QString &temporaryFolder = QString());
     QString logText() const;
     // The first line of the log that holds the text; empty when none does.
     QString logLineWith(const QString &text) const;
@@ -72,11 +78,11 @@ void TestProgram::init()
     QVERIFY(m_temp->isValid());
 }
 
-int TestProgram::run(const QString &program, const QStringList &arguments)
+int TestProgram::run(const QString &program, const QStringList &arguments, const QString &temporaryFolder)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    env.insert(QStringLiteral("TMPDIR"), temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder);
     env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
@@ -378,6 +384,90 @@ void TestProgram::valueSwitchWithoutValue()
     QCOMPARE(refusal.contains(QStringLiteral("[C]")), refused);
     QCOMPARE(log.contains(QStringLiteral("UI level:")), !refused);
     QCOMPARE(log.contains(QStringLiteral("Wrapper Session END")), !refused);
+}
+
+void TestProgram::plantedPayloadFolder_data()
+{
+    QTest::addColumn<QString>("planted");  // relative to the temporary folder
+    QTest::addColumn<QString>("kind");     // "other owner" or "link"
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("payload folder of another user") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "other owner" << 1603;
+    QTest::newRow("parent folder of another user") << "ZeltoCorrimand" << "other owner" << 1603;
+    QTest::newRow("link at the payload folder") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "link" << 0;
+    QTest::newRow("link at the parent folder") << "ZeltoCorrimand" << "link" << 0;
+}
+
+// The payload folder lies in a temporary folder other users may share; tests run as root,
+// so another user's folder is made by handing it to another uid.
+void TestProgram::plantedPayloadFolder()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QString outside = m_temp->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    const QString plantedPath = m_temp->filePath(planted);
+    QVERIFY(QDir().mkpath(QFileInfo(plantedPath).absolutePath()));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(outside, plantedPath));
+    } else {
+        QVERIFY(QDir().mkpath(plantedPath));
+        if (::geteuid() != 0)
+            QSKIP("handing a folder to another user needs root");
+        QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
+    }
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), exitStatusOf(exitCode));
+    QVERIFY2(QDir(outside).isEmpty(), "nothing is written through a planted link");
+    const QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
+    if (exitCode == 0) {
+        QCOMPARE(QFileInfo(payloadFolder + QStringLiteral("/support/tscc/tscc.msi")).size(), 3000);
+        for (const QString &folder : {m_temp->filePath(QStringLiteral("ZeltoCorrimand")), payloadFolder}) {
+            const QFileInfo info(folder);
+            QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
+            QCOMPARE(info.ownerId(), ::geteuid());
+            QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+                     QFileDevice::Permissions());
+        }
+    } else {
+        QVERIFY2(!logLineWith(QStringLiteral("Cannot use the payload folder")).isEmpty(), qPrintable(logText()));
+        QVERIFY(logText().contains(QStringLiteral("belongs to another user")));
+        QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
+        QVERIFY(!QFileInfo::exists(payloadFolder + QStringLiteral("/EducationBundle.txt")));
+    }
+}
+
+// Qt reports no temporary folder when TMPDIR names a missing one: the run then uses the
+// system's temporary folder, says so, and never puts anything at the root.
+void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
+{
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QString missing = m_temp->filePath(QStringLiteral("missing"));
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), setup}, missing), 0);
+
+    // The log went to the system's temporary folder: find it by this test's own path.
+    QString log;
+    const QDir system(QStringLiteral("/tmp"));
+    for (const QString &name : system.entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files)) {
+        QFile file(system.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        if (text.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':'))) {
+            log = text;
+            file.remove();
+            break;
+        }
+    }
+    QVERIFY2(!log.isEmpty(), "the session log is in the system's temporary folder");
+    QVERIFY(log.contains(QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"/tmp\" instead.").arg(missing)));
+    QVERIFY(log.contains(QStringLiteral("Temp path: /tmp/ZeltoCorrimand/Wrapper_1_0_0_1")));
+    QVERIFY(!log.contains(QStringLiteral("Temp path: /ZeltoCorrimand")));
 }
 
 QTEST_MAIN(TestProgram)

@@ -194,6 +194,8 @@ private slots:
 
     void extractFileByNameKeepsOrDropsThePath();
     void extractFileByNameSkipsVirtualEntries();
+    void plantedLinksAreNeverWrittenThrough_data();
+    void plantedLinksAreNeverWrittenThrough();
 
     void threadSignalsSuccess();
     void threadSignalsFailure();
@@ -792,6 +794,53 @@ void PayloadTest::extractFileByNameKeepsOrDropsThePath()
     QVERIFY(!partial.extractFileByName("cc.msi", QDir(path("partial")), true));
     QVERIFY(!QFileInfo::exists(path("partial")));
     QVERIFY(partial.extractFileByName("tscc/tscc.msi", QDir(path("partial")), true));
+}
+
+void PayloadTest::plantedLinksAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("entryName");
+    QTest::addColumn<QString>("linkAt");      // relative to the destination
+    QTest::addColumn<bool>("linkToFolder");   // else to the outside file
+    QTest::addColumn<bool>("keepPath");
+
+    QTest::newRow("link at the file") << "a.txt" << "a.txt" << false << true;
+    QTest::newRow("link at the file, path dropped") << "sub/a.txt" << "a.txt" << false << false;
+    QTest::newRow("link at a folder on the way") << "sub/a.txt" << "sub" << true << true;
+    QTest::newRow("link at a deeper folder") << "sub/deep/a.txt" << "sub/deep" << true << true;
+    QTest::newRow("dangling link at the file") << "a.txt" << "a.txt" << false << true;
+}
+
+void PayloadTest::plantedLinksAreNeverWrittenThrough()
+{
+    QFETCH(QString, entryName);
+    QFETCH(QString, linkAt);
+    QFETCH(bool, linkToFolder);
+    QFETCH(bool, keepPath);
+
+    const QByteArray outsideContents = "belongs to someone else";
+    writeFile(path("outside/a.txt"), outsideContents);
+    writeFile(path("outside/deep/a.txt"), outsideContents);
+    const QString destination = path("destination");
+    QVERIFY(QDir().mkpath(QFileInfo(destination + "/" + linkAt).absolutePath()));
+    const QString linkTarget = QString::fromLatin1(QTest::currentDataTag()).startsWith("dangling")
+        ? path("outside/new.txt")
+        : (linkToFolder ? path("outside") : path("outside/a.txt"));
+    QVERIFY(QFile::link(linkTarget, destination + "/" + linkAt));
+
+    const QByteArray contents = "extracted contents";
+    writeFile(path("program"), programWith({FixtureEntry::packed(entryName, contents)}));
+    CSelfExtract reader(path("program"));
+    QVERIFY(reader.extractFileByName(entryName, QDir(destination), keepPath));
+
+    const QString extracted = destination + "/" + (keepPath ? entryName : entryName.section('/', -1));
+    QFileInfo written(extracted);
+    QVERIFY(written.isFile());
+    QVERIFY(!written.isSymLink());
+    QCOMPARE(readFile(extracted), contents);
+    QCOMPARE(readFile(path("outside/a.txt")), outsideContents);
+    QCOMPARE(readFile(path("outside/deep/a.txt")), outsideContents);
+    QVERIFY(!QFileInfo::exists(path("outside/new.txt")));
+    QVERIFY(!QFileInfo::exists(path("outside/sub")));
 }
 
 void PayloadTest::extractFileByNameSkipsVirtualEntries()
