@@ -1,5 +1,6 @@
 #include "install/selfextract.h"
 
+#include "install/compressedblock.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
@@ -339,18 +340,19 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         emit ammountExtracted(read);
         remaining -= read;
 
-        QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
+        const QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
         if (entry.compressed) {
-            const qint64 declared = read >= 4 ? qFromBigEndian<quint32>(buffer.constData()) : -1;
-            if (declared == entry.size)
-                data = qUncompress(data);
-            if (declared != entry.size || data.size() != declared) {
-                qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:"
-                            << entry.name;
+            // Inflated piece by piece straight into the file, never past the entry's size.
+            QString reason;
+            const bool restored = CompressedBlock::inflate(
+                data, entry.size,
+                [&output](const char *piece, qint64 size) { return output.write(piece, size) == size; }, &reason);
+            if (!restored) {
+                qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 7; the compressed block cannot be restored: %1: %2")
+                                             .arg(LogText::escaped(entry.name), reason);
                 return false;
             }
-        }
-        if (output.write(data) != data.size()) {
+        } else if (output.write(data) != data.size()) {
             qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
                         << fileErrorText(output.error()) << output.errorString();
             return false;

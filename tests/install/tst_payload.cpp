@@ -15,10 +15,15 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
 namespace {
 
 const QByteArray Marker = QByteArrayLiteral("ZELTOKey");
 constexpr qint64 MiB = 1048576;
+constexpr qint64 ChunkSize = PayloadFormat::ChunkSize;
+constexpr qint64 MaxCompressedFileSize = PayloadFormat::MaxCompressedFileSize;
 
 template <typename T>
 QByteArray be(T value)
@@ -172,6 +177,10 @@ class PayloadTest : public QObject
 private slots:
     void init();
 
+    // First, so that no earlier test has raised the process's peak memory.
+    void compressedBlocksInflateWithinTheirDeclaredLength_data();
+    void compressedBlocksInflateWithinTheirDeclaredLength();
+
     void writerEncodesTheFormatByteForByte();
     void roundTripThroughTheWriter();
     void writerStoresLargeOrIncompressibleFilesUncompressed();
@@ -225,6 +234,75 @@ void PayloadTest::init()
     m_machine = std::make_unique<TestMachine>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// A zlib stream of `size` zero bytes, made in steps: far smaller than what it inflates to.
+QByteArray deflatedZeros(qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        return QByteArray();
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 step = qMin<qint64>(left, zeros.size());
+        left -= step;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(step);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+            stream.avail_out = uInt(piece.size());
+            deflate(&stream, flush);
+            out.append(piece.constData(), piece.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+qint64 peakResidentKiB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength_data()
+{
+    QTest::addColumn<FixtureEntry>("entry");
+
+    // Zeros deflate about 1000 to 1: blocks within every size check of the table. Each
+    // row inflates to more than the one before, so that a fault shows in the peak memory
+    // even after an earlier row has raised it.
+    const QByteArray small = deflatedZeros(64 * MiB);
+    QVERIFY(small.size() < ChunkSize);
+    QTest::newRow("1000 bytes declared, 64 MiB inflated")
+        << FixtureEntry{"a.txt", 1000, true, small.size() + 4, {}, be<quint32>(1000) + small};
+    const QByteArray large = deflatedZeros(512 * MiB);
+    QVERIFY(large.size() < ChunkSize);
+    QTest::newRow("the largest compressed file declared, 512 MiB inflated")
+        << FixtureEntry{"a.txt", MaxCompressedFileSize, true, large.size() + 4, {},
+                        be<quint32>(quint32(MaxCompressedFileSize)) + large};
+}
+
+void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength()
+{
+    QFETCH(FixtureEntry, entry);
+    writeFile(path("program"), programWith({entry}));
+
+    LogCapture log;
+    const qint64 before = peakResidentKiB();
+    CSelfExtract reader(path("program"));
+    QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+    const qint64 grownKiB = peakResidentKiB() - before;
+    // A chunk of input and a piece of output: far below what the block inflates to.
+    QVERIFY2(grownKiB < 8 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
+    QCOMPARE(LogCapture::count(QStringLiteral("CSelfExtract::extractFile fail 7")), 1);
+    QVERIFY(QFileInfo(path("extracted/a.txt")).size() <= entry.size);
 }
 
 void PayloadTest::writerEncodesTheFormatByteForByte()
