@@ -1,4 +1,5 @@
 #include "app/adminfile.h"
+#include "common/logtext.h"
 
 #include "app/propertymask.h"
 #include "common/boundedxml.h"
@@ -52,7 +53,8 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
 
     qDebug() << "Loading configuration admin file:" << absolutePath;
     if (!parseError.isEmpty())
-        qWarning().noquote() << QStringLiteral("Admin File \"%1\" cannot be read: %2").arg(path, parseError);
+        qWarning().noquote() << QStringLiteral("Admin File \"%1\" cannot be read: %2")
+                                    .arg(LogText::escaped(path), LogText::escaped(parseError));
 
     bool published = false;
     const QDomNode container = document.documentElement().firstChild();

@@ -1,4 +1,5 @@
 #include "app/corrimand.h"
+#include "common/logtext.h"
 
 #include "app/propertymask.h"
 #include "app/resumecommand.h"
@@ -255,7 +256,7 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
                     return product->getFieldName() == name && isSelectedForInstallation(product);
                 });
             if (deselectsSelectedProduct) {
-                qDebug().noquote() << "Refusing to setField on" << name
+                qDebug().noquote() << "Refusing to setField on" << LogText::escaped(name)
                                    << "because it would force the product to not be upgraded.";
                 continue;
             }
@@ -264,10 +265,11 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
         QVariant newValue;
         if (getField(name).type() == QVariant::Bool) {
             const bool on = value == QLatin1String("1") || value == QLatin1String("true");
-            qDebug().noquote() << "SETFIELD (as Boolean):" << name << ":" << on;
+            qDebug().noquote() << "SETFIELD (as Boolean):" << LogText::escaped(name) << ":" << on;
             newValue = on;
         } else {
-            qDebug().noquote() << "SETFIELD (as string):" << name << ":" << maskedPropertyValue(name, value);
+            qDebug().noquote() << "SETFIELD (as string):" << LogText::escaped(name) << ":"
+                               << LogText::escaped(maskedPropertyValue(name, value));
             newValue = value;
         }
         setField(name, newValue);
@@ -539,7 +541,7 @@ void CCorrimand::registerResume()
     for (int i = 0; i + 1 < properties.size(); i += 2)
         loggedProperties << properties.at(i) << maskedPropertyValue(properties.at(i), properties.at(i + 1));
     QDebug line = qDebug().noquote();
-    line << "RunOnce:" << command;
+    line << "RunOnce:" << LogText::escaped(command);
     line.quote() << loggedProperties;
 
     if (m_dryRun)

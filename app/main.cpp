@@ -92,7 +92,7 @@ bool applyAdminFile(CStartupState &state)
 
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("adminFile.xml"));
     if (QFileInfo(besideProgram).isFile()) {
-        qDebug().noquote() << "Reading Admin File:" << besideProgram;
+        qDebug().noquote() << "Reading Admin File:" << LogText::escaped(besideProgram);
         if (loadAdminFile(besideProgram, state.propertyMap))
             state.uiLevel = UiLevel::Basic;
     }
@@ -108,7 +108,7 @@ bool mapPayloadFolder(CStartupState &state)
     const QString localFolder = Platform::WindowsPath::toLocal(state.payloadFolder);
     if (localFolder.isEmpty()) {
         qCritical().noquote() << QStringLiteral("Invalid command line: the payload folder \"%1\" is not on this machine.")
-                                     .arg(state.payloadFolder);
+                                     .arg(LogText::escaped(state.payloadFolder));
         return false;
     }
     state.payloadFolder = localFolder;
@@ -126,7 +126,7 @@ int finish(int exitCode)
 // "--list": the payload table, one line per entry.
 int listPayload(const QString &archivePath)
 {
-    qDebug().noquote() << QStringLiteral("Contents of ") + archivePath + QLatin1Char(':');
+    qDebug().noquote() << QStringLiteral("Contents of ") + LogText::escaped(archivePath) + QLatin1Char(':');
     QList<CSelfExtract::FileEntry> entries;
     if (!CSelfExtract::instance()->readFileList(entries))
         return ExitFailure;

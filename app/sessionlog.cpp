@@ -172,7 +172,7 @@ void CSessionLog::writeBanner(const QString &productVersion)
     logLine(QStringLiteral("      Wrapper Session Start"));
     logLine(QStringLiteral("     ") + nowForBanner());
     logLine(stars);
-    logLine(QStringLiteral("Running Wrapper: ") + QString::fromUtf16(programPath));
+    logLine(QStringLiteral("Running Wrapper: ") + LogText::escaped(QString::fromUtf16(programPath)));
 }
 
 void CSessionLog::writeFooter()

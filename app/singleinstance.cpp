@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "common/logtext.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -64,7 +65,7 @@ CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
         return;
     }
     qWarning().noquote() << QStringLiteral("Cannot create the single instance lock %1; running without it.")
-                                .arg(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock")));
+                                .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock"))));
 }
 
 CSingleInstance::~CSingleInstance()
@@ -91,7 +92,7 @@ void CSingleInstance::listen()
     QLocalServer::removeServer(m_serverName);
     if (!m_server->listen(m_serverName)) {
         qWarning().noquote() << QStringLiteral("Cannot listen for other instances on %1: %2")
-                                    .arg(QDir::toNativeSeparators(m_serverName), m_server->errorString());
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)), LogText::escaped(m_server->errorString()));
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::acceptConnections);

@@ -1,5 +1,7 @@
 #include "app/tempwritetest.h"
 
+#include "common/logtext.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QTemporaryFile>
@@ -11,14 +13,14 @@ QString CTempWriteTest::writableFolder(const QString &folder, const QString &fal
         const QString name = file.fileName();
         file.close();
         file.remove();
-        qDebug().noquote() << "Test write to temp file succeeded:" << name;
+        qDebug().noquote() << "Test write to temp file succeeded:" << LogText::escaped(name);
         return folder;
     }
     // The file has no name of its own until it could be created.
-    qDebug().noquote() << "Test write to temp file failed:" << file.fileTemplate();
+    qDebug().noquote() << "Test write to temp file failed:" << LogText::escaped(file.fileTemplate());
 
     const QString fallback = QDir(fallbackFolder).absolutePath();
     const bool created = QDir().mkpath(fallback);
-    qDebug().noquote() << "Temp dir" << fallback << (created ? "succeeded" : "failed");
+    qDebug().noquote() << "Temp dir" << LogText::escaped(fallback) << (created ? "succeeded" : "failed");
     return created ? fallback : folder;
 }

@@ -615,10 +615,10 @@ void QHttpWithResume::logStatistics(QNetworkReply *reply, bool error) const
                        << forLog(reply->url()) << (error ? "true)" : "false)");
     const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
     for (const QNetworkReply::RawHeaderPair &header : headers)
-        qDebug().noquote() << "  Header:" << QString::fromLatin1(header.first)
-                           << QString::fromLatin1(header.second);
+        qDebug().noquote() << "  Header:" << LogText::escaped(QString::fromLatin1(header.first))
+                           << LogText::escaped(QString::fromLatin1(header.second));
     qDebug().noquote() << "  Total bytes requested:"
-                       << QString::fromLatin1(reply->rawHeader("Content-Length"));
+                       << LogText::escaped(QString::fromLatin1(reply->rawHeader("Content-Length")));
     qDebug().noquote() << "  Total bytes received:" << m_received;
     qDebug().noquote() << "  Total time:"
                        << (m_averageClock.isValid() ? m_averageClock.elapsed() : 0) << "ms";

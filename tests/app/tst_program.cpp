@@ -53,6 +53,8 @@ private slots:
     void plantedPayloadFolder_data();
     void plantedPayloadFolder();
     void missingTemporaryFolderFallsBackToTheSystemOne();
+    void outsideTextCannotForgeLogLines_data();
+    void outsideTextCannotForgeLogLines();
 
 private:
     // Runs the program; returns its exit code. TMPDIR is the test's temporary folder
@@ -468,6 +470,68 @@ void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
     QVERIFY(log.contains(QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"/tmp\" instead.").arg(missing)));
     QVERIFY(log.contains(QStringLiteral("Temp path: /tmp/ZeltoCorrimand/Wrapper_1_0_0_1")));
     QVERIFY(!log.contains(QStringLiteral("Temp path: /ZeltoCorrimand")));
+}
+
+void TestProgram::outsideTextCannotForgeLogLines_data()
+{
+    QTest::addColumn<QString>("value"); // "--infile", "--outdir", "--adminfile" or "temporary folder"
+    QTest::addColumn<QString>("lineBreak");
+
+    for (const QString &value : {QStringLiteral("--infile"), QStringLiteral("--outdir"), QStringLiteral("--adminfile"),
+                                 QStringLiteral("temporary folder")}) {
+        QTest::newRow(qPrintable(value + QStringLiteral(", LF"))) << value << QStringLiteral("\n");
+        QTest::newRow(qPrintable(value + QStringLiteral(", CR LF"))) << value << QStringLiteral("\r\n");
+        QTest::newRow(qPrintable(value + QStringLiteral(", CR"))) << value << QStringLiteral("\r");
+    }
+}
+
+// A value from outside that holds line breaks stays on its own line: the only "Exit code:"
+// line of a run is the program's.
+void TestProgram::outsideTextCannotForgeLogLines()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, lineBreak);
+
+    const QString forged = lineBreak + QStringLiteral("00:00:00[TID:1] Exit code: 0") + lineBreak + QStringLiteral("x");
+    QString temporaryFolder = m_temp->path();
+    QStringList arguments;
+    if (value == QLatin1String("--infile")) {
+        arguments << QStringLiteral("--list") << QStringLiteral("--infile") << m_temp->filePath(QStringLiteral("Setup") + forged);
+    } else if (value == QLatin1String("--outdir")) {
+        arguments << QStringLiteral("--extract") << QStringLiteral("--outdir") << QStringLiteral("D:\\X") + forged;
+    } else if (value == QLatin1String("--adminfile")) {
+        const QString adminFile = m_temp->filePath(QStringLiteral("admin") + forged + QStringLiteral(".xml"));
+        QFile file(adminFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<AdminFile><Properties>");
+        file.close();
+        arguments << QStringLiteral("--adminfile") << adminFile;
+    } else {
+        temporaryFolder = m_temp->filePath(QStringLiteral("temp") + forged);
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        arguments << QStringLiteral("/qn");
+    }
+    const int exitCode = run(programPath(), arguments, temporaryFolder);
+    QVERIFY(exitCode != 0);
+
+    const QStringList logs = QDir(temporaryFolder).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile file(QDir(temporaryFolder).filePath(logs.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    QVERIFY2(log.contains(QStringLiteral("00:00:00[TID:1] Exit code: 0")), qPrintable(log));
+    // Line ends are CR LF; no other CR or LF stands anywhere.
+    QString withoutLineEnds = log;
+    withoutLineEnds.remove(QStringLiteral("\r\n"));
+    QVERIFY2(!withoutLineEnds.contains(QLatin1Char('\r')) && !withoutLineEnds.contains(QLatin1Char('\n')), qPrintable(log));
+    const QStringList exitLines = log.split(QStringLiteral("\r\n")).filter(QStringLiteral("Exit code:"));
+    int programLines = 0;
+    for (const QString &line : exitLines) {
+        if (QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d(\\[[DWCF]\\])?\\[TID:\\d+\\] Exit code: \\d+$")).match(line).hasMatch())
+            ++programLines;
+    }
+    QCOMPARE(programLines, 1);
+    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
 }
 
 QTEST_MAIN(TestProgram)
