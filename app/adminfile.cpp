@@ -1,5 +1,6 @@
 #include "app/adminfile.h"
 #include "common/logtext.h"
+#include "platform/securefile.h"
 
 #include "app/propertymask.h"
 #include "common/boundedxml.h"
@@ -48,7 +49,14 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
     // parse safely, leaves the document empty, and so unpublished.
     QDomDocument document;
     QString parseError;
-    if (file.open(QIODevice::ReadOnly))
+    // A FIFO or a device would block the reader or never end: only a regular file is
+    // opened. A file that cannot be opened says so and why before the publishing hint.
+    QString readError;
+    if (!Platform::SecureFile::isRegularFile(path, &readError))
+        parseError = readError;
+    else if (!file.open(QIODevice::ReadOnly))
+        parseError = file.errorString();
+    else
         BoundedXml::setContent(&document, &file, &parseError);
 
     qDebug() << "Loading configuration admin file:" << absolutePath;

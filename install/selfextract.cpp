@@ -101,6 +101,13 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
     // A failed first read is never repeated.
     m_tableRead = true;
 
+    // A FIFO or a device named as the program file would block the reader or never end.
+    QString notAFile;
+    if (!Platform::SecureFile::isRegularFile(m_programPath, &notAFile)) {
+        qCritical().noquote() << QStringLiteral("Cannot read the payload: %1").arg(LogText::escaped(notAFile));
+        m_tableUnusable = true;
+        return false;
+    }
     QFile program(m_programPath);
     if (!program.open(QIODevice::ReadOnly)) {
         qCritical() << "Cannot open" << m_programPath << "to read its payload:" << program.errorString();

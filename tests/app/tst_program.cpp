@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -54,12 +55,15 @@ private slots:
     void plantedPayloadFolder();
     void missingTemporaryFolderFallsBackToTheSystemOne();
     void outsideTextCannotForgeLogLines_data();
+    void inputsThatAreNoFilesAreRefused_data();
+    void inputsThatAreNoFilesAreRefused();
     void outsideTextCannotForgeLogLines();
 
 private:
     // Runs the program; returns its exit code. TMPDIR is the test's temporary folder
     // unless `temporaryFolder` names another.
-    int run(const QString &program, const QStringList &arguments, const QString &temporaryFolder = QString());
+    int run(const QString &program, const QStringList &arguments, const QString &temporaryFolder = QString(),
+            int timeoutMs = 60000);
     QString logText() const;
     // The first line of the log that holds the text; empty when none does.
     QString logLineWith(const QString &text) const;
@@ -80,7 +84,7 @@ void TestProgram::init()
     QVERIFY(m_temp->isValid());
 }
 
-int TestProgram::run(const QString &program, const QStringList &arguments, const QString &temporaryFolder)
+int TestProgram::run(const QString &program, const QStringList &arguments, const QString &temporaryFolder, int timeoutMs)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -91,7 +95,7 @@ int TestProgram::run(const QString &program, const QStringList &arguments, const
     // Whatever the program writes relative to its current directory stays in sight.
     process.setWorkingDirectory(m_temp->path());
     process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         return -1;
     }
@@ -532,6 +536,48 @@ void TestProgram::outsideTextCannotForgeLogLines()
     }
     QCOMPARE(programLines, 1);
     QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
+}
+
+void TestProgram::inputsThatAreNoFilesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "%1" stands for the input
+    QTest::addColumn<QString>("input");         // "fifo" or a device's path
+    QTest::addColumn<QString>("reason");
+
+    const QString pipe = QStringLiteral("is a pipe, not a regular file");
+    const QString device = QStringLiteral("is a device, not a regular file");
+    QTest::newRow("FIFO as --infile, listing") << QStringList{"--list", "--infile", "%1"} << "fifo" << pipe;
+    QTest::newRow("FIFO as --infile, extracting")
+        << QStringList{"--extract", "--infile", "%1", "--outdir", "out"} << "fifo" << pipe;
+    QTest::newRow("FIFO as --adminfile") << QStringList{"--adminfile", "%1"} << "fifo" << pipe;
+    QTest::newRow("device as --infile") << QStringList{"--list", "--infile", "%1"} << "/dev/null" << device;
+    QTest::newRow("device as --adminfile") << QStringList{"--adminfile", "%1"} << "/dev/null" << device;
+}
+
+// Nothing reads from a FIFO or a device as if it were a file: the run ends at once with a
+// clear reason instead of waiting for a writer that never comes.
+void TestProgram::inputsThatAreNoFilesAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, reason);
+
+    QString inputPath = input;
+    if (input == QLatin1String("fifo")) {
+        inputPath = m_temp->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(inputPath).constData(), 0600), 0);
+    }
+    arguments.replaceInStrings(QStringLiteral("%1"), inputPath);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^out$")), m_temp->filePath(QStringLiteral("out")));
+
+    QElapsedTimer timer;
+    timer.start();
+    const int exitCode = run(programPath(), arguments, QString(), 5000);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    const QString line = logLineWith(reason);
+    QVERIFY2(line.contains(inputPath), qPrintable(logText()));
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
 }
 
 QTEST_MAIN(TestProgram)
