@@ -4,6 +4,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -214,6 +216,7 @@ private slots:
     void damagedHive_data();
     void damagedHive();
     void damagedHiveIsUsableAfterRepair();
+    void readingGrowsLinearlyWithTheValuesOfAKey();
 
 private:
     QString hivePath(const QString &name) const
@@ -847,6 +850,41 @@ void TestRegistry::damagedHiveIsUsableAfterRepair()
     QCOMPARE(query(key.handle, QStringLiteral("V")).data, dword(5)); // the handle survived
     QCOMPARE(set(key.handle, QStringLiteral("W"), REG_DWORD, dword(6)), ERROR_SUCCESS);
     QVERIFY(readFile(hive).contains("\"W\"=dword:00000006"));
+}
+
+// The time to read a hive whose one key holds `count` values: the best of three reads.
+qint64 readTimeNs(const QString &hive, int count)
+{
+    QByteArray text = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software\\Big]\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Value" + QByteArray::number(i) + "\"=dword:00000001\n";
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // A new file each time, so that the next call reads it again.
+        replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
+        QElapsedTimer timer;
+        timer.start();
+        Key key;
+        if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_READ, key) != ERROR_SUCCESS
+            || query(key.handle, QStringLiteral("value%1").arg(count - 1)).data != dword(1))
+            return -1;
+        best = std::min(best, timer.nsecsElapsed());
+    }
+    return best;
+}
+
+void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    const qint64 small = readTimeNs(hive, 2000);
+    const qint64 large = readTimeNs(hive, 20000);
+    QVERIFY(small > 0);
+    QVERIFY(large > 0);
+    // Ten times the values: about ten times the time, far from the hundred of a scan per value.
+    const double ratio = double(large) / double(small);
+    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
+                                        .arg(small / 1e6)
+                                        .arg(large / 1e6)));
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
