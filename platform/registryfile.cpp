@@ -157,11 +157,27 @@ void RegistryFile::forgetContents()
     m_stamp = FileStamp();
 }
 
+QString RegistryFile::existingCopyOf(const QByteArray &contents) const
+{
+    const QFileInfo hive(m_path);
+    const QFileInfoList copies = hive.absoluteDir().entryInfoList(
+        {hive.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &copy : copies) {
+        if (copy.isSymLink() || copy.size() != contents.size())
+            continue;
+        QFile file(copy.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(contents.size() + 1) == contents)
+            return copy.absoluteFilePath();
+    }
+    return QString();
+}
+
 void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::ParseError &error)
 {
     const QString base = m_path + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString copyPath;
+    // Every process that meets the damage reports it; one copy per distinct content is enough.
+    QString copyPath = existingCopyOf(contents);
     for (int attempt = 1; attempt <= 100 && copyPath.isEmpty(); ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
         if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())

@@ -217,6 +217,8 @@ private slots:
     void damagedHive();
     void damagedHiveIsUsableAfterRepair();
     void readingGrowsLinearlyWithTheValuesOfAKey();
+    void damagedContentIsCopiedOncePerContent_data();
+    void damagedContentIsCopiedOncePerContent();
 
 private:
     QString hivePath(const QString &name) const
@@ -885,6 +887,40 @@ void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
                                         .arg(small / 1e6)
                                         .arg(large / 1e6)));
+}
+
+void TestRegistry::damagedContentIsCopiedOncePerContent_data()
+{
+    QTest::addColumn<QList<QByteArray>>("runs"); // the hive's contents in each run
+    QTest::addColumn<int>("copies");
+
+    const QByteArray broken = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software]\n\"A\"=\"abc\n";
+    const QByteArray otherwise = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software]\n\"B\"=word:1\n";
+    QTest::newRow("same damage three times") << QList<QByteArray>{broken, broken, broken} << 1;
+    QTest::newRow("two damages, one of them twice") << QList<QByteArray>{broken, otherwise, broken} << 2;
+}
+
+// Every process that meets a damaged hive reports it; a damage already kept is not copied again.
+void TestRegistry::damagedContentIsCopiedOncePerContent()
+{
+    QFETCH(QList<QByteArray>, runs);
+    QFETCH(int, copies);
+
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    for (const QByteArray &contents : runs) {
+        replaceFile(hive, contents);
+        int exitCode = -1;
+        QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), QStringLiteral("Software"), QStringLiteral("A")},
+                         &exitCode),
+                 QByteArray("error 1009"));
+    }
+    const QDir folder(m_machine->filePath(QStringLiteral("registry")));
+    const QStringList kept = folder.entryList({QStringLiteral("HKCU.reg.damaged-*")}, QDir::Files);
+    QCOMPARE(kept.size(), copies);
+    QSet<QByteArray> contents;
+    for (const QString &name : kept)
+        contents.insert(readFile(folder.filePath(name)));
+    QCOMPARE(contents.size(), copies);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)
