@@ -1,5 +1,8 @@
 #include "app/singleinstance.h"
+
 #include "common/logtext.h"
+#include "platform/securefile.h"
+#include "platform/temporaryfolder.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -7,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -14,6 +18,7 @@
 
 #include <limits>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,10 +26,31 @@ namespace {
 const QByteArray acknowledgement = QByteArrayLiteral("ack");
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_5_15;
 
-// "<temp>/<id>-u<uid>-<hash>": one name per id and user. The readable part keeps the
-// id's safe characters; the hash of the exact id keeps ids apart that read alike.
-QString serverPathFor(const QString &id)
+// The folder of this user's locks and sockets: "<temp>/Corrimand-u<uid>", made with mode
+// 0700 and used only when it is this user's own. The temporary folder may be shared with
+// other users, who could otherwise plant a lock and a socket of theirs under our name.
+// Empty when there is no such folder.
+QString privateFolder()
 {
+    const QString temp = Platform::TemporaryFolder::path();
+    if (temp.isEmpty())
+        return QString();
+    const QString name = QStringLiteral("Corrimand-u") + QString::number(::geteuid());
+    QString error;
+    if (!Platform::SecureFile::makeFolders(temp, name, Platform::SecureFile::FolderAccess::Private, &error)) {
+        qWarning().noquote() << QStringLiteral("Cannot use the folder for the single instance lock: %1")
+                                    .arg(LogText::escaped(error));
+        return QString();
+    }
+    return temp + QLatin1Char('/') + name;
+}
+
+// "<private folder>/<id>-<hash>": one name per id. The readable part keeps the id's safe
+// characters; the hash of the exact id keeps ids apart that read alike.
+QString serverPathFor(const QString &folder, const QString &id)
+{
+    if (folder.isEmpty())
+        return QString();
     QString readable = id.left(32);
     for (QChar &c : readable) {
         const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
@@ -34,8 +60,16 @@ QString serverPathFor(const QString &id)
             c = QLatin1Char('_');
     }
     const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return QDir::tempPath() + QLatin1Char('/') + readable + QLatin1String("-u") + QString::number(::getuid())
-           + QLatin1Char('-') + QString::fromLatin1(hash);
+    return folder + QLatin1Char('/') + readable + QLatin1Char('-') + QString::fromLatin1(hash);
+}
+
+// Whatever stands at the path belongs to this user (or nothing stands there).
+bool isMineOrMissing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 int remainingMs(const QDeadlineTimer &deadline)
@@ -48,19 +82,24 @@ int remainingMs(const QDeadlineTimer &deadline)
 CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
-    , m_serverName(serverPathFor(id))
+    , m_serverName(serverPathFor(privateFolder(), id))
     , m_lock(m_serverName + QLatin1String(".lock"))
 {
     // A live instance keeps its lock however long it runs; the lock of a process that
     // is gone is taken over by QLockFile itself.
     m_lock.setStaleLockTime(0);
-    // Qt reports no temporary folder when the one configured does not exist.
-    const bool hasTempFolder = !QDir::tempPath().isEmpty();
-    if (hasTempFolder && m_lock.tryLock(0)) {
+    // Without a private folder there is no lock; a lock that is not this user's is never
+    // taken for a running instance of ours.
+    const bool hasFolder = !m_serverName.isEmpty();
+    const QString lockPath = m_serverName + QLatin1String(".lock");
+    if (hasFolder && !isMineOrMissing(lockPath))
+        QFile::remove(lockPath);
+    const bool usable = hasFolder && isMineOrMissing(lockPath);
+    if (usable && m_lock.tryLock(0)) {
         listen();
         return;
     }
-    if (hasTempFolder && m_lock.error() == QLockFile::LockFailedError) {
+    if (usable && m_lock.error() == QLockFile::LockFailedError) {
         m_running = true;
         return;
     }
@@ -126,6 +165,9 @@ bool CSingleInstance::sendMessage(const QString &message, int timeoutMs)
     if (!m_running)
         return false;
 
+    // Only an instance of this user's own is sent anything.
+    if (!isMineOrMissing(m_serverName))
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The other instance may hold its lock but not listen yet: try again until the time is up.

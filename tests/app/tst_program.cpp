@@ -6,6 +6,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,6 +60,8 @@ private slots:
     void missingTemporaryFolderFallsBackToTheSystemOne();
     void outsideTextCannotForgeLogLines_data();
     void inputsThatAreNoFilesAreRefused_data();
+    void strangersLockIsNotOurs_data();
+    void strangersLockIsNotOurs();
     void inputsThatAreNoFilesAreRefused();
     void outsideTextCannotForgeLogLines();
 
@@ -578,6 +584,78 @@ void TestProgram::inputsThatAreNoFilesAreRefused()
     const QString line = logLineWith(reason);
     QVERIFY2(line.contains(inputPath), qPrintable(logText()));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
+}
+
+void TestProgram::strangersLockIsNotOurs_data()
+{
+    QTest::addColumn<bool>("withSocket");
+
+    QTest::newRow("another user's lock") << false;
+    QTest::newRow("another user's lock and answering socket") << true;
+}
+
+// Another local user can put a lock and a socket into a shared temporary folder under the
+// names an instance of ours would use: they stand for no instance of this user's.
+void TestProgram::strangersLockIsNotOurs()
+{
+    QFETCH(bool, withSocket);
+    if (::geteuid() != 0)
+        QSKIP("handing files to another user needs root");
+
+    const QString id = QStringLiteral("Corrimand_1_0_0_1");
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QStringList names{id + QStringLiteral("-u") + QString::number(::geteuid()) + QLatin1Char('-') + hash,
+                            id + QLatin1Char('-') + hash,
+                            QStringLiteral("Corrimand-u%1/").arg(::geteuid()) + id + QLatin1Char('-') + hash};
+    QVERIFY(QDir().mkpath(m_temp->filePath(QStringLiteral("Corrimand-u%1").arg(::geteuid()))));
+    QCOMPARE(::chown(QFile::encodeName(m_temp->filePath(QStringLiteral("Corrimand-u%1").arg(::geteuid()))).constData(), 4242, 4242), 0);
+    // Each lock is held by a live process (this one) and handed to another user; each
+    // socket answers every message as a running instance would.
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    std::vector<std::unique_ptr<QLocalServer>> servers;
+    int answered = 0;
+    for (const QString &name : names) {
+        const QString path = m_temp->filePath(name);
+        locks.push_back(std::make_unique<QLockFile>(path + QStringLiteral(".lock")));
+        QVERIFY(locks.back()->tryLock(0));
+        QCOMPARE(::chown(QFile::encodeName(path + QStringLiteral(".lock")).constData(), 4242, 4242), 0);
+        if (!withSocket)
+            continue;
+        servers.push_back(std::make_unique<QLocalServer>());
+        QLocalServer *server = servers.back().get();
+        QVERIFY(server->listen(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+        connect(server, &QLocalServer::newConnection, server, [server, &answered] {
+            while (QLocalSocket *socket = server->nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [socket, &answered] {
+                    socket->readAll();
+                    socket->write("ack");
+                    socket->flush();
+                    ++answered;
+                });
+            }
+        });
+    }
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(m_temp->path());
+    QElapsedTimer timer;
+    timer.start();
+    run.start(programPath(), {QStringLiteral("/qn")});
+    QTRY_COMPARE_WITH_TIMEOUT(run.state(), QProcess::NotRunning, 30000);
+
+    QCOMPARE(run.exitCode(), exitStatusOf(1603));
+    QCOMPARE(answered, 0);
+    // No wait for an answer from a stranger's socket either.
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    const QString log = logText();
+    QVERIFY(!log.contains(QStringLiteral("Another instance is running")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 1603")));
 }
 
 QTEST_MAIN(TestProgram)
