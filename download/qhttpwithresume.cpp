@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -50,19 +51,33 @@ QString chompLine(QByteArray line)
     return QString::fromUtf8(line);
 }
 
+// Four short lines: an ETag, a URL, a size and a date. A larger file is no state file of
+// ours; reading it whole could cost any amount of memory.
+constexpr qint64 MaxStateFileSize = 128 * 1024;
+
 StoredState readStateFile(const QString &path)
 {
     StoredState state;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return state;
+    // A FIFO would block the reader; a link or an oversized file is damaged. A damaged
+    // state starts the download afresh.
+    if (info.isSymLink() || !info.isFile() || info.size() > MaxStateFileSize) {
+        qWarning().noquote() << QStringLiteral("The download state file %1 is damaged; the download starts afresh.")
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(path)));
+        return state;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return state;
-    state.eTag = chompLine(file.readLine()).toUtf8();
-    state.url = chompLine(file.readLine());
+    state.eTag = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
+    state.url = chompLine(file.readLine(MaxStateFileSize));
     bool ok = false;
-    state.size = chompLine(file.readLine()).toLongLong(&ok, 10);
+    state.size = chompLine(file.readLine(MaxStateFileSize)).toLongLong(&ok, 10);
     if (!ok)
         state.size = 0;
-    state.lastModified = chompLine(file.readLine()).toUtf8();
+    state.lastModified = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
     return state;
 }
 

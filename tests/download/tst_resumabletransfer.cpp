@@ -117,6 +117,8 @@ private slots:
     void init();
 
     void freshDownload();
+    void oversizedStateFileStartsAfresh_data();
+    void oversizedStateFileStartsAfresh();
     void resumeAfterBrokenConnection_data();
     void resumeAfterBrokenConnection();
     void changedResourceRestartsOn200();
@@ -201,6 +203,57 @@ void TestResumableTransfer::freshDownload()
              QByteArray("Mozilla/5.0 (quorvex_QNetworkAccessManager, like Gecko)"));
     QVERIFY(!request.hasHeader("Range"));
     QVERIFY(!request.hasHeader("If-None-Match"));
+}
+
+void TestResumableTransfer::oversizedStateFileStartsAfresh_data()
+{
+    QTest::addColumn<int>("junkBytes");
+    QTest::addColumn<bool>("oneLine"); // the junk continues the first line, else follows the state
+
+    QTest::newRow("a valid state followed by 200 KB") << 200000 << false;
+    QTest::newRow("50 MB on the first line") << 50000000 << true;
+}
+
+// A state file larger than any state can be is damaged: the download starts afresh, and
+// reading it costs no more memory than a state file.
+void TestResumableTransfer::oversizedStateFileStartsAfresh()
+{
+    QFETCH(int, junkBytes);
+    QFETCH(bool, oneLine);
+
+    TestHttpServer server;
+    const QString path = QStringLiteral("/file.bin");
+    const QByteArray data = content(50000);
+    server.addResource(path, data);
+    const QUrl url = server.url(path);
+    const QByteArray validState = server.eTag(path) + '\n' + url.toEncoded() + '\n'
+        + QByteArray::number(data.size()) + "\n\n";
+    {
+        QFile file(state());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!oneLine)
+            file.write(validState);
+        const QByteArray block(1 << 20, 'e');
+        for (qint64 left = junkBytes; left > 0; left -= block.size())
+            file.write(block.constData(), qMin<qint64>(left, block.size()));
+        if (oneLine)
+            file.write("\n" + validState.mid(validState.indexOf('\n') + 1));
+    }
+    QVERIFY(writeFile(part(), data.left(1000)));
+
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const qint64 before = usage.ru_maxrss;
+    QHttpWithResume transfer;
+    const Finish finish = get(transfer, url, target());
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY(finish.finished);
+    QVERIFY(!finish.error);
+    QVERIFY(readFile(target()) == data);
+    QVERIFY(!server.lastRequest().hasHeader("Range"));
+    QVERIFY(QFileInfo(state()).size() < 1000);
+    const qint64 grownKiB = usage.ru_maxrss - before;
+    QVERIFY2(grownKiB < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
 }
 
 void TestResumableTransfer::resumeAfterBrokenConnection_data()
