@@ -13,6 +13,7 @@
 #include "app/wizardsizer.h"
 #include "common/preferences.h"
 #include "download/proxyfactory.h"
+#include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
 #include "platform/winprocess.h"
@@ -281,7 +282,7 @@ QDir CCorrimand::tempFolder()
     if (m_tempFolder.path() == QLatin1String(".")) {
         QString versionTag = m_productVersion;
         versionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
-        m_tempFolder.setPath(QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag);
+        m_tempFolder.setPath(Platform::TemporaryFolder::path() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag);
     }
     return m_tempFolder;
 }
