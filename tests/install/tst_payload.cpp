@@ -213,6 +213,7 @@ private slots:
     void singletonLifecycle();
 
     void writerNeverDeletesItsInputs();
+    void writerNeverWritesThroughALinkAtItsOutput();
     void failedWriteLeavesNoPartialOutput_data();
     void failedWriteLeavesNoPartialOutput();
     void compressionThreadSignalsItsResult();
@@ -1065,6 +1066,26 @@ void PayloadTest::writerNeverDeletesItsInputs()
     writeFile(path("blocker"), "file");
     QVERIFY(!writer.compress(sources, path("blocker/out")));
     QVERIFY(writer.lastError().startsWith("Failed to copy"));
+}
+
+void PayloadTest::writerNeverWritesThroughALinkAtItsOutput()
+{
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    QVERIFY(QFile::setPermissions(path("program"), QFile::permissions(path("program")) | QFileDevice::ExeOwner));
+    writeFile(path("packages/a.txt"), "a");
+    writeFile(path("victim"), "someone else's file");
+    QVERIFY(QFile::link(path("victim"), path("out")));
+
+    CSelfExtract writer(path("program"));
+    QVERIFY(writer.compress({CSelfExtract::PayloadSource(QFileInfo(path("packages")))}, path("out")));
+    QCOMPARE(readFile(path("victim")), QByteArray("someone else's file"));
+    QVERIFY(!QFileInfo(path("out")).isSymLink());
+    QVERIFY(QFileInfo(path("out")).isExecutable());
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"a.txt"}));
 }
 
 void PayloadTest::failedWriteLeavesNoPartialOutput_data()
