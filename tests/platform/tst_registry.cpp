@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <ctime>
 #include <limits>
 #include <memory>
 #include <fcntl.h>
@@ -854,34 +855,52 @@ void TestRegistry::damagedHiveIsUsableAfterRepair()
     QVERIFY(readFile(hive).contains("\"W\"=dword:00000006"));
 }
 
-// The time to read a hive whose one key holds `count` values: the best of three reads.
-qint64 readTimeNs(const QString &hive, int count)
+// This thread's processor time: unlike the wall clock, other processes running
+// beside the test do not add to it.
+qint64 threadCpuNs()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QByteArray hiveWithValues(int count)
 {
     QByteArray text = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software\\Big]\n";
     for (int i = 0; i < count; ++i)
         text += "\"Value" + QByteArray::number(i) + "\"=dword:00000001\n";
-    qint64 best = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // A new file each time, so that the next call reads it again.
-        replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
-        QElapsedTimer timer;
-        timer.start();
-        Key key;
-        if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_READ, key) != ERROR_SUCCESS
-            || query(key.handle, QStringLiteral("value%1").arg(count - 1)).data != dword(1))
-            return -1;
-        best = std::min(best, timer.nsecsElapsed());
-    }
-    return best;
+    return text;
+}
+
+// The processor time to read the hive and find its last value; -1 when that fails.
+qint64 readTimeNs(const QString &hive, const QByteArray &text, int count, int attempt)
+{
+    // A new file each time, so that the next call reads it again.
+    replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
+    const qint64 start = threadCpuNs();
+    Key key;
+    if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_READ, key) != ERROR_SUCCESS
+        || query(key.handle, QStringLiteral("value%1").arg(count - 1)).data != dword(1))
+        return -1;
+    return threadCpuNs() - start;
 }
 
 void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
 {
     const QString hive = hivePath(QStringLiteral("HKCU.reg"));
-    const qint64 small = readTimeNs(hive, 2000);
-    const qint64 large = readTimeNs(hive, 20000);
-    QVERIFY(small > 0);
-    QVERIFY(large > 0);
+    const QByteArray smallHive = hiveWithValues(2000);
+    const QByteArray largeHive = hiveWithValues(20000);
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    // The best of five each, taken in turns so that both sizes meet the same conditions.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 smallTime = readTimeNs(hive, smallHive, 2000, attempt);
+        const qint64 largeTime = readTimeNs(hive, largeHive, 20000, attempt);
+        QVERIFY(smallTime > 0);
+        QVERIFY(largeTime > 0);
+        small = std::min(small, smallTime);
+        large = std::min(large, largeTime);
+    }
     // Ten times the values: about ten times the time, far from the hundred of a scan per value.
     const double ratio = double(large) / double(small);
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
