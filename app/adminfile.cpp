@@ -1,4 +1,6 @@
 #include "app/adminfile.h"
+#include "common/logtext.h"
+#include "platform/securefile.h"
 
 #include "common/boundedxml.h"
 #include "common/propertymask.h"
@@ -47,12 +49,20 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
     // parse safely, leaves the document empty, and so unpublished.
     QDomDocument document;
     QString parseError;
-    if (file.open(QIODevice::ReadOnly))
+    // A FIFO or a device would block the reader or never end: only a regular file is
+    // opened. A file that cannot be opened says so and why before the publishing hint.
+    QString readError;
+    if (!Platform::SecureFile::isRegularFile(path, &readError))
+        parseError = readError;
+    else if (!file.open(QIODevice::ReadOnly))
+        parseError = file.errorString();
+    else
         BoundedXml::setContent(&document, &file, &parseError);
 
     qDebug() << "Loading configuration admin file:" << absolutePath;
     if (!parseError.isEmpty())
-        qWarning().noquote() << QStringLiteral("Admin File \"%1\" cannot be read: %2").arg(path, parseError);
+        qWarning().noquote() << QStringLiteral("Admin File \"%1\" cannot be read: %2")
+                                    .arg(LogText::escaped(path), LogText::escaped(parseError));
 
     bool published = false;
     const QDomNode container = document.documentElement().firstChild();

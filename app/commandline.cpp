@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "common/logtext.h"
 
 #include "common/propertymask.h"
 
@@ -39,7 +40,8 @@ bool CCommandLine::apply(const QStringList &arguments, CStartupState &state)
         // without the admin file), so the command line is refused.
         auto takeValue = [&](QString &target) {
             if (!hasNext) {
-                qCritical().noquote() << QStringLiteral("Invalid command line: the switch %1 has no value.").arg(argument);
+                qCritical().noquote() << QStringLiteral("Invalid command line: the switch %1 has no value.")
+                                             .arg(LogText::escaped(argument));
                 complete = false;
                 return false;
             }

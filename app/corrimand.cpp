@@ -1,4 +1,5 @@
 #include "app/corrimand.h"
+#include "common/logtext.h"
 
 #include "app/installermutexwait.h"
 #include "app/installingpage.h"
@@ -24,6 +25,7 @@
 #include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
 #include "platform/hostlookup.h"
+#include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
 #include "platform/winmembership.h"
@@ -279,7 +281,7 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
                     return product->getFieldName() == name && isSelectedForInstallation(product);
                 });
             if (deselectsSelectedProduct) {
-                qDebug().noquote() << "Refusing to setField on" << name
+                qDebug().noquote() << "Refusing to setField on" << LogText::escaped(name)
                                    << "because it would force the product to not be upgraded.";
                 continue;
             }
@@ -288,10 +290,11 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
         QVariant newValue;
         if (getField(name).type() == QVariant::Bool) {
             const bool on = value == QLatin1String("1") || value == QLatin1String("true");
-            qDebug().noquote() << "SETFIELD (as Boolean):" << name << ":" << on;
+            qDebug().noquote() << "SETFIELD (as Boolean):" << LogText::escaped(name) << ":" << on;
             newValue = on;
         } else {
-            qDebug().noquote() << "SETFIELD (as string):" << name << ":" << maskedPropertyValue(name, value);
+            qDebug().noquote() << "SETFIELD (as string):" << LogText::escaped(name) << ":"
+                               << LogText::escaped(maskedPropertyValue(name, value));
             newValue = value;
         }
         setField(name, newValue);
@@ -558,7 +561,7 @@ void CCorrimand::registerResume()
     for (int i = 0; i + 1 < properties.size(); i += 2)
         loggedProperties << properties.at(i) << maskedPropertyValue(properties.at(i), properties.at(i + 1));
     QDebug line = qDebug().noquote();
-    line << "RunOnce:" << command;
+    line << "RunOnce:" << LogText::escaped(command);
     line.quote() << loggedProperties;
 
     if (m_dryRun)

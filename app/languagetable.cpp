@@ -1,4 +1,5 @@
 #include "app/languagetable.h"
+#include "common/logtext.h"
 
 #include <QDebug>
 #include <QDomDocument>
@@ -97,7 +98,7 @@ bool languageFromLocaleName(const QString &localeName, QString &code)
         return false;
 
     code = found;
-    qDebug("system locale: %s", qPrintable(code));
+    qDebug("system locale: %s", qPrintable(LogText::escaped(code)));
     return true;
 }
 

@@ -9,12 +9,15 @@
 #include "app/singleinstance.h"
 #include "app/startupstate.h"
 #include "app/uilanguage.h"
+#include "app/wizardassembly.h"
 #include "app/wrapperfolder.h"
 #include "common/exitcodes.h"
-#include "app/wizardassembly.h"
+#include "common/logtext.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
 #include "install/selfextract.h"
+#include "platform/securefile.h"
+#include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 
@@ -48,9 +51,34 @@ struct PreferencesGuard
 
 QString defaultPayloadFolder(const QString &productVersionTag)
 {
-    const QString folder = QDir(WrapperFolder::path(productVersionTag)).absolutePath();
-    qDebug().noquote() << "Temp path: " + folder;
+    const QString path = WrapperFolder::path(productVersionTag);
+    // Without a temporary folder the name would start at the file-system root.
+    if (path.isEmpty()) {
+        qCritical() << "There is no temporary folder to hold the payload.";
+        return QString();
+    }
+    const QString folder = QDir(path).absolutePath();
+    qDebug().noquote() << "Temp path: " + LogText::escaped(folder);
     return folder;
+}
+
+// The default payload folder lies in the temporary folder, which other local users may
+// share: it and its parent are made private to this user, and a folder of someone else's
+// (or a link planted at its place) is never used.
+bool prepareDefaultPayloadFolder(const QString &folder)
+{
+    QString error;
+    const QString temp = Platform::TemporaryFolder::path();
+    if (folder.isEmpty() || temp.isEmpty()) {
+        error = QStringLiteral("there is no temporary folder.");
+    } else {
+        const QString relative = QDir(temp).relativeFilePath(folder);
+        if (Platform::SecureFile::makeFolders(temp, relative, Platform::SecureFile::FolderAccess::Private, &error))
+            return true;
+    }
+    qCritical().noquote() << QStringLiteral("Cannot use the payload folder \"%1\": %2")
+                                 .arg(LogText::escaped(QDir::toNativeSeparators(folder)), LogText::escaped(error));
+    return false;
 }
 
 // The admin file: one named by "--adminfile" must read, one beside the program may.
@@ -61,7 +89,7 @@ bool applyAdminFile(CStartupState &state)
 
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("adminFile.xml"));
     if (QFileInfo(besideProgram).isFile()) {
-        qDebug().noquote() << "Reading Admin File:" << besideProgram;
+        qDebug().noquote() << "Reading Admin File:" << LogText::escaped(besideProgram);
         if (loadAdminFile(besideProgram, state.propertyMap))
             state.uiLevel = UiLevel::Basic;
     }
@@ -77,7 +105,7 @@ bool mapPayloadFolder(CStartupState &state)
     const QString localFolder = Platform::WindowsPath::toLocal(state.payloadFolder);
     if (localFolder.isEmpty()) {
         qCritical().noquote() << QStringLiteral("Invalid command line: the payload folder \"%1\" is not on this machine.")
-                                     .arg(state.payloadFolder);
+                                     .arg(LogText::escaped(state.payloadFolder));
         return false;
     }
     state.payloadFolder = localFolder;
@@ -95,7 +123,7 @@ int finish(int exitCode)
 // "--list": the payload table, one line per entry.
 int listPayload(const QString &archivePath)
 {
-    qDebug().noquote() << QStringLiteral("Contents of ") + archivePath + QLatin1Char(':');
+    qDebug().noquote() << QStringLiteral("Contents of ") + LogText::escaped(archivePath) + QLatin1Char(':');
     QList<CSelfExtract::FileEntry> entries;
     if (!CSelfExtract::instance()->readFileList(entries))
         return ExitCode::Failure;
@@ -150,7 +178,7 @@ void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
     QStringList names;
     for (const CSelfExtract::FileEntry &entry : qAsConst(entries))
         names.append(entry.name);
-    removeExtractedPayload(names, state.payloadFolder, QDir::tempPath(), {state.resume, state.outdirGiven});
+    removeExtractedPayload(names, state.payloadFolder, Platform::TemporaryFolder::path(), {state.resume, state.outdirGiven});
 }
 
 // The payload reader lives from here to the end of main, whichever way main ends.
@@ -165,6 +193,8 @@ struct PayloadReaderGuard
 int main(int argc, char *argv[])
 {
     chooseOffscreenWithoutDisplay();
+    // Before Qt asks for its temporary or runtime folder: one folder for the whole run.
+    const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();
     QApplication application(argc, argv);
 
     // 1-2: Windows must never restart us by itself; OpenSSL must not read a config file.
@@ -182,6 +212,9 @@ int main(int argc, char *argv[])
     CSessionLog sessionLog(productVersion);
     sessionLog.open();
     CSessionLog::writeBanner(productVersion);
+    if (!missingTemporaryFolder.isEmpty())
+        qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
+                                    .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());
 
     // 8: a second start only brings the first one to the front.
     if (singleInstance.isRunning()) {
@@ -198,8 +231,12 @@ int main(int argc, char *argv[])
     CStartupState state;
     languageFromSystemLocale(state.language);
     state.archivePath = QCoreApplication::applicationFilePath();
-    state.payloadFolder = defaultPayloadFolder(productVersionTag);
-    if (!CCommandLine::apply(QCoreApplication::arguments(), state) || !mapPayloadFolder(state))
+    const QString defaultFolder = defaultPayloadFolder(productVersionTag);
+    state.payloadFolder = defaultFolder;
+    if (!CCommandLine::apply(QCoreApplication::arguments(), state))
+        return finish(ExitCode::InvalidCommandLine);
+    const bool usesDefaultFolder = state.payloadFolder == defaultFolder;
+    if (!usesDefaultFolder && !mapPayloadFolder(state))
         return finish(ExitCode::InvalidCommandLine);
 
     // 11: an admin file named on the command line that cannot be read ends the run.
@@ -219,13 +256,19 @@ int main(int argc, char *argv[])
     PayloadReaderGuard payloadReader(state.archivePath);
     if (state.listMode)
         return finish(listPayload(state.archivePath));
-    if (state.extractMode)
+    if (state.extractMode) {
+        if (usesDefaultFolder && !prepareDefaultPayloadFolder(state.payloadFolder))
+            return finish(ExitCode::ProductFailed);
         return finish(extractPayload(state));
+    }
 
     // 16, 18: the translation of the chosen language, for the rest of the run.
     UiLanguage uiLanguage(state.language);
-    // 17: packages laid out beside the program.
+    // 17: packages laid out beside the program; otherwise the payload goes to the default
+    // folder, which must be this user's own.
     applyLayoutMode(state);
+    if (usesDefaultFolder && !state.layoutMode && !prepareDefaultPayloadFolder(state.payloadFolder))
+        return finish(ExitCode::ProductFailed);
 
     int exitCode = ExitCode::Success;
     {

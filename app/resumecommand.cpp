@@ -1,4 +1,5 @@
 #include "app/resumecommand.h"
+#include "common/logtext.h"
 
 #include "common/uilevel.h"
 
@@ -8,7 +9,8 @@ QString CResumeCommand::build(const QString &programPath, const QString &languag
                               const QString &payloadFolder)
 {
     if (programPath.contains(QLatin1Char('"'))) {
-        qWarning().noquote() << "No resume command: the program path holds a double quote:" << programPath;
+        qWarning().noquote() << "No resume command: the program path holds a double quote:"
+                             << LogText::escaped(programPath);
         return QString();
     }
 

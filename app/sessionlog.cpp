@@ -1,5 +1,7 @@
 #include "app/sessionlog.h"
 
+#include "common/logtext.h"
+#include "platform/securefile.h"
 #include "platform/winbase.h"
 #include "platform/winthread.h"
 
@@ -87,13 +89,18 @@ bool CSessionLog::open()
     if (isOpen())
         return true;
 
-    m_file.setFileName(m_fileName);
     // Qt reports no temporary folder when the one configured does not exist; the name
     // would then point at the root folder. Append: a second run started in the same
-    // second continues the same file.
-    if (!m_hasTempFolder || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // second continues the same file. The temporary folder may be shared: a link or
+    // another user's file at the name is replaced, never written through.
+    QString error;
+    if (!m_hasTempFolder
+        || !Platform::SecureFile::openForWriting(m_file, m_fileName, Platform::SecureFile::WriteMode::Append, &error,
+                                                 true)) {
         qDebug().noquote() << QStringLiteral("Error opening log file '%1'. All debug output redirected to console.")
-                                  .arg(m_fileName);
+                                  .arg(LogText::escaped(m_fileName));
+        if (!error.isEmpty())
+            qDebug().noquote() << LogText::escaped(error);
         return false;
     }
 
@@ -165,7 +172,7 @@ void CSessionLog::writeBanner(const QString &productVersion)
     logLine(QStringLiteral("      Wrapper Session Start"));
     logLine(QStringLiteral("     ") + nowForBanner());
     logLine(stars);
-    logLine(QStringLiteral("Running Wrapper: ") + QString::fromUtf16(programPath));
+    logLine(QStringLiteral("Running Wrapper: ") + LogText::escaped(QString::fromUtf16(programPath)));
 }
 
 void CSessionLog::writeFooter()

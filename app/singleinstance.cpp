@@ -1,5 +1,8 @@
 #include "app/singleinstance.h"
 
+#include "common/logtext.h"
+#include "platform/securefile.h"
+#include "platform/temporaryfolder.h"
 #include "platform/useridentity.h"
 
 #include <QByteArray>
@@ -8,6 +11,7 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -20,10 +24,31 @@ namespace {
 const QByteArray acknowledgement = QByteArrayLiteral("ack");
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_5_15;
 
-// "<temp>/<id>-u<uid>-<hash>": one name per id and user. The readable part keeps the
-// id's safe characters; the hash of the exact id keeps ids apart that read alike.
-QString serverPathFor(const QString &id)
+// The folder of this user's locks and sockets: "<temp>/Corrimand-u<uid>", made with mode
+// 0700 and used only when it is this user's own. The temporary folder may be shared with
+// other users, who could otherwise plant a lock and a socket of theirs under our name.
+// Empty when there is no such folder.
+QString privateFolder()
 {
+    const QString temp = Platform::TemporaryFolder::path();
+    if (temp.isEmpty())
+        return QString();
+    const QString name = QStringLiteral("Corrimand-u") + Platform::localAccountId();
+    QString error;
+    if (!Platform::SecureFile::makeFolders(temp, name, Platform::SecureFile::FolderAccess::Private, &error)) {
+        qWarning().noquote() << QStringLiteral("Cannot use the folder for the single instance lock: %1")
+                                    .arg(LogText::escaped(error));
+        return QString();
+    }
+    return temp + QLatin1Char('/') + name;
+}
+
+// "<private folder>/<id>-<hash>": one name per id. The readable part keeps the id's safe
+// characters; the hash of the exact id keeps ids apart that read alike.
+QString serverPathFor(const QString &folder, const QString &id)
+{
+    if (folder.isEmpty())
+        return QString();
     QString readable = id.left(32);
     for (QChar &c : readable) {
         const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
@@ -33,8 +58,7 @@ QString serverPathFor(const QString &id)
             c = QLatin1Char('_');
     }
     const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return QDir::tempPath() + QLatin1Char('/') + readable + QLatin1String("-u") + Platform::localAccountId()
-           + QLatin1Char('-') + QString::fromLatin1(hash);
+    return folder + QLatin1Char('/') + readable + QLatin1Char('-') + QString::fromLatin1(hash);
 }
 
 int remainingMs(const QDeadlineTimer &deadline)
@@ -47,24 +71,29 @@ int remainingMs(const QDeadlineTimer &deadline)
 CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
-    , m_serverName(serverPathFor(id))
+    , m_serverName(serverPathFor(privateFolder(), id))
     , m_lock(m_serverName + QLatin1String(".lock"))
 {
     // A live instance keeps its lock however long it runs; the lock of a process that
     // is gone is taken over by QLockFile itself.
     m_lock.setStaleLockTime(0);
-    // Qt reports no temporary folder when the one configured does not exist.
-    const bool hasTempFolder = !QDir::tempPath().isEmpty();
-    if (hasTempFolder && m_lock.tryLock(0)) {
+    // Without a private folder there is no lock; a lock that is not this user's is never
+    // taken for a running instance of ours.
+    const bool hasFolder = !m_serverName.isEmpty();
+    const QString lockPath = m_serverName + QLatin1String(".lock");
+    if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath))
+        QFile::remove(lockPath);
+    const bool usable = hasFolder && Platform::SecureFile::isOwnEntryOrMissing(lockPath);
+    if (usable && m_lock.tryLock(0)) {
         listen();
         return;
     }
-    if (hasTempFolder && m_lock.error() == QLockFile::LockFailedError) {
+    if (usable && m_lock.error() == QLockFile::LockFailedError) {
         m_running = true;
         return;
     }
     qWarning().noquote() << QStringLiteral("Cannot create the single instance lock %1; running without it.")
-                                .arg(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock")));
+                                .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock"))));
 }
 
 CSingleInstance::~CSingleInstance()
@@ -91,7 +120,7 @@ void CSingleInstance::listen()
     QLocalServer::removeServer(m_serverName);
     if (!m_server->listen(m_serverName)) {
         qWarning().noquote() << QStringLiteral("Cannot listen for other instances on %1: %2")
-                                    .arg(QDir::toNativeSeparators(m_serverName), m_server->errorString());
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)), LogText::escaped(m_server->errorString()));
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::acceptConnections);
@@ -125,6 +154,9 @@ bool CSingleInstance::sendMessage(const QString &message, int timeoutMs)
     if (!m_running)
         return false;
 
+    // Only an instance of this user's own is sent anything.
+    if (!Platform::SecureFile::isOwnEntryOrMissing(m_serverName))
+        return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The other instance may hold its lock but not listen yet: try again until the time is up.

@@ -11,4 +11,7 @@ public:
     // Failure creates fallbackFolder with its parents and returns its absolute path, or
     // folder unchanged when that cannot be created either.
     static QString writableFolder(const QString &folder, const QString &fallbackFolder);
+
+private:
+    static bool makeFallback(const QString &folder);
 };

@@ -1,6 +1,6 @@
 #include "app/wrapperfolder.h"
 
-#include <QDir>
+#include "platform/temporaryfolder.h"
 
 QString WrapperFolder::versionTag(const QString &version)
 {
@@ -11,5 +11,8 @@ QString WrapperFolder::versionTag(const QString &version)
 
 QString WrapperFolder::path(const QString &versionTag)
 {
-    return QDir::tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag;
+    const QString temp = Platform::TemporaryFolder::path();
+    if (temp.isEmpty())
+        return QString();
+    return temp + QStringLiteral("/ZeltoCorrimand/Wrapper_") + versionTag;
 }

@@ -1,12 +1,15 @@
 #include "download/qhttpwithresume.h"
 
 #include "download/hashtype.h"
+#include "common/logtext.h"
+#include "platform/securefile.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -48,20 +51,40 @@ QString chompLine(QByteArray line)
     return QString::fromUtf8(line);
 }
 
+// Four short lines: an ETag, a URL, a size and a date. A larger file is no state file of
+// ours; reading it whole could cost any amount of memory.
+constexpr qint64 MaxStateFileSize = 128 * 1024;
+
 StoredState readStateFile(const QString &path)
 {
     StoredState state;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return state;
+    // A FIFO would block the reader; a link or an oversized file is damaged. A damaged
+    // state starts the download afresh.
+    if (info.isSymLink() || !info.isFile() || info.size() > MaxStateFileSize) {
+        qWarning().noquote() << QStringLiteral("The download state file %1 is damaged; the download starts afresh.")
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(path)));
+        return state;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return state;
-    state.eTag = chompLine(file.readLine()).toUtf8();
-    state.url = chompLine(file.readLine());
+    state.eTag = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
+    state.url = chompLine(file.readLine(MaxStateFileSize));
     bool ok = false;
-    state.size = chompLine(file.readLine()).toLongLong(&ok, 10);
+    state.size = chompLine(file.readLine(MaxStateFileSize)).toLongLong(&ok, 10);
     if (!ok)
         state.size = 0;
-    state.lastModified = chompLine(file.readLine()).toUtf8();
+    state.lastModified = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
     return state;
+}
+
+// The part file is opened by descriptor and knows no name of its own.
+QString partPathOf(const TransferState &state)
+{
+    return state.targetPath + QStringLiteral(".part");
 }
 
 QString withoutPassword(const QUrl &url)
@@ -176,9 +199,12 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
     }
 
     // Unbuffered, so that a failed write (a full disk) shows at once.
-    auto partFile = std::make_shared<QFile>(partPath);
-    if (!partFile->open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    auto partFile = std::make_shared<QFile>();
+    QString openError;
+    if (!Platform::SecureFile::openForWriting(*partFile, partPath, Platform::SecureFile::WriteMode::Keep, &openError)) {
+        qWarning().noquote() << LogText::escaped(openError);
         return failBeforeSending(tr("Unable to open %1 for writing.").arg(partPath));
+    }
 
     QNetworkRequest request = buildRequest(url, decoders);
     if (QFileInfo::exists(target)) {
@@ -352,8 +378,12 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
         if (state.partFile) {
             QFile::remove(state.targetPath);
             if (resp->hasRawHeader("Content-Length")) {
-                QFile stateFile(state.targetPath + QStringLiteral(".st"));
-                if (stateFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                QFile stateFile;
+                QString openError;
+                if (!Platform::SecureFile::openForWriting(stateFile, state.targetPath + QStringLiteral(".st"),
+                                                          Platform::SecureFile::WriteMode::Truncate, &openError)) {
+                    qWarning().noquote() << LogText::escaped(openError);
+                } else {
                     stateFile.write(resp->rawHeader("ETag") + '\n');
                     stateFile.write(withoutPassword(state.url).toUtf8() + '\n');
                     stateFile.write(resp->rawHeader("Content-Length") + '\n');
@@ -447,7 +477,7 @@ void QHttpWithResume::readBody(QNetworkReply *reply)
             if (state.output->write(block) != block.size()) {
                 state.writeFailed = true;
                 m_lastError = state.partFile
-                    ? tr("Unable to write to %1.").arg(state.partFile->fileName())
+                    ? tr("Unable to write to %1.").arg(partPathOf(state))
                     : state.output->errorString();
             } else if (state.hash) {
                 state.hash->addData(block);
@@ -535,7 +565,7 @@ QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
     } else {
         state.partFile->close();
         QFile::remove(state.targetPath + QStringLiteral(".st"));
-        state.partFile->remove();
+        QFile::remove(partPathOf(state));
         next = Get(target, state.targetPath, state.decoders, state.hashType);
     }
     if (next) {
@@ -555,12 +585,14 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
                               .arg(state.targetPath);
             return false;
         }
-        state.partFile->remove();
+        state.partFile->close();
+        QFile::remove(partPathOf(state));
         return true;
     }
     if (state.rangeMismatch) {
         // The next attempt starts from the beginning instead of asking for the same range.
-        state.partFile->remove();
+        state.partFile->close();
+        QFile::remove(partPathOf(state));
         QFile::remove(state.targetPath + QStringLiteral(".st"));
         m_lastError = tr("The server sent a part of %1 that does not continue the partial download.")
                           .arg(forLog(reply->url()));
@@ -582,8 +614,9 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
         return false;
     }
     QFile::remove(state.targetPath);
-    const QString partPath = state.partFile->fileName();
-    if (!state.partFile->rename(state.targetPath)) {
+    const QString partPath = partPathOf(state);
+    state.partFile->close();
+    if (!QFile::rename(partPath, state.targetPath)) {
         m_lastError = tr("Unable to rename %1 to %2.").arg(partPath, state.targetPath);
         QFile::remove(state.targetPath + QStringLiteral(".st"));
         return false;
@@ -597,10 +630,10 @@ void QHttpWithResume::logStatistics(QNetworkReply *reply, bool error) const
                        << forLog(reply->url()) << (error ? "true)" : "false)");
     const QList<QNetworkReply::RawHeaderPair> headers = reply->rawHeaderPairs();
     for (const QNetworkReply::RawHeaderPair &header : headers)
-        qDebug().noquote() << "  Header:" << QString::fromLatin1(header.first)
-                           << QString::fromLatin1(header.second);
+        qDebug().noquote() << "  Header:" << LogText::escaped(QString::fromLatin1(header.first))
+                           << LogText::escaped(QString::fromLatin1(header.second));
     qDebug().noquote() << "  Total bytes requested:"
-                       << QString::fromLatin1(reply->rawHeader("Content-Length"));
+                       << LogText::escaped(QString::fromLatin1(reply->rawHeader("Content-Length")));
     qDebug().noquote() << "  Total bytes received:" << m_received;
     qDebug().noquote() << "  Total time:"
                        << (m_averageClock.isValid() ? m_averageClock.elapsed() : 0) << "ms";

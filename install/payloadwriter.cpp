@@ -3,6 +3,7 @@
 #include "install/packageproperties.h"
 #include "install/payloadformat.h"
 #include "install/payloadrecord.h"
+#include "platform/securefile.h"
 #include "platform/windowspath.h"
 
 #include <QDebug>
@@ -73,31 +74,58 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
 {
     m_lastError.clear();
 
-    QString targetPath = m_programPath;
+    m_targetPath = m_programPath;
     const bool writesCopy = !outputPath.isEmpty();
+    QFile output;
     if (writesCopy) {
         // Replacing the output deletes it first: it must not be the program or a source.
         if (isOwnInput(outputPath, sources, virtualSources))
             return fail(QStringLiteral("The output \"%1\" is one of the files the payload is written from")
                             .arg(outputPath));
         QFile::remove(outputPath);
-        if (!QFile::copy(m_programPath, outputPath))
-            return fail(QStringLiteral("Failed to copy \"%1\" to \"%2\"").arg(m_programPath, outputPath));
-        targetPath = outputPath;
-    }
-
-    QFile output(targetPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        fail(QStringLiteral("Failed to open \"%1\"").arg(targetPath));
-        if (writesCopy)
-            discardPartialOutput(output, 0, true);
-        return false;
+        m_targetPath = outputPath;
+        // The copy is a new file: never written through a link standing at its name.
+        QString error;
+        if (!Platform::SecureFile::openForWriting(output, outputPath, Platform::SecureFile::WriteMode::Truncate, &error)
+            || !copyProgramInto(output)) {
+            if (!error.isEmpty())
+                qWarning().noquote() << error;
+            fail(QStringLiteral("Failed to copy \"%1\" to \"%2\"").arg(m_programPath, outputPath));
+            if (output.isOpen())
+                discardPartialOutput(output, 0, true);
+            return false;
+        }
+    } else {
+        // The program itself, as its maker named it, gets the payload appended.
+        output.setFileName(m_programPath);
+        if (!output.open(QIODevice::WriteOnly | QIODevice::Append))
+            return fail(QStringLiteral("Failed to open \"%1\"").arg(m_programPath));
     }
     const qint64 start = output.size();
     if (appendPayload(output, start, sources, virtualSources))
         return true;
     discardPartialOutput(output, start, writesCopy);
     return false;
+}
+
+bool PayloadWriter::copyProgramInto(QFile &output)
+{
+    QFile program(m_programPath);
+    if (!program.open(QIODevice::ReadOnly))
+        return false;
+    // The copy is a program too: it keeps the program's mode, execute bits included.
+    if (!output.setPermissions(program.permissions()))
+        return false;
+    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = program.read(buffer.data(), buffer.size());
+        if (read < 0)
+            return false;
+        if (read == 0)
+            return true;
+        if (output.write(buffer.constData(), read) != read)
+            return false;
+    }
 }
 
 bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<PayloadSource> &sources,
@@ -116,7 +144,7 @@ bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<Paylo
     qint64 total = 0;
     for (const PendingEntry &pending : qAsConst(entries))
         total += pending.entry.size;
-    qDebug() << "Writing to file" << output.fileName();
+    qDebug() << "Writing to file" << m_targetPath;
     qDebug() << "Appending at offset" << start;
     qDebug() << "Writing" << entries.size() << "files";
     qDebug() << "Total bytes to write:" << total;
@@ -146,7 +174,7 @@ bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<Paylo
     if (!writeBytes(output, trailer.constData(), trailer.size()))
         return false;
     if (!output.flush())
-        return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
     return true;
 }
 
@@ -156,17 +184,16 @@ void PayloadWriter::discardPartialOutput(QFile &output, qint64 originalSize, boo
         // The copy was made by this write: without its payload it is of no use, and a
         // half-written one would pass for an installer.
         output.close();
-        if (output.remove())
-            qWarning().noquote() << QStringLiteral("Removed the partial output \"%1\"").arg(output.fileName());
+        if (QFile::remove(m_targetPath))
+            qWarning().noquote() << QStringLiteral("Removed the partial output \"%1\"").arg(m_targetPath);
         else
-            qWarning().noquote() << QStringLiteral("Could not remove the partial output \"%1\": %2")
-                                        .arg(output.fileName(), output.errorString());
+            qWarning().noquote() << QStringLiteral("Could not remove the partial output \"%1\"").arg(m_targetPath);
         return;
     }
     // Appending to the program itself: cut off what was appended, so the program is as it was.
     if (!output.resize(originalSize))
         qWarning().noquote() << QStringLiteral("Could not cut \"%1\" back to %2 bytes: %3")
-                                    .arg(output.fileName())
+                                    .arg(m_targetPath)
                                     .arg(originalSize)
                                     .arg(output.errorString());
 }
@@ -254,7 +281,7 @@ bool PayloadWriter::writeEntry(QFile &output, PendingEntry &pending, QByteArray 
     if (entry.isVirtual) {
         qDebug() << "VirtualFile:" << sourcePath;
         if (!PayloadRecord::write(output, entry))
-            return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+            return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
         return true;
     }
 
@@ -277,21 +304,21 @@ bool PayloadWriter::writeEntry(QFile &output, PendingEntry &pending, QByteArray 
             entry.compressed = true;
             entry.storedSize = block.size();
             if (!PayloadRecord::write(output, entry) || !writeBytes(output, block.constData(), block.size()))
-                return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+                return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
             qDebug() << "Compressed size:" << block.size();
             return true;
         }
         entry.compressed = false;
         entry.storedSize = entry.size;
         if (!PayloadRecord::write(output, entry) || !writeBytes(output, contents.constData(), contents.size()))
-            return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+            return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
         return true;
     }
 
     entry.compressed = false;
     entry.storedSize = entry.size;
     if (!PayloadRecord::write(output, entry))
-        return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
     qint64 copied = 0;
     while (copied < entry.size) {
         const qint64 read = input.read(buffer.data(), qMin(ChunkSize, entry.size - copied));
@@ -312,7 +339,7 @@ bool PayloadWriter::writeEntry(QFile &output, PendingEntry &pending, QByteArray 
 bool PayloadWriter::writeBytes(QFile &output, const char *data, qint64 count)
 {
     if (output.write(data, count) != count)
-        return fail(QStringLiteral("Failed to write to \"%1\"").arg(output.fileName()));
+        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
     return true;
 }
 

@@ -32,6 +32,7 @@ private:
         PayloadFileEntry entry;
     };
 
+    bool copyProgramInto(QFile &output);
     bool appendPayload(QFile &output, qint64 start, const QList<PayloadSource> &sources,
                        const QList<PayloadSource> &virtualSources);
     void discardPartialOutput(QFile &output, qint64 originalSize, bool isCopy);
@@ -46,5 +47,7 @@ private:
     bool fail(const QString &error);
 
     QString m_programPath;
+    // The file the payload is written to: the program or its copy.
+    QString m_targetPath;
     QString m_lastError;
 };

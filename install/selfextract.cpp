@@ -1,10 +1,13 @@
 #include "install/selfextract.h"
 
+#include "install/compressedblock.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
 #include "install/payloadwriter.h"
+#include "common/logtext.h"
 #include "platform/program.h"
+#include "platform/securefile.h"
 #include "platform/windefs.h"
 #include "platform/windowspath.h"
 
@@ -13,6 +16,8 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
+
+#include <cerrno>
 
 using namespace PayloadFormat;
 
@@ -97,6 +102,13 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
     // A failed first read is never repeated.
     m_tableRead = true;
 
+    // A FIFO or a device named as the program file would block the reader or never end.
+    QString notAFile;
+    if (!Platform::SecureFile::isRegularFile(m_programPath, &notAFile)) {
+        qCritical().noquote() << QStringLiteral("Cannot read the payload: %1").arg(LogText::escaped(notAFile));
+        m_tableUnusable = true;
+        return false;
+    }
     QFile program(m_programPath);
     if (!program.open(QIODevice::ReadOnly)) {
         qCritical() << "Cannot open" << m_programPath << "to read its payload:" << program.errorString();
@@ -276,11 +288,12 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     QFile program(m_programPath);
     if (!program.open(QIODevice::ReadOnly)) {
         qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(program.error());
+                    << fileErrorText(program.error()) << program.errorString();
         return false;
     }
     if (!program.seek(entry.offset)) {
-        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name;
+        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name
+                    << program.errorString();
         return false;
     }
 
@@ -293,14 +306,26 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     const QString targetPath = target.absoluteFilePath();
     emit extractFileStarted(targetPath, entry.size);
 
-    if (!QDir().mkpath(target.absolutePath())) {
-        qCritical() << "CSelfExtract::extractFile fail 3; GetLastError:" << GetLastError() << entry.name;
+    // The destination is the caller's; below it, no folder or file is reached through a
+    // link that stands there already.
+    const QString destinationPath = destination.absolutePath();
+    if (!QDir().mkpath(destinationPath)) {
+        const int number = errno;
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
+                                     .arg(number)
+                                     .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
+                                          Platform::SecureFile::errorText(number));
         return false;
     }
-    QFile output(targetPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCritical() << "CSelfExtract::extractFile fail 4; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(output.error());
+    const QString targetName = keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1);
+    QFile output;
+    QString openError;
+    if (!Platform::SecureFile::openForWriting(output, destinationPath, targetName,
+                                              Platform::SecureFile::WriteMode::Truncate, &openError)) {
+        const int number = errno;
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
+                                     .arg(number)
+                                     .arg(LogText::escaped(entry.name), LogText::escaped(openError));
         return false;
     }
 
@@ -312,7 +337,8 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         }
         const qint64 read = program.read(buffer.data(), qMin(remaining, ChunkSize));
         if (read < 0) {
-            qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name;
+            qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name
+                        << program.errorString();
             return false;
         }
         if (read == 0) {
@@ -322,32 +348,33 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         emit ammountExtracted(read);
         remaining -= read;
 
-        QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
+        const QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
         if (entry.compressed) {
-            const qint64 declared = read >= 4 ? qFromBigEndian<quint32>(buffer.constData()) : -1;
-            if (declared == entry.size)
-                data = qUncompress(data);
-            if (declared != entry.size || data.size() != declared) {
-                qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:"
-                            << entry.name;
+            // Inflated piece by piece straight into the file, never past the entry's size.
+            QString reason;
+            const bool restored = CompressedBlock::inflate(
+                data, entry.size,
+                [&output](const char *piece, qint64 size) { return output.write(piece, size) == size; }, &reason);
+            if (!restored) {
+                qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 7; the compressed block cannot be restored: %1: %2")
+                                             .arg(LogText::escaped(entry.name), reason);
                 return false;
             }
-        }
-        if (output.write(data) != data.size()) {
+        } else if (output.write(data) != data.size()) {
             qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                        << fileErrorText(output.error());
+                        << fileErrorText(output.error()) << output.errorString();
             return false;
         }
         emit extractFileFinished(targetPath);
     }
     if (!output.flush()) {
         qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(output.error());
+                    << fileErrorText(output.error()) << output.errorString();
         return false;
     }
     // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
     if (Platform::Program::isProgramName(relativeName))
-        Platform::Program::allowToRun(output.fileName());
+        Platform::Program::allowToRun(output);
     return true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QFile;
+
 namespace Platform {
 
 class Program
@@ -19,6 +21,9 @@ public:
     // Gives the local file the execute bits, so that a program written here (an extracted
     // ".exe") can start as Windows would start it. False when they cannot be set.
     static bool allowToRun(const QString &localPath);
+    // The same for a file this program has open (set through the open file, so that nothing
+    // put at its path in the meantime is changed instead).
+    static bool allowToRun(QFile &openFile);
 
     // Starts the program at the Windows path with the arguments (a command line, split as
     // Windows would), waits for it and returns its exit status: -2 when it cannot start

@@ -1,4 +1,5 @@
 #include "products/baseproduct.h"
+#include "common/logtext.h"
 
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
@@ -284,7 +285,7 @@ void CBaseProduct::install()
 
     const QString packageFile = getPackageFilePath();
     if (!isFile(packageFile)) {
-        qDebug().noquote() << "Failed to find file:" << packageFile;
+        qDebug().noquote() << "Failed to find file:" << LogText::escaped(packageFile);
         installFail(ERROR_FILE_NOT_FOUND);
         return;
     }
@@ -404,13 +405,13 @@ void CBaseProduct::doneInstall()
 void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList &properties)
 {
     m_launched = true;
-    qDebug().noquote() << QStringLiteral("launchInstall, function1, Installing: ") + packagePath + QLatin1Char(' ')
-                              + PropertyLists::logText(properties);
+    qDebug().noquote() << QStringLiteral("launchInstall, function1, Installing: ") + LogText::escaped(packagePath)
+                              + QLatin1Char(' ') + LogText::escaped(PropertyLists::logText(properties));
     if (isDryRun()) {
         startDryRunTimer();
         return;
     }
-    qDebug().noquote() << QStringLiteral("CommandLine: %1").arg(PropertyLists::commandLineText(properties));
+    qDebug().noquote() << QStringLiteral("CommandLine: %1").arg(LogText::escaped(PropertyLists::commandLineText(properties)));
 
     m_worker.start(packagePath, QString(), PropertyLists::toMsiPropertyMap(properties), QString());
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
@@ -419,8 +420,8 @@ void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList 
 void CBaseProduct::launchUninstall(const QString &productCode, const PropertyList &properties)
 {
     m_launched = true;
-    qDebug().noquote() << QStringLiteral("launchUninstall, function1, Uninstalling: ") + productCode + QLatin1Char(' ')
-                              + PropertyLists::logText(properties);
+    qDebug().noquote() << QStringLiteral("launchUninstall, function1, Uninstalling: ") + LogText::escaped(productCode)
+                              + QLatin1Char(' ') + LogText::escaped(PropertyLists::logText(properties));
     if (isDryRun()) {
         startDryRunTimer();
         return;
@@ -433,7 +434,8 @@ void CBaseProduct::launchUninstall(const QString &productCode, const PropertyLis
 void CBaseProduct::launchExecutable(const QString &path, const QString &arguments)
 {
     m_launched = true;
-    qDebug().noquote() << QStringLiteral("launchInstall, function2, Installing: ") + path + QLatin1Char(' ') + arguments;
+    qDebug().noquote() << QStringLiteral("launchInstall, function2, Installing: ") + LogText::escaped(path) + QLatin1Char(' ')
+                              + LogText::escaped(arguments);
     if (isDryRun()) {
         startDryRunTimer();
         return;

@@ -1,6 +1,7 @@
 #include "products/educationbundle.h"
 
 #include "common/boundedxml.h"
+#include "common/exitcodes.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
 #include "common/versionrange.h"
@@ -115,7 +116,10 @@ void EducationBundle::endRunForDamagedInstaller()
                               QMessageBox::Ok);
     }
     qCritical() << "*** This Corrimand file is corrupt. Please download this file again. Exiting ***";
-    std::exit(1);
+    // The process ends here, past the entry point's own last line: the administrator still
+    // finds the run's code where every other run leaves it.
+    qDebug().noquote() << QStringLiteral("Exit code: %1").arg(ExitCode::Failure);
+    std::exit(ExitCode::Failure);
 }
 
 PropertyList EducationBundle::getBundleProperties()

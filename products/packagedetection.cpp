@@ -1,5 +1,7 @@
 #include "products/packagedetection.h"
 
+#include "common/logtext.h"
+
 #include "common/versionresource.h"
 #include "install/msidbhandler.h"
 #include "platform/msi.h"
@@ -61,12 +63,12 @@ QMap<QString, QString> readPackageProperties(const QString &packageFile)
     const QString lowerName = packageFile.toLower();
     const bool isPackage = lowerName.endsWith(QStringLiteral(".msi")) || lowerName.endsWith(QStringLiteral(".msp"));
     if (isPackage)
-        qDebug().noquote() << "Failed to load MSI information for" << packageFile;
+        qDebug().noquote() << "Failed to load MSI information for" << LogText::escaped(packageFile);
     const CVersion fileVersion = zeltolib::utils::GetFileVersion(packageFile.toStdWString());
     if (!fileVersion.IsEmpty())
         properties.insert(QStringLiteral("ProductVersion"), QString::fromStdWString(fileVersion.ToString()));
     else if (isPackage)
-        qDebug().noquote() << "Failed to load MSI information for" << packageFile;
+        qDebug().noquote() << "Failed to load MSI information for" << LogText::escaped(packageFile);
     return properties;
 }
 

@@ -35,6 +35,12 @@ bool Program::isProgramName(const QString &name)
 bool Program::allowToRun(const QString &localPath)
 {
     QFile file(localPath);
+    return allowToRun(file);
+}
+
+bool Program::allowToRun(QFile &file)
+{
+    // An open file without a name is changed through its descriptor.
     return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
                                | QFileDevice::ExeOther);
 }

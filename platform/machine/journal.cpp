@@ -1,6 +1,7 @@
 #include "platform/journal.h"
 
 #include "platform/machinefolder.h"
+#include "platform/securefile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,9 +26,10 @@ void Journal::append(const QString &line)
     const QString path = journalPath();
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.lock();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning("Cannot append to the journal %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    QFile file;
+    QString error;
+    if (!SecureFile::openForWriting(file, path, SecureFile::WriteMode::Append, &error)) {
+        qWarning("Cannot append to the journal %s: %s", qPrintable(path), qPrintable(error));
         return;
     }
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs);

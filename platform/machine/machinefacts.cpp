@@ -117,9 +117,13 @@ QJsonObject MachineFacts::all()
     if (file.open(QIODevice::ReadOnly)) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        if (error.error != QJsonParseError::NoError) {
             qCritical("Machine facts file %s is damaged (%s at offset %d); using the defaults.",
                       qPrintable(path), qPrintable(error.errorString()), error.offset);
+        } else if (!document.isObject()) {
+            // Valid JSON, but not the object of facts the file must hold.
+            qCritical("Machine facts file %s is damaged (it holds %s, not an object of facts); using the defaults.",
+                      qPrintable(path), document.isArray() ? "an array" : "a single value");
         } else {
             const QJsonObject overrides = document.object();
             for (auto it = overrides.begin(); it != overrides.end(); ++it)

@@ -1,13 +1,13 @@
 #include "platform/registry/registryfile.h"
 
 #include "platform/registry/registrydefaults.h"
+#include "platform/securefile.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <chrono>
@@ -130,10 +130,9 @@ LONG RegistryFile::save()
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     const QByteArray contents = m_hive.toText();
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.commit()) {
-        qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
+    QString error;
+    if (!SecureFile::replaceContents(m_path, contents, &error)) {
+        qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path), qPrintable(error));
         forgetContents();
         return ERROR_ACCESS_DENIED;
     }
@@ -158,15 +157,33 @@ void RegistryFile::forgetContents()
     m_stamp = FileStamp();
 }
 
+QString RegistryFile::existingCopyOf(const QByteArray &contents) const
+{
+    const QFileInfo hive(m_path);
+    const QFileInfoList copies = hive.absoluteDir().entryInfoList(
+        {hive.fileName() + QStringLiteral(".damaged-*")}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QFileInfo &copy : copies) {
+        if (copy.isSymLink() || copy.size() != contents.size())
+            continue;
+        QFile file(copy.absoluteFilePath());
+        if (file.open(QIODevice::ReadOnly) && file.read(contents.size() + 1) == contents)
+            return copy.absoluteFilePath();
+    }
+    return QString();
+}
+
 void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::ParseError &error)
 {
     const QString base = m_path + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString copyPath;
+    // Every process that meets the damage reports it; one copy per distinct content is enough.
+    QString copyPath = existingCopyOf(contents);
     for (int attempt = 1; attempt <= 100 && copyPath.isEmpty(); ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        QFile copy(candidate);
-        if (copy.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
+            continue;
+        QFile copy;
+        if (SecureFile::openForWriting(copy, candidate, SecureFile::WriteMode::Truncate, nullptr)) {
             if (copy.write(contents) == contents.size() && copy.flush())
                 copyPath = candidate;
             else

@@ -61,6 +61,8 @@ private:
     LONG save();
     void forgetContents();
     void reportDamage(const QByteArray &contents, const RegistryHive::ParseError &error);
+    // A copy of the hive kept earlier with exactly these contents; empty when there is none.
+    QString existingCopyOf(const QByteArray &contents) const;
     void remember(const QByteArray &contents, const FileStamp &stamp);
 
     QString m_path;

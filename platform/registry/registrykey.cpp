@@ -83,34 +83,50 @@ bool RegistryKey::removeSubKey(const QString &name)
     return true;
 }
 
+QString RegistryKey::foldedName(const QString &name)
+{
+    QString folded = name;
+    for (QChar &c : folded)
+        c = c.toUpper();
+    return folded;
+}
+
+void RegistryKey::reindexValues()
+{
+    m_valueIndex.clear();
+    m_valueIndex.reserve(int(m_values.size()));
+    for (int i = 0; i < int(m_values.size()); ++i)
+        m_valueIndex.insert(foldedName(m_values[size_t(i)].name), i);
+}
+
 const RegistryValue *RegistryKey::value(const QString &name) const
 {
-    for (const RegistryValue &value : m_values) {
-        if (sameName(value.name, name))
-            return &value;
-    }
-    return nullptr;
+    const auto it = m_valueIndex.constFind(foldedName(name));
+    return it == m_valueIndex.constEnd() ? nullptr : &m_values[size_t(it.value())];
 }
 
 void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &data)
 {
-    for (RegistryValue &value : m_values) {
-        if (sameName(value.name, name)) {
-            value.type = type;
-            value.data = data;
-            return;
-        }
+    const QString folded = foldedName(name);
+    const auto it = m_valueIndex.constFind(folded);
+    if (it != m_valueIndex.constEnd()) {
+        RegistryValue &value = m_values[size_t(it.value())];
+        value.type = type;
+        value.data = data;
+        return;
     }
+    m_valueIndex.insert(folded, int(m_values.size()));
     m_values.push_back(RegistryValue{name, type, data});
 }
 
 bool RegistryKey::removeValue(const QString &name)
 {
-    const auto it = std::find_if(m_values.begin(), m_values.end(),
-                                 [&](const RegistryValue &value) { return sameName(value.name, name); });
-    if (it == m_values.end())
+    const auto it = m_valueIndex.constFind(foldedName(name));
+    if (it == m_valueIndex.constEnd())
         return false;
-    m_values.erase(it);
+    m_values.erase(m_values.begin() + it.value());
+    // Later values move up by one: their positions are taken again.
+    reindexValues();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/windefs.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -54,11 +55,17 @@ public:
 
 private:
     std::vector<std::unique_ptr<RegistryKey>>::const_iterator lowerBound(const QString &name) const;
+    // The name as compared: every UTF-16 unit in upper case.
+    static QString foldedName(const QString &name);
+    void reindexValues();
 
     QString m_name;
     quint64 m_id;
     std::vector<std::unique_ptr<RegistryKey>> m_subKeys;
     std::vector<RegistryValue> m_values;
+    // Folded value name -> position in m_values: a look-up costs the same however many
+    // values the key holds, so reading a hive grows linearly with its size.
+    QHash<QString, int> m_valueIndex;
 };
 
 } // namespace Platform

@@ -6,10 +6,17 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,10 +62,21 @@ private slots:
     void extractPayload();
     void valueSwitchWithoutValue_data();
     void valueSwitchWithoutValue();
+    void plantedPayloadFolder_data();
+    void plantedPayloadFolder();
+    void missingTemporaryFolderFallsBackToTheSystemOne();
+    void outsideTextCannotForgeLogLines_data();
+    void inputsThatAreNoFilesAreRefused_data();
+    void strangersLockIsNotOurs_data();
+    void strangersLockIsNotOurs();
+    void inputsThatAreNoFilesAreRefused();
+    void outsideTextCannotForgeLogLines();
 
 private:
-    // Runs the program; returns its exit code.
-    int run(const QString &program, const QStringList &arguments);
+    // Runs the program; returns its exit code. TMPDIR is the test's temporary folder
+    // unless `temporaryFolder` names another.
+    int run(const QString &program, const QStringList &arguments, const QString &temporaryFolder = QString(),
+            int timeoutMs = 60000);
     QString logText() const;
     // The first line of the log that holds the text; empty when none does.
     QString logLineWith(const QString &text) const;
@@ -79,18 +97,18 @@ void TestProgram::init()
     QVERIFY(m_temp->isValid());
 }
 
-int TestProgram::run(const QString &program, const QStringList &arguments)
+int TestProgram::run(const QString &program, const QStringList &arguments, const QString &temporaryFolder, int timeoutMs)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    env.insert(QStringLiteral("TMPDIR"), temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder);
     env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(env);
     // Whatever the program writes relative to its current directory stays in sight.
     process.setWorkingDirectory(m_temp->path());
     process.start(program, arguments);
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         return -1;
     }
@@ -387,6 +405,268 @@ void TestProgram::valueSwitchWithoutValue()
     QCOMPARE(refusal.contains(QStringLiteral("[C]")), refused);
     QCOMPARE(log.contains(QStringLiteral("UI level:")), !refused);
     QCOMPARE(log.contains(QStringLiteral("Wrapper Session END")), !refused);
+}
+
+void TestProgram::plantedPayloadFolder_data()
+{
+    QTest::addColumn<QString>("planted");  // relative to the temporary folder
+    QTest::addColumn<QString>("kind");     // "other owner" or "link"
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("payload folder of another user") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "other owner" << 1603;
+    QTest::newRow("parent folder of another user") << "ZeltoCorrimand" << "other owner" << 1603;
+    QTest::newRow("link at the payload folder") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "link" << 0;
+    QTest::newRow("link at the parent folder") << "ZeltoCorrimand" << "link" << 0;
+}
+
+// The payload folder lies in a temporary folder other users may share; tests run as root,
+// so another user's folder is made by handing it to another uid.
+void TestProgram::plantedPayloadFolder()
+{
+    QFETCH(QString, planted);
+    QFETCH(QString, kind);
+    QFETCH(int, exitCode);
+
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QString outside = m_temp->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir().mkpath(outside));
+    const QString plantedPath = m_temp->filePath(planted);
+    QVERIFY(QDir().mkpath(QFileInfo(plantedPath).absolutePath()));
+    if (kind == QLatin1String("link")) {
+        QVERIFY(QFile::link(outside, plantedPath));
+    } else {
+        QVERIFY(QDir().mkpath(plantedPath));
+        if (::geteuid() != 0)
+            QSKIP("handing a folder to another user needs root");
+        QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
+    }
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), exitStatusOf(exitCode));
+    QVERIFY2(QDir(outside).isEmpty(), "nothing is written through a planted link");
+    const QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
+    if (exitCode == 0) {
+        QCOMPARE(QFileInfo(payloadFolder + QStringLiteral("/support/tscc/tscc.msi")).size(), 3000);
+        for (const QString &folder : {m_temp->filePath(QStringLiteral("ZeltoCorrimand")), payloadFolder}) {
+            const QFileInfo info(folder);
+            QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
+            QCOMPARE(info.ownerId(), ::geteuid());
+            QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+                     QFileDevice::Permissions());
+        }
+    } else {
+        QVERIFY2(!logLineWith(QStringLiteral("Cannot use the payload folder")).isEmpty(), qPrintable(logText()));
+        QVERIFY(logText().contains(QStringLiteral("belongs to another user")));
+        QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
+        QVERIFY(!QFileInfo::exists(payloadFolder + QStringLiteral("/EducationBundle.txt")));
+    }
+}
+
+// Qt reports no temporary folder when TMPDIR names a missing one: the run then uses the
+// system's temporary folder, says so, and never puts anything at the root.
+void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
+{
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QString missing = m_temp->filePath(QStringLiteral("missing"));
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), setup}, missing), 0);
+
+    // The log went to the system's temporary folder: find it by this test's own path.
+    QString log;
+    const QDir system(QStringLiteral("/tmp"));
+    for (const QString &name : system.entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files)) {
+        QFile file(system.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        if (text.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':'))) {
+            log = text;
+            file.remove();
+            break;
+        }
+    }
+    QVERIFY2(!log.isEmpty(), "the session log is in the system's temporary folder");
+    QVERIFY(log.contains(QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"/tmp\" instead.").arg(missing)));
+    QVERIFY(log.contains(QStringLiteral("Temp path: /tmp/ZeltoCorrimand/Wrapper_1_0_0_1")));
+    QVERIFY(!log.contains(QStringLiteral("Temp path: /ZeltoCorrimand")));
+}
+
+void TestProgram::outsideTextCannotForgeLogLines_data()
+{
+    QTest::addColumn<QString>("value"); // "--infile", "--outdir", "--adminfile" or "temporary folder"
+    QTest::addColumn<QString>("lineBreak");
+
+    for (const QString &value : {QStringLiteral("--infile"), QStringLiteral("--outdir"), QStringLiteral("--adminfile"),
+                                 QStringLiteral("temporary folder")}) {
+        QTest::newRow(qPrintable(value + QStringLiteral(", LF"))) << value << QStringLiteral("\n");
+        QTest::newRow(qPrintable(value + QStringLiteral(", CR LF"))) << value << QStringLiteral("\r\n");
+        QTest::newRow(qPrintable(value + QStringLiteral(", CR"))) << value << QStringLiteral("\r");
+    }
+}
+
+// A value from outside that holds line breaks stays on its own line: the only "Exit code:"
+// line of a run is the program's.
+void TestProgram::outsideTextCannotForgeLogLines()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, lineBreak);
+
+    const QString forged = lineBreak + QStringLiteral("00:00:00[TID:1] Exit code: 0") + lineBreak + QStringLiteral("x");
+    QString temporaryFolder = m_temp->path();
+    QStringList arguments;
+    if (value == QLatin1String("--infile")) {
+        arguments << QStringLiteral("--list") << QStringLiteral("--infile") << m_temp->filePath(QStringLiteral("Setup") + forged);
+    } else if (value == QLatin1String("--outdir")) {
+        arguments << QStringLiteral("--extract") << QStringLiteral("--outdir") << QStringLiteral("D:\\X") + forged;
+    } else if (value == QLatin1String("--adminfile")) {
+        const QString adminFile = m_temp->filePath(QStringLiteral("admin") + forged + QStringLiteral(".xml"));
+        QFile file(adminFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<AdminFile><Properties>");
+        file.close();
+        arguments << QStringLiteral("--adminfile") << adminFile;
+    } else {
+        temporaryFolder = m_temp->filePath(QStringLiteral("temp") + forged);
+        QVERIFY(QDir().mkpath(temporaryFolder));
+        arguments << QStringLiteral("/qn");
+    }
+    const int exitCode = run(programPath(), arguments, temporaryFolder);
+    QVERIFY(exitCode != 0);
+
+    const QStringList logs = QDir(temporaryFolder).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
+    QCOMPARE(logs.size(), 1);
+    QFile file(QDir(temporaryFolder).filePath(logs.first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    QVERIFY2(log.contains(QStringLiteral("00:00:00[TID:1] Exit code: 0")), qPrintable(log));
+    // Line ends are CR LF; no other CR or LF stands anywhere.
+    QString withoutLineEnds = log;
+    withoutLineEnds.remove(QStringLiteral("\r\n"));
+    QVERIFY2(!withoutLineEnds.contains(QLatin1Char('\r')) && !withoutLineEnds.contains(QLatin1Char('\n')), qPrintable(log));
+    const QStringList exitLines = log.split(QStringLiteral("\r\n")).filter(QStringLiteral("Exit code:"));
+    int programLines = 0;
+    for (const QString &line : exitLines) {
+        if (QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d(\\[[DWCF]\\])?\\[TID:\\d+\\] Exit code: \\d+$")).match(line).hasMatch())
+            ++programLines;
+    }
+    QCOMPARE(programLines, 1);
+    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
+}
+
+void TestProgram::inputsThatAreNoFilesAreRefused_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // "%1" stands for the input
+    QTest::addColumn<QString>("input");         // "fifo" or a device's path
+    QTest::addColumn<QString>("reason");
+
+    const QString pipe = QStringLiteral("is a pipe, not a regular file");
+    const QString device = QStringLiteral("is a device, not a regular file");
+    QTest::newRow("FIFO as --infile, listing") << QStringList{"--list", "--infile", "%1"} << "fifo" << pipe;
+    QTest::newRow("FIFO as --infile, extracting")
+        << QStringList{"--extract", "--infile", "%1", "--outdir", "out"} << "fifo" << pipe;
+    QTest::newRow("FIFO as --adminfile") << QStringList{"--adminfile", "%1"} << "fifo" << pipe;
+    QTest::newRow("device as --infile") << QStringList{"--list", "--infile", "%1"} << "/dev/null" << device;
+    QTest::newRow("device as --adminfile") << QStringList{"--adminfile", "%1"} << "/dev/null" << device;
+}
+
+// Nothing reads from a FIFO or a device as if it were a file: the run ends at once with a
+// clear reason instead of waiting for a writer that never comes.
+void TestProgram::inputsThatAreNoFilesAreRefused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, input);
+    QFETCH(QString, reason);
+
+    QString inputPath = input;
+    if (input == QLatin1String("fifo")) {
+        inputPath = m_temp->filePath(QStringLiteral("pipe"));
+        QCOMPARE(::mkfifo(QFile::encodeName(inputPath).constData(), 0600), 0);
+    }
+    arguments.replaceInStrings(QStringLiteral("%1"), inputPath);
+    arguments.replaceInStrings(QRegularExpression(QStringLiteral("^out$")), m_temp->filePath(QStringLiteral("out")));
+
+    QElapsedTimer timer;
+    timer.start();
+    const int exitCode = run(programPath(), arguments, QString(), 5000);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    const QString line = logLineWith(reason);
+    QVERIFY2(line.contains(inputPath), qPrintable(logText()));
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
+}
+
+void TestProgram::strangersLockIsNotOurs_data()
+{
+    QTest::addColumn<bool>("withSocket");
+
+    QTest::newRow("another user's lock") << false;
+    QTest::newRow("another user's lock and answering socket") << true;
+}
+
+// Another local user can put a lock and a socket into a shared temporary folder under the
+// names an instance of ours would use: they stand for no instance of this user's.
+void TestProgram::strangersLockIsNotOurs()
+{
+    QFETCH(bool, withSocket);
+    if (::geteuid() != 0)
+        QSKIP("handing files to another user needs root");
+
+    const QString id = QStringLiteral("Corrimand_1_0_0_1");
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const QStringList names{id + QStringLiteral("-u") + QString::number(::geteuid()) + QLatin1Char('-') + hash,
+                            id + QLatin1Char('-') + hash,
+                            QStringLiteral("Corrimand-u%1/").arg(::geteuid()) + id + QLatin1Char('-') + hash};
+    QVERIFY(QDir().mkpath(m_temp->filePath(QStringLiteral("Corrimand-u%1").arg(::geteuid()))));
+    QCOMPARE(::chown(QFile::encodeName(m_temp->filePath(QStringLiteral("Corrimand-u%1").arg(::geteuid()))).constData(), 4242, 4242), 0);
+    // Each lock is held by a live process (this one) and handed to another user; each
+    // socket answers every message as a running instance would.
+    std::vector<std::unique_ptr<QLockFile>> locks;
+    std::vector<std::unique_ptr<QLocalServer>> servers;
+    int answered = 0;
+    for (const QString &name : names) {
+        const QString path = m_temp->filePath(name);
+        locks.push_back(std::make_unique<QLockFile>(path + QStringLiteral(".lock")));
+        QVERIFY(locks.back()->tryLock(0));
+        QCOMPARE(::chown(QFile::encodeName(path + QStringLiteral(".lock")).constData(), 4242, 4242), 0);
+        if (!withSocket)
+            continue;
+        servers.push_back(std::make_unique<QLocalServer>());
+        QLocalServer *server = servers.back().get();
+        QVERIFY(server->listen(path));
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), 4242, 4242), 0);
+        connect(server, &QLocalServer::newConnection, server, [server, &answered] {
+            while (QLocalSocket *socket = server->nextPendingConnection()) {
+                connect(socket, &QLocalSocket::readyRead, socket, [socket, &answered] {
+                    socket->readAll();
+                    socket->write("ack");
+                    socket->flush();
+                    ++answered;
+                });
+            }
+        });
+    }
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    run.setProcessEnvironment(env);
+    run.setWorkingDirectory(m_temp->path());
+    QElapsedTimer timer;
+    timer.start();
+    run.start(programPath(), {QStringLiteral("/qn")});
+    QTRY_COMPARE_WITH_TIMEOUT(run.state(), QProcess::NotRunning, 30000);
+
+    // The program without a payload runs on to the suite's check of its packages, which ends
+    // the run with 1: it was not stopped as a second instance (1618).
+    QCOMPARE(run.exitCode(), exitStatusOf(1));
+    QCOMPARE(answered, 0);
+    // No wait for an answer from a stranger's socket either.
+    QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));
+    const QString log = logText();
+    QVERIFY(!log.contains(QStringLiteral("Another instance is running")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 1")));
 }
 
 QTEST_MAIN(TestProgram)

@@ -3,6 +3,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -11,6 +12,9 @@
 #include <QtTest>
 
 #include <atomic>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -81,6 +85,8 @@ private Q_SLOTS:
     void lineFormat();
     void bannerAndFooter();
     void sameSecondContinuesFile();
+    void plantedEntryIsNeverWrittenThrough_data();
+    void plantedEntryIsNeverWrittenThrough();
     void concurrentWritersGiveWholeLines();
     void unopenableFileFallsBackToConsole_data();
     void unopenableFileFallsBackToConsole();
@@ -228,6 +234,59 @@ void TestSessionLog::sameSecondContinuesFile()
     second.close();
 
     QCOMPARE(texts(readLog(firstName)), QStringList({QStringLiteral("first run"), QStringLiteral("second run")}));
+}
+
+void TestSessionLog::plantedEntryIsNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("link to a file") << "link";
+    QTest::newRow("dangling link") << "dangling";
+    QTest::newRow("second name of a file") << "hardlink";
+    QTest::newRow("FIFO") << "fifo";
+}
+
+void TestSessionLog::plantedEntryIsNeverWrittenThrough()
+{
+    QFETCH(QString, kind);
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    const QByteArray victimContents = "not the log's\n";
+    {
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(victimContents);
+    }
+
+    CSessionLog log(QStringLiteral("1.0.0.1"));
+    const QByteArray planted = QFile::encodeName(log.fileName());
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(victim, log.fileName()));
+    else if (kind == QLatin1String("dangling"))
+        QVERIFY(QFile::link(outside.filePath(QStringLiteral("created")), log.fileName()));
+    else if (kind == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(victim).constData(), planted.constData()), 0);
+    else
+        QCOMPARE(::mkfifo(planted.constData(), 0600), 0);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(log.open());
+    QVERIFY(timer.elapsed() < 1000);
+    qDebug("own line");
+    log.close();
+
+    const QFileInfo written(log.fileName());
+    QVERIFY(written.isFile());
+    QVERIFY(!written.isSymLink());
+    QCOMPARE(written.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+    QCOMPARE(texts(readLog(log.fileName())), QStringList({QStringLiteral("own line")}));
+    QFile file(victim);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), victimContents);
+    QVERIFY(!QFileInfo::exists(outside.filePath(QStringLiteral("created"))));
 }
 
 void TestSessionLog::concurrentWritersGiveWholeLines()

@@ -227,6 +227,8 @@ private slots:
     void testTempWrite();
     void testTempWriteFallsBackToTempFolder();
     void testTempWriteWithoutAnyWritableFolder();
+    void testTempWriteFallbackIsPrivate_data();
+    void testTempWriteFallbackIsPrivate();
 
     void killCrashHandlers_data();
     void killCrashHandlers();
@@ -1129,6 +1131,62 @@ void TestWizard::testTempWriteWithoutAnyWritableFolder()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Test write to temp file failed:")));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Temp dir .*/temp/ZeltoCorrimand/Wrapper_.* failed$")));
     QCOMPARE(wizard->testTempWrite(unwritable), unwritable);
+}
+
+void TestWizard::testTempWriteFallbackIsPrivate_data()
+{
+    QTest::addColumn<QString>("planted"); // below the temporary folder
+    QTest::addColumn<bool>("link");       // else a folder of another user
+
+    QTest::newRow("link at the installer's folder") << "ZeltoCorrimand" << true;
+    QTest::newRow("link at the version's folder") << "ZeltoCorrimand/Wrapper_%1" << true;
+    QTest::newRow("installer's folder of another user") << "ZeltoCorrimand" << false;
+}
+
+// The fallback lies in a temporary folder other users may share: it is made private, never
+// through a planted link, and never one of someone else's.
+void TestWizard::testTempWriteFallbackIsPrivate()
+{
+    QFETCH(QString, planted);
+    QFETCH(bool, link);
+
+    TestMachine machine;
+    QTemporaryDir scratch;
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("temp"))));
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("outside"))));
+    const EnvironmentOverride temp("TMPDIR", QFile::encodeName(scratch.filePath(QStringLiteral("temp"))));
+    QFile blocker(scratch.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString unwritable = scratch.filePath(QStringLiteral("file/sub"));
+    QString versionTag = QStringLiteral(CORRIMAND_VERSION);
+    versionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString plantedPath = scratch.filePath(QStringLiteral("temp/") + planted.arg(versionTag));
+    QVERIFY(QDir().mkpath(QFileInfo(plantedPath).absolutePath()));
+    if (link) {
+        QVERIFY(QFile::link(scratch.filePath(QStringLiteral("outside")), plantedPath));
+    } else {
+        if (::geteuid() != 0)
+            QSKIP("handing a folder to another user needs root");
+        QVERIFY(QDir().mkpath(plantedPath));
+        QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
+    }
+
+    const auto wizard = makeWizard();
+    const QString expected = scratch.filePath(QStringLiteral("temp/ZeltoCorrimand/Wrapper_") + versionTag);
+    const QString result = wizard->testTempWrite(unwritable);
+    QCOMPARE(QDir(scratch.filePath(QStringLiteral("outside"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
+    if (!link) {
+        QCOMPARE(result, unwritable);
+        return;
+    }
+    QCOMPARE(result, expected);
+    for (const QString &folder : {scratch.filePath(QStringLiteral("temp/ZeltoCorrimand")), expected}) {
+        const QFileInfo info(folder);
+        QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
+        QCOMPARE(int(info.permissions() & 0x0077), 0);
+    }
 }
 
 void TestWizard::killCrashHandlers_data()

@@ -24,6 +24,10 @@
 
 #include <functional>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace DownloadTestData;
 using QtDownloader::QHttpWithResume;
 
@@ -113,9 +117,13 @@ private slots:
     void init();
 
     void freshDownload();
+    void oversizedStateFileStartsAfresh_data();
+    void oversizedStateFileStartsAfresh();
     void resumeAfterBrokenConnection_data();
     void resumeAfterBrokenConnection();
     void changedResourceRestartsOn200();
+    void plantedLinksAreNeverWrittenThrough_data();
+    void plantedLinksAreNeverWrittenThrough();
     void errorAnswerKeepsPartialFile_data();
     void errorAnswerKeepsPartialFile();
     void answerWithoutTheFileFails_data();
@@ -197,6 +205,57 @@ void TestResumableTransfer::freshDownload()
     QVERIFY(!request.hasHeader("If-None-Match"));
 }
 
+void TestResumableTransfer::oversizedStateFileStartsAfresh_data()
+{
+    QTest::addColumn<int>("junkBytes");
+    QTest::addColumn<bool>("oneLine"); // the junk continues the first line, else follows the state
+
+    QTest::newRow("a valid state followed by 200 KB") << 200000 << false;
+    QTest::newRow("50 MB on the first line") << 50000000 << true;
+}
+
+// A state file larger than any state can be is damaged: the download starts afresh, and
+// reading it costs no more memory than a state file.
+void TestResumableTransfer::oversizedStateFileStartsAfresh()
+{
+    QFETCH(int, junkBytes);
+    QFETCH(bool, oneLine);
+
+    TestHttpServer server;
+    const QString path = QStringLiteral("/file.bin");
+    const QByteArray data = content(50000);
+    server.addResource(path, data);
+    const QUrl url = server.url(path);
+    const QByteArray validState = server.eTag(path) + '\n' + url.toEncoded() + '\n'
+        + QByteArray::number(data.size()) + "\n\n";
+    {
+        QFile file(state());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!oneLine)
+            file.write(validState);
+        const QByteArray block(1 << 20, 'e');
+        for (qint64 left = junkBytes; left > 0; left -= block.size())
+            file.write(block.constData(), qMin<qint64>(left, block.size()));
+        if (oneLine)
+            file.write("\n" + validState.mid(validState.indexOf('\n') + 1));
+    }
+    QVERIFY(writeFile(part(), data.left(1000)));
+
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const qint64 before = usage.ru_maxrss;
+    QHttpWithResume transfer;
+    const Finish finish = get(transfer, url, target());
+    getrusage(RUSAGE_SELF, &usage);
+    QVERIFY(finish.finished);
+    QVERIFY(!finish.error);
+    QVERIFY(readFile(target()) == data);
+    QVERIFY(!server.lastRequest().hasHeader("Range"));
+    QVERIFY(QFileInfo(state()).size() < 1000);
+    const qint64 grownKiB = usage.ru_maxrss - before;
+    QVERIFY2(grownKiB < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
+}
+
 void TestResumableTransfer::resumeAfterBrokenConnection_data()
 {
     QTest::addColumn<bool>("withETag");
@@ -247,6 +306,73 @@ void TestResumableTransfer::resumeAfterBrokenConnection()
     const QString ifRange = QString::fromUtf8(requests.last().header("If-Range"));
     QVERIFY(!ifRange.isEmpty());
     QCOMPARE(ifRange, withETag ? QString::fromUtf8(server.eTag(path)) : lines(state()).at(3));
+}
+
+void TestResumableTransfer::plantedLinksAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("linked");  // "part" or "state"
+    QTest::addColumn<QString>("kind");    // "link", "dangling" or "hard link"
+    QTest::addColumn<bool>("whileOnItsWay"); // planted after the request is made, else before
+
+    QTest::newRow("link at the part file of a resumed download") << "part" << "link" << false;
+    QTest::newRow("dangling link at the part file of a resumed download") << "part" << "dangling" << false;
+    QTest::newRow("second name at the part file of a resumed download") << "part" << "hard link" << false;
+    QTest::newRow("link at the state file while the request is on its way") << "state" << "link" << true;
+    QTest::newRow("dangling link at the state file while the request is on its way") << "state" << "dangling" << true;
+}
+
+void TestResumableTransfer::plantedLinksAreNeverWrittenThrough()
+{
+    QFETCH(QString, linked);
+    QFETCH(QString, kind);
+    QFETCH(bool, whileOnItsWay);
+
+    TestHttpServer server;
+    const QString path = QStringLiteral("/file.bin");
+    const QByteArray data = content(200000);
+    server.addResource(path, data);
+    server.setResponses(path, {TestHttpResponse::resource().closeAfter(60000), TestHttpResponse::resource()});
+    QHttpWithResume transfer;
+    if (!whileOnItsWay) {
+        const Finish broken = get(transfer, server.url(path), target());
+        QVERIFY(broken.error);
+        QCOMPARE(readFile(part()), data.left(60000));
+    } else {
+        server.setResponses(path, {TestHttpResponse::resource()});
+    }
+
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString victim = outside.filePath(QStringLiteral("victim"));
+    const QString created = outside.filePath(QStringLiteral("created"));
+    const QByteArray victimContents = "someone else's file\n";
+    QVERIFY(writeFile(victim, victimContents));
+    const QString linkPath = linked == QLatin1String("part") ? part() : state();
+    const auto plant = [&] {
+        QFile::remove(linkPath);
+        if (kind == QLatin1String("link"))
+            return QFile::link(victim, linkPath);
+        if (kind == QLatin1String("dangling"))
+            return QFile::link(created, linkPath);
+        return ::link(QFile::encodeName(victim).constData(), QFile::encodeName(linkPath).constData()) == 0;
+    };
+
+    if (!whileOnItsWay)
+        QVERIFY(plant());
+    bool planted = !whileOnItsWay;
+    const Finish finish = run(transfer, [&] {
+        QNetworkReply *reply = transfer.Get(server.url(path), target(), {}, 0);
+        if (whileOnItsWay)
+            planted = plant();
+        return reply;
+    });
+    QVERIFY(planted);
+    QVERIFY(finish.finished);
+    QVERIFY(!finish.error);
+    QVERIFY(readFile(target()) == data);
+    QCOMPARE(readFile(victim), victimContents);
+    QVERIFY(!QFileInfo::exists(created));
+    QVERIFY(!QFileInfo(state()).isSymLink());
 }
 
 void TestResumableTransfer::changedResourceRestartsOn200()
@@ -792,18 +918,26 @@ void TestResumableTransfer::renameFailure()
 
 void TestResumableTransfer::writeFailureFails()
 {
-    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
-        QSKIP("/dev/full is not available to simulate a full disk");
     TestHttpServer server;
     const QString path = QStringLiteral("/file.bin");
     server.addResource(path, content(200000));
     const QUrl url = server.url(path);
-    // The part file of a valid state is a full disk.
     QVERIFY(writeFile(state(), server.eTag(path) + '\n' + url.toEncoded() + "\n200000\n\n"));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), part()));
+    QVERIFY(writeFile(part(), content(1000)));
     QHttpWithResume transfer;
 
+    // A full disk: no file of this process may grow past 50,000 bytes while the transfer
+    // runs (the write fails with EFBIG instead of raising SIGXFSZ).
+    struct rlimit previous {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = previous;
+    full.rlim_cur = 50000;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
     const Finish finish = get(transfer, url, target());
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+
     QVERIFY(finish.finished);
     QVERIFY(finish.error);
     QCOMPARE(transfer.LastError(), QStringLiteral("Unable to write to %1.").arg(part()));

@@ -15,10 +15,15 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <sys/resource.h>
+#include <zlib.h>
+
 namespace {
 
 const QByteArray Marker = QByteArrayLiteral("ZELTOKey");
 constexpr qint64 MiB = 1048576;
+constexpr qint64 ChunkSize = PayloadFormat::ChunkSize;
+constexpr qint64 MaxCompressedFileSize = PayloadFormat::MaxCompressedFileSize;
 
 template <typename T>
 QByteArray be(T value)
@@ -172,6 +177,10 @@ class PayloadTest : public QObject
 private slots:
     void init();
 
+    // First, so that no earlier test has raised the process's peak memory.
+    void compressedBlocksInflateWithinTheirDeclaredLength_data();
+    void compressedBlocksInflateWithinTheirDeclaredLength();
+
     void writerEncodesTheFormatByteForByte();
     void roundTripThroughTheWriter();
     void writerStoresLargeOrIncompressibleFilesUncompressed();
@@ -194,6 +203,8 @@ private slots:
 
     void extractFileByNameKeepsOrDropsThePath();
     void extractFileByNameSkipsVirtualEntries();
+    void plantedLinksAreNeverWrittenThrough_data();
+    void plantedLinksAreNeverWrittenThrough();
 
     void threadSignalsSuccess();
     void threadSignalsFailure();
@@ -202,6 +213,7 @@ private slots:
     void singletonLifecycle();
 
     void writerNeverDeletesItsInputs();
+    void writerNeverWritesThroughALinkAtItsOutput();
     void failedWriteLeavesNoPartialOutput_data();
     void failedWriteLeavesNoPartialOutput();
     void compressionThreadSignalsItsResult();
@@ -223,6 +235,75 @@ void PayloadTest::init()
     m_machine = std::make_unique<TestMachine>();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
+}
+
+// A zlib stream of `size` zero bytes, made in steps: far smaller than what it inflates to.
+QByteArray deflatedZeros(qint64 size)
+{
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK)
+        return QByteArray();
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    QByteArray piece(1 << 16, Qt::Uninitialized);
+    qint64 left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const qint64 step = qMin<qint64>(left, zeros.size());
+        left -= step;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        stream.avail_in = uInt(step);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(piece.data());
+            stream.avail_out = uInt(piece.size());
+            deflate(&stream, flush);
+            out.append(piece.constData(), piece.size() - int(stream.avail_out));
+        } while (stream.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&stream);
+    return out;
+}
+
+qint64 peakResidentKiB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength_data()
+{
+    QTest::addColumn<FixtureEntry>("entry");
+
+    // Zeros deflate about 1000 to 1: blocks within every size check of the table. Each
+    // row inflates to more than the one before, so that a fault shows in the peak memory
+    // even after an earlier row has raised it.
+    const QByteArray small = deflatedZeros(64 * MiB);
+    QVERIFY(small.size() < ChunkSize);
+    QTest::newRow("1000 bytes declared, 64 MiB inflated")
+        << FixtureEntry{"a.txt", 1000, true, small.size() + 4, {}, be<quint32>(1000) + small};
+    const QByteArray large = deflatedZeros(512 * MiB);
+    QVERIFY(large.size() < ChunkSize);
+    QTest::newRow("the largest compressed file declared, 512 MiB inflated")
+        << FixtureEntry{"a.txt", MaxCompressedFileSize, true, large.size() + 4, {},
+                        be<quint32>(quint32(MaxCompressedFileSize)) + large};
+}
+
+void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength()
+{
+    QFETCH(FixtureEntry, entry);
+    writeFile(path("program"), programWith({entry}));
+
+    LogCapture log;
+    const qint64 before = peakResidentKiB();
+    CSelfExtract reader(path("program"));
+    QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+    const qint64 grownKiB = peakResidentKiB() - before;
+    // A chunk of input and a piece of output: far below what the block inflates to.
+    QVERIFY2(grownKiB < 8 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
+    QCOMPARE(LogCapture::count(QStringLiteral("CSelfExtract::extractFile fail 7")), 1);
+    QVERIFY(QFileInfo(path("extracted/a.txt")).size() <= entry.size);
 }
 
 void PayloadTest::writerEncodesTheFormatByteForByte()
@@ -794,6 +875,53 @@ void PayloadTest::extractFileByNameKeepsOrDropsThePath()
     QVERIFY(partial.extractFileByName("tscc/tscc.msi", QDir(path("partial")), true));
 }
 
+void PayloadTest::plantedLinksAreNeverWrittenThrough_data()
+{
+    QTest::addColumn<QString>("entryName");
+    QTest::addColumn<QString>("linkAt");      // relative to the destination
+    QTest::addColumn<bool>("linkToFolder");   // else to the outside file
+    QTest::addColumn<bool>("keepPath");
+
+    QTest::newRow("link at the file") << "a.txt" << "a.txt" << false << true;
+    QTest::newRow("link at the file, path dropped") << "sub/a.txt" << "a.txt" << false << false;
+    QTest::newRow("link at a folder on the way") << "sub/a.txt" << "sub" << true << true;
+    QTest::newRow("link at a deeper folder") << "sub/deep/a.txt" << "sub/deep" << true << true;
+    QTest::newRow("dangling link at the file") << "a.txt" << "a.txt" << false << true;
+}
+
+void PayloadTest::plantedLinksAreNeverWrittenThrough()
+{
+    QFETCH(QString, entryName);
+    QFETCH(QString, linkAt);
+    QFETCH(bool, linkToFolder);
+    QFETCH(bool, keepPath);
+
+    const QByteArray outsideContents = "belongs to someone else";
+    writeFile(path("outside/a.txt"), outsideContents);
+    writeFile(path("outside/deep/a.txt"), outsideContents);
+    const QString destination = path("destination");
+    QVERIFY(QDir().mkpath(QFileInfo(destination + "/" + linkAt).absolutePath()));
+    const QString linkTarget = QString::fromLatin1(QTest::currentDataTag()).startsWith("dangling")
+        ? path("outside/new.txt")
+        : (linkToFolder ? path("outside") : path("outside/a.txt"));
+    QVERIFY(QFile::link(linkTarget, destination + "/" + linkAt));
+
+    const QByteArray contents = "extracted contents";
+    writeFile(path("program"), programWith({FixtureEntry::packed(entryName, contents)}));
+    CSelfExtract reader(path("program"));
+    QVERIFY(reader.extractFileByName(entryName, QDir(destination), keepPath));
+
+    const QString extracted = destination + "/" + (keepPath ? entryName : entryName.section('/', -1));
+    QFileInfo written(extracted);
+    QVERIFY(written.isFile());
+    QVERIFY(!written.isSymLink());
+    QCOMPARE(readFile(extracted), contents);
+    QCOMPARE(readFile(path("outside/a.txt")), outsideContents);
+    QCOMPARE(readFile(path("outside/deep/a.txt")), outsideContents);
+    QVERIFY(!QFileInfo::exists(path("outside/new.txt")));
+    QVERIFY(!QFileInfo::exists(path("outside/sub")));
+}
+
 void PayloadTest::extractFileByNameSkipsVirtualEntries()
 {
     FixtureEntry described{"web/package.msi", 0, false, 0, {{"42_ZELTO_Virtual_Size", "123"}}, {}};
@@ -938,6 +1066,26 @@ void PayloadTest::writerNeverDeletesItsInputs()
     writeFile(path("blocker"), "file");
     QVERIFY(!writer.compress(sources, path("blocker/out")));
     QVERIFY(writer.lastError().startsWith("Failed to copy"));
+}
+
+void PayloadTest::writerNeverWritesThroughALinkAtItsOutput()
+{
+    const QByteArray image = programImage();
+    writeFile(path("program"), image);
+    QVERIFY(QFile::setPermissions(path("program"), QFile::permissions(path("program")) | QFileDevice::ExeOwner));
+    writeFile(path("packages/a.txt"), "a");
+    writeFile(path("victim"), "someone else's file");
+    QVERIFY(QFile::link(path("victim"), path("out")));
+
+    CSelfExtract writer(path("program"));
+    QVERIFY(writer.compress({CSelfExtract::PayloadSource(QFileInfo(path("packages")))}, path("out")));
+    QCOMPARE(readFile(path("victim")), QByteArray("someone else's file"));
+    QVERIFY(!QFileInfo(path("out")).isSymLink());
+    QVERIFY(QFileInfo(path("out")).isExecutable());
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QCOMPARE(namesOf(entries), QStringList({"a.txt"}));
 }
 
 void PayloadTest::failedWriteLeavesNoPartialOutput_data()

@@ -36,6 +36,8 @@ private slots:
     void newMachineFolderHasDefaults();
     void factsOverrideDefaults();
     void damagedFactsFallBackToDefaults();
+    void factsThatAreNoObjectSayWhatTheyHold_data();
+    void factsThatAreNoObjectSayWhatTheyHold();
     void journalKeepsLinesInOrder();
     void windowsPathToLocal_data();
     void windowsPathToLocal();
@@ -90,6 +92,31 @@ void TestPlatform::damagedFactsFallBackToDefaults()
     QVERIFY(Platform::MachineFacts::isAdministrator());
     // The damaged file is left for the person who wrote it.
     QCOMPARE(machine.readFile(QStringLiteral("machine.json")), QByteArray("{ \"administrator\": fal"));
+}
+
+void TestPlatform::factsThatAreNoObjectSayWhatTheyHold_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("holds");
+
+    // Qt's reader takes only an object or an array as a whole document.
+    QTest::newRow("array of facts") << QByteArray("[{\"administrator\": false}]") << "an array";
+    QTest::newRow("empty array") << QByteArray("[]") << "an array";
+}
+
+void TestPlatform::factsThatAreNoObjectSayWhatTheyHold()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, holds);
+
+    TestMachine machine;
+    machine.writeFile(QStringLiteral("machine.json"), contents);
+    QTest::ignoreMessage(QtCriticalMsg,
+                         QRegularExpression(QStringLiteral("machine\\.json is damaged \\(it holds %1, not an object of facts\\); "
+                                                           "using the defaults\\.$")
+                                                .arg(holds)));
+    QVERIFY(Platform::MachineFacts::isAdministrator());
+    QCOMPARE(machine.readFile(QStringLiteral("machine.json")), contents);
 }
 
 void TestPlatform::journalKeepsLinesInOrder()

@@ -5,6 +5,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -12,6 +13,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <ctime>
+#include <limits>
 #include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -203,6 +206,9 @@ private slots:
     void damagedHive_data();
     void damagedHive();
     void damagedHiveIsUsableAfterRepair();
+    void readingGrowsLinearlyWithTheValuesOfAKey();
+    void damagedContentIsCopiedOncePerContent_data();
+    void damagedContentIsCopiedOncePerContent();
 
 private:
     QString hivePath(const QString &name) const
@@ -835,6 +841,93 @@ void TestRegistry::damagedHiveIsUsableAfterRepair()
     QCOMPARE(query(key.get(), QStringLiteral("V")).data, dword(5)); // the handle survived
     QCOMPARE(set(key.get(), QStringLiteral("W"), REG_DWORD, dword(6)), ERROR_SUCCESS);
     QVERIFY(readFile(hive).contains("\"W\"=dword:00000006"));
+}
+
+// This thread's processor time: unlike the wall clock, other processes running
+// beside the test do not add to it.
+qint64 threadCpuNs()
+{
+    struct timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+QByteArray hiveWithValues(int count)
+{
+    QByteArray text = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software\\Big]\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Value" + QByteArray::number(i) + "\"=dword:00000001\n";
+    return text;
+}
+
+// The processor time to read the hive and find its last value; -1 when that fails.
+qint64 readTimeNs(const QString &hive, const QByteArray &text, int count, int attempt)
+{
+    // A new file each time, so that the next call reads it again.
+    replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
+    const qint64 start = threadCpuNs();
+    Key key;
+    if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_READ, key) != ERROR_SUCCESS
+        || query(key.get(), QStringLiteral("value%1").arg(count - 1)).data != dword(1))
+        return -1;
+    return threadCpuNs() - start;
+}
+
+void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    const QByteArray smallHive = hiveWithValues(2000);
+    const QByteArray largeHive = hiveWithValues(20000);
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    // The best of five each, taken in turns so that both sizes meet the same conditions.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 smallTime = readTimeNs(hive, smallHive, 2000, attempt);
+        const qint64 largeTime = readTimeNs(hive, largeHive, 20000, attempt);
+        QVERIFY(smallTime > 0);
+        QVERIFY(largeTime > 0);
+        small = std::min(small, smallTime);
+        large = std::min(large, largeTime);
+    }
+    // Ten times the values: about ten times the time, far from the hundred of a scan per value.
+    const double ratio = double(large) / double(small);
+    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
+                                        .arg(small / 1e6)
+                                        .arg(large / 1e6)));
+}
+
+void TestRegistry::damagedContentIsCopiedOncePerContent_data()
+{
+    QTest::addColumn<QList<QByteArray>>("runs"); // the hive's contents in each run
+    QTest::addColumn<int>("copies");
+
+    const QByteArray broken = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software]\n\"A\"=\"abc\n";
+    const QByteArray otherwise = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software]\n\"B\"=word:1\n";
+    QTest::newRow("same damage three times") << QList<QByteArray>{broken, broken, broken} << 1;
+    QTest::newRow("two damages, one of them twice") << QList<QByteArray>{broken, otherwise, broken} << 2;
+}
+
+// Every process that meets a damaged hive reports it; a damage already kept is not copied again.
+void TestRegistry::damagedContentIsCopiedOncePerContent()
+{
+    QFETCH(QList<QByteArray>, runs);
+    QFETCH(int, copies);
+
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    for (const QByteArray &contents : runs) {
+        replaceFile(hive, contents);
+        int exitCode = -1;
+        QCOMPARE(regtool({QStringLiteral("get"), QStringLiteral("HKCU"), QStringLiteral("Software"), QStringLiteral("A")},
+                         &exitCode),
+                 QByteArray("error 1009"));
+    }
+    const QDir folder(m_machine->filePath(QStringLiteral("registry")));
+    const QStringList kept = folder.entryList({QStringLiteral("HKCU.reg.damaged-*")}, QDir::Files);
+    QCOMPARE(kept.size(), copies);
+    QSet<QByteArray> contents;
+    for (const QString &name : kept)
+        contents.insert(readFile(folder.filePath(name)));
+    QCOMPARE(contents.size(), copies);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

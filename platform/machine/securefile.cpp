@@ -1,0 +1,368 @@
+#include "platform/securefile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Platform {
+namespace SecureFile {
+
+namespace {
+
+// One open file descriptor, closed when it goes.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    Descriptor(Descriptor &&other) noexcept
+        : m_fd(other.release())
+    {
+    }
+    Descriptor &operator=(Descriptor &&other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = other.release();
+        }
+        return *this;
+    }
+
+    int get() const { return m_fd; }
+    bool isValid() const { return m_fd >= 0; }
+    int release()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+bool setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString nativePath(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QByteArray encoded(const QString &name)
+{
+    return QFile::encodeName(name);
+}
+
+// The components of a relative path; "." and empty ones drop out. ".." would leave the
+// base folder and is refused by the callers' own checks, again here.
+bool splitRelative(const QString &relativePath, QStringList &parts, QString *error)
+{
+    const QStringList all = QDir::fromNativeSeparators(relativePath).split(QLatin1Char('/'));
+    for (const QString &part : all) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String(".."))
+            return setError(error, QStringLiteral("The path \"%1\" leaves its folder.").arg(nativePath(relativePath)));
+        parts.append(part);
+    }
+    return true;
+}
+
+Descriptor openBase(const QString &baseFolder, QString *error)
+{
+    const QString base = baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder;
+    Descriptor fd(::open(encoded(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.isValid())
+        setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.").arg(nativePath(base), errorText(errno)));
+    return fd;
+}
+
+// Opens the folder `name` in `parent`, making it when missing. A link at its place is
+// removed and a folder made instead.
+Descriptor openChildFolder(int parent, const QString &name, const QString &shownPath, FolderAccess access,
+                           QString *error)
+{
+    const QByteArray entry = encoded(name);
+    const mode_t mode = access == FolderAccess::Private ? 0700 : 0777;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Descriptor fd(::openat(parent, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.isValid()) {
+            if (access == FolderAccess::Private) {
+                struct stat info {};
+                if (::fstat(fd.get(), &info) != 0) {
+                    setError(error, QStringLiteral("Cannot examine the folder \"%1\": %2.").arg(shownPath, errorText(errno)));
+                    return Descriptor();
+                }
+                if (info.st_uid != ::geteuid()) {
+                    setError(error, QStringLiteral("The folder \"%1\" belongs to another user (uid %2).")
+                                        .arg(shownPath)
+                                        .arg(info.st_uid));
+                    return Descriptor();
+                }
+                if ((info.st_mode & 077) != 0 && ::fchmod(fd.get(), 0700) != 0) {
+                    setError(error, QStringLiteral("Cannot make the folder \"%1\" private: %2.").arg(shownPath, errorText(errno)));
+                    return Descriptor();
+                }
+            }
+            return fd;
+        }
+        const int openError = errno;
+        if (openError == ENOENT) {
+            if (::mkdirat(parent, entry.constData(), mode) != 0 && errno != EEXIST) {
+                setError(error, QStringLiteral("Cannot create the folder \"%1\": %2.").arg(shownPath, errorText(errno)));
+                return Descriptor();
+            }
+            continue;
+        }
+        struct stat info {};
+        if ((openError == ELOOP || openError == ENOTDIR)
+            && ::fstatat(parent, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            if (::unlinkat(parent, entry.constData(), 0) != 0) {
+                setError(error, QStringLiteral("A link stands at the folder \"%1\" and cannot be removed: %2.")
+                                    .arg(shownPath, errorText(errno)));
+                return Descriptor();
+            }
+            continue;
+        }
+        if (openError == ENOTDIR)
+            setError(error, QStringLiteral("\"%1\" is not a folder.").arg(shownPath));
+        else
+            setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.").arg(shownPath, errorText(openError)));
+        return Descriptor();
+    }
+    setError(error, QStringLiteral("The folder \"%1\" keeps changing while it is made.").arg(shownPath));
+    return Descriptor();
+}
+
+// Walks `parts` below the open base folder; the result is the last folder's descriptor.
+Descriptor walkFolders(Descriptor base, const QString &baseFolder, const QStringList &parts, FolderAccess access,
+                       QString *error)
+{
+    Descriptor current = std::move(base);
+    QString shown = baseFolder;
+    for (const QString &part : parts) {
+        shown = shown.isEmpty() || shown.endsWith(QLatin1Char('/')) ? shown + part : shown + QLatin1Char('/') + part;
+        Descriptor next = openChildFolder(current.get(), part, nativePath(shown), access, error);
+        if (!next.isValid())
+            return Descriptor();
+        current = std::move(next);
+    }
+    return current;
+}
+
+// A file of ours: a plain file of this user with no second name that someone else could
+// read it by.
+bool isOwnPlainFile(const struct stat &info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
+}
+
+Descriptor openFileIn(int folder, const QString &name, const QString &shownPath, WriteMode mode, bool privateFile,
+                      QString *error)
+{
+    const QByteArray entry = encoded(name);
+    struct stat info {};
+    if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !isOwnPlainFile(info)) {
+        if (S_ISDIR(info.st_mode)) {
+            setError(error, QStringLiteral("\"%1\" is a folder, not a file.").arg(shownPath));
+            return Descriptor();
+        }
+        // Never written through: the entry goes and a new file of ours takes its place.
+        if (::unlinkat(folder, entry.constData(), 0) != 0) {
+            setError(error, QStringLiteral("\"%1\" is %2 and cannot be removed: %3.")
+                                .arg(shownPath,
+                                     S_ISLNK(info.st_mode) ? QStringLiteral("a link") : QStringLiteral("not a file of this user"),
+                                     errorText(errno)));
+            return Descriptor();
+        }
+    }
+
+    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
+    if (mode == WriteMode::Append)
+        flags |= O_APPEND;
+    // O_EXCL is not used: a file of ours left by an earlier run is continued or truncated.
+    Descriptor fd(::openat(folder, entry.constData(), flags, privateFile ? 0600 : 0666));
+    if (!fd.isValid()) {
+        const int openError = errno;
+        if (openError == ELOOP)
+            setError(error, QStringLiteral("A link appeared at \"%1\"; nothing was written.").arg(shownPath));
+        else
+            setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(shownPath, errorText(openError)));
+        return Descriptor();
+    }
+    // Whatever was put there between the look and the open must be a file of ours too.
+    if (::fstat(fd.get(), &info) != 0 || !isOwnPlainFile(info)) {
+        setError(error, QStringLiteral("\"%1\" was replaced while it was opened; nothing was written.").arg(shownPath));
+        return Descriptor();
+    }
+    const int statusFlags = ::fcntl(fd.get(), F_GETFL);
+    if (statusFlags == -1 || ::fcntl(fd.get(), F_SETFL, statusFlags & ~O_NONBLOCK) != 0) {
+        setError(error, QStringLiteral("Cannot prepare \"%1\" for writing: %2.").arg(shownPath, errorText(errno)));
+        return Descriptor();
+    }
+    if (mode == WriteMode::Truncate && ::ftruncate(fd.get(), 0) != 0) {
+        setError(error, QStringLiteral("Cannot empty \"%1\": %2.").arg(shownPath, errorText(errno)));
+        return Descriptor();
+    }
+    return fd;
+}
+
+QString joined(const QString &folder, const QString &relativePath)
+{
+    if (folder.isEmpty())
+        return relativePath;
+    return folder.endsWith(QLatin1Char('/')) ? folder + relativePath : folder + QLatin1Char('/') + relativePath;
+}
+
+} // namespace
+
+bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderAccess access, QString *error)
+{
+    QStringList parts;
+    if (!splitRelative(relativePath, parts, error))
+        return false;
+    Descriptor base = openBase(baseFolder, error);
+    if (!base.isValid())
+        return false;
+    return walkFolders(std::move(base), baseFolder, parts, access, error).isValid();
+}
+
+bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,
+                    QString *error, bool privateFile)
+{
+    QStringList parts;
+    if (!splitRelative(relativePath, parts, error))
+        return false;
+    if (parts.isEmpty())
+        return setError(error, QStringLiteral("No file name is given in \"%1\".").arg(nativePath(relativePath)));
+    const QString fileName = parts.takeLast();
+    const QString fullPath = joined(baseFolder, QDir::fromNativeSeparators(relativePath));
+
+    Descriptor folder = walkFolders(openBase(baseFolder, error), baseFolder, parts, FolderAccess::Shared, error);
+    if (!folder.isValid())
+        return false;
+    Descriptor fd = openFileIn(folder.get(), fileName, nativePath(fullPath), mode, privateFile, error);
+    if (!fd.isValid())
+        return false;
+
+    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (mode == WriteMode::Append)
+        openMode |= QIODevice::Append;
+    file.close();
+    file.setFileName(QString());
+    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
+    fd.release();
+    return true;
+}
+
+bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *error, bool privateFile)
+{
+    const QFileInfo info(path);
+    return openForWriting(file, info.absolutePath(), info.fileName(), mode, error, privateFile);
+}
+
+bool replaceContents(const QString &path, const QByteArray &contents, QString *error)
+{
+    const QFileInfo info(path);
+    const QString shown = nativePath(info.absoluteFilePath());
+    Descriptor folder = openBase(info.absolutePath(), error);
+    if (!folder.isValid())
+        return false;
+    const QByteArray target = encoded(info.fileName());
+
+    mode_t mode = 0666;
+    struct stat existing {};
+    if (::fstatat(folder.get(), target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 0777;
+
+    QByteArray temporaryName;
+    Descriptor fd;
+    for (int attempt = 0; attempt < 100 && !fd.isValid(); ++attempt) {
+        temporaryName = "." + target + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd.reset(::openat(folder.get(), temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd.isValid() && errno != EEXIST)
+            return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(errno)));
+    }
+    if (!fd.isValid())
+        return setError(error, QStringLiteral("Cannot write \"%1\": no free name for the new contents.").arg(shown));
+    // An existing file keeps its mode; a new one gets the user's umask from openat.
+    if (S_ISREG(existing.st_mode))
+        ::fchmod(fd.get(), mode);
+
+    const char *data = contents.constData();
+    qint64 left = contents.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd.get(), data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int writeError = written < 0 ? errno : ENOSPC;
+            ::unlinkat(folder.get(), temporaryName.constData(), 0);
+            return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(writeError)));
+        }
+        data += written;
+        left -= written;
+    }
+    if (::fsync(fd.get()) != 0 || ::renameat(folder.get(), temporaryName.constData(), folder.get(), target.constData()) != 0) {
+        const int commitError = errno;
+        ::unlinkat(folder.get(), temporaryName.constData(), 0);
+        return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(commitError)));
+    }
+    return true;
+}
+
+bool isRegularFile(const QString &path, QString *error)
+{
+    struct stat info {};
+    if (::stat(encoded(path).constData(), &info) != 0)
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
+    if (!S_ISREG(info.st_mode)) {
+        const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
+                             : S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
+                             : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                      : QStringLiteral("a device");
+        return setError(error, QStringLiteral("\"%1\" is %2, not a regular file.").arg(nativePath(path), kind));
+    }
+    return true;
+}
+
+QString errorText(int errorNumber)
+{
+    return qt_error_string(errorNumber);
+}
+
+} // namespace SecureFile
+} // namespace Platform
+
+bool Platform::SecureFile::isOwnEntryOrMissing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return true;
+    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
+}

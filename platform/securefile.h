@@ -1,0 +1,56 @@
+// The file-creation calls every writer of the program goes through. The temporary folder
+// may be shared with other local users, who can plant a link at a path before the program
+// writes there: a file created or appended to is never reached through a link, folders are
+// made and walked without following links, and a link standing where a file or folder of
+// ours belongs is removed and replaced (or the call fails with the reason).
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+namespace Platform {
+namespace SecureFile {
+
+enum class WriteMode {
+    Truncate, // write-only, starting empty
+    Append,   // write-only, every write at the end
+    Keep      // read-write, contents kept (a partial download continued)
+};
+
+enum class FolderAccess {
+    Shared,  // made with the default mode; an existing folder is taken as it is
+    Private  // made with mode 0700; an existing one must be the user's own and is made 0700
+};
+
+// Makes `relativePath` below `baseFolder`, component by component, without following a
+// link at any of them. `baseFolder` must exist; it is taken as the caller names it.
+bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderAccess access, QString *error);
+
+// Opens `baseFolder`/`relativePath` for writing into `file`, creating it with the user's
+// umask (mode 0600 when `privateFile`). The folders on the way are made as by makeFolders
+// with FolderAccess::Shared. An existing entry that is not a plain file of the user's own
+// with a single name (a link, a FIFO, another user's file) is removed and replaced.
+// `file` is opened on the descriptor: its fileName() is empty, so callers rename or
+// remove the file by its path.
+bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,
+                    QString *error, bool privateFile = false);
+// The same with the file's own folder as the base folder.
+bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *error, bool privateFile = false);
+
+// Replaces the file at `path` by `contents` at once: written to a new file beside it, then
+// renamed over it, so readers see the old or the new contents and a link at `path` is
+// replaced, never written through. The file's mode is kept.
+bool replaceContents(const QString &path, const QByteArray &contents, QString *error);
+
+// True when `path` names a regular file (a link to one counts); a FIFO, device, socket or
+// folder would block or mislead a reader and is refused with the reason in `error`.
+bool isRegularFile(const QString &path, QString *error);
+
+// True when nothing stands at `path`, or an entry of this user's own that is not a link.
+bool isOwnEntryOrMissing(const QString &path);
+// The reason of an errno value in words.
+QString errorText(int errorNumber);
+
+} // namespace SecureFile
+} // namespace Platform
