@@ -1,5 +1,6 @@
 #include "app/corrimand.h"
 
+#include "app/errorcontroller.h"
 #include "app/propertymask.h"
 #include "app/resumecommand.h"
 #include "app/savedrestartproperties.h"
@@ -122,7 +123,10 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     m_networkManager->setProxyFactory(new QtDownloader::ProxyFactory(m_proxyHandler));
 }
 
-CCorrimand::~CCorrimand() = default;
+CCorrimand::~CCorrimand()
+{
+    delete m_errorController;
+}
 
 void CCorrimand::readVersionResource()
 {
@@ -180,6 +184,9 @@ void CCorrimand::setBundle(CBaseProduct *bundle, int point)
 {
     m_bundle = bundle;
     addProduct(bundle, point);
+    delete m_errorController;
+    m_errorController = new ErrorController(bundle->getProductAbbreviation(), bundle->getTitle(),
+                                            bundle->getSourceFolder(), this, nullptr);
 }
 
 CBaseProduct *CCorrimand::findProduct(const QString &id) const

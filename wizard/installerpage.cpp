@@ -1,6 +1,7 @@
 #include "wizard/installerpage.h"
 
 #include "app/corrimand.h"
+#include "app/errorcontroller.h"
 #include "app/uilevel.h"
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
@@ -430,6 +431,10 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::RestartAdvice"));
         box.exec();
+    } else if (ErrorController *errorController = mainWizard()->getErrorController()) {
+        errorController->setMessage(sErrMsg_originalEnglish);
+        errorController->gatherReport();
+        errorController->showReportDialog();
     }
 }
 
