@@ -4,6 +4,7 @@
 #include "app/errorcontroller.h"
 #include "app/reportfiles.h"
 #include "common/preferences.h"
+#include "download/proxydialog.h"
 #include "products/baseproduct.h"
 #include "tests/app/reportfixture.h"
 #include "tests/support/modalresponder.h"
@@ -11,6 +12,7 @@
 #include "tests/support/testhttpserver.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -72,6 +74,7 @@ private slots:
     void failedPeers_data();
     void failedPeers();
     void cancelAbortsUpload();
+    void proxyAsksForCredentials();
     void unwritableReportFolder();
 };
 
@@ -396,6 +399,58 @@ void TestErrorReport::cancelAbortsUpload()
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(server.requestCount(StepOnePath), 1);
     QCOMPARE(server.requestCount(), 1);
+}
+
+void TestErrorReport::proxyAsksForCredentials()
+{
+    ReportFixture fixture;
+    fixture.writeLogs();
+    if (QTest::currentTestFailed())
+        return;
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY(server.isListening());
+    server.setResponse(StepOnePath, TestHttpResponse::redirect(302, "/upload"));
+    server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    TestHttpServer proxy;
+    QVERIFY(proxy.isListening());
+    proxy.setProxyEnabled(true);
+    proxy.requireProxyAuth(QStringLiteral("Corp"), QStringLiteral("ann"), QStringLiteral("pw1"));
+
+    // The system's proxy: the user's Internet settings.
+    const wchar_t *const internetSettings = L"Software/Microsoft/Windows/CurrentVersion/Internet Settings";
+    const Preference::PreferencePtr store = Preference::GetPreference(4);
+    QVERIFY(store->SetInt(internetSettings, L"ProxyEnable", 1));
+    QVERIFY(store->SetString(internetSettings, L"ProxyServer",
+                             QStringLiteral("127.0.0.1:%1").arg(proxy.port()).toStdWString()));
+
+    auto controller = fixture.makeController();
+    controller->setBaseAddress(baseOf(server));
+    controller->gatherReport();
+    // The progress dialog may or may not be seen before the proxy's question: every modal
+    // window gets the same answer, which fills in the proxy dialog only.
+    ModalResponder responder;
+    int proxyDialogs = 0;
+    const ModalResponder::Action answer = [&proxyDialogs](QWidget *dialog) {
+        if (!qobject_cast<QtDownloader::ProxyDialog *>(dialog))
+            return;
+        ++proxyDialogs;
+        ModalResponder::setText(QStringLiteral("ProxyDialog::LineEdit::UserName"), QStringLiteral("ann"))(dialog);
+        ModalResponder::setText(QStringLiteral("ProxyDialog::LineEdit::Password"), QStringLiteral("pw1"))(dialog);
+        ModalResponder::click(QStringLiteral("ProxyDialog::Button::OK"))(dialog);
+    };
+    for (int i = 0; i < 3; ++i)
+        responder.expect(QString(), {answer});
+    const bool sent = controller->uploadReport();
+    store->SetInt(internetSettings, L"ProxyEnable", 0);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QCOMPARE(proxyDialogs, 1);
+    QVERIFY(sent);
+    QCOMPARE(server.requestCount(QStringLiteral("/upload")), 1);
+    QVERIFY(server.requests(QStringLiteral("/upload")).at(0).tunnelled);
+    bool authenticated = false;
+    for (const TestHttpRequest &request : proxy.requests())
+        authenticated = authenticated || (request.method == "CONNECT" && request.hasHeader("Proxy-Authorization"));
+    QVERIFY(authenticated);
 }
 
 void TestErrorReport::unwritableReportFolder()
