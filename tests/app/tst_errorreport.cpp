@@ -3,6 +3,7 @@
 #include "app/corrimand.h"
 #include "app/errorcontroller.h"
 #include "app/reportfiles.h"
+#include "app/secretmask.h"
 #include "common/preferences.h"
 #include "download/proxydialog.h"
 #include "products/baseproduct.h"
@@ -63,6 +64,8 @@ class TestErrorReport : public QObject
 private slots:
     void initTestCase();
 
+    void secretMask_data();
+    void secretMask();
     void gathersFactsAndFiles();
     void gatheringTwiceKeepsOneReport();
     void bundleMakesController();
@@ -83,6 +86,35 @@ void TestErrorReport::initTestCase()
     Preference::InstallDefaultPreferences();
     QVERIFY2(TestCertificates::instance().isValid(), qPrintable(TestCertificates::instance().errorString()));
     TestCertificates::instance().trustCaByDefault();
+}
+
+void TestErrorReport::secretMask_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("password") << "PROXYPASSWORD" << "hunter22" << QByteArray("a hunter22 b hunter22")
+                              << QByteArray("a ******** b ********");
+    QTest::newRow("key, four characters") << "LicenseKey" << "K3y9" << QByteArray("[K3y9]") << QByteArray("[********]");
+    QTest::newRow("three characters stay") << "PIN_KEY" << "abc" << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("ordinary name") << "COMPANYNAME" << "Quorvane" << QByteArray("Quorvane") << QByteArray("Quorvane");
+    QTest::newRow("non-ASCII secret") << "DB_PWD" << QString::fromUtf8("pässwörd") << QString::fromUtf8("x pässwörd").toUtf8()
+                                      << QByteArray("x ********");
+}
+
+void TestErrorReport::secretMask()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+
+    SecretMask mask;
+    mask.addProperty(name, value);
+    QCOMPARE(mask.apply(text), expected);
+    QCOMPARE(mask.applyToText(QString::fromUtf8(text)), QString::fromUtf8(expected));
 }
 
 void TestErrorReport::gathersFactsAndFiles()
@@ -124,6 +156,12 @@ void TestErrorReport::gathersFactsAndFiles()
     QCOMPARE(further, QStringList({fixture.baseName() + QStringLiteral("_VSTO.log"),
                                    QStringLiteral("dd_vstor_20261213.txt")}));
     QCOMPARE(controller->cbsLogPath(), QStringLiteral("C:\\Windows\\Logs\\CBS\\CBS.log"));
+
+    // A secret that contains another is masked whole.
+    fixture.wizard->setField(QStringLiteral("ADMIN_TOKEN"), QString::fromLatin1(ReportFixture::secret() + "-long"));
+    const SecretMask mask = SecretMask::fromWizard(fixture.wizard.get());
+    QCOMPARE(mask.apply("a " + ReportFixture::secret() + "-long b " + ReportFixture::secret() + " abc Quorvane"),
+             QByteArray("a ******** b ******** abc Quorvane"));
 }
 
 void TestErrorReport::gatheringTwiceKeepsOneReport()
