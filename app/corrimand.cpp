@@ -1,6 +1,7 @@
 #include "app/corrimand.h"
 #include "common/logtext.h"
 
+#include "app/errorcontroller.h"
 #include "app/installermutexwait.h"
 #include "app/installingpage.h"
 #include "app/internetconfiglog.h"
@@ -142,7 +143,10 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     m_networkManager->setProxyFactory(new QtDownloader::ProxyFactory(m_proxyHandler));
 }
 
-CCorrimand::~CCorrimand() = default;
+CCorrimand::~CCorrimand()
+{
+    delete m_errorController;
+}
 
 void CCorrimand::readVersionResource()
 {
@@ -200,6 +204,9 @@ void CCorrimand::setBundle(CBaseProduct *bundle, int point)
 {
     m_bundle = bundle;
     addProduct(bundle, point);
+    delete m_errorController;
+    m_errorController = new ErrorController(bundle->getProductAbbreviation(), bundle->getTitle(),
+                                            bundle->getSourceFolder(), this, nullptr);
 }
 
 CBaseProduct *CCorrimand::findProduct(const QString &id) const

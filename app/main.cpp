@@ -1,6 +1,7 @@
 // The program's whole life: prepare the process, gather the run's settings, run one mode.
 #include "app/adminfile.h"
 #include "app/commandline.h"
+#include "app/errorcontroller.h"
 #include "app/corrimand.h"
 #include "app/languagetable.h"
 #include "app/payloadcleanup.h"
@@ -280,8 +281,9 @@ int main(int argc, char *argv[])
         qDebug().noquote() << "System OS:" << wizard.osName();
         initializeZWQWrapper(&wizard, state.archivePath, state.payloadFolder, state.uiLevel, state.propertyMap,
                              state.dryRun);
-        // 22: "--debug-error-report" needs the wizard's error controller, which is not
-        // part of this build yet; the switch is accepted and changes nothing.
+        // 22: a report with a fixed message, to try the report path on a working machine.
+        if (state.debugErrorReport && wizard.getErrorController())
+            wizard.getErrorController()->showDebugReport();
 
         // 23: the run. It ends when the last window closes, and also when the wizard
         // finishes: a run that never shows a window gets no lastWindowClosed.

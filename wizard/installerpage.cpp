@@ -1,6 +1,7 @@
 #include "wizard/installerpage.h"
 
 #include "app/corrimand.h"
+#include "app/errorcontroller.h"
 #include "common/exitcodes.h"
 #include "common/tickcount.h"
 #include "common/uilevel.h"
@@ -431,6 +432,10 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
                         QMessageBox::Ok, this);
         box.setObjectName(QStringLiteral("CInstallerPage::MessageBox::RestartAdvice"));
         box.exec();
+    } else if (ErrorController *errorController = mainWizard()->getErrorController()) {
+        errorController->setMessage(sErrMsg_originalEnglish);
+        errorController->gatherReport();
+        errorController->showReportDialog();
     }
 }
 

@@ -3,6 +3,8 @@
 // product failure, Windows Update turning busy, another installation holding Windows
 // Installer, and a product that asks for an immediate restart. Also what the page shows
 // and records for each step, and which products the chain installs and reaches afterwards.
+#include "app/errorcontroller.h"
+#include "common/uilevel.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"
@@ -204,6 +206,8 @@ private slots:
     void failureKeeps1603AfterARestartRequest();
     void failureWithAServiceMarkedForDeletion_data();
     void failureWithAServiceMarkedForDeletion();
+    void failureOffersTheErrorReport_data();
+    void failureOffersTheErrorReport();
     void windowsUpdateTurningBusyStopsTheChain();
     void heldInstallerMutex_data();
     void heldInstallerMutex();
@@ -595,6 +599,53 @@ void InstallChainTest::failureWithAServiceMarkedForDeletion()
         QCOMPARE(advice, QStringLiteral("The installation wizard could not install the software. Please restart the "
                                         "computer and then run the installation again."));
     }
+}
+
+void InstallChainTest::failureOffersTheErrorReport_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<int>("dialogs");
+
+    QTest::newRow("full UI asks") << UiLevel::Full << 1;
+    QTest::newRow("UI level none shows nothing") << UiLevel::None << 0;
+}
+
+void InstallChainTest::failureOffersTheErrorReport()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(int, dialogs);
+
+    TestMachine machine;
+    setFaults(machine, {{QStringLiteral("progress-a.msi"), failWith(1603)}});
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    wizard->setBundle(new PageExeProduct(wizard.get(), run.payloadFolder(), QString(), QStringLiteral("Suite")), 10);
+    ErrorController *controller = wizard->getErrorController();
+    QVERIFY(controller);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy failures(a, &CBaseProduct::installFailed);
+    ModalResponder responder;
+    if (dialogs > 0)
+        responder.expect(QStringLiteral("ErrorHandler"), {ModalResponder::click(QStringLiteral("ErrorHandler::Button::DontSend"))});
+
+    startPage(wizard.get(), page, uiLevel);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTRY_COMPARE(responder.answeredCount(), dialogs);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QCOMPARE(wizard->getExitCode(), 1603);
+    QCOMPARE(failures.size(), 1);
+    if (dialogs > 0) {
+        // The report carries the failure in English.
+        QCOMPARE(controller->contents()->pairs().size(), 6);
+        QCOMPARE(controller->contents()->pairs().at(5).second, failures.at(0).at(1).toString());
+    } else {
+        QVERIFY(controller->reportInfo().isEmpty());
+    }
+    // "Don't Send" writes no archive.
+    QVERIFY(!QFileInfo::exists(QDir(run.payloadFolder()).filePath(QStringLiteral("errorReport.zip"))));
 }
 
 void InstallChainTest::windowsUpdateTurningBusyStopsTheChain()
