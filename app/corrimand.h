@@ -3,6 +3,8 @@
 // the run's flags and folders, the network access manager and the exit code.
 #pragma once
 
+#include "app/customerexperience.h"
+#include "app/installationprofile.h"
 #include "app/installchainhost.h"
 #include "common/exitcodes.h"
 #include "download/proxyhandler.h"
@@ -17,6 +19,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWizard>
 
@@ -29,9 +32,13 @@ class ErrorController;
 class SystemRestoreProduct;
 class ZWQReqCheckPage;
 class QCloseEvent;
+class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
+namespace QtDownloader {
+class PostWithFilter;
+}
 
 class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
@@ -108,6 +115,20 @@ public:
     void dropRestorePoint();
     QSharedPointer<QNetworkAccessManager> getNetworkManager() const { return m_networkManager; }
     QtDownloader::ProxyHandlerPtr getProxyHandler() const { return m_proxyHandler; }
+    CustomerExperience *getUsageReporter() { return &m_usageReporter; }
+
+    // The installation profile: events recorded during the run, and its upload when the user
+    // takes part in usage statistics. Every upload ends with exactly one profileUploadFinished,
+    // whatever happens, and at the latest after the upload's time limit.
+    AnalyticsEventMap analyticsEvents() const { return m_analyticsEvents; }
+    void addAnalyticsEvent(const QString &key, const QString &text, qint64 number);
+    void initiateProfileFilterCall();
+    QByteArray generateProfileForSubmit();
+    // The analytics service ("https://host[:port]"); the maker's by default.
+    void setAnalyticsBaseUrl(const QUrl &url) { m_analyticsBaseUrl = url; }
+    QUrl getAnalyticsBaseUrl() const { return m_analyticsBaseUrl; }
+    // How long an upload may take in all before it is aborted (60 s by default).
+    void setProfileUploadTimeLimit(int milliseconds) { m_profileUploadTimeLimitMs = milliseconds; }
 
     // The program and the system it runs on.
     QString osName() const { return m_osName; }
@@ -186,6 +207,11 @@ private:
     // Every registered field, then every property, as name and value in turn.
     QStringList restartPropertyList() const;
     void registerResume();
+    // Tells the usage reporter whether the run is clean and what kind of installer runs.
+    void describeRunToUsageReporter();
+    bool onProfileFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
+                               QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body);
+    InstallationIdentity installationIdentity() const;
     // At UI level none the REBOOT property decides; otherwise the user does.
     bool confirmRestartNow();
 
@@ -205,6 +231,7 @@ private:
     QDir m_payloadFolder;
     bool m_resuming;
     bool m_keepPayloadFiles = false;
+    CustomerExperience m_usageReporter;
     ErrorController *m_errorController = nullptr;
     bool m_uninstallMode = false;
     bool m_resizable;
@@ -220,8 +247,11 @@ private:
     QString m_bitness;
     QString m_fileVersion;
     QString m_productVersion;
+    AnalyticsEventMap m_analyticsEvents;
     QtDownloader::ProxyHandlerPtr m_proxyHandler;
     bool m_customWorkflow;
     QDir m_tempFolder;
     std::list<std::wstring> m_serviceNames;
+    QUrl m_analyticsBaseUrl;
+    int m_profileUploadTimeLimitMs = 60000;
 };
