@@ -5,6 +5,7 @@
 #include "common/preferences.h"
 #include "platform/journal.h"
 #include "platform/winlibrary.h"
+#include "products/baseproduct.h"
 #include "tests/support/testmachine.h"
 
 #include <QCryptographicHash>
@@ -57,6 +58,28 @@ QStringList libraryJournal()
     return lines;
 }
 
+// A product of the suite as the run description sees it: main or not, its package found or
+// not, installed or not.
+class KindProduct : public CBaseProduct
+{
+public:
+    KindProduct(const QString &sourceFolder, IProductContext *wizard, const QString &packagePath, bool main,
+                bool installed, bool neutral)
+        : CBaseProduct(sourceFolder, wizard)
+        , m_main(main)
+        , m_installed(installed)
+    {
+        setPackagePath(packagePath);
+        setFirstInstallNeutral(neutral);
+    }
+    bool isMainProduct() override { return m_main; }
+    bool hasInstalledEntries() override { return m_installed; }
+
+private:
+    bool m_main;
+    bool m_installed;
+};
+
 } // namespace
 
 class TestUsage : public QObject
@@ -77,6 +100,8 @@ private slots:
     void missingLibrary_data();
     void missingLibrary();
     void wizardTakesTheUiLevelAsMode();
+    void runDescription_data();
+    void runDescription();
     void wizardDestroyedDuringSlowSession();
 
 private:
@@ -285,6 +310,49 @@ void TestUsage::wizardTakesTheUiLevelAsMode()
     QCOMPARE(QString::fromStdWString(wizard.getUsageReporter()->getType()), QStringLiteral("Web Wrapper"));
     QVERIFY(wizard.getUsageReporter()->isClean());
     QVERIFY(wizard.isWebInstall());
+}
+
+void TestUsage::runDescription_data()
+{
+    // Each product: "main|other", "found|missing", "installed|fresh", "neutral|plain".
+    QTest::addColumn<QStringList>("products");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("clean");
+    QTest::addColumn<bool>("webInstall");
+    QTest::newRow("no main product") << QStringList{"other found fresh plain"} << "Web Wrapper" << true << true;
+    QTest::newRow("main packages beside the program")
+        << QStringList{"main found fresh plain", "main found fresh plain"} << "DVD Wrapper" << true << false;
+    QTest::newRow("main packages to download") << QStringList{"main missing fresh plain"} << "Web Wrapper" << true
+                                               << true;
+    QTest::newRow("mixed") << QStringList{"main found fresh plain", "main missing fresh plain"} << "Web Wrapper"
+                           << true << false;
+    QTest::newRow("installed product") << QStringList{"other found fresh plain", "other found installed plain"}
+                                       << "Web Wrapper" << false << true;
+    QTest::newRow("installed first-install-neutral product")
+        << QStringList{"other found installed neutral"} << "Web Wrapper" << true << true;
+}
+
+void TestUsage::runDescription()
+{
+    QFETCH(QStringList, products);
+    QFETCH(QString, type);
+    QFETCH(bool, clean);
+    QFETCH(bool, webInstall);
+    CCorrimand wizard(QString(), QDir(m_folder->path()), QStringLiteral("en_US"), 2, false, false, false);
+    int index = 0;
+    for (const QString &description : qAsConst(products)) {
+        const QString package = QStringLiteral("p%1.msi").arg(index++);
+        if (description.contains(QLatin1String("found")))
+            QVERIFY(writeFile(m_folder->filePath(package), "package"));
+        wizard.addProduct(new KindProduct(m_folder->path(), &wizard, package, description.startsWith("main"),
+                                          description.contains(QLatin1String("installed")),
+                                          description.contains(QLatin1String("neutral"))),
+                          1);
+    }
+    wizard.startInstallWizard();
+    QCOMPARE(QString::fromStdWString(wizard.getUsageReporter()->getType()), type);
+    QCOMPARE(wizard.getUsageReporter()->isClean(), clean);
+    QCOMPARE(wizard.isWebInstall(), webInstall);
 }
 
 void TestUsage::wizardDestroyedDuringSlowSession()
