@@ -33,6 +33,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -692,6 +694,11 @@ void CCorrimand::initiateProfileFilterCall()
                     headerText += QStringLiteral("(%1, %2) ").arg(QString::fromLatin1(pair.first),
                                                                   QString::fromLatin1(pair.second));
                 const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
+                // A failed filter answer may carry a token too, never parsed by the filter.
+                const QString answeredToken =
+                    QJsonDocument::fromJson(body).object().value(QStringLiteral("token")).toString();
+                if (upload->token.isEmpty())
+                    upload->token = answeredToken;
                 qDebug().noquote() << upload->masked(
                     QStringLiteral("NetworkError: %1\nValue of reply->readAll(): %2\nValue of reply->rawHeaderPairs(): %3")
                         .arg(int(reply->error()))

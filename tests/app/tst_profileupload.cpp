@@ -39,6 +39,7 @@ private slots:
     void filterAnswers();
     void silentFilterEndsWithTheTimeLimit();
     void profileBody();
+    void tokenNeverLogged_data();
     void tokenNeverLogged();
 
 private:
@@ -236,21 +237,32 @@ void TestProfileUpload::profileBody()
              QJsonObject({{QStringLiteral("Zelto_Plumet"), QStringLiteral("1200")}}));
 }
 
+void TestProfileUpload::tokenNeverLogged_data()
+{
+    QTest::addColumn<int>("filterStatus");
+    QTest::newRow("the upload fails") << 200;
+    QTest::newRow("the filter request fails") << 500;
+}
+
 void TestProfileUpload::tokenNeverLogged()
 {
+    QFETCH(int, filterStatus);
     const QByteArray token = "tok-Xq93-never-logged";
     const QString server = m_server->url(QString()).toString(QUrl::StripTrailingSlash);
     m_server->setResponse(FilterPath,
-                          TestHttpResponse::withStatus(200, QStringLiteral("{\"submit\":true,\"submiturl\":\"%1/custom/"
-                                                                           "submit\",\"token\":\"%2\"}")
-                                                                .arg(server, QString::fromLatin1(token))
-                                                                .toUtf8()));
+                          TestHttpResponse::withStatus(filterStatus,
+                                                       QStringLiteral("{\"submit\":true,\"submiturl\":\"%1/custom/"
+                                                                      "submit\",\"token\":\"%2\"}")
+                                                           .arg(server, QString::fromLatin1(token))
+                                                           .toUtf8()));
     // The service's error answer repeats the token.
     m_server->setResponse(CustomSubmitPath, TestHttpResponse::withStatus(500, "bad token " + token)
                                                 .withHeader("X-Echo-Token", token));
     LogCapture log;
     QVERIFY(upload());
-    QCOMPARE(m_server->requests(CustomSubmitPath).first().header("X-Auth-Token"), token);
+    QCOMPARE(m_server->requestCount(CustomSubmitPath), filterStatus == 200 ? 1 : 0);
+    if (filterStatus == 200)
+        QCOMPARE(m_server->requests(CustomSubmitPath).first().header("X-Auth-Token"), token);
     QVERIFY(LogCapture::count(QStringLiteral("NetworkError: ")) >= 1);
     QVERIFY(!LogCapture::text().contains(QString::fromLatin1(token)));
 }
