@@ -2,6 +2,7 @@
 
 #include "app/installingpage.h"
 #include "app/pageneed.h"
+#include "app/profileupload.h"
 #include "app/resumecommand.h"
 #include "app/savedrestartproperties.h"
 #include "app/systemrestart.h"
@@ -15,7 +16,6 @@
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
-#include "download/postwithfilter.h"
 #include "download/proxyfactory.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
@@ -28,24 +28,19 @@
 #include "ui/layoutdirection.h"
 
 #include <QAbstractButton>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMovie>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -632,127 +627,16 @@ InstallationIdentity CCorrimand::installationIdentity() const
     return InstallationIdentity{m_osName, windowTitle(), m_productVersion};
 }
 
-namespace {
-
-// One upload: it ends once, and what the service handed out stays out of the log.
-struct ProfileUpload
-{
-    bool ended = false;
-    QString token;
-
-    QString masked(QString text) const
-    {
-        if (!token.isEmpty())
-            text.replace(token, QStringLiteral("********"));
-        return text;
-    }
-};
-
-} // namespace
-
 void CCorrimand::initiateProfileFilterCall()
 {
     qDebug() << "Inside Corrimand - initiateProfileFilterCall";
-    auto upload = std::make_shared<ProfileUpload>();
-    auto *poster = new QtDownloader::PostWithFilter(
-        this, m_networkManager.data(),
-        [this, upload](QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
-                       QtDownloader::RawHeaderList &headers, QIODevice **body) {
-            const bool accepted = onProfileFilterAnswer(sender, answer, url, headers, body);
-            for (const auto &header : qAsConst(headers)) {
-                if (header.first == "X-Auth-Token")
-                    upload->token = QString::fromUtf8(header.second);
-            }
-            return accepted;
-        });
-
-    // A refusal ends with FilterBlocked alone, a failed filter request with FilterBlocked and
-    // Finished: the first of them ends the upload, so that its waiter is released exactly once.
-    QPointer<QtDownloader::PostWithFilter> guardedPoster(poster);
-    auto finish = [this, upload, guardedPoster] {
-        if (upload->ended)
-            return;
-        upload->ended = true;
-        qDebug() << "connect - poster.";
-        emit profileUploadFinished();
-        if (guardedPoster)
-            guardedPoster->deleteLater();
-    };
-    connect(poster, &QtDownloader::PostWithFilter::FilterBlocked, this, [finish] {
-        qDebug().noquote() << "FilterBlocked\n";
-        finish();
-    });
-    connect(poster, &QtDownloader::PostWithFilter::FilterPassed, this, [] { qDebug().noquote() << "FilterPassed\n"; });
-    connect(poster, &QtDownloader::PostWithFilter::NetworkError, this,
-            [upload](QtDownloader::PostWithFilter *, QNetworkReply *reply) {
-                if (!reply) {
-                    qDebug().noquote() << "NetworkError: the request could not be sent";
-                    return;
-                }
-                QString headerText;
-                for (const auto &pair : reply->rawHeaderPairs())
-                    headerText += QStringLiteral("(%1, %2) ").arg(QString::fromLatin1(pair.first),
-                                                                  QString::fromLatin1(pair.second));
-                const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
-                // A failed filter answer may carry a token too, never parsed by the filter.
-                const QString answeredToken =
-                    QJsonDocument::fromJson(body).object().value(QStringLiteral("token")).toString();
-                if (upload->token.isEmpty())
-                    upload->token = answeredToken;
-                qDebug().noquote() << upload->masked(
-                    QStringLiteral("NetworkError: %1\nValue of reply->readAll(): %2\nValue of reply->rawHeaderPairs(): %3")
-                        .arg(int(reply->error()))
-                        .arg(QString::fromUtf8(body), headerText));
-            });
-    connect(poster, &QtDownloader::PostWithFilter::Finished, this, [finish] { finish(); });
-
-    // A service that never answers must not keep the hidden wizard waiting for ever.
-    auto *limit = new QTimer(poster);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, [guardedPoster, finish, this] {
-        qWarning().noquote() << QStringLiteral("The installation profile upload did not end within %1 ms; aborting it")
-                                    .arg(m_profileUploadTimeLimitMs);
-        if (guardedPoster)
-            guardedPoster->Abort();
-        finish();
-    });
-    limit->start(m_profileUploadTimeLimitMs);
-
+    auto *upload = new CProfileUpload(
+        this, m_networkManager.data(), m_analyticsBaseUrl, [this] { return generateProfileForSubmit(); },
+        m_profileUploadTimeLimitMs);
+    connect(upload, &CProfileUpload::finished, this, &CCorrimand::profileUploadFinished);
     const QByteArray filterData = CInstallationProfile::filterRequest(installationIdentity());
     qDebug().noquote() << "profileFilterData =" << QString::fromUtf8(filterData);
-    auto *buffer = new QBuffer(poster);
-    buffer->setData(filterData);
-    const QUrl filterUrl = m_analyticsBaseUrl.resolved(QUrl(CInstallationProfile::filterPath()));
-    poster->Send(filterUrl, {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))}, buffer);
-}
-
-bool CCorrimand::onProfileFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
-                                       QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body)
-{
-    qDebug() << "initiateProfileFilterCall - poster.";
-    const QString defaultAddress =
-        m_analyticsBaseUrl.resolved(QUrl(CInstallationProfile::defaultSubmitPath())).toString();
-    const ProfileFilterAnswer reading = CInstallationProfile::readFilterAnswer(answer, defaultAddress);
-    if (!reading.submit)
-        return false;
-
-    url = QUrl();
-    if (!reading.submitAddress.isEmpty()) {
-        const QUrl address(reading.submitAddress, QUrl::StrictMode);
-        // The profile and its token go only to a service whose identity TLS can check.
-        if (CInstallationProfile::isAcceptableSubmitUrl(address))
-            url = address;
-        else
-            qWarning().noquote() << "Not posting the installation profile to an address that is not an absolute "
-                                    "https address:"
-                                 << address.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-    }
-    headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/json")));
-    headers.append(qMakePair(QByteArray("X-Auth-Token"), reading.token.toUtf8()));
-    auto *buffer = new QBuffer(sender);
-    buffer->setData(generateProfileForSubmit());
-    *body = buffer;
-    return true;
+    upload->start(filterData);
 }
 
 QByteArray CCorrimand::generateProfileForSubmit()

@@ -32,13 +32,9 @@ class ErrorController;
 class SystemRestoreProduct;
 class ZWQReqCheckPage;
 class QCloseEvent;
-class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
-namespace QtDownloader {
-class PostWithFilter;
-}
 
 class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
@@ -209,8 +205,6 @@ private:
     void registerResume();
     // Tells the usage reporter whether the run is clean and what kind of installer runs.
     void describeRunToUsageReporter();
-    bool onProfileFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
-                               QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body);
     InstallationIdentity installationIdentity() const;
     // At UI level none the REBOOT property decides; otherwise the user does.
     bool confirmRestartNow();
