@@ -8,6 +8,7 @@
 #include "app/pageneed.h"
 #include "app/pendingrestart.h"
 #include "app/pendingservicedeletion.h"
+#include "app/profileupload.h"
 #include "app/resumecommand.h"
 #include "app/savedrestartproperties.h"
 #include "app/systembusyprobe.h"
@@ -18,6 +19,7 @@
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
 #include "app/wrapperfolder.h"
+#include "common/makerhosts.h"
 #include "common/preferences.h"
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
@@ -104,11 +106,14 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     , m_resizable(resizable)
     , m_customButton(customButton)
     , m_customWorkflow(!customButton)
+    , m_analyticsBaseUrl(MakerHosts::analyticsBaseUrl())
 {
     Q_UNUSED(archivePath)
 
     // First, so that it sets up COM before anything else of the program uses it.
     m_restorePointProduct = new SystemRestoreProduct(m_payloadFolder.absolutePath(), this, 0);
+
+    m_usageReporter.setMode(m_uiLevel);
 
     m_proxyHandler = QtDownloader::ProxyHandler::Create(QtDownloader::ProxyHandler::StoredOrWindowsSettings);
     m_startTicks = GetTickCount64();
@@ -601,7 +606,7 @@ void CCorrimand::startInstallWizard()
         setPixmap(QWizard::BannerPixmap, m_bundle->getBannerPixmap());
         setPixmap(QWizard::LogoPixmap, m_bundle->getLogoPixmap());
     }
-    decideWebInstall();
+    describeRunToUsageReporter();
 
     // Another installation runs: unattended, wait for as long as it takes; otherwise the
     // user retries or gives up, which ends the run as the installation page's wait does.
@@ -653,20 +658,6 @@ void CCorrimand::handFieldsToProducts()
             continue;
         product->setInstallProduct(getField(fieldName).toBool());
     }
-}
-
-void CCorrimand::decideWebInstall()
-{
-    int mainProducts = 0;
-    int toDownload = 0;
-    for (CBaseProduct *product : qAsConst(m_productList)) {
-        if (!product->isMainProduct())
-            continue;
-        ++mainProducts;
-        if (!product->isPackageEmbedded() && !product->isPackageAvailable())
-            ++toDownload;
-    }
-    m_webInstall = toDownload == mainProducts;
 }
 
 void CCorrimand::takeInstalledLocations()
@@ -789,4 +780,70 @@ void CCorrimand::lookupResult(const QHostInfo &host)
 void CCorrimand::logInternetConfig()
 {
     CInternetConfigLog::write();
+}
+
+void CCorrimand::describeRunToUsageReporter()
+{
+    bool clean = true;
+    int mainProducts = 0;
+    int toDownload = 0;
+    int besideProgram = 0;
+    int embedded = 0;
+    for (CBaseProduct *product : qAsConst(m_productList)) {
+        clean = (clean && product->isFirstInstallNeutral()) || !product->hasInstalledEntries();
+        if (!product->isMainProduct())
+            continue;
+        ++mainProducts;
+        const bool isEmbedded = product->isPackageEmbedded();
+        const bool available = product->isPackageAvailable();
+        if (!isEmbedded && !available)
+            ++toDownload;
+        else if (!isEmbedded && available)
+            ++besideProgram;
+        else if (isEmbedded && available)
+            ++embedded;
+    }
+    std::wstring type = L"Web Wrapper";
+    if (toDownload == mainProducts)
+        type = L"Web Wrapper";
+    else if (besideProgram == mainProducts)
+        type = L"DVD Wrapper";
+    else if (embedded == mainProducts)
+        type = L"Wrapper";
+    m_usageReporter.setType(type);
+    m_usageReporter.setClean(clean);
+    m_webInstall = toDownload == mainProducts;
+}
+
+// Installation profile
+
+void CCorrimand::addAnalyticsEvent(const QString &key, const QString &text, qint64 number)
+{
+    CInstallationProfile::addEvent(m_analyticsEvents, key, text, number);
+}
+
+InstallationIdentity CCorrimand::installationIdentity() const
+{
+    return InstallationIdentity{m_osName, windowTitle(), m_productVersion};
+}
+
+void CCorrimand::initiateProfileFilterCall()
+{
+    qDebug() << "Inside Corrimand - initiateProfileFilterCall";
+    auto *upload = new CProfileUpload(
+        this, m_networkManager.data(), m_analyticsBaseUrl, [this] { return generateProfileForSubmit(); },
+        m_profileUploadTimeLimitMs);
+    connect(upload, &CProfileUpload::finished, this, &CCorrimand::profileUploadFinished);
+    const QByteArray filterData = CInstallationProfile::filterRequest(installationIdentity());
+    qDebug().noquote() << "profileFilterData =" << QString::fromUtf8(filterData);
+    upload->start(filterData);
+}
+
+QByteArray CCorrimand::generateProfileForSubmit()
+{
+    qDebug() << "Inside Corrimand -  generateProfileForSubmit";
+    const QByteArray profile =
+        CInstallationProfile::profile(installationIdentity(), m_analyticsEvents, QDateTime::currentDateTime());
+    qDebug().noquote() << "profileData = " + QString::fromUtf8(profile);
+    return profile;
 }

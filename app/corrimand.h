@@ -3,6 +3,8 @@
 // the run's flags and folders, the network access manager and the exit code.
 #pragma once
 
+#include "app/customerexperience.h"
+#include "app/installationprofile.h"
 #include "app/installchainhost.h"
 #include "common/exitcodes.h"
 #include "download/proxyhandler.h"
@@ -20,6 +22,7 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 #include <QWizard>
 
@@ -112,6 +115,20 @@ public:
     void dropRestorePoint();
     QSharedPointer<QNetworkAccessManager> getNetworkManager() const { return m_networkManager; }
     QtDownloader::ProxyHandlerPtr getProxyHandler() const { return m_proxyHandler; }
+    CustomerExperience *getUsageReporter() { return &m_usageReporter; }
+
+    // The installation profile: events recorded during the run, and its upload when the user
+    // takes part in usage statistics. Every upload ends with exactly one profileUploadFinished,
+    // whatever happens, and at the latest after the upload's time limit.
+    AnalyticsEventMap analyticsEvents() const { return m_analyticsEvents; }
+    void addAnalyticsEvent(const QString &key, const QString &text, qint64 number);
+    void initiateProfileFilterCall();
+    QByteArray generateProfileForSubmit();
+    // The analytics service ("https://host[:port]"); the maker's by default.
+    void setAnalyticsBaseUrl(const QUrl &url) { m_analyticsBaseUrl = url; }
+    QUrl getAnalyticsBaseUrl() const { return m_analyticsBaseUrl; }
+    // How long an upload may take in all before it is aborted (60 s by default).
+    void setProfileUploadTimeLimit(int milliseconds) { m_profileUploadTimeLimitMs = milliseconds; }
 
     // The program and the system it runs on.
     QString osName() const { return m_osName; }
@@ -210,11 +227,13 @@ private:
     // Every registered field, then every property, as name and value in turn.
     QStringList restartPropertyList() const;
     void registerResume();
+    // Tells the usage reporter whether the run is clean and what kind of installer runs.
+    void describeRunToUsageReporter();
+    InstallationIdentity installationIdentity() const;
     // At UI level none the REBOOT property decides; otherwise the user does.
     bool confirmRestartNow();
     // Step helpers of startInstallWizard.
     void handFieldsToProducts();
-    void decideWebInstall();
     void takeInstalledLocations();
     // The pre-flight checks that refuse the run but let the later ones run; true when all passed.
     bool checkComputerReady(bool quiet);
@@ -236,6 +255,7 @@ private:
     QDir m_payloadFolder;
     bool m_resuming;
     bool m_keepPayloadFiles = false;
+    CustomerExperience m_usageReporter;
     ErrorController *m_errorController = nullptr;
     bool m_uninstallMode = false;
     bool m_resizable;
@@ -251,6 +271,7 @@ private:
     QString m_bitness;
     QString m_fileVersion;
     QString m_productVersion;
+    AnalyticsEventMap m_analyticsEvents;
     QtDownloader::ProxyHandlerPtr m_proxyHandler;
     bool m_customWorkflow;
     QDir m_tempFolder;
@@ -259,4 +280,6 @@ private:
     QList<QPair<QRegExp, QString>> m_urlOverrides;
     // The wizard has closed (accept, reject or done): it is never shown again.
     bool m_finished = false;
+    QUrl m_analyticsBaseUrl;
+    int m_profileUploadTimeLimitMs = 60000;
 };

@@ -3,6 +3,7 @@
 #include "app/commandline.h"
 #include "app/errorcontroller.h"
 #include "app/corrimand.h"
+#include "app/customerexperience.h"
 #include "app/languagetable.h"
 #include "app/payloadcleanup.h"
 #include "app/savedrestartproperties.h"
@@ -210,6 +211,7 @@ int main(int argc, char *argv[])
     PreferencesGuard preferences;
 
     // 7: the session log.
+    CustomerExperience::setCepProductVersion(productVersion.toStdWString());
     CSessionLog sessionLog(productVersion);
     sessionLog.open();
     CSessionLog::writeBanner(productVersion);

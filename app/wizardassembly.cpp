@@ -5,6 +5,7 @@
 #include "common/makerhosts.h"
 #include "products/educationbundle.h"
 #include "products/plainmsiproduct.h"
+#include "wizard/helplinks.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
 
@@ -101,6 +102,7 @@ const std::vector<PageRow> &pageRows()
         {CProductPage::InstallerPageId,
          [](const PageInputs &in) -> QWizardPage * {
              auto *page = new CInstallerPage(in.wizard, in.archivePath, QDir(in.payloadFolder), in.uiLevel);
+             HelpLinks::addToPage(page);
              CBaseProduct *lessonAuthoring = in.wizard->findProduct(LessonAuthoringId);
              page->setFinishCallback([lessonAuthoring](QGridLayout *grid, int &row, int column, int span) {
                  addLabNetworkNote(lessonAuthoring, grid, row, column, span);

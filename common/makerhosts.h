@@ -51,4 +51,42 @@ inline QString httpsBase(const char *host)
     return QLatin1String("https://") + QLatin1String(host);
 }
 
+// The analytics service that receives installation profiles, when the user agrees to usage
+// statistics; the profile upload asks it first whether it wants one.
+inline QString analyticsBaseUrl()
+{
+    return QStringLiteral("https://analytics.quorvane.example");
+}
+
+// The help and product pages shown in turn while the installation runs.
+inline QString maintenancePlanPage()
+{
+    return QStringLiteral("https://www.quorvane.example/advantage");
+}
+
+inline QString lessonAuthoringPage()
+{
+    return QStringLiteral("https://www.quorvane.example/plumet");
+}
+
+inline QString classroomActivityPage()
+{
+    return QStringLiteral("https://skellen.quorvane.example/");
+}
+
+inline QString technicalVideoChannel()
+{
+    return QStringLiteral("https://ravelcast.quorvane.example/");
+}
+
+inline QString supportSite()
+{
+    return QStringLiteral("https://www.quorvane.example/support");
+}
+
+inline QString knowledgeBase()
+{
+    return QStringLiteral("https://support.quorvane.example/knowledgebase");
+}
+
 } // namespace MakerHosts

@@ -1,18 +1,15 @@
 #include "wizard/fileverifier.h"
 
-#include "common/qtport.h"
+#include "common/md5sumfile.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
 
 namespace {
 
 const QString sumSuffix = QStringLiteral(".md5sum.txt");
-constexpr qint64 hashBufferSize = 1024 * 1024;
 
 QFileInfoList entriesOf(const QDir &folder)
 {
@@ -33,12 +30,12 @@ bool CFileVerifier::isVerifiedName(const QString &fileName)
 
 QString CFileVerifier::sumFilePath(const QString &filePath)
 {
-    return filePath + sumSuffix;
+    return Md5SumFile::sumFilePath(filePath);
 }
 
 bool CFileVerifier::matchesSum(const QString &digest, const QString &sumLine)
 {
-    return digest.size() == 32 && sumLine.startsWith(digest, Qt::CaseSensitive);
+    return Md5SumFile::matchesSum(digest, sumLine);
 }
 
 void CFileVerifier::setRequiredSumFiles(const QStringList &filePaths)
@@ -106,14 +103,13 @@ bool CFileVerifier::verifyFile(const QString &filePath)
         return false;
     }
 
-    QFile sumFile(sumFilePath(filePath));
-    if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qDebug().noquote() << "Failed to read the file: " + sumFile.fileName()
+    QString expected;
+    if (!Md5SumFile::readSumLine(filePath, &expected)) {
+        qDebug().noquote() << "Failed to read the file: " + sumFilePath(filePath)
                                   + ", therefore can not validate the file: " + filePath
                                   + ". Retrying the installation may help.";
         return false;
     }
-    const QString expected = QTextStream(&sumFile).readLine();
     qDebug().noquote() << "Computed" << digest << "; comparing to:" << expected;
     if (matchesSum(digest, expected))
         return true;
@@ -124,29 +120,7 @@ bool CFileVerifier::verifyFile(const QString &filePath)
 
 QString CFileVerifier::computeMd5(const QString &filePath)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    qDebug().noquote() << "Validating file: " + filePath;
-
-    // Large packages are hashed off this thread; it keeps processing events meanwhile.
-    std::atomic<bool> *cancelled = &m_cancelled;
-    QtPort::QThreadWithLoop<QByteArray> worker([&file, cancelled]() -> QByteArray {
-        QCryptographicHash hash(QCryptographicHash::Md5);
-        QByteArray buffer;
-        while (!file.atEnd()) {
-            if (cancelled->load(std::memory_order_acquire) || QThread::currentThread()->isInterruptionRequested())
-                return QByteArray();
-            buffer = file.read(hashBufferSize);
-            if (buffer.isEmpty())
-                return QByteArray();
-            hash.addData(buffer);
-        }
-        return hash.result().toHex();
-    });
-    worker.start(QThread::InheritPriority);
-    QtPort::WaitWithQtEvents([&worker] { return worker.isRunning(); }).Wait();
-    return QString::fromLatin1(worker.result());
+    return Md5SumFile::computeMd5(filePath, &m_cancelled);
 }
 
 void CFileVerifier::cancel()

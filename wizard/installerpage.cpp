@@ -2,7 +2,9 @@
 
 #include "app/corrimand.h"
 #include "app/errorcontroller.h"
+#include "app/customerexperience.h"
 #include "common/exitcodes.h"
+#include "common/qtport.h"
 #include "common/tickcount.h"
 #include "common/uilevel.h"
 #include "app/pendingservicedeletion.h"
@@ -110,6 +112,7 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     connect(this, &CInstallerPage::startVerifyFiles, this, &CInstallerPage::onStartVerifyFiles, Qt::QueuedConnection);
     connect(this, &CInstallerPage::verifyFilesFinished, this, &CInstallerPage::onVerifyFilesFinished);
     connect(wizard, &QDialog::finished, this, &CInstallerPage::onWizardFinished);
+    connect(this, &CInstallerPage::analyticsEvent, wizard, &CCorrimand::addAnalyticsEvent);
 }
 
 CInstallerPage::~CInstallerPage()
@@ -258,7 +261,27 @@ void CInstallerPage::finishedExtracting()
     // A program without a payload finds or downloads its packages next to itself.
     if (m_pSelfExtract && m_pSelfExtract->getFileList().isEmpty())
         m_payloadDir = QDir(QCoreApplication::applicationDirPath());
+    if (!mainWizard()->isDryRun())
+        startUsageHarvester();
     startDownloads();
+}
+
+void CInstallerPage::startUsageHarvester()
+{
+    CustomerExperience *reporter = mainWizard()->getUsageReporter();
+    reporter->loadHarvester(m_payloadDir.filePath(QStringLiteral("support/customerExperience.dll")));
+    if (CBaseProduct *bundle = mainWizard()->getBundle())
+        reporter->setProduct(bundle->getUsageId().toStdWString());
+    // Handwriting language packs are not offered yet, so none is ever selected.
+    const std::wstring languagePacks;
+    for (CBaseProduct *product : mainWizard()->products()) {
+        for (const auto &property : product->getBundleProperties())
+            reporter->setExtraEntry(property.first.toStdWString(), property.second.toStdWString());
+    }
+    reporter->setExtraEntry(L"LANGUAGE_PACKS", languagePacks);
+    reporter->setExtraEntry(L"WORKFLOW", mainWizard()->isCustomWorkflow() ? L"Custom" : L"Standard");
+    reporter->setSendFlag(false);
+    reporter->start(QThread::InheritPriority);
 }
 
 // --- Downloads and verification ------------------------------------------------------------
@@ -268,6 +291,8 @@ void CInstallerPage::startDownloads()
     m_downloads->setTotal(m_iDownloadTotal);
     m_downloads->setCredentialPromptsAllowed(UiLevel::base(m_iUILevel) != UiLevel::None);
     const CPackageDownloads::QueueResult result = m_downloads->queueProducts(m_products);
+    // The session description is complete before the first transfer starts.
+    mainWizard()->getUsageReporter()->wait();
     if (result == CPackageDownloads::QueueResult::FolderFailed) {
         failWithExitCode(m_downloads->folderError(), ExitCode::ProductFailed);
         return;
@@ -473,6 +498,8 @@ void CInstallerPage::installFinished(bool bSuccess)
         m_presenter->hideActionText();
         m_presenter->statusLabel()->show();
         showFinishedView(immediateReboot);
+    } else {
+        mainWizard()->getUsageReporter()->disableShutdownUsageTracking();
     }
     // The packages are no longer needed once installed; after a failure or before a restart
     // they stay for the next run.
@@ -498,8 +525,23 @@ bool CInstallerPage::validatePage()
     mainWizard()->hide();
     const bool participate = mainWizard()->getField(QStringLiteral("CUSTOMER_LOGGING")).toBool();
     qDebug() << "CUSTOMER_LOGGING: would write:" << (participate ? 1 : 0);
-    if (!mainWizard()->isDryRun())
+    CustomerExperience *reporter = mainWizard()->getUsageReporter();
+    if (!mainWizard()->isDryRun()) {
         CInstallFinisher::storeParticipation(participate);
+        if (participate) {
+            reporter->enableShutdownUsageTracking();
+            if (!m_chain->isImmediateReboot()) {
+                reporter->runHarvester();
+                qDebug() << "Uploading install profiling data...";
+                QtPort::WaitWithQtEvents uploaded(mainWizard(), SIGNAL(profileUploadFinished()));
+                mainWizard()->initiateProfileFilterCall();
+                uploaded.Wait();
+            }
+        } else {
+            reporter->disableShutdownUsageTracking();
+        }
+    }
+    reporter->unloadHarvester();
 
     // The Windows folder of the machine, so that no package folder stays in use.
     const QString windowsFolder = Platform::environmentVariable(QStringLiteral("WINDIR"));
@@ -561,9 +603,10 @@ void CInstallerPage::showFinishedView(bool immediateReboot)
     const QString field = QStringLiteral("CUSTOMER_LOGGING");
     const bool exists = mainWizard()->hasField(field);
     qDebug() << "CUSTOMER_LOGGING exists:" << exists << "CUSTOMER_LOGGING value:" << mainWizard()->getField(field);
-    // The usage reporter keeps no consent of its own yet: nothing is stored.
-    const bool checked = exists ? mainWizard()->getField(field).toBool()
-                                : CFinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(), -1, m_iUILevel);
+    const bool checked =
+        exists ? mainWizard()->getField(field).toBool()
+               : CFinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(),
+                                                   mainWizard()->getUsageReporter()->getConsent(), m_iUILevel);
     WrappedButton *box = view.addUsageCheckBox(grid, row, checked);
     qDebug() << "Setting CUSTOMER_LOGGING to " << box->indicator()->isChecked();
     registerField(field, box->indicator());

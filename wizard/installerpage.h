@@ -137,6 +137,9 @@ private:
     // Logs the helper services that wait for deletion; true when one does.
     bool findServicesMarkedForDeletion() const;
     bool isUnattended() const;
+    // Loads the usage harvester of the payload and sends it the session description from
+    // the usage reporter's thread.
+    void startUsageHarvester();
     // The download step, or straight to the verification when nothing is missing.
     void startDownloads();
     // Every failure sets its exit code before installFinished, which may end the run at

@@ -148,6 +148,9 @@ public:
         auto wizard = std::make_unique<CCorrimand>(programPath(), QDir(payloadFolder()), language, uiLevel, false,
                                                    false, false);
         wizard->setWindowTitle(QStringLiteral("Zelto Mellary"));
+        // An installation profile goes nowhere unless the test serves it: nothing listens on
+        // port 1 of the loopback address, so an upload fails at once without leaving the machine.
+        wizard->setAnalyticsBaseUrl(QUrl(QStringLiteral("https://127.0.0.1:1")));
         return wizard;
     }
 

@@ -1,0 +1,65 @@
+#include "common/md5sumfile.h"
+
+#include "common/qtport.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+constexpr qint64 hashBufferSize = 1024 * 1024;
+
+} // namespace
+
+namespace Md5SumFile {
+
+QString sumFilePath(const QString &filePath)
+{
+    return filePath + QStringLiteral(".md5sum.txt");
+}
+
+bool matchesSum(const QString &digest, const QString &sumLine)
+{
+    return digest.size() == 32 && sumLine.startsWith(digest, Qt::CaseSensitive);
+}
+
+bool readSumLine(const QString &filePath, QString *line)
+{
+    QFile sumFile(sumFilePath(filePath));
+    if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    *line = QTextStream(&sumFile).readLine();
+    return true;
+}
+
+QString computeMd5(const QString &filePath, const std::atomic<bool> *cancelled)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    qDebug().noquote() << "Validating file: " + filePath;
+
+    // Large packages are hashed off this thread; it keeps processing events meanwhile.
+    QtPort::QThreadWithLoop<QByteArray> worker([&file, cancelled]() -> QByteArray {
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        QByteArray buffer;
+        while (!file.atEnd()) {
+            if ((cancelled && cancelled->load(std::memory_order_acquire))
+                || QThread::currentThread()->isInterruptionRequested())
+                return QByteArray();
+            buffer = file.read(hashBufferSize);
+            if (buffer.isEmpty())
+                return QByteArray();
+            hash.addData(buffer);
+        }
+        return hash.result().toHex();
+    });
+    worker.start(QThread::InheritPriority);
+    QtPort::WaitWithQtEvents([&worker] { return worker.isRunning(); }).Wait();
+    return QString::fromLatin1(worker.result());
+}
+
+} // namespace Md5SumFile

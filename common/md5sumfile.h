@@ -1,0 +1,21 @@
+// The ".md5sum.txt" companion of a file: "a.msi" is guarded by "a.msi.md5sum.txt" in the same
+// folder, whose first line begins with the file's MD5 digest in 32 lower-case hexadecimal
+// digits. Whatever follows on that line, and every further line, is ignored.
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+namespace Md5SumFile {
+
+QString sumFilePath(const QString &filePath);
+// The digest must be complete, and the sum line must begin with it exactly.
+bool matchesSum(const QString &digest, const QString &sumLine);
+// The first line of the file's sum file; false when it cannot be read.
+bool readSumLine(const QString &filePath, QString *line);
+// The file's digest, computed on a short-lived worker thread while the calling thread keeps
+// processing events. Empty when the file cannot be read or cancelled was set meanwhile.
+QString computeMd5(const QString &filePath, const std::atomic<bool> *cancelled = nullptr);
+
+} // namespace Md5SumFile

@@ -1,0 +1,184 @@
+// The usage-statistics consent over whole installation runs: for each UI level, stored
+// "Participate" value, CUSTOMER_LOGGING property and the user's choice at Finish, what the
+// analytics service receives and which calls the payload's harvester library gets.
+#include "common/preferences.h"
+#include "common/uilevel.h"
+#include "platform/journal.h"
+#include "tests/support/testcertificates.h"
+#include "tests/support/testhttpserver.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/installruntestkit.h"
+
+#include <QAbstractButton>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString FilterPath = QStringLiteral("/api/v1/zwq/analytics/installer/filter");
+const QString SubmitPath = QStringLiteral("/custom/submit");
+
+QByteArray harvesterBytes()
+{
+    QFile library(QStringLiteral(HARVESTER_LIBRARY));
+    return library.open(QIODevice::ReadOnly) ? library.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestConsent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void consent_data();
+    void consent();
+};
+
+void TestConsent::initTestCase()
+{
+    QVERIFY2(TestCertificates::instance().isValid(), qPrintable(TestCertificates::instance().errorString()));
+    TestCertificates::instance().trustCaByDefault();
+}
+
+void TestConsent::consent_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<int>("stored");           // -1: no "Participate" value
+    QTest::addColumn<QString>("customerLogging"); // empty: no CUSTOMER_LOGGING property
+    QTest::addColumn<bool>("untickBox");       // full UI: the user unticks the usage box
+    QTest::addColumn<bool>("dryRun");
+    QTest::addColumn<bool>("profileSent");
+    QTest::addColumn<QStringList>("calls");    // harvester calls after the session line
+    QTest::addColumn<bool>("sessionSent");
+    QTest::addColumn<int>("storedAfter");
+
+    const QStringList participating{QStringLiteral("ShutdownUsageTracking_Enabled"),
+                                    QStringLiteral("_runHarvester@4 0")};
+    const QStringList declining{QStringLiteral("ShutdownUsageTracking_Disabled")};
+
+    QTest::newRow("full UI success, box kept") << int(UiLevel::Full) << -1 << QString() << false << false << true
+                                               << participating << true << 1;
+    QTest::newRow("full UI success, box unticked") << int(UiLevel::Full) << -1 << QString() << true << false << false
+                                                   << declining << true << 0;
+    QTest::newRow("none, nothing stored") << int(UiLevel::None) << -1 << QString() << false << false << false
+                                          << declining << true << 0;
+    QTest::newRow("none, Participate 1") << int(UiLevel::None) << 1 << QString() << false << false << true
+                                         << participating << true << 1;
+    QTest::newRow("none, Participate 2") << int(UiLevel::None) << 2 << QString() << false << false << false
+                                         << declining << true << 0;
+    QTest::newRow("none, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false << false
+                                              << true << participating << true << 1;
+    // Basic ends by the wizard's accept, which validates the shown page first: Finish's work
+    // runs as if the user had pressed it.
+    QTest::newRow("basic, Participate 1") << int(UiLevel::Basic) << 1 << QString() << false << false << true
+                                          << participating << true << 1;
+    QTest::newRow("basic, Participate 0") << int(UiLevel::Basic) << 0 << QString() << false << false << false
+                                          << declining << true << 0;
+    // A dry run loads nothing and sends nothing.
+    QTest::newRow("none, dry run, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false
+                                                       << true << false << QStringList() << false << -1;
+}
+
+void TestConsent::consent()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(int, stored);
+    QFETCH(QString, customerLogging);
+    QFETCH(bool, untickBox);
+    QFETCH(bool, dryRun);
+    QFETCH(bool, profileSent);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, sessionSent);
+    QFETCH(int, storedAfter);
+
+    TestMachine machine;
+    Preference::InstallDefaultPreferences();
+    const std::wstring key = L"Software\\Quorvane\\Customer Experience";
+    if (stored >= 0)
+        QVERIFY(Preference::GetPreference(3)->SetInt(key, L"Participate", stored));
+
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+    const QString base = server.url(QString()).toString(QUrl::StripTrailingSlash);
+    server.setResponse(FilterPath,
+                       TestHttpResponse::withStatus(
+                           200, QStringLiteral("{\"submit\":true,\"submiturl\":\"%1%2\",\"token\":\"t\"}")
+                                    .arg(base, SubmitPath)
+                                    .toUtf8()));
+    server.setResponse(SubmitPath, TestHttpResponse::withStatus(200, "{}"));
+
+    InstallRun run;
+    const QByteArray library = harvesterBytes();
+    QVERIFY(!library.isEmpty());
+    QVERIFY(run.addFile(QStringLiteral("support\\customerExperience.dll"), library));
+    QVERIFY(run.addFile(QStringLiteral("support\\customerExperience.dll.md5sum.txt"),
+                        QCryptographicHash::hash(library, QCryptographicHash::Md5).toHex()));
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(run.writePayload());
+
+    {
+        auto wizard = run.makeWizard(uiLevel);
+        wizard->setAnalyticsBaseUrl(server.url(QStringLiteral("/")));
+        wizard->setDryRun(dryRun);
+        if (!customerLogging.isEmpty())
+            wizard->setField(QStringLiteral("CUSTOMER_LOGGING"), customerLogging);
+        run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+        CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+        QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+        QSignalSpy uploads(wizard.get(), &CCorrimand::profileUploadFinished);
+
+        wizard->startInstallWizard();
+        QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+        if (UiLevel::base(uiLevel) == UiLevel::Full) {
+            QAbstractButton *finish = wizard->button(QWizard::FinishButton);
+            QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 10000);
+            auto *box = page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking"));
+            QVERIFY(box);
+            QVERIFY(box->isChecked());
+            if (untickBox)
+                box->click();
+            finish->click();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, 10000);
+        QCOMPARE(uploads.size(), profileSent ? 1 : 0);
+    }
+
+    QCOMPARE(server.requestCount(FilterPath), profileSent ? 1 : 0);
+    QCOMPARE(server.requestCount(SubmitPath), profileSent ? 1 : 0);
+    if (profileSent) {
+        // The profile carries the events the installation page recorded.
+        const QJsonObject profile = QJsonDocument::fromJson(server.requests(SubmitPath).first().body).object();
+        QVERIFY(profile.value(QStringLiteral("Zelto_Mellary")).toObject().contains(QStringLiteral("FileExtraction")));
+    }
+
+    const QStringList lines =
+        QString::fromUtf8(machine.readFile(QStringLiteral("harvester.log"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!sessionSent) {
+        QCOMPARE(lines, QStringList());
+        for (const QString &entry : Platform::Journal::entries())
+            QVERIFY2(!entry.startsWith(QLatin1String("Library loaded")), qPrintable(entry));
+    } else {
+        QVERIFY(!lines.isEmpty());
+        const QString session = lines.first();
+        QVERIFY2(session.startsWith(QLatin1String("LogSessionConfigStr2 send=0 text=CEP_PRODUCT=")), qPrintable(session));
+        QVERIFY2(session.contains(QStringLiteral("*TYPE=Web Wrapper*CUSTOMIZED=No*VIA_ZRV=0*CLEAN=1*MODE=%1*METHOD=Unknown*")
+                                      .arg(uiLevel)),
+                 qPrintable(session));
+        QVERIFY2(session.endsWith(QLatin1String("*LANGUAGE_PACKS=*WORKFLOW=Custom")), qPrintable(session));
+        QCOMPARE(lines.mid(1), calls);
+    }
+
+    int after = -1;
+    Preference::GetPreference(3)->GetInt(key, L"Participate", after, -1);
+    QCOMPARE(after, storedAfter);
+    Preference::ReleasePreferences();
+}
+
+QTEST_MAIN(TestConsent)
+#include "tst_consent.moc"
