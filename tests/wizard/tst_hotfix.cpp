@@ -107,7 +107,8 @@ void HotfixTest::supportUrl_data()
     QTest::addColumn<QString>("url");
 
     QTest::newRow("root becomes ?kbid=") << "KB3033929" << Root << "http://support.microsoft.com/?kbid=3033929";
-    QTest::newRow("an id without KB is kept whole") << "Q123456" << Root << "http://support.microsoft.com/?kbid=Q123456";
+    QTest::newRow("an id without KB is kept whole")
+        << "Q123456" << Root << "http://support.microsoft.com/?kbid=Q123456";
     QTest::newRow("another caption stays") << "KB3033929" << "https://support.microsoft.com/help/3033929"
                                            << "https://support.microsoft.com/help/3033929";
     QTest::newRow("the root without its slash stays") << "KB3033929" << "http://support.microsoft.com"

@@ -77,6 +77,7 @@ private slots:
     void noRequirementAnswersNothing_data();
     void noRequirementAnswersNothing();
     void startChecksTwiceStartsOneThread();
+    void waitingStartsChecksThatWereNotStarted();
     void resetGivesOneSetOfRows();
     void supersededRunIsDropped();
     void errorLinkIsOpened();
@@ -231,6 +232,23 @@ void ReqCheckTest::startChecksTwiceStartsOneThread()
     QCOMPARE(checkerThreads(&dialog), 1);
     QCOMPARE(done.size(), 1);
     QCOMPARE(dialog.errors().size(), 1);
+}
+
+// Nothing else would ever end the wait: the checks start.
+void ReqCheckTest::waitingStartsChecksThatWereNotStarted()
+{
+    TestMachine machine;
+    setWindowsVersion(machine, 6, 1);
+    setHotfixes(machine, {});
+    SuiteWizard suite(false, false);
+    CReqCheckPage dialog(suite.get());
+    dialog.addRequirement(1, QStringLiteral("Needs KB3033929"), {});
+
+    QCOMPARE(dialog.getResult(false), 3);
+    QCOMPARE(checkerThreads(&dialog), 0);
+    QCOMPARE(dialog.getResult(true), 2);
+    QVERIFY(dialog.isStarted());
+    QCOMPARE(checkerThreads(&dialog), 1);
 }
 
 void ReqCheckTest::resetGivesOneSetOfRows()
