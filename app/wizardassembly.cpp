@@ -8,6 +8,7 @@
 #include "wizard/helplinks.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
+#include "wizard/zwqreqcheckpage.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -146,6 +147,13 @@ void initializeZWQWrapper(CCorrimand *wizard, const QString &archivePath, const 
     const PageInputs inputs{wizard, archivePath, payloadFolder, uiLevel};
     for (const PageRow &row : pageRows())
         wizard->setPage(row.id, row.create(inputs));
+
+    // The requirement dialog is reset whenever the product selection changes.
+    auto *reqCheckDialog = new ZWQReqCheckPage(wizard);
+    wizard->setReqCheckDialog(reqCheckDialog);
+    if (QWizardPage *selectionPage = wizard->page(CProductPage::ProductSelectionPageId))
+        QObject::connect(selectionPage, &QWizardPage::completeChanged, reqCheckDialog,
+                         &CReqCheckPage::onProductSelectionChanged);
 
     const int baseLevel = UiLevel::base(uiLevel);
     if (baseLevel == UiLevel::None || baseLevel == UiLevel::Basic || baseLevel == UiLevel::Reduced)

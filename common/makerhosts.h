@@ -89,4 +89,29 @@ inline QString knowledgeBase()
     return QStringLiteral("https://support.quorvane.example/knowledgebase");
 }
 
+// The web service that tells which later Windows updates supersede an update the suite needs.
+inline QString webServiceHost()
+{
+    return QStringLiteral("services.quorvane.example");
+}
+
+// The maker's knowledge-base article on the Windows update the lesson-authoring product needs.
+inline QString lessonAuthoringUpdateArticle()
+{
+    return QStringLiteral("https://support.quorvane.example/kb/plumet-windows-7-update");
+}
+
+// The Windows vendor's support article on the update the display drivers need.
+inline QString driverUpdateArticle()
+{
+    return QStringLiteral("https://support.microsoft.com/help/3033929");
+}
+
+// The bare root of the Windows vendor's support site, as installed hotfixes may name it in
+// place of their own article.
+inline QString windowsSupportSiteRoot()
+{
+    return QStringLiteral("http://support.microsoft.com/");
+}
+
 } // namespace MakerHosts

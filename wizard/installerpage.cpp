@@ -25,6 +25,7 @@
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
+#include "wizard/zwqreqcheckpage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -195,11 +196,36 @@ void CInstallerPage::onStartRequirementsCheck()
     CProductPage::initializePage();
     m_iStep = 1;
     setPhase(QString(), tr("Checking requirements..."), 0);
-    QTimer::singleShot(0, this, &CInstallerPage::onFinishedRequirementsCheck);
+    m_bCheckingRequirements = true;
+    if (ZWQReqCheckPage *dialog = mainWizard()->getReqCheckDialog()) {
+        connect(dialog, &CReqCheckPage::done, this, &CInstallerPage::onFinishedRequirementsCheck,
+                Qt::UniqueConnection);
+        dialog->startChecks();
+    } else {
+        QTimer::singleShot(0, this, &CInstallerPage::onFinishedRequirementsCheck);
+    }
 }
 
 void CInstallerPage::onFinishedRequirementsCheck()
 {
+    // Once per requirement step, and never after the wizard has closed.
+    if (!m_bCheckingRequirements || m_bWizardClosed)
+        return;
+    m_bCheckingRequirements = false;
+    ZWQReqCheckPage *dialog = mainWizard()->getReqCheckDialog();
+    if (dialog && dialog->getResult(true) != 0) {
+        dialog->setModal(true);
+        const int answer = dialog->exec();
+        if (m_bWizardClosed)
+            return;
+        if (answer == QDialog::Rejected) {
+            qDebug() << "User cancelled install after seeing dependency errors";
+            m_presenter->showCancelled(tr("The installation was cancelled."));
+            mainWizard()->setExitCode(ExitCode::Cancelled);
+            installFinished(false);
+            return;
+        }
+    }
     startInstall();
 }
 

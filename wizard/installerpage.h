@@ -170,4 +170,6 @@ private:
     quint32 m_iVerifyStart = 0;
     // The wizard has closed: nothing starts any more.
     bool m_bWizardClosed = false;
+    // Between the start of the requirement step and its one answer.
+    bool m_bCheckingRequirements = false;
 };

@@ -127,6 +127,13 @@ void CInstallProgressPresenter::showFailure(const QString &caption, const QStrin
     showFailurePicture();
 }
 
+void CInstallProgressPresenter::showCancelled(const QString &status)
+{
+    m_statusLabel->setText(status);
+    hideActionText();
+    showFailurePicture();
+}
+
 void CInstallProgressPresenter::showFailurePicture()
 {
     if (QMovie *circle = m_pictureLabel->movie())

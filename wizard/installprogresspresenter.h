@@ -41,6 +41,8 @@ public:
 
     // The failure view: caption, a full bar, the message and the failure picture.
     void showFailure(const QString &caption, const QString &message);
+    // The cancelled view: the status, no action text and the failure picture.
+    void showCancelled(const QString &status);
 
     QLabel *captionLabel() const { return m_captionLabel; }
     QProgressBar *progressBar() const { return m_progressBar; }

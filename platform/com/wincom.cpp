@@ -52,6 +52,7 @@ const ComClass knownClasses[] = {
     {CLSID_WbemLocator, CLSCTX_INPROC_SERVER, &Platform::createWbemLocator},
     {CLSID_ShellWindows, CLSCTX_LOCAL_SERVER, &Platform::createShellWindows},
     {CLSID_UpdateInstaller, CLSCTX_INPROC_SERVER, &Platform::createUpdateInstaller},
+    {CLSID_UpdateSession, CLSCTX_INPROC_SERVER, &Platform::createUpdateSession},
 };
 
 // A BSTR is preceded by its length in bytes; the pointer handed out is to the text.

@@ -42,4 +42,49 @@
         <translation>RTL</translation>
     </message>
 </context>
+<context>
+    <name>CReqCheckPage</name>
+    <message>
+        <source>Requirements check</source>
+        <translation>בדיקת דרישות</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>ביטול</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>המשך</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>שגיאה</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>אזהרה</translation>
+    </message>
+    <message>
+        <source>Please read the errors and warnings before proceeding. Acknowledge the errors and warnings by selecting the check boxes, and then click Next.</source>
+        <translation>קרא את השגיאות והאזהרות לפני שתמשיך. אשר את השגיאות והאזהרות על ידי סימון תיבות הסימון, ולאחר מכן לחץ על &quot;הבא&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>ZWQReqCheckPage</name>
+    <message>
+        <source>Plumet software will not function unless you install the Windows KB2670838 update (&lt;a href=&apos;%1&apos;&gt;see this knowledge base article&lt;/a&gt;). Click Cancel to exit this installer, install KB2670838, and then run this installer again.</source>
+        <translation>תוכנת Plumet לא תפעל אלא אם תתקין את עדכון Windows KB2670838 (&lt;a href=&apos;%1&apos;&gt;ראה מאמר זה במאגר הידע&lt;/a&gt;). לחץ על &quot;ביטול&quot; כדי לצאת מתוכנית ההתקנה, התקן את KB2670838 ולאחר מכן הפעל שוב את תוכנית ההתקנה.</translation>
+    </message>
+    <message>
+        <source>A required Microsoft Windows update is not installed on your computer (&lt;a href=&apos;%1&apos;&gt;see this knowledge base article&lt;/a&gt;). Without this update the Tavlo interactive display will not respond to touch and may not function correctly.&lt;br&gt;&lt;br&gt;We strongly recommend that you click Cancel to exit this installer, install Windows update KB3033929, restart your computer, and then run this installer again.</source>
+        <translation>עדכון נדרש של Microsoft Windows אינו מותקן במחשב שלך (&lt;a href=&apos;%1&apos;&gt;ראה מאמר זה במאגר הידע&lt;/a&gt;). ללא עדכון זה התצוגה האינטראקטיבית של Tavlo לא תגיב למגע וייתכן שלא תפעל כראוי.&lt;br&gt;&lt;br&gt;אנו ממליצים בחום ללחוץ על &quot;ביטול&quot; כדי לצאת מתוכנית ההתקנה, להתקין את עדכון Windows KB3033929, להפעיל מחדש את המחשב ולאחר מכן להפעיל שוב את תוכנית ההתקנה.</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallerPage</name>
+    <message>
+        <source>The installation was cancelled.</source>
+        <translation>ההתקנה בוטלה.</translation>
+    </message>
+</context>
 </TS>

@@ -1,7 +1,9 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
 #include "tests/support/testmachine.h"
+#include "tests/wizard/reqchecktestkit.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
@@ -60,6 +62,8 @@ private slots:
     void payloadFolderKept_data();
     void payloadFolderKept();
     void secondStartWhileInstalling();
+    void windows7ServiceDoesNotHoldUpAnUnattendedRun_data();
+    void windows7ServiceDoesNotHoldUpAnUnattendedRun();
 
 private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
@@ -83,6 +87,47 @@ void TestRun::init()
     m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
     m_temp.reset(new QTemporaryDir);
     QVERIFY(m_temp->isValid());
+}
+
+void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun_data()
+{
+    QTest::addColumn<QString>("service");
+    QTest::newRow("answering") << "answering";
+    QTest::newRow("slow") << "slow";
+    QTest::newRow("absent") << "absent";
+}
+
+// On Windows 7 the requirement dialog asks the maker's web service at once, but an unattended
+// run never checks requirements: it ends with its own code whatever the service does, after
+// the question has been answered or has failed.
+void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun()
+{
+    QFETCH(QString, service);
+
+    ReqCheckKit::setWindowsVersion(*m_machine, 6, 1);
+    std::unique_ptr<ReqCheckKit::WebService> web;
+    if (service == QLatin1String("absent")) {
+        ReqCheckKit::makeServiceUnreachable();
+    } else {
+        web = std::make_unique<ReqCheckKit::WebService>();
+        const TestHttpResponse answer = TestHttpResponse::withStatus(200, "KB4100001");
+        web->answer(answer, service == QLatin1String("slow") ? TestHttpResponse(answer).limitRate(5) : answer);
+    }
+    QElapsedTimer clock;
+    clock.start();
+
+    QCOMPARE(run({QStringLiteral("/qn"), QStringLiteral("INSTALL_BOARD=1")}), 0);
+    QVERIFY(clock.elapsed() < 60000);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Exit code: 0")));
+    QVERIFY(registeredNames().contains(QStringLiteral("Zelto Korrand")));
+    QVERIFY(!log.contains(QStringLiteral("Inside ReqCheckPage")));
+    QCOMPARE(log.contains(QStringLiteral("services.quorvane.example says 3033929 is superceded by KB4100001")),
+             web != nullptr);
+    if (web) {
+        QCOMPARE(web->service.requestCount(ReqCheckKit::Path2670838), 1);
+        QCOMPARE(web->service.requestCount(ReqCheckKit::Path3033929), 1);
+    }
 }
 
 QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)

@@ -26,7 +26,7 @@ const char OpensslConfig[] =
     "basicConstraints = critical,CA:FALSE\n"
     "keyUsage = critical,digitalSignature,keyEncipherment\n"
     "extendedKeyUsage = serverAuth\n"
-    "subjectAltName = IP:127.0.0.1,IP:::1,DNS:localhost\n"
+    "subjectAltName = IP:127.0.0.1,IP:::1,DNS:localhost,DNS:*.quorvane.example\n"
     "subjectKeyIdentifier = hash\n"
     "authorityKeyIdentifier = keyid\n"
     "[self_signed_ext]\n"

@@ -1,8 +1,9 @@
 // TLS material for tests, made once per test process with the openssl command into a
 // temporary folder that lives until the process ends:
 //  - a test CA (self-signed, CA:TRUE);
-//  - a server certificate signed by it for 127.0.0.1, ::1 and localhost
-//    (subjectAltName IP:127.0.0.1, IP:::1, DNS:localhost);
+//  - a server certificate signed by it for 127.0.0.1, ::1, localhost and the invented
+//    maker hosts (subjectAltName IP:127.0.0.1, IP:::1, DNS:localhost,
+//    DNS:*.quorvane.example), reached in tests through a proxy route;
 //  - an untrusted server certificate for the same names, self-signed, for negative tests.
 // Clients trust the run's CA through caCertificate()/caFilePath() (QSslConfiguration,
 // or a CA file for libcurl) or trustCaByDefault(). Thread-safe.

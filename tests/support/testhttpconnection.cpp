@@ -280,9 +280,16 @@ void TestHttpConnection::handleProxyRequest()
     }
 
     const bool tunnel = m_request.method == "CONNECT";
-    const QUrl url = tunnel ? QUrl(QStringLiteral("http://") + QString::fromLatin1(m_request.target))
-                            : QUrl::fromEncoded(m_request.target);
-    const int port = url.port(tunnel ? -1 : 80);
+    QUrl url = tunnel ? QUrl(QStringLiteral("http://") + QString::fromLatin1(m_request.target))
+                      : QUrl::fromEncoded(m_request.target);
+    int port = url.port(tunnel ? -1 : 80);
+    const QByteArray route = m_state->proxyRoute(url.host().toLatin1() + ':' + QByteArray::number(port));
+    if (!route.isEmpty()) {
+        const QUrl routed(QStringLiteral("http://") + QString::fromLatin1(route));
+        url.setHost(routed.host());
+        url.setPort(routed.port());
+        port = routed.port();
+    }
     if (!url.isValid() || url.host().isEmpty() || port <= 0
         || (!tunnel && url.scheme() != QLatin1String("http"))) {
         answer(TestHttpAnswer::fixed(400), false);

@@ -162,6 +162,11 @@ void TestHttpServer::requireProxyAuth(const QString &realm, const QString &user,
     m_state->setProxyAuth(TestHttpBasicAuth(realm, user, password));
 }
 
+void TestHttpServer::addProxyRoute(const QByteArray &authority, const QByteArray &loopbackAuthority)
+{
+    m_state->addProxyRoute(authority, loopbackAuthority);
+}
+
 void TestHttpServer::setKeepAlive(bool keepAlive)
 {
     m_state->setKeepAlive(keepAlive);

@@ -126,6 +126,12 @@ public:
     // "Proxy-Authorization: Basic" with exactly this user and password.
     void requireProxyAuth(const QString &realm, const QString &user, const QString &password);
 
+    // Proxy mode: a target "host:port" (for example "services.quorvane.example:443") that
+    // is forwarded or tunnelled to the loopback authority given ("127.0.0.1:4711") as if it
+    // had been named; other names stay refused. The certificate of TestCertificates covers
+    // the invented "*.quorvane.example" names, so a client sees the name it asked for.
+    void addProxyRoute(const QByteArray &authority, const QByteArray &loopbackAuthority);
+
     // Default true.
     void setKeepAlive(bool keepAlive);
 

@@ -94,6 +94,18 @@ TestHttpBasicAuth TestHttpServerState::proxyAuth() const
     return m_proxyAuth;
 }
 
+void TestHttpServerState::addProxyRoute(const QByteArray &authority, const QByteArray &loopbackAuthority)
+{
+    QMutexLocker locker(&m_mutex);
+    m_proxyRoutes.insert(authority.toLower(), loopbackAuthority);
+}
+
+QByteArray TestHttpServerState::proxyRoute(const QByteArray &authority) const
+{
+    QMutexLocker locker(&m_mutex);
+    return m_proxyRoutes.value(authority.toLower());
+}
+
 void TestHttpServerState::setKeepAlive(bool keepAlive)
 {
     QMutexLocker locker(&m_mutex);

@@ -37,6 +37,9 @@ public:
     bool isProxyEnabled() const;
     void setProxyAuth(const TestHttpBasicAuth &auth);
     TestHttpBasicAuth proxyAuth() const;
+    void addProxyRoute(const QByteArray &authority, const QByteArray &loopbackAuthority);
+    // The loopback authority a proxy target is routed to; empty when it has no route.
+    QByteArray proxyRoute(const QByteArray &authority) const;
     void setKeepAlive(bool keepAlive);
     bool keepAlive() const;
 
@@ -60,6 +63,7 @@ private:
     QHash<QString, TestHttpBasicAuth> m_auths;
     bool m_proxyEnabled = false;
     TestHttpBasicAuth m_proxyAuth;
+    QHash<QByteArray, QByteArray> m_proxyRoutes;
     bool m_keepAlive = true;
     int m_connections = 0;
     QList<TestHttpRequest> m_log;

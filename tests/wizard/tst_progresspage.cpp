@@ -1,5 +1,5 @@
 // The installation progress page: its construction and layout, the work it adds up, the
-// requirement step of the full UI, the extraction (a failed one, an unwritable payload
+// requirement step of the full UI and its dialog on Windows 7, the extraction (a failed one, an unwritable payload
 // folder, Cancel while it runs), and the whole unattended road from initializePage to the
 // end of the installation over a payload of two ".msi" products and one ".exe" product,
 // also when a product fails after another one asked for a restart.
@@ -9,9 +9,11 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/reqchecktestkit.h"
 #include "tests/wizard/installruntestkit.h"
 #include "tests/wizard/progressfixtures.h"
 #include "wizard/installchain.h"
+#include "wizard/zwqreqcheckpage.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
@@ -22,6 +24,8 @@
 #include <QMovie>
 #include <QProgressBar>
 #include <QRandomGenerator>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -67,6 +71,9 @@ private slots:
     void workIsAddedUp();
     void requirementStepComesFirstAtFullUi_data();
     void requirementStepComesFirstAtFullUi();
+    void requirementDialog_data();
+    void requirementDialog();
+    void cancelDuringTheRequirementStep();
     void failedExtractionEndsWith1612();
     void failedExtractionEndsWith1612WithoutUi();
     void unwritablePayloadFolderFallsBackForEveryStep();
@@ -235,6 +242,136 @@ void ProgressPageTest::requirementStepComesFirstAtFullUi()
     QVERIFY(LogCapture::lines().contains(QStringLiteral("startInstall - begin")));
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
     QCOMPARE(wizard->getExitCode(), 0);
+}
+
+void ProgressPageTest::requirementDialog_data()
+{
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("updateInstalled");
+    QTest::addColumn<bool>("cancel");       // the user's answer when the dialog shows
+    QTest::addColumn<bool>("dialogShown");
+    QTest::addColumn<int>("exitCode");
+
+    const int full = UiLevel::Full;
+    const int fullWithoutCancel = UiLevel::Full | UiLevel::HideCancel;
+    QTest::newRow("Windows 7, Cancel") << 6 << 1 << full << false << true << true << 1602;
+    QTest::newRow("Windows 7, acknowledged and Continue") << 6 << 1 << full << false << false << true << 0;
+    QTest::newRow("Windows 7 at 0x25, Cancel") << 6 << 1 << fullWithoutCancel << false << true << true << 1602;
+    QTest::newRow("Windows 7 at 0x25, Continue") << 6 << 1 << fullWithoutCancel << false << false << true << 0;
+    QTest::newRow("Windows 7 with the update") << 6 << 1 << full << true << true << false << 0;
+    QTest::newRow("Windows 10") << 10 << 0 << full << false << true << false << 0;
+}
+
+// The drivers selected on Windows 7 without their update: the installation page shows the
+// requirement dialog before it extracts anything.
+void ProgressPageTest::requirementDialog()
+{
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(int, uiLevel);
+    QFETCH(bool, updateInstalled);
+    QFETCH(bool, cancel);
+    QFETCH(bool, dialogShown);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    ReqCheckKit::setWindowsVersion(machine, major, minor);
+    ReqCheckKit::setHotfixes(machine, updateInstalled ? QStringList{QStringLiteral("KB3033929")} : QStringList());
+    ReqCheckKit::makeServiceUnreachable();
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    PageMsiProduct *drivers = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Zelto Korrand"), 1);
+    drivers->setId(QStringLiteral("Drivers"));
+    auto *dialog = new ZWQReqCheckPage(wizard.get());
+    wizard->setReqCheckDialog(dialog);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy extractions(CSelfExtract::instance(), &CSelfExtract::extractSucceeded);
+    ModalResponder responder;
+    QStringList shownErrors;
+    bool continueWasDisabled = false;
+    QList<ModalResponder::Action> answer{ModalResponder::inspect([&](QWidget *shown) {
+        auto *box = qobject_cast<CReqCheckPage *>(shown);
+        shownErrors = box ? box->errors() : QStringList();
+        auto *button = shown->findChild<QAbstractButton *>(QStringLiteral("CReqCheckPage::Button::Continue"));
+        continueWasDisabled = button && !button->isEnabled();
+    })};
+    if (cancel) {
+        answer << ModalResponder::click(QStringLiteral("CReqCheckPage::Button::Cancel"));
+    } else {
+        answer << ModalResponder::click(QStringLiteral("CReqCheckPage::CheckBox::Error::1"))
+               << ModalResponder::click(QStringLiteral("CReqCheckPage::Button::Continue"));
+    }
+    responder.expect(QStringLiteral("ZWQReqCheckPage"), answer);
+    LogCapture log;
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(responder.answeredCount(), dialogShown ? 1 : 0);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    if (dialogShown) {
+        QCOMPARE(shownErrors, QStringList{ZWQReqCheckPage::driverMessage()});
+        QVERIFY(continueWasDisabled);
+        QVERIFY(dialog->isModal());
+    }
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    const bool cancelled = exitCode == 1602;
+    QCOMPARE(LogCapture::lines().contains(QStringLiteral("User cancelled install after seeing dependency errors")),
+             cancelled);
+    QCOMPARE(extractions.size(), cancelled ? 0 : 1);
+    QCOMPARE(isProductInstalled(CodeA), !cancelled);
+    if (cancelled) {
+        QCOMPARE(label(page, "Status")->text(), QStringLiteral("The installation was cancelled."));
+        QVERIFY(label(page, "Action")->isHidden());
+        QVERIFY(!label(page, "Picture")->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(!LogCapture::lines().contains(QStringLiteral("startInstall - begin")));
+        QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("progresspage-requirements-cancelled")));
+    }
+}
+
+// Cancel while the requirement step waits for a slow web service: the wizard closes with
+// 1602, no dialog follows, nothing is extracted, and the dialog's threads end with it.
+void ProgressPageTest::cancelDuringTheRequirementStep()
+{
+    TestMachine machine;
+    ReqCheckKit::setWindowsVersion(machine, 6, 1);
+    ReqCheckKit::setHotfixes(machine, {});
+    ReqCheckKit::WebService web;
+    web.answer(TestHttpResponse::withStatus(200, "KB4100001").limitRate(9),
+               TestHttpResponse::withStatus(200, "KB4100002").limitRate(9));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    PageMsiProduct *drivers = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Zelto Korrand"), 1);
+    drivers->setId(QStringLiteral("Drivers"));
+    wizard->setReqCheckDialog(new ZWQReqCheckPage(wizard.get()));
+    wizard->setPage(0, new QWizardPage); // a page before, as the confirmation page is
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy extractions(CSelfExtract::instance(), &CSelfExtract::extractSucceeded);
+    ModalResponder responder;
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    QTimer::singleShot(300, wizard.get(), [&wizard] { wizard->button(QWizard::CancelButton)->click(); });
+
+    QElapsedTimer clock;
+    clock.start();
+    wizard->next(); // the requirement step waits for the service with the event loop running
+    QVERIFY(!wizard->isVisible());
+    QVERIFY(clock.elapsed() < 20000);
+    QTest::qWait(300);
+
+    QCOMPARE(wizard->getExitCode(), 1602);
+    QCOMPARE(page->step(), 1);
+    QCOMPARE(responder.answeredCount(), 0);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QCOMPARE(extractions.size(), 0);
+    QVERIFY(!isProductInstalled(CodeA));
+    wizard.reset(); // the dialog joins its query and waits for its checker thread
 }
 
 void ProgressPageTest::failedExtractionEndsWith1612()

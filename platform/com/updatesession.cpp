@@ -1,0 +1,241 @@
+// The update session of the Windows Update Agent stand-in (wuapi.h): a searcher over the
+// installed updates that machine.json lists.
+#include "platform/wuapi.h"
+
+#include "platform/com/comobject.h"
+#include "platform/machinefacts.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace {
+
+using Platform::ComObject;
+using Platform::clearOut;
+
+// The failure machine.json's "wuaFaults" sets for a step; S_OK when none.
+HRESULT injectedFault(const char *step)
+{
+    const QJsonValue fault =
+        Platform::MachineFacts::value(QStringLiteral("wuaFaults")).toObject().value(QLatin1String(step));
+    qint64 code = 0;
+    if (fault.isDouble()) {
+        code = qint64(fault.toDouble());
+    } else if (fault.isString()) {
+        bool ok = false;
+        code = fault.toString().trimmed().toLongLong(&ok, 0);
+        if (!ok)
+            return S_OK;
+    }
+    const HRESULT result = static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
+    return FAILED(result) ? result : S_OK;
+}
+
+BSTR allocText(const QString &text)
+{
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
+}
+
+class Update final : public ComObject<IUpdate>
+{
+public:
+    explicit Update(const QString &title)
+        : m_title(title)
+    {
+    }
+
+    HRESULT QueryInterface(REFIID iid, void **object) override
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdate))
+            return handOut(static_cast<IUpdate *>(this), object);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT get_Title(BSTR *retval) override
+    {
+        if (!retval)
+            return E_POINTER;
+        *retval = allocText(m_title);
+        return *retval ? S_OK : E_OUTOFMEMORY;
+    }
+
+private:
+    const QString m_title;
+};
+
+class UpdateCollection final : public ComObject<IUpdateCollection>
+{
+public:
+    explicit UpdateCollection(const QStringList &titles)
+        : m_titles(titles)
+    {
+    }
+
+    HRESULT QueryInterface(REFIID iid, void **object) override
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateCollection))
+            return handOut(static_cast<IUpdateCollection *>(this), object);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT get_Count(LONG *retval) override
+    {
+        if (!retval)
+            return E_POINTER;
+        *retval = LONG(m_titles.size());
+        return S_OK;
+    }
+
+    HRESULT get_Item(LONG index, IUpdate **retval) override
+    {
+        if (const HRESULT refused = clearOut(retval))
+            return refused;
+        if (index < 0 || index >= LONG(m_titles.size()))
+            return E_INVALIDARG;
+        *retval = new Update(m_titles.at(int(index)));
+        return S_OK;
+    }
+
+private:
+    const QStringList m_titles;
+};
+
+class SearchResult final : public ComObject<ISearchResult>
+{
+public:
+    explicit SearchResult(const QStringList &titles)
+        : m_titles(titles)
+    {
+    }
+
+    HRESULT QueryInterface(REFIID iid, void **object) override
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ISearchResult))
+            return handOut(static_cast<ISearchResult *>(this), object);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT get_Updates(IUpdateCollection **retval) override
+    {
+        if (const HRESULT refused = clearOut(retval))
+            return refused;
+        *retval = new UpdateCollection(m_titles);
+        return S_OK;
+    }
+
+private:
+    const QStringList m_titles;
+};
+
+class UpdateSearcher final : public ComObject<IUpdateSearcher>
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void **object) override
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSearcher))
+            return handOut(static_cast<IUpdateSearcher *>(this), object);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT put_Online(VARIANT_BOOL) override { return S_OK; }
+    HRESULT put_IncludePotentiallySupersededUpdates(VARIANT_BOOL) override { return S_OK; }
+
+    HRESULT Search(BSTR criteria, ISearchResult **retval) override
+    {
+        if (const HRESULT refused = clearOut(retval))
+            return refused;
+        if (!criteria)
+            return E_INVALIDARG;
+        bool installed = false;
+        if (!parse(QString::fromUtf16(criteria), installed))
+            return WU_E_INVALID_CRITERIA;
+        if (const HRESULT fault = injectedFault("search"))
+            return fault;
+
+        QStringList titles;
+        if (installed) {
+            const QJsonArray listed =
+                Platform::MachineFacts::value(QStringLiteral("installedUpdates")).toArray();
+            for (const QJsonValue &title : listed) {
+                if (title.isString())
+                    titles.append(title.toString());
+            }
+        }
+        *retval = new SearchResult(titles);
+        return S_OK;
+    }
+
+private:
+    // "IsInstalled=0|1", optionally with "Type='Software'", joined by AND (any case).
+    static bool parse(const QString &criteria, bool &installed)
+    {
+        static const QRegularExpression installedTerm(QStringLiteral("^IsInstalled\\s*=\\s*([01])$"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression typeTerm(QStringLiteral("^Type\\s*=\\s*'Software'$"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression conjunction(QStringLiteral("\\s+AND\\s+"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+        bool sawInstalled = false;
+        for (const QString &term : criteria.trimmed().split(conjunction)) {
+            const QRegularExpressionMatch match = installedTerm.match(term.trimmed());
+            if (match.hasMatch() && !sawInstalled) {
+                sawInstalled = true;
+                installed = match.captured(1) == QLatin1String("1");
+            } else if (!typeTerm.match(term.trimmed()).hasMatch()) {
+                return false;
+            }
+        }
+        return sawInstalled;
+    }
+};
+
+class UpdateSession final : public ComObject<IUpdateSession>
+{
+public:
+    HRESULT QueryInterface(REFIID iid, void **object) override
+    {
+        if (const HRESULT refused = clearOut(object))
+            return refused;
+        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSession))
+            return handOut(static_cast<IUpdateSession *>(this), object);
+        return E_NOINTERFACE;
+    }
+
+    HRESULT CreateUpdateSearcher(IUpdateSearcher **retval) override
+    {
+        if (const HRESULT refused = clearOut(retval))
+            return refused;
+        if (const HRESULT fault = injectedFault("createSearcher"))
+            return fault;
+        *retval = new UpdateSearcher;
+        return S_OK;
+    }
+};
+
+} // namespace
+
+namespace Platform {
+
+HRESULT createUpdateSession(REFIID iid, void **object)
+{
+    if (const HRESULT refused = clearOut(object))
+        return refused;
+    if (const HRESULT fault = injectedFault("createSession"))
+        return fault;
+    UpdateSession *session = new UpdateSession;
+    const HRESULT result = session->QueryInterface(iid, object);
+    session->Release();
+    return result;
+}
+
+} // namespace Platform

@@ -1,0 +1,171 @@
+// Shared pieces of the requirement-check tests: the Windows version and installed hotfixes of
+// the test machine, the maker's web service on a loopback TLS server reached under its own
+// name through the user's proxy setting, and a wizard with the suite's two products that need
+// Windows updates.
+#pragma once
+
+#include "app/corrimand.h"
+#include "common/uilevel.h"
+#include "platform/winreg.h"
+#include "products/msiproduct.h"
+#include "tests/support/testcertificates.h"
+#include "tests/support/testhttpserver.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+#include <string>
+
+namespace ReqCheckKit {
+
+inline const QString ServiceAuthority = QStringLiteral("services.quorvane.example:443");
+inline const QString Path2670838 = QStringLiteral("/api/v1/windowsupdate/superseded/KB2670838");
+inline const QString Path3033929 = QStringLiteral("/api/v1/windowsupdate/superseded/KB3033929");
+
+inline void setWindowsVersion(TestMachine &machine, int major, int minor)
+{
+    machine.setFacts({{QStringLiteral("osVersion"),
+                       QJsonObject{{QStringLiteral("major"), major},
+                                   {QStringLiteral("minor"), minor},
+                                   {QStringLiteral("build"), major == 6 && minor == 1 ? 7601 : 9200},
+                                   {QStringLiteral("servicePackMajor"), major == 6 && minor == 1 ? 1 : 0},
+                                   {QStringLiteral("servicePackMinor"), 0},
+                                   {QStringLiteral("productType"), 1},
+                                   {QStringLiteral("caption"), QStringLiteral("Microsoft Windows")}}}});
+}
+
+// Win32_QuickFixEngineering rows: id -> caption (a default support link when empty).
+inline QJsonArray hotfixRows(const QStringList &ids, const QStringList &captions = QStringList())
+{
+    QJsonArray rows;
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString caption = i < captions.size() ? captions.at(i)
+                                                    : QStringLiteral("https://support.example/help/") + ids.at(i);
+        rows.append(QJsonObject{{QStringLiteral("HotFixID"), ids.at(i)},
+                                {QStringLiteral("Caption"), caption},
+                                {QStringLiteral("Description"), QStringLiteral("Update")}});
+    }
+    return rows;
+}
+
+inline void setHotfixes(TestMachine &machine, const QStringList &ids, const QStringList &captions = QStringList())
+{
+    machine.setFacts({{QStringLiteral("hotfixes"), hotfixRows(ids, captions)}});
+}
+
+inline bool setUserProxy(const QString &server)
+{
+    const auto utf16 = [](const QString &text) {
+        return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+    };
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    const DWORD enable = 1;
+    const std::u16string data = utf16(server);
+    const bool written =
+        RegSetValueExW(key, u"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enable), sizeof(enable))
+            == ERROR_SUCCESS
+        && RegSetValueExW(key, u"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
+                          DWORD((data.size() + 1) * sizeof(char16_t)))
+               == ERROR_SUCCESS;
+    RegCloseKey(key);
+    return written;
+}
+
+// A loopback port on which nothing listens.
+inline quint16 closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// The maker's web service: a TLS server trusted through the run's test CA, reached as
+// "services.quorvane.example:443" through a proxy that the user's Internet settings name.
+// Construct it after the test machine.
+class WebService
+{
+public:
+    WebService()
+        : service(TestHttpServer::Transport::Tls)
+    {
+        qputenv("CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath().toLocal8Bit());
+        proxy.setProxyEnabled(true);
+        proxy.addProxyRoute(ServiceAuthority.toLatin1(), service.authority());
+        QVERIFY(setUserProxy(QString::fromLatin1(proxy.authority())));
+    }
+
+    // Answers for both updates; the last one repeats.
+    void answer(const TestHttpResponse &for2670838, const TestHttpResponse &for3033929)
+    {
+        service.setResponse(Path2670838, for2670838);
+        service.setResponse(Path3033929, for3033929);
+    }
+
+    TestHttpServer service;
+    TestHttpServer proxy;
+};
+
+// The user's proxy setting names a port where nothing listens: the service cannot be reached.
+inline void makeServiceUnreachable()
+{
+    QVERIFY(setUserProxy(QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+}
+
+template <typename Base>
+class SuiteProductOf : public Base
+{
+public:
+    SuiteProductOf(IProductContext *wizard, const QString &folder, const QString &id)
+        : Base(folder, wizard)
+    {
+        this->setId(id);
+        this->setDisplayName(id);
+        this->setPackagePath(id + QStringLiteral("\\") + id + QStringLiteral(".msi"));
+    }
+};
+
+// A wizard with the lesson-authoring ("Plumet") and driver ("Drivers") products, each
+// available and selected as asked.
+class SuiteWizard
+{
+public:
+    SuiteWizard(bool lessonAuthoring, bool drivers, int uiLevel = UiLevel::Full)
+        : wizard(std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), uiLevel, false,
+                                              false, false))
+    {
+        wizard->setWindowTitle(QStringLiteral("Zelto Mellary"));
+        add(QStringLiteral("Drivers"), drivers);
+        add(QStringLiteral("Plumet"), lessonAuthoring);
+    }
+
+    CCorrimand *get() const { return wizard.get(); }
+
+private:
+    void add(const QString &id, bool selected)
+    {
+        auto *product = new SuiteProductOf<CMSIProduct>(wizard.get(), m_dir.path(), id);
+        wizard->addProduct(product, 1);
+        product->setAvailableProduct(true);
+        product->setInstallProduct(selected);
+    }
+
+    QTemporaryDir m_dir;
+
+public:
+    std::unique_ptr<CCorrimand> wizard;
+};
+
+} // namespace ReqCheckKit
