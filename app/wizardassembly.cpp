@@ -1,10 +1,16 @@
 #include "app/wizardassembly.h"
 
 #include "app/corrimand.h"
-#include "common/uilevel.h"
 #include "common/makerhosts.h"
+#include "common/uilevel.h"
+#include "products/dotnet451.h"
 #include "products/educationbundle.h"
+#include "products/gallerywrapper.h"
 #include "products/plainmsiproduct.h"
+#include "products/plumetwrapper.h"
+#include "products/tsccwrapper.h"
+#include "products/vstoruntime.h"
+#include "products/zhqwrapper.h"
 #include "wizard/helplinks.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
@@ -31,19 +37,24 @@ bool hasValueOne(const QMap<QString, QString> &propertyMap, const QString &name)
     return propertyMap.value(name) == QLatin1String("1");
 }
 
+using ProductFactory = std::function<CBaseProduct *(const QString &payloadFolder, CCorrimand *wizard)>;
+
+// A product kind made with the payload folder and the wizard, as every kind is.
+template <typename Kind>
+ProductFactory product()
+{
+    return [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new Kind(folder, wizard); };
+}
+
 // A product kind known by its identity alone, until its own kind takes its row. The display
 // name is translated in the context of that kind.
-std::function<CBaseProduct *(const QString &, CCorrimand *)> plainMsiProduct(const char *context, const char *id,
-                                                                              const char *displayName,
-                                                                              const char *packagePath,
-                                                                              const char *fieldName,
-                                                                              bool translated = true)
+ProductFactory plainMsiProduct(const char *context, const char *id, const char *displayName, const char *packagePath,
+                               const char *fieldName)
 {
     return [=](const QString &folder, CCorrimand *wizard) -> CBaseProduct * {
-        const CPlainMsiProduct::Identity identity{
-            QString::fromLatin1(id),
-            translated ? QCoreApplication::translate(context, displayName) : QString::fromLatin1(displayName),
-            QString::fromLatin1(packagePath), QString::fromLatin1(fieldName)};
+        const CPlainMsiProduct::Identity identity{QString::fromLatin1(id),
+                                                  QCoreApplication::translate(context, displayName),
+                                                  QString::fromLatin1(packagePath), QString::fromLatin1(fieldName)};
         return new CPlainMsiProduct(folder, wizard, identity);
     };
 }
@@ -52,7 +63,7 @@ struct ProductRow
 {
     int order;
     int point;
-    std::function<CBaseProduct *(const QString &payloadFolder, CCorrimand *wizard)> create;
+    ProductFactory create;
     bool bundle = false; // registered through setBundle
 };
 
@@ -63,21 +74,17 @@ constexpr int LastOrder = std::numeric_limits<int>::max();
 const std::vector<ProductRow> &productRows()
 {
     static const std::vector<ProductRow> rows = {
+        {1, 2, product<CVSTORuntime>()},
+        {2, 1, product<CDotNet451>()},
         {3, 1, plainMsiProduct("CDriverCDWrapper", "Drivers", QT_TRANSLATE_NOOP("CDriverCDWrapper", "Zelto Korrand"),
                                "Zelto Korrand\\Zelto Korrand.msi", "INSTALL_BOARD")},
         {4, 1, plainMsiProduct("CInkWrapper", "Ink", QT_TRANSLATE_NOOP("CInkWrapper", "Drillo"), "Drillo\\Drillo.msi",
                                "INSTALL_INK")},
-        {5, 1, plainMsiProduct("CPlumetWrapper", "Plumet", QT_TRANSLATE_NOOP("CPlumetWrapper", "Zelto Plumet"),
-                               "Zelto Plumet\\Zelto Plumet.msi", "INSTALL_PLUMET")},
-        {6, 1, plainMsiProduct("CZHQWrapper", "ZHQ", QT_TRANSLATE_NOOP("CZHQWrapper", "Zelto Fendolin"),
-                               "Zelto ZHQ\\zeltofendolin.msi", "ZHQ_CONTENT")},
-        {7, 1, plainMsiProduct("CGalleryWrapper", "ZXW", QT_TRANSLATE_NOOP("CGalleryWrapper", "Zelto Bruvo"),
-                               "Zelto ZXW\\zeltobruvo.msi", "FULL_GALLERY")},
-        {8, 1, plainMsiProduct("TSCCWrapper", "TSCC", "TechSmith Screen Capture Codec", "support\\tscc\\tscc.msi",
-                               "INSTALL_TSCC", false)},
-        {LastOrder, 2,
-         [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new EducationBundle(folder, wizard); },
-         true},
+        {5, 1, product<CPlumetWrapper>()},
+        {6, 1, product<CZHQWrapper>()},
+        {7, 1, product<CGalleryWrapper>()},
+        {8, 1, product<TSCCWrapper>()},
+        {LastOrder, 2, product<EducationBundle>(), true},
     };
     return rows;
 }

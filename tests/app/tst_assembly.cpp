@@ -52,6 +52,7 @@ private slots:
     void init();
     void cleanup();
     void productsInTheirOrder();
+    void lessonAuthoringBringsItsCompanions();
     void serviceCheck_data();
     void serviceCheck();
     void restorePoint_data();
@@ -97,27 +98,60 @@ void TestAssembly::productsInTheirOrder()
     LogCapture log;
     const auto wizard = assemble(UiLevel::None, {});
     QStringList ids;
-    for (CBaseProduct *product : wizard->products())
+    QStringList kinds;
+    for (CBaseProduct *product : wizard->products()) {
         ids << product->getId();
-    QCOMPARE(ids, (QStringList{"Mellary", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
-    QCOMPARE(wizard->getProductPoints(), (QList<int>{2, 1, 1, 1, 1, 1, 1}));
+        kinds << QString::fromLatin1(product->metaObject()->className());
+    }
+    // Created runtimes first, the bundle last; the list is ordered by point, a product going
+    // before the first one of a lower point.
+    QCOMPARE(ids, (QStringList{"VSTORuntime", "Mellary", "dotnet451", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
+    QCOMPARE(kinds, (QStringList{"CVSTORuntime", "EducationBundle", "CDotNet451", "CPlainMsiProduct", "CPlainMsiProduct",
+                                 "CPlumetWrapper", "CZHQWrapper", "CGalleryWrapper", "TSCCWrapper"}));
+    QCOMPARE(wizard->getProductPoints(), (QList<int>{2, 2, 1, 1, 1, 1, 1, 1, 1}));
     QCOMPARE(wizard->getBundle(), wizard->findProduct(QStringLiteral("Mellary")));
 
     // Each product found its package in the payload.
-    const QStringList fields{QString(), "INSTALL_BOARD", "INSTALL_INK", "INSTALL_PLUMET", "ZHQ_CONTENT", "FULL_GALLERY",
-                             "INSTALL_TSCC"};
-    for (int index = 1; index < ids.size(); ++index) {
+    const QStringList fields{QString(),      QString(),      QString(),     "INSTALL_BOARD", "INSTALL_INK",
+                             "INSTALL_PLUMET", "ZHQ_CONTENT", "FULL_GALLERY", "INSTALL_TSCC"};
+    for (int index = 0; index < ids.size(); ++index) {
         CBaseProduct *product = wizard->products().at(index);
-        QVERIFY2(product->isPackageEmbedded() && product->isAvailable(), qPrintable(product->getId()));
         QCOMPARE(product->getFieldName(), fields.at(index));
+        if (product == wizard->getBundle())
+            continue;
+        QVERIFY2(product->isPackageEmbedded() && product->isAvailable(), qPrintable(product->getId()));
     }
     QCOMPARE(wizard->findProduct(QStringLiteral("Plumet"))->getPackagePath(),
              QStringLiteral("Zelto Plumet\\Zelto Plumet.msi"));
+    // Without the web installer the full setup of the payload is used, and the products'
+    // checks need not ask for the Internet on its behalf.
+    QCOMPARE(wizard->findProduct(QStringLiteral("dotnet451"))->getPackagePath(),
+             QStringLiteral("support\\dotNetFx451_Full_setup.exe"));
+    QVERIFY(wizard->hasField(QStringLiteral("DOTNET_CHECK")));
+    QCOMPARE(wizard->findProduct(QStringLiteral("VSTORuntime"))->getPackagePath(),
+             QStringLiteral("support/vsto/vstor_redist.exe"));
     QCOMPARE(wizard->getDownloadBaseUrl(), QStringLiteral("https://downloads.quorvane.example/software/education_wrapper/"));
     QVERIFY(qobject_cast<CInstallerPage *>(wizard->page(CProductPage::InstallerPageId)));
     QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::InstallerPageId}));
     QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
     QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
+}
+
+void TestAssembly::lessonAuthoringBringsItsCompanions()
+{
+    // The demo machine has neither runtime: selecting the lesson-authoring product selects
+    // the codec and the .NET Framework; the content pulls the lesson-authoring product.
+    const auto wizard = assemble(UiLevel::None, {});
+    CBaseProduct *dotNet = wizard->findProduct(QStringLiteral("dotnet451"));
+    CBaseProduct *codec = wizard->findProduct(QStringLiteral("TSCC"));
+    CBaseProduct *lessonAuthoring = wizard->findProduct(QStringLiteral("Plumet"));
+    QVERIFY(!dotNet->isInstallProduct() && !codec->isInstallProduct() && !lessonAuthoring->isInstallProduct());
+
+    wizard->findProduct(QStringLiteral("ZXW"))->setInstallProduct(true);
+    QVERIFY(lessonAuthoring->isGoingToBeInstalled());
+    QVERIFY(codec->isGoingToBeInstalled());
+    QVERIFY(dotNet->isGoingToBeInstalled());
+    QVERIFY(!wizard->findProduct(QStringLiteral("VSTORuntime"))->isInstallProduct());
 }
 
 void TestAssembly::serviceCheck_data()

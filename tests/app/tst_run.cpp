@@ -25,6 +25,7 @@ const QString BundleName = QStringLiteral("Zelto Plumet software and supporting 
 const QStringList ProductNames{"Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Fendolin", "Zelto Bruvo"};
 const QString CodecName = QStringLiteral("TechSmith Screen Capture Codec");
 const QString CodecPackageName = QStringLiteral("Screen Capture Codec");
+const QString DotNetName = QStringLiteral("Microsoft .NET Framework 4.5.1");
 
 QString demoFolder()
 {
@@ -71,6 +72,7 @@ private:
     QString logText(const QString &temp = QString()) const;
     QStringList logLinesWith(const QString &text) const;
     QStringList registeredNames() const;
+    QStringList installerStarts() const;
 
     std::unique_ptr<TestMachine> m_machine;
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -190,6 +192,14 @@ QStringList TestRun::registeredNames() const
     return names;
 }
 
+// How the demo's runtime installers were started, one line each: file name, then each
+// argument in brackets.
+QStringList TestRun::installerStarts() const
+{
+    const QString text = QString::fromUtf8(m_machine->readFile(QStringLiteral("drive/demo-installers.log")));
+    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 void TestRun::unattendedInstallsTheSelection()
 {
     QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
@@ -204,13 +214,35 @@ void TestRun::unattendedInstallsTheSelection()
     QStringList installs;
     for (const QString &line : logLinesWith(QStringLiteral("Start install of product: ")))
         installs << line.section(QStringLiteral("Start install of product: "), 1);
-    QCOMPARE(installs, QStringList{BundleName} + ProductNames + QStringList{CodecName});
+    QCOMPARE(installs, (QStringList{BundleName, DotNetName} + ProductNames + QStringList{CodecName}));
     const int restorePoint = log.indexOf(QStringLiteral("Creating system restore point"));
     QVERIFY(restorePoint >= 0);
     QVERIFY(restorePoint < log.indexOf(QStringLiteral("Start install of product: ")));
     const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
     QVERIFY(journal.contains(QStringLiteral("System restore point begun")));
     QVERIFY(journal.contains(QStringLiteral("System restore point ended")));
+
+    // The lesson-authoring product brought the .NET Framework, which the machine lacks: its
+    // full setup from the payload ran quietly.
+    QString payload = m_temp->path() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    payload.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QStringList launches = logLinesWith(QStringLiteral("Launching: ")).filter(QStringLiteral("dotNetFx451"));
+    QCOMPARE(launches.size(), 1);
+    QVERIFY2(launches.first().endsWith(QStringLiteral("Launching: ") + payload
+                                       + QStringLiteral("\\support\\dotNetFx451_Full_setup.exe /q /norestart")),
+             qPrintable(launches.first()));
+    const QStringList starts = installerStarts();
+    QVERIFY2(starts.contains(QStringLiteral("dotNetFx451_Full_setup.exe [/q] [/norestart]")), qPrintable(starts.join('|')));
+
+    // The Office tools runtime, which the machine lacks too, would run quietly with its log
+    // beside the session log; only the ink product selects it, and its row still installs a
+    // plain package.
+    const QString sessionLog = QDir::cleanPath(m_temp->path()) + QLatin1Char('/')
+        + QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files).value(0);
+    const QString vstoStart = QStringLiteral("vstor_redist.exe [/q] [/norestart] [/log] [%1_VSTO.log]")
+                                  .arg(sessionLog.chopped(int(qstrlen(".log"))));
+    QEXPECT_FAIL("", "Nothing selects the Office tools runtime in an unattended run yet", Continue);
+    QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
 
     // The payload folder is gone with its parent; the temporary folder keeps the log.
     QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
