@@ -124,6 +124,8 @@ public:
     void showAt(int id)
     {
         wizard->setStartId(id);
+        // The window's size as the run gives it.
+        wizard->setResizable(wizard->isResizable());
         wizard->show();
         QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
         QCOMPARE(wizard->currentId(), id);
