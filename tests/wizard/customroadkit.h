@@ -55,10 +55,13 @@ public:
     {
         setId(spec.id);
         setDisplayName(spec.displayName);
-        setPackagePath(spec.id + QStringLiteral(".msi"));
+        setPackagePath(packageName(spec));
         setDownloadUrl(spec.downloadUrl);
         setNotListed(spec.notListed);
     }
+
+    // Each product its own package, also where products share an id.
+    static QString packageName(const RoadProductSpec &spec) { return spec.displayName + QStringLiteral(".msi"); }
 
     bool isInstalled() override { return spec.installed; }
     bool isUpgradable() override { return spec.upgradable; }
@@ -100,7 +103,7 @@ public:
     RoadProduct *add(const RoadProductSpec &spec)
     {
         if (spec.packagePresent) {
-            QFile package(sourceFolder() + QLatin1Char('/') + spec.id + QStringLiteral(".msi"));
+            QFile package(sourceFolder() + QLatin1Char('/') + RoadProduct::packageName(spec));
             package.open(QIODevice::WriteOnly);
             package.write("package");
         }
