@@ -5,6 +5,8 @@
 #include "tests/wizard/customroadkit.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/installconfirmpage.h"
+#include "wizard/installdirpage.h"
+#include "wizard/productselectionpage.h"
 #include "wizard/startupoptionspage.h"
 
 #include <QAbstractButton>
@@ -71,6 +73,7 @@ private slots:
     void inkStartsAtLogonWhatever();
     void labLinkOpensInTheBrowser();
     void standardRoadChecksTheSystemMenuAgain();
+    void assembledPages();
     void commandLineSystemMenuOnTheStandardRoad_data();
     void commandLineSystemMenuOnTheStandardRoad();
 
@@ -229,6 +232,35 @@ void StartupConfirmTest::standardRoadChecksTheSystemMenuAgain()
     emit road.wizard->startingStandardInstallPath();
     QVERIFY(box->isChecked());
     QVERIFY(road.wizard->getField(QStringLiteral("LAUNCH_SYSTEM_MENU")).toBool());
+}
+
+void StartupConfirmTest::assembledPages()
+{
+    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
+    CSelfExtract::createInstance(archive);
+    QTemporaryDir payload;
+    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), 5, false, true,
+                                               true);
+    initializeZWQWrapper(wizard.get(), archive, payload.path(), 5, {}, false);
+
+    auto *location = qobject_cast<CInstallDirPage *>(wizard->page(CProductPage::InstallDirPageId));
+    QVERIFY(location);
+    QCOMPARE(location->shownProducts(), QList<CBaseProduct *>{wizard->getBundle()});
+    QStringList labels;
+    for (QLabel *label : location->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY(labels.contains(QStringLiteral("Install the software to:")));
+    QVERIFY(labels.contains(QStringLiteral("Programs will be installed in subdirectories of this location.")));
+    QCOMPARE(wizard->getField(QStringLiteral("EDBUNDLE_INSTALLDIR")).toString(),
+             QStringLiteral("C:\\Program Files (x86)\\Quorvane"));
+
+    QVERIFY(qobject_cast<CProductSelectionPage *>(wizard->page(CProductPage::ProductSelectionPageId)));
+    QVERIFY(qobject_cast<CStartupOptionsPage *>(wizard->page(CProductPage::StartupOptionsPageId)));
+    QVERIFY(qobject_cast<CInstallConfirmPage *>(wizard->page(CProductPage::InstallConfirmPageId)));
+    // The selection fields are the selection page's boxes, set from the products' defaults.
+    for (const char *field : {"INSTALL_PLUMET", "INSTALL_BOARD", "INSTALL_INK", "ZHQ_CONTENT", "FULL_GALLERY",
+                              "LAUNCH_SYSTEM_MENU"})
+        QVERIFY2(wizard->getRegisteredFields().contains(QLatin1String(field)), field);
 }
 
 void StartupConfirmTest::commandLineSystemMenuOnTheStandardRoad_data()
