@@ -12,8 +12,12 @@
 #include "products/vstoruntime.h"
 #include "products/zhqwrapper.h"
 #include "wizard/helplinks.h"
+#include "wizard/installconfirmpage.h"
+#include "wizard/installdirpage.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
+#include "wizard/productselectionpage.h"
+#include "wizard/startupoptionspage.h"
 #include "wizard/zwqreqcheckpage.h"
 
 #include <QCoreApplication>
@@ -96,6 +100,7 @@ struct PageInputs
     QString archivePath;
     QString payloadFolder;
     int uiLevel;
+    QMap<QString, QString> propertyMap;
 };
 
 struct PageRow
@@ -107,6 +112,33 @@ struct PageRow
 const std::vector<PageRow> &pageRows()
 {
     static const std::vector<PageRow> rows = {
+        {CProductPage::InstallDirPageId,
+         [](const PageInputs &in) -> QWizardPage * {
+             auto *page = new CInstallDirPage(in.wizard);
+             if (CBaseProduct *bundle = in.wizard->getBundle())
+                 page->addProduct(false, bundle);
+             page->addNote(QCoreApplication::translate("CInstallDirPage",
+                                                       "Programs will be installed in subdirectories of this location."));
+             return page;
+         }},
+        {CProductPage::ProductSelectionPageId,
+         [](const PageInputs &in) -> QWizardPage * { return new CProductSelectionPage(in.wizard); }},
+        {CProductPage::StartupOptionsPageId,
+         [](const PageInputs &in) -> QWizardPage * {
+             auto *page = new CStartupOptionsPage(in.wizard);
+             // The page checks the system-menu box again for the standard workflow; a value the
+             // command line gave wins over that, so it is set again afterwards.
+             const QString launchSystemMenu = QStringLiteral("LAUNCH_SYSTEM_MENU");
+             if (in.propertyMap.contains(launchSystemMenu)) {
+                 CCorrimand *wizard = in.wizard;
+                 const QString value = in.propertyMap.value(launchSystemMenu);
+                 QObject::connect(wizard, &CCorrimand::startingStandardInstallPath, page,
+                                  [wizard, launchSystemMenu, value] { wizard->setFields({{launchSystemMenu, value}}); });
+             }
+             return page;
+         }},
+        {CProductPage::InstallConfirmPageId,
+         [](const PageInputs &in) -> QWizardPage * { return new CInstallConfirmPage(in.wizard); }},
         {CProductPage::InstallerPageId,
          [](const PageInputs &in) -> QWizardPage * {
              auto *page = new CInstallerPage(in.wizard, in.archivePath, QDir(in.payloadFolder), in.uiLevel);
@@ -151,7 +183,7 @@ void initializeZWQWrapper(CCorrimand *wizard, const QString &archivePath, const 
     }
     qDebug() << "Primary Product is Mellary";
 
-    const PageInputs inputs{wizard, archivePath, payloadFolder, uiLevel};
+    const PageInputs inputs{wizard, archivePath, payloadFolder, uiLevel, propertyMap};
     for (const PageRow &row : pageRows())
         wizard->setPage(row.id, row.create(inputs));
 

@@ -34,12 +34,165 @@
         <source>QT_LAYOUT_DIRECTION</source>
         <translation>LTR</translation>
     </message>
+    <message>
+        <source>Select Products</source>
+        <translation>Produkte auswählen</translation>
+    </message>
+    <message>
+        <source>&amp;Zelto Plumet</source>
+        <translation>&amp;Zelto Plumet</translation>
+    </message>
+    <message>
+        <source>3D Tools</source>
+        <translation>3D-Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Zelto &amp;Korrand</source>
+        <translation>Zelto &amp;Korrand</translation>
+    </message>
+    <message>
+        <source>&amp;Fendolin*</source>
+        <translation>&amp;Fendolin*</translation>
+    </message>
+    <message>
+        <source>&amp;Fendolin</source>
+        <translation>&amp;Fendolin</translation>
+    </message>
+    <message>
+        <source>&amp;Drillo</source>
+        <translation>&amp;Drillo</translation>
+    </message>
+    <message>
+        <source>&amp;Bruvo*</source>
+        <translation>&amp;Bruvo*</translation>
+    </message>
+    <message>
+        <source>&amp;Bruvo</source>
+        <translation>&amp;Bruvo</translation>
+    </message>
+    <message>
+        <source>Note: Quenza 2 assessment tool is now included in the installation and replaces Quenza.</source>
+        <translation>Hinweis: Das Bewertungswerkzeug Quenza 2 ist jetzt in der Installation enthalten und ersetzt Quenza.</translation>
+    </message>
+    <message>
+        <source>Download and installation of these items requires an Internet connection.</source>
+        <translation>Für Download und Installation dieser Elemente ist eine Internetverbindung erforderlich.</translation>
+    </message>
+    <message>
+        <source>Your computer must be connected to the Internet to download and install these items.</source>
+        <translation>Ihr Computer muss mit dem Internet verbunden sein, um diese Elemente herunterzuladen und zu installieren.</translation>
+    </message>
+    <message>
+        <source>* Download and installation of these items requires an Internet connection.</source>
+        <translation>* Für Download und Installation dieser Elemente ist eine Internetverbindung erforderlich.</translation>
+    </message>
+    <message>
+        <source>* Your computer must be connected to the Internet to download and install these items.</source>
+        <translation>* Ihr Computer muss mit dem Internet verbunden sein, um diese Elemente herunterzuladen und zu installieren.</translation>
+    </message>
+    <message>
+        <source>You require an Internet connection to install the selected Zelto software. Ensure that you're connected to the Internet before you continue the installation.</source>
+        <translation>Für die Installation der ausgewählten Zelto-Software ist eine Internetverbindung erforderlich. Stellen Sie sicher, dass Sie mit dem Internet verbunden sind, bevor Sie die Installation fortsetzen.</translation>
+    </message>
+    <message>
+        <source>A newer version of this software is on your computer. Installing components from an older installation package is not recommended and could lead to compatibility issues. Do you want to continue?</source>
+        <translation>Auf Ihrem Computer befindet sich eine neuere Version dieser Software. Komponenten aus einem älteren Installationspaket zu installieren wird nicht empfohlen und kann zu Kompatibilitätsproblemen führen. Möchten Sie fortfahren?</translation>
+    </message>
 </context>
 <context>
     <name>CInstallConfirmPage</name>
     <message>
         <source>QT_LAYOUT_DIRECTION</source>
         <translation>LTR</translation>
+    </message>
+    <message>
+        <source>Ready to Install the Program</source>
+        <translation>Bereit zur Installation des Programms</translation>
+    </message>
+    <message>
+        <source>&amp;Install</source>
+        <translation>&amp;Installieren</translation>
+    </message>
+    <message>
+        <source>The following products will be downloaded and installed:</source>
+        <translation>Die folgenden Produkte werden heruntergeladen und installiert:</translation>
+    </message>
+    <message>
+        <source>Click Install to begin.</source>
+        <translation>Klicken Sie auf Installieren, um zu beginnen.</translation>
+    </message>
+    <message>
+        <source>The following products will be installed:</source>
+        <translation>Die folgenden Produkte werden installiert:</translation>
+    </message>
+    <message>
+        <source>%1 handwriting resource package(s)</source>
+        <translation>%1 Handschrift-Ressourcenpaket(e)</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallDirPage</name>
+    <message>
+        <source>Program Installation Location(s)</source>
+        <translation>Installationsort der Programme</translation>
+    </message>
+    <message>
+        <source>Programs will be installed in subdirectories of this location.</source>
+        <translation>Die Programme werden in Unterordner dieses Ortes installiert.</translation>
+    </message>
+    <message>
+        <source>Change Current Destination Folder</source>
+        <translation>Aktuellen Zielordner ändern</translation>
+    </message>
+    <message>
+        <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
+        <translation>Der Pfad &quot;%1&quot; ist ungültig. Geben Sie einen gültigen Pfad für %2 ein.</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallDirGroup</name>
+    <message>
+        <source>&amp;Change...</source>
+        <translation>Ä&amp;ndern...</translation>
+    </message>
+    <message>
+        <source>Install %1 to:</source>
+        <translation>%1 installieren in:</translation>
+    </message>
+    <message>
+        <source>Install the software to:</source>
+        <translation>Software installieren in:</translation>
+    </message>
+</context>
+<context>
+    <name>CStartupOptionsPage</name>
+    <message>
+        <source>Options and Notes</source>
+        <translation>Optionen und Hinweise</translation>
+    </message>
+    <message>
+        <source>Select product settings to apply to the computer.</source>
+        <translation>Wählen Sie die Produkteinstellungen für diesen Computer aus.</translation>
+    </message>
+    <message>
+        <source>&amp;Start Zelto System Menu at logon</source>
+        <translation>Zelto-Systemmenü bei der Anmeldung &amp;starten</translation>
+    </message>
+    <message>
+        <source>Note: If you want to embed or save ink in Microsoft Office documents, make sure that Tablet PC Components are turned on. To check, go to Windows Control Panel and select Programs &gt; Turn Windows features on or off.</source>
+        <translation>Hinweis: Wenn Sie Freihandeingaben in Microsoft Office-Dokumente einbetten oder darin speichern möchten, müssen die Tablet PC-Komponenten aktiviert sein. Öffnen Sie dazu die Windows-Systemsteuerung und wählen Sie Programme &gt; Windows-Features aktivieren oder deaktivieren.</translation>
+    </message>
+    <message>
+        <source>Select Startup Option(s)</source>
+        <translation>Startoptionen auswählen</translation>
+    </message>
+    <message>
+        <source>Administrators: Visit &lt;a href='%1'&gt;%1&lt;/a&gt; to make sure Dornik will work properly on student and teacher networks.</source>
+        <translation>Administratoren: Besuchen Sie &lt;a href='%1'&gt;%1&lt;/a&gt;, um sicherzustellen, dass Dornik in Schüler- und Lehrernetzwerken richtig funktioniert.</translation>
+    </message>
+    <message>
+        <source>Drillo Options</source>
+        <translation>Drillo-Optionen</translation>
     </message>
 </context>
 <context>

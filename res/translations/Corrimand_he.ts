@@ -34,12 +34,165 @@
         <source>QT_LAYOUT_DIRECTION</source>
         <translation>RTL</translation>
     </message>
+    <message>
+        <source>Select Products</source>
+        <translation>בחירת מוצרים</translation>
+    </message>
+    <message>
+        <source>&amp;Zelto Plumet</source>
+        <translation>&amp;Zelto Plumet</translation>
+    </message>
+    <message>
+        <source>3D Tools</source>
+        <translation>כלי תלת-ממד</translation>
+    </message>
+    <message>
+        <source>Zelto &amp;Korrand</source>
+        <translation>Zelto &amp;Korrand</translation>
+    </message>
+    <message>
+        <source>&amp;Fendolin*</source>
+        <translation>&amp;Fendolin*</translation>
+    </message>
+    <message>
+        <source>&amp;Fendolin</source>
+        <translation>&amp;Fendolin</translation>
+    </message>
+    <message>
+        <source>&amp;Drillo</source>
+        <translation>&amp;Drillo</translation>
+    </message>
+    <message>
+        <source>&amp;Bruvo*</source>
+        <translation>&amp;Bruvo*</translation>
+    </message>
+    <message>
+        <source>&amp;Bruvo</source>
+        <translation>&amp;Bruvo</translation>
+    </message>
+    <message>
+        <source>Note: Quenza 2 assessment tool is now included in the installation and replaces Quenza.</source>
+        <translation>הערה: כלי ההערכה Quenza 2 כלול כעת בהתקנה ומחליף את Quenza.</translation>
+    </message>
+    <message>
+        <source>Download and installation of these items requires an Internet connection.</source>
+        <translation>הורדה והתקנה של פריטים אלה דורשות חיבור לאינטרנט.</translation>
+    </message>
+    <message>
+        <source>Your computer must be connected to the Internet to download and install these items.</source>
+        <translation>המחשב חייב להיות מחובר לאינטרנט כדי להוריד ולהתקין פריטים אלה.</translation>
+    </message>
+    <message>
+        <source>* Download and installation of these items requires an Internet connection.</source>
+        <translation>* הורדה והתקנה של פריטים אלה דורשות חיבור לאינטרנט.</translation>
+    </message>
+    <message>
+        <source>* Your computer must be connected to the Internet to download and install these items.</source>
+        <translation>* המחשב חייב להיות מחובר לאינטרנט כדי להוריד ולהתקין פריטים אלה.</translation>
+    </message>
+    <message>
+        <source>You require an Internet connection to install the selected Zelto software. Ensure that you're connected to the Internet before you continue the installation.</source>
+        <translation>נדרש חיבור לאינטרנט כדי להתקין את תוכנת Zelto שנבחרה. ודא שאתה מחובר לאינטרנט לפני שתמשיך בהתקנה.</translation>
+    </message>
+    <message>
+        <source>A newer version of this software is on your computer. Installing components from an older installation package is not recommended and could lead to compatibility issues. Do you want to continue?</source>
+        <translation>גרסה חדשה יותר של תוכנה זו נמצאת במחשב. התקנת רכיבים מחבילת התקנה ישנה יותר אינה מומלצת ועלולה לגרום לבעיות תאימות. להמשיך?</translation>
+    </message>
 </context>
 <context>
     <name>CInstallConfirmPage</name>
     <message>
         <source>QT_LAYOUT_DIRECTION</source>
         <translation>RTL</translation>
+    </message>
+    <message>
+        <source>Ready to Install the Program</source>
+        <translation>מוכן להתקנת התוכנית</translation>
+    </message>
+    <message>
+        <source>&amp;Install</source>
+        <translation>&amp;התקן</translation>
+    </message>
+    <message>
+        <source>The following products will be downloaded and installed:</source>
+        <translation>המוצרים הבאים יורדו ויותקנו:</translation>
+    </message>
+    <message>
+        <source>Click Install to begin.</source>
+        <translation>לחץ על התקן כדי להתחיל.</translation>
+    </message>
+    <message>
+        <source>The following products will be installed:</source>
+        <translation>המוצרים הבאים יותקנו:</translation>
+    </message>
+    <message>
+        <source>%1 handwriting resource package(s)</source>
+        <translation>%1 חבילות משאבי כתב יד</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallDirPage</name>
+    <message>
+        <source>Program Installation Location(s)</source>
+        <translation>מיקום התקנת התוכניות</translation>
+    </message>
+    <message>
+        <source>Programs will be installed in subdirectories of this location.</source>
+        <translation>התוכניות יותקנו בתיקיות משנה של מיקום זה.</translation>
+    </message>
+    <message>
+        <source>Change Current Destination Folder</source>
+        <translation>שינוי תיקיית היעד הנוכחית</translation>
+    </message>
+    <message>
+        <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
+        <translation>הנתיב &quot;%1&quot; אינו חוקי. הקלד נתיב חוקי עבור %2.</translation>
+    </message>
+</context>
+<context>
+    <name>CInstallDirGroup</name>
+    <message>
+        <source>&amp;Change...</source>
+        <translation>&amp;שינוי...</translation>
+    </message>
+    <message>
+        <source>Install %1 to:</source>
+        <translation>התקן את %1 אל:</translation>
+    </message>
+    <message>
+        <source>Install the software to:</source>
+        <translation>התקן את התוכנה אל:</translation>
+    </message>
+</context>
+<context>
+    <name>CStartupOptionsPage</name>
+    <message>
+        <source>Options and Notes</source>
+        <translation>אפשרויות והערות</translation>
+    </message>
+    <message>
+        <source>Select product settings to apply to the computer.</source>
+        <translation>בחר את הגדרות המוצר שיחולו על המחשב.</translation>
+    </message>
+    <message>
+        <source>&amp;Start Zelto System Menu at logon</source>
+        <translation>&amp;הפעל את תפריט המערכת של Zelto בעת הכניסה</translation>
+    </message>
+    <message>
+        <source>Note: If you want to embed or save ink in Microsoft Office documents, make sure that Tablet PC Components are turned on. To check, go to Windows Control Panel and select Programs &gt; Turn Windows features on or off.</source>
+        <translation>הערה: כדי להטביע או לשמור דיו במסמכי Microsoft Office, ודא שרכיבי Tablet PC מופעלים. לבדיקה, פתח את לוח הבקרה של Windows ובחר תוכניות &gt; הפעל או בטל תכונות של Windows.</translation>
+    </message>
+    <message>
+        <source>Select Startup Option(s)</source>
+        <translation>בחירת אפשרויות הפעלה</translation>
+    </message>
+    <message>
+        <source>Administrators: Visit &lt;a href='%1'&gt;%1&lt;/a&gt; to make sure Dornik will work properly on student and teacher networks.</source>
+        <translation>מנהלי מערכת: בקרו בכתובת &lt;a href='%1'&gt;%1&lt;/a&gt; כדי לוודא ש-Dornik יפעל כראוי ברשתות של תלמידים ומורים.</translation>
+    </message>
+    <message>
+        <source>Drillo Options</source>
+        <translation>אפשרויות Drillo</translation>
     </message>
 </context>
 <context>

@@ -132,7 +132,9 @@ void TestAssembly::productsInTheirOrder()
              QStringLiteral("support/vsto/vstor_redist.exe"));
     QCOMPARE(wizard->getDownloadBaseUrl(), QStringLiteral("https://downloads.quorvane.example/software/education_wrapper/"));
     QVERIFY(qobject_cast<CInstallerPage *>(wizard->page(CProductPage::InstallerPageId)));
-    QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::InstallerPageId}));
+    QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::InstallDirPageId, CProductPage::ProductSelectionPageId,
+                                             CProductPage::StartupOptionsPageId, CProductPage::InstallConfirmPageId,
+                                             CProductPage::InstallerPageId}));
     QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
     QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
 }
@@ -241,7 +243,8 @@ void TestAssembly::uninstallExistingKeepsTheNamedProduct()
             QVERIFY2(!product->isInstallProduct(), qPrintable(product->getId()));
     }
     QVERIFY(wizard->findProduct(QStringLiteral("Plumet"))->hasInstalledEntries());
-    QCOMPARE(wizard->getField(QStringLiteral("INSTALL_PLUMET")).toString(), QStringLiteral("1"));
+    // The selection page holds INSTALL_PLUMET as its box's field.
+    QCOMPARE(wizard->getField(QStringLiteral("INSTALL_PLUMET")), QVariant(true));
 
     // Without UNINSTALL_EXISTING nothing is marked.
     const auto plain = assemble(UiLevel::None, {{QStringLiteral("UNINSTALL_EXISTING"), QStringLiteral("0")}});

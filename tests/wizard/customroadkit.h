@@ -1,0 +1,199 @@
+// Shared pieces of the custom road's page tests: products whose detection results a test
+// sets, a wizard over a temporary payload folder with placeholder pages around the page
+// under test, the UI language of a screenshot, and a recorder of opened links.
+#pragma once
+
+#include "app/corrimand.h"
+#include "app/uilanguage.h"
+#include "common/makerhosts.h"
+#include "products/baseproduct.h"
+#include "ui/layoutdirection.h"
+#include "wizard/productpage.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QWizardPage>
+#include <QtTest>
+
+#include <memory>
+
+// What a test decides about one product.
+struct RoadProductSpec
+{
+    QString id;
+    QString displayName;
+    bool packagePresent = true;  // the package lies in the source folder
+    QString downloadUrl;         // available for download
+    bool selected = true;
+    bool installed = false;
+    bool upgradable = false;
+    bool newerInstalled = false;
+    bool thisPackageInstalled = false;
+    bool notListed = false;
+    bool mainProduct = false;
+    bool preCheckPasses = true;
+};
+
+inline RoadProductSpec roadProduct(const QString &id, const QString &displayName = QString())
+{
+    RoadProductSpec spec;
+    spec.id = id;
+    spec.displayName = displayName.isEmpty() ? QStringLiteral("Zelto ") + id : displayName;
+    return spec;
+}
+
+class RoadProduct : public CBaseProduct
+{
+public:
+    RoadProduct(const RoadProductSpec &spec, IProductContext *wizard, const QString &sourceFolder)
+        : CBaseProduct(sourceFolder, wizard)
+        , spec(spec)
+    {
+        setId(spec.id);
+        setDisplayName(spec.displayName);
+        setPackagePath(packageName(spec));
+        setDownloadUrl(spec.downloadUrl);
+        setNotListed(spec.notListed);
+    }
+
+    // Each product its own package, also where products share an id.
+    static QString packageName(const RoadProductSpec &spec) { return spec.displayName + QStringLiteral(".msi"); }
+
+    bool isInstalled() override { return spec.installed; }
+    bool isUpgradable() override { return spec.upgradable; }
+    bool isNewerVersionInstalled() override { return spec.newerInstalled; }
+    bool isThisPackageInstalled() override { return spec.thisPackageInstalled; }
+    bool isMainProduct() override { return spec.mainProduct; }
+    bool preInstallCheck(bool quiet) override
+    {
+        preChecks << quiet;
+        return spec.preCheckPasses;
+    }
+
+    using CBaseProduct::setDefaultFolder;
+    using CBaseProduct::setInstallDirProperty;
+    using CBaseProduct::setInstallFolderCaption;
+
+    RoadProductSpec spec;
+    QList<bool> preChecks;
+};
+
+// A wizard with the given products; pages are added by the test.
+class RoadWizard
+{
+public:
+    explicit RoadWizard(bool customWorkflow = true)
+    {
+        QVERIFY(m_dir.isValid());
+        QDir().mkpath(sourceFolder());
+        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), 5, false,
+                                              false, true);
+        wizard->setCustomWorkflow(customWorkflow);
+        wizard->setDownloadBaseUrl(MakerHosts::downloadBaseUrl());
+        wizard->setWindowTitle(QStringLiteral("Zelto Mellary 17.1"));
+    }
+
+    QString sourceFolder() const { return m_dir.filePath(QStringLiteral("source")); }
+
+    // Products keep the order added (descending points).
+    RoadProduct *add(const RoadProductSpec &spec)
+    {
+        if (spec.packagePresent) {
+            QFile package(sourceFolder() + QLatin1Char('/') + RoadProduct::packageName(spec));
+            package.open(QIODevice::WriteOnly);
+            package.write("package");
+        }
+        auto *product = new RoadProduct(spec, wizard.get(), sourceFolder());
+        wizard->addProduct(product, m_point--);
+        product->setInstallProduct(spec.selected);
+        return product;
+    }
+
+    // Placeholders at the intro's and the installation page's ids.
+    void addPlaceholders()
+    {
+        for (int id : {int(CProductPage::IntroPageId), int(CProductPage::InstallerPageId)}) {
+            auto *page = new QWizardPage;
+            page->setTitle(QStringLiteral("Page %1").arg(id));
+            wizard->setPage(id, page);
+        }
+    }
+
+    // Shows the wizard at the page of that id.
+    void showAt(int id)
+    {
+        wizard->setStartId(id);
+        // The window's size as the run gives it.
+        wizard->setResizable(wizard->isResizable());
+        wizard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+        QCOMPARE(wizard->currentId(), id);
+    }
+
+    std::unique_ptr<CCorrimand> wizard;
+
+private:
+    QTemporaryDir m_dir;
+    int m_point = 100;
+};
+
+// The UI language of the pages made while it lives: "en" (no translation), "de" or "he".
+class RoadLanguage
+{
+public:
+    explicit RoadLanguage(const QString &code)
+    {
+        if (code != QLatin1String("en")) {
+            m_language = std::make_unique<UiLanguage>(code);
+            QVERIFY(m_language->isTranslationInstalled());
+        }
+    }
+
+private:
+    std::unique_ptr<UiLanguage> m_language;
+};
+
+inline QString roadScreenshotPath(const QString &name)
+{
+    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+}
+
+inline bool saveScreenshot(QWidget *widget, const QString &name)
+{
+    return widget->grab().save(roadScreenshotPath(name));
+}
+
+inline QJsonObject offlineFacts()
+{
+    QJsonObject answer{{QStringLiteral("error"), QStringLiteral("HostNotFound")}};
+    return QJsonObject{{QStringLiteral("dns"), QJsonObject{{QStringLiteral("*"), answer}}}};
+}
+
+// Records the addresses the program asks the desktop to open, instead of opening them.
+class OpenedUrls : public QObject
+{
+    Q_OBJECT
+
+public:
+    OpenedUrls()
+    {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "record");
+    }
+    ~OpenedUrls() override
+    {
+        for (const char *scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    }
+
+    QList<QUrl> urls;
+
+public slots:
+    void record(const QUrl &url) { urls.append(url); }
+};

@@ -1,0 +1,482 @@
+#include "platform/regkeyguard.h"
+#include "platform/windowspath.h"
+#include "platform/winreg.h"
+#include "tests/support/modalresponder.h"
+#include "tests/support/testmachine.h"
+#include "tests/wizard/customroadkit.h"
+#include "wizard/installdirgroup.h"
+#include "wizard/installdirpage.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+using Platform::WindowsPath;
+
+namespace {
+
+const QString Property = QStringLiteral("EDBUNDLE_INSTALLDIR");
+const QString DefaultFolder = QStringLiteral("Quorvane");
+const QString DefaultPath = QStringLiteral("C:\\Program Files (x86)\\Quorvane");
+const QString BundleName = QStringLiteral("Zelto Mellary");
+
+// ProgramFilesDir values of the move table; Missing deletes the value.
+const QString Missing = QStringLiteral("<missing>");
+
+bool setProgramFilesDir(const QString &value)
+{
+    Platform::RegKeyGuard key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0, nullptr,
+                        REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr, key.receive(), nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    if (value == Missing) {
+        const LONG result = RegDeleteValueW(key.get(), u"ProgramFilesDir");
+        return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    }
+    const std::u16string text = value.toStdU16String();
+    return RegSetValueExW(key.get(), u"ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                          DWORD((text.size() + 1) * sizeof(char16_t)))
+        == ERROR_SUCCESS;
+}
+
+} // namespace
+
+class InstallDirPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rowsAndNote();
+    void checkBoxRowTurnsTheProductOff();
+    void validation_data();
+    void validation();
+    void move_data();
+    void move();
+    void chooser_data();
+    void chooser();
+    void realDialogAnswer();
+    void standardRoadRestoresTheFirstFolders();
+    void installedBundleGetsNoRow_data();
+    void installedBundleGetsNoRow();
+    void screenshots_data();
+    void screenshots();
+
+private:
+    // The page with the bundle's row and the note, at its id between placeholders.
+    CInstallDirPage *makePage(RoadWizard &road, const RoadProductSpec &bundleSpec = bundle());
+    static RoadProductSpec bundle();
+    QLineEdit *folderEdit(CInstallDirPage *page) const;
+
+    std::unique_ptr<TestMachine> m_machine;
+};
+
+void InstallDirPageTest::init()
+{
+    m_machine.reset();
+    m_machine = std::make_unique<TestMachine>();
+}
+
+void InstallDirPageTest::cleanup()
+{
+    m_machine.reset();
+}
+
+RoadProductSpec InstallDirPageTest::bundle()
+{
+    RoadProductSpec spec = roadProduct(QStringLiteral("Mellary"), BundleName);
+    spec.notListed = true;
+    return spec;
+}
+
+CInstallDirPage *InstallDirPageTest::makePage(RoadWizard &road, const RoadProductSpec &bundleSpec)
+{
+    RoadProduct *suite = road.add(bundleSpec);
+    suite->setInstallDirProperty(Property);
+    suite->setDefaultFolder(DefaultFolder);
+    road.add(roadProduct(QStringLiteral("Plumet")));
+    road.addPlaceholders();
+    auto *page = new CInstallDirPage(road.wizard.get());
+    page->addProduct(false, suite);
+    page->addNote(QCoreApplication::translate("CInstallDirPage", "Programs will be installed in subdirectories of this location."));
+    road.wizard->setPage(CProductPage::InstallDirPageId, page);
+    return page;
+}
+
+QLineEdit *InstallDirPageTest::folderEdit(CInstallDirPage *page) const
+{
+    return page->findChild<QLineEdit *>(QStringLiteral("CInstallDirGroup::LineEdit::") + Property);
+}
+
+void InstallDirPageTest::rowsAndNote()
+{
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    QCOMPARE(page->title(), QStringLiteral("Program Installation Location(s)"));
+    QCOMPARE(page->subTitle(), QStringLiteral(" "));
+    QCOMPARE(page->groups().size(), 1);
+    QCOMPARE(page->shownProducts().size(), 1);
+
+    QLineEdit *edit = folderEdit(page);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), DefaultPath);
+    QCOMPARE(road.wizard->getField(Property).toString(), DefaultPath);
+    QVERIFY(road.wizard->getRegisteredFields().contains(Property));
+    auto *change = page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"));
+    QVERIFY(change);
+    QCOMPARE(change->text(), QStringLiteral("&Change..."));
+
+    QStringList labels;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY(labels.contains(QStringLiteral("Install the software to:")));
+    QVERIFY(labels.contains(QStringLiteral("Programs will be installed in subdirectories of this location.")));
+
+    // With the product's name in the caption.
+    auto *named = new RoadProduct(roadProduct(QStringLiteral("Ink"), QStringLiteral("Drillo")), road.wizard.get(),
+                                  road.sourceFolder());
+    named->setInstallDirProperty(QStringLiteral("INK_INSTALLDIR"));
+    named->setDefaultFolder(QStringLiteral("Drillo"));
+    named->setAvailableProduct(true);
+    page->addProduct(true, named);
+    QCOMPARE(page->groups().size(), 2);
+    QVERIFY(page->findChild<QLabel *>() != nullptr);
+    bool found = false;
+    for (QLabel *label : page->findChildren<QLabel *>())
+        found = found || label->text() == QStringLiteral("Install Drillo to:");
+    QVERIFY(found);
+}
+
+void InstallDirPageTest::checkBoxRowTurnsTheProductOff()
+{
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    auto *ink = road.add(roadProduct(QStringLiteral("Ink"), QStringLiteral("Drillo")));
+    ink->setInstallDirProperty(QStringLiteral("INK_INSTALLDIR"));
+    ink->setDefaultFolder(QStringLiteral("Drillo"));
+    ink->setInstallFolderCaption(false);
+    page->addProduct(true, ink);
+
+    auto *box = page->findChild<QCheckBox *>(QStringLiteral("CInstallDirGroup::LineEdit::INK_INSTALLDIR"));
+    QVERIFY(box);
+    QVERIFY(box->isChecked());
+    CInstallDirGroup *group = page->groups().last();
+    box->setChecked(false);
+    QVERIFY(!ink->isInstallProduct());
+    QVERIFY(!group->folderEdit()->isEnabled());
+    QVERIFY(!group->changeButton()->isEnabled());
+    box->setChecked(true);
+    QVERIFY(ink->isInstallProduct());
+    QVERIFY(group->folderEdit()->isEnabled());
+}
+
+void InstallDirPageTest::validation_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("valid");
+
+    // The rules every folder meets.
+    QTest::newRow("default") << DefaultPath << true;
+    QTest::newRow("other drive") << "D:\\Apps\\Quorvane" << true;
+    QTest::newRow("trailing backslash") << "D:\\Apps\\" << true;
+    QTest::newRow("vertical bar") << "C:\\Apps|x\\Quorvane" << false;
+    QTest::newRow("begins with slash") << "/Apps/Quorvane" << false;
+    QTest::newRow("slash inside") << "C:\\Apps/Quorvane" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("leading space") << " C:\\Apps" << false;
+    QTest::newRow("trailing space") << "C:\\Apps " << false;
+    QTest::newRow("star") << "C:\\Ap*ps" << false;
+    QTest::newRow("less than") << "C:\\a<b" << false;
+    QTest::newRow("greater than") << "C:\\a>b" << false;
+    QTest::newRow("question mark") << "C:\\a?b" << false;
+
+    // Folders Windows cannot create, or that name something else than a folder on a drive.
+    QTest::newRow("relative") << "Apps\\Quorvane" << false;
+    QTest::newRow("drive without backslash") << "C:Apps" << false;
+    QTest::newRow("server share") << "\\\\server\\share\\Apps" << false;
+    QTest::newRow("long path prefix") << "\\\\?\\C:\\Apps" << false;
+    QTest::newRow("dot component") << "C:\\Apps\\.\\Quorvane" << false;
+    QTest::newRow("dot-dot component") << "C:\\Apps\\..\\Windows" << false;
+    QTest::newRow("device CON") << "C:\\CON\\Quorvane" << false;
+    QTest::newRow("device nul with extension") << "C:\\Apps\\nul.txt" << false;
+    QTest::newRow("device COM1") << "C:\\Apps\\COM1" << false;
+    QTest::newRow("device lpt9 with extension") << "C:\\Apps\\lpt9.log\\x" << false;
+    QTest::newRow("device prefix is a name") << "C:\\Apps\\CONSOLE" << true;
+    QTest::newRow("COM0 is a name") << "C:\\Apps\\COM0" << true;
+    QTest::newRow("component ends with dot") << "C:\\Apps.\\Quorvane" << false;
+    QTest::newRow("component ends with space") << "C:\\Apps \\Quorvane" << false;
+    QTest::newRow("double quote") << "C:\\Ap\"ps" << false;
+    QTest::newRow("colon after drive") << "C:\\Apps:stream" << false;
+    QTest::newRow("control character") << "C:\\Ap\tps" << false;
+    QTest::newRow("248 characters") << "C:\\" + QString(245, QLatin1Char('a')) << true;
+    QTest::newRow("249 characters") << "C:\\" + QString(246, QLatin1Char('a')) << false;
+}
+
+void InstallDirPageTest::validation()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, valid);
+
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+    folderEdit(page)->setText(folder);
+
+    ModalResponder responder;
+    QString shownText;
+    QString shownTitle;
+    if (!valid) {
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {ModalResponder::inspect([&](QWidget *dialog) {
+                              auto *box = qobject_cast<QMessageBox *>(dialog);
+                              shownText = box->text();
+                              shownTitle = box->windowTitle();
+                              QCOMPARE(box->icon(), QMessageBox::Critical);
+                              QCOMPARE(box->parentWidget(), road.wizard.get());
+                          }),
+                          ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+    }
+    road.wizard->next();
+
+    QVERIFY(responder.unexpected().isEmpty());
+    QCOMPARE(responder.pendingCount(), 0);
+    if (valid) {
+        QCOMPARE(road.wizard->currentId(), int(CProductPage::InstallerPageId));
+    } else {
+        QCOMPARE(road.wizard->currentId(), int(CProductPage::InstallDirPageId));
+        QCOMPARE(shownText, QStringLiteral("The path \"%1\" is invalid. Type a valid path for %2.").arg(folder, BundleName));
+        QCOMPARE(shownTitle, QStringLiteral("Zelto Mellary 17.1"));
+        // The typed text stays for the user to correct.
+        QCOMPARE(folderEdit(page)->text(), folder);
+    }
+}
+
+void InstallDirPageTest::move_data()
+{
+    QTest::addColumn<bool>("is64Bit");
+    QTest::addColumn<QString>("programFilesDir");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("expected");
+
+    const QList<QPair<QString, QString>> values = {{QStringLiteral("normal"), QStringLiteral("C:\\Program Files")},
+                                                   {QStringLiteral("other case"), QStringLiteral("c:\\PROGRAM FILES")},
+                                                   {QStringLiteral("missing"), Missing},
+                                                   {QStringLiteral("empty"), QString()},
+                                                   {QStringLiteral("300 characters"),
+                                                    QStringLiteral("C:\\") + QString(297, QLatin1Char('p'))}};
+    // Folder, and where it goes when the 64-bit folder is known on 64-bit Windows.
+    const QList<std::tuple<QString, QString, QString>> folders = {
+        {QStringLiteral("inside 64-bit"), QStringLiteral("C:\\Program Files\\Quorvane"), DefaultPath},
+        {QStringLiteral("inside 64-bit, other case"), QStringLiteral("c:\\program files\\Quorvane"), DefaultPath},
+        {QStringLiteral("is 64-bit"), QStringLiteral("C:\\PROGRAM FILES"), QStringLiteral("C:\\Program Files (x86)")},
+        {QStringLiteral("inside x86"), DefaultPath, DefaultPath},
+        {QStringLiteral("elsewhere"), QStringLiteral("D:\\Apps\\Quorvane"), QStringLiteral("D:\\Apps\\Quorvane")},
+        {QStringLiteral("name begins alike"), QStringLiteral("C:\\Program Files Extra\\Quorvane"),
+         QStringLiteral("C:\\Program Files Extra\\Quorvane")},
+    };
+    for (bool is64Bit : {true, false}) {
+        for (const auto &value : values) {
+            const bool known = value.first == QLatin1String("normal") || value.first == QLatin1String("other case");
+            for (const auto &folder : folders) {
+                const QString expected = is64Bit && known ? std::get<2>(folder) : std::get<1>(folder);
+                QTest::addRow("%s, %s, %s", is64Bit ? "64-bit" : "32-bit", qPrintable(value.first),
+                              qPrintable(std::get<0>(folder)))
+                    << is64Bit << value.second << std::get<1>(folder) << expected;
+            }
+        }
+    }
+}
+
+void InstallDirPageTest::move()
+{
+    QFETCH(bool, is64Bit);
+    QFETCH(QString, programFilesDir);
+    QFETCH(QString, folder);
+    QFETCH(QString, expected);
+
+    m_machine->setFacts({{QStringLiteral("is64Bit"), is64Bit}});
+    QVERIFY(setProgramFilesDir(programFilesDir));
+
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+    folderEdit(page)->setText(folder);
+
+    ModalResponder responder;
+    road.wizard->next();
+    QCOMPARE(road.wizard->currentId(), int(CProductPage::InstallerPageId));
+    QVERIFY(responder.unexpected().isEmpty()); // moved silently
+    QCOMPARE(road.wizard->getField(Property).toString(), expected);
+}
+
+void InstallDirPageTest::chooser_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("appends the default name") << "D:\\Apps" << "D:\\Apps\\Quorvane";
+    QTest::newRow("appends to a drive root") << "D:\\" << "D:\\Quorvane";
+    QTest::newRow("keeps a folder naming it") << "D:\\Apps\\Quorvane\\Bar" << "D:\\Apps\\Quorvane\\Bar";
+    QTest::newRow("name search is case-sensitive") << "D:\\quorvane" << "D:\\quorvane\\Quorvane";
+    QTest::newRow("slashes become backslashes") << "D:/Apps" << "D:\\Apps\\Quorvane";
+    QTest::newRow("cancelled") << "" << DefaultPath;
+    QTest::newRow("outside the drive") << "<outside>" << DefaultPath;
+}
+
+void InstallDirPageTest::chooser()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+
+    QStringList asked;
+    ModalResponder responder;
+    if (chosen == QLatin1String("<outside>")) {
+        // The real dialog, answered with a folder of this computer outside the drive.
+        QTemporaryDir outside;
+        page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
+            asked << caption << start;
+            return CInstallDirPage::chooseFolderOnDrive(parent, caption, start);
+        });
+        responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
+                             auto *files = qobject_cast<QFileDialog *>(dialog);
+                             files->setDirectory(outside.path());
+                             QMetaObject::invokeMethod(files, "accept");
+                         })});
+        page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
+        QCOMPARE(responder.answeredCount(), 1);
+    } else {
+        page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
+            asked << caption << start;
+            if (parent != page)
+                asked << QStringLiteral("wrong parent");
+            return chosen;
+        });
+        page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
+    }
+
+    QCOMPARE(asked, (QStringList{QStringLiteral("Change Current Destination Folder"), DefaultPath}));
+    QCOMPARE(road.wizard->getField(Property).toString(), expected);
+    QCOMPARE(folderEdit(page)->text(), expected);
+    if (expected == DefaultPath)
+        QVERIFY(page->savedFolders().isEmpty());
+    else
+        QCOMPARE(page->savedFolders(), (QMap<QString, QVariant>{{Property, DefaultPath}}));
+}
+
+void InstallDirPageTest::realDialogAnswer()
+{
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+    const QString apps = WindowsPath::toLocal(QStringLiteral("C:\\Apps"));
+    QVERIFY(QDir().mkpath(apps));
+
+    ModalResponder responder;
+    QString startedIn;
+    responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
+                         auto *files = qobject_cast<QFileDialog *>(dialog);
+                         startedIn = files->directory().absolutePath();
+                         QVERIFY(files->testOption(QFileDialog::DontUseNativeDialog));
+                         QVERIFY(files->testOption(QFileDialog::ShowDirsOnly));
+                         QCOMPARE(files->windowTitle(), QStringLiteral("Change Current Destination Folder"));
+                         files->setDirectory(apps);
+                         QMetaObject::invokeMethod(files, "accept");
+                     })});
+    page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
+    QCOMPARE(responder.answeredCount(), 1);
+    // The default folder does not exist yet: the dialog opens at the nearest folder that does.
+    QCOMPARE(WindowsPath::fromLocal(startedIn), QStringLiteral("C:\\Program Files (x86)"));
+    QCOMPARE(road.wizard->getField(Property).toString(), QStringLiteral("C:\\Apps\\Quorvane"));
+}
+
+void InstallDirPageTest::standardRoadRestoresTheFirstFolders()
+{
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+    QStringList answers{QStringLiteral("D:\\First"), QStringLiteral("D:\\Second")};
+    page->setFolderChooser([&](QWidget *, const QString &, const QString &) { return answers.takeFirst(); });
+    auto *change = page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"));
+    change->click();
+    change->click();
+    QCOMPARE(road.wizard->getField(Property).toString(), QStringLiteral("D:\\Second\\Quorvane"));
+
+    road.wizard->back();
+    emit road.wizard->startingStandardInstallPath();
+    QCOMPARE(road.wizard->getField(Property).toString(), DefaultPath);
+    QCOMPARE(folderEdit(page)->text(), DefaultPath);
+    // The remembered folders stay for the next time.
+    QCOMPARE(page->savedFolders(), (QMap<QString, QVariant>{{Property, DefaultPath}}));
+    road.wizard->setField(Property, QStringLiteral("D:\\Third"));
+    emit road.wizard->startingStandardInstallPath();
+    QCOMPARE(road.wizard->getField(Property).toString(), DefaultPath);
+}
+
+void InstallDirPageTest::installedBundleGetsNoRow_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("upgradable");
+    QTest::addColumn<bool>("rowShown");
+
+    QTest::newRow("not installed") << false << false << true;
+    QTest::newRow("installed, upgradable") << true << true << true;
+    QTest::newRow("installed, not upgradable") << true << false << false;
+}
+
+void InstallDirPageTest::installedBundleGetsNoRow()
+{
+    QFETCH(bool, installed);
+    QFETCH(bool, upgradable);
+    QFETCH(bool, rowShown);
+
+    RoadWizard road;
+    RoadProductSpec spec = bundle();
+    spec.installed = installed;
+    spec.upgradable = upgradable;
+    CInstallDirPage *page = makePage(road, spec);
+    road.showAt(CProductPage::IntroPageId);
+
+    QCOMPARE(page->groups().size(), 1);
+    QCOMPARE(page->shownProducts().size(), rowShown ? 1 : 0);
+    // The field exists either way, with the default folder.
+    QCOMPARE(road.wizard->getField(Property).toString(), DefaultPath);
+    QCOMPARE(page->isPageNeeded(), rowShown);
+    road.wizard->next();
+    QCOMPARE(road.wizard->currentId(), rowShown ? int(CProductPage::InstallDirPageId) : int(CProductPage::InstallerPageId));
+    if (rowShown)
+        QVERIFY(folderEdit(page)->isVisible());
+}
+
+void InstallDirPageTest::screenshots_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en") << "en";
+    QTest::newRow("de") << "de";
+    QTest::newRow("he") << "he";
+}
+
+void InstallDirPageTest::screenshots()
+{
+    QFETCH(QString, language);
+    RoadLanguage translation(language);
+    RoadWizard road;
+    makePage(road);
+    LayoutDirection::apply(road.wizard.get());
+    road.showAt(CProductPage::InstallDirPageId);
+    QVERIFY(saveScreenshot(road.wizard.get(), QStringLiteral("installdirpage-") + language));
+    if (language == QLatin1String("de"))
+        QCOMPARE(road.wizard->currentPage()->title(), QStringLiteral("Installationsort der Programme"));
+}
+
+QTEST_MAIN(InstallDirPageTest)
+#include "tst_installdirpage.moc"
