@@ -1,6 +1,7 @@
 // Loading of system libraries by name. Windows programs reach some system services through
 // libraries they load at run time and functions they look up by name; here the stand-in
-// modules of this layer answer for the libraries it knows ("srclient.dll"). A library the
+// modules of this layer answer for the libraries it knows: "kernel32.dll" (IsWow64Process,
+// always there) and "srclient.dll" (SRSetRestorePointW, when System Restore is). A library the
 // machine does not have, or any other name, fails as a missing file would.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "platform/winlibrary.h"
 
 #include "platform/srclient.h"
+#include "platform/winprocess.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -34,7 +35,17 @@ const ModuleExport systemRestoreExports[] = {
     {"SRSetRestorePointW", reinterpret_cast<FARPROC>(&SRSetRestorePointW)},
 };
 
+const ModuleExport kernelExports[] = {
+    {"IsWow64Process", reinterpret_cast<FARPROC>(&IsWow64Process)},
+};
+
+bool alwaysPresent()
+{
+    return true;
+}
+
 ModuleInstance knownModules[] = {
+    {"kernel32.dll", &alwaysPresent, kernelExports, int(sizeof(kernelExports) / sizeof(kernelExports[0])), 0},
     {"srclient.dll", &Platform::isSystemRestorePresent, systemRestoreExports,
      int(sizeof(systemRestoreExports) / sizeof(systemRestoreExports[0])), 0},
 };
