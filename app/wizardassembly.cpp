@@ -1,9 +1,13 @@
 #include "app/wizardassembly.h"
 
 #include "app/corrimand.h"
+#include "app/languagepacktable.h"
 #include "common/uilevel.h"
 #include "common/makerhosts.h"
+#include "products/drivercdwrapper.h"
 #include "products/educationbundle.h"
+#include "products/hwrwrapper.h"
+#include "products/inkwrapper.h"
 #include "products/plainmsiproduct.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
@@ -52,6 +56,8 @@ struct ProductRow
     int point;
     std::function<CBaseProduct *(const QString &payloadFolder, CCorrimand *wizard)> create;
     bool bundle = false; // registered through setBundle
+    // A row that stands for several products (the handwriting packs), in their order.
+    std::function<QList<CBaseProduct *>(const QString &payloadFolder, CCorrimand *wizard)> createAll = nullptr;
 };
 
 constexpr int LastOrder = std::numeric_limits<int>::max();
@@ -61,10 +67,10 @@ constexpr int LastOrder = std::numeric_limits<int>::max();
 const std::vector<ProductRow> &productRows()
 {
     static const std::vector<ProductRow> rows = {
-        {3, 1, plainMsiProduct("CDriverCDWrapper", "Drivers", QT_TRANSLATE_NOOP("CDriverCDWrapper", "Zelto Korrand"),
-                               "Zelto Korrand\\Zelto Korrand.msi", "INSTALL_BOARD")},
-        {4, 1, plainMsiProduct("CInkWrapper", "Ink", QT_TRANSLATE_NOOP("CInkWrapper", "Drillo"), "Drillo\\Drillo.msi",
-                               "INSTALL_INK")},
+        {3, 1, [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * {
+             return new CDriverCDWrapper(folder, wizard);
+         }},
+        {4, 1, [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new CInkWrapper(folder, wizard); }},
         {5, 1, plainMsiProduct("CPlumetWrapper", "Plumet", QT_TRANSLATE_NOOP("CPlumetWrapper", "Zelto Plumet"),
                                "Zelto Plumet\\Zelto Plumet.msi", "INSTALL_PLUMET")},
         {6, 1, plainMsiProduct("CZHQWrapper", "ZHQ", QT_TRANSLATE_NOOP("CZHQWrapper", "Zelto Fendolin"),
@@ -73,6 +79,11 @@ const std::vector<ProductRow> &productRows()
                                "Zelto ZXW\\zeltobruvo.msi", "FULL_GALLERY")},
         {8, 1, plainMsiProduct("TSCCWrapper", "TSCC", "TechSmith Screen Capture Codec", "support\\tscc\\tscc.msi",
                                "INSTALL_TSCC", false)},
+        {9, 1, nullptr, false,
+         [](const QString &folder, CCorrimand *wizard) {
+             const QList<CHWRWrapper *> packs = readLanguagePackTable(folder, wizard);
+             return QList<CBaseProduct *>(packs.cbegin(), packs.cend());
+         }},
         {LastOrder, 2,
          [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new EducationBundle(folder, wizard); },
          true},
@@ -133,6 +144,11 @@ void initializeZWQWrapper(CCorrimand *wizard, const QString &archivePath, const 
 
     const QString folder = QDir(payloadFolder).absolutePath();
     for (const ProductRow &row : productRows()) {
+        if (row.createAll) {
+            for (CBaseProduct *product : row.createAll(folder, wizard))
+                wizard->addProduct(product, row.point);
+            continue;
+        }
         CBaseProduct *product = row.create(folder, wizard);
         if (row.bundle)
             wizard->setBundle(product, row.point);

@@ -3,7 +3,11 @@
 #include "common/uilevel.h"
 #include "app/wizardassembly.h"
 #include "install/selfextract.h"
+#include "platform/windowspath.h"
 #include "products/baseproduct.h"
+#include "products/drivercdwrapper.h"
+#include "products/hwrwrapper.h"
+#include "products/inkwrapper.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testmachine.h"
@@ -99,14 +103,33 @@ void TestAssembly::productsInTheirOrder()
     QStringList ids;
     for (CBaseProduct *product : wizard->products())
         ids << product->getId();
-    QCOMPARE(ids, (QStringList{"Mellary", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
-    QCOMPARE(wizard->getProductPoints(), (QList<int>{2, 1, 1, 1, 1, 1, 1}));
+    // The handwriting packs of the table follow the fixed products.
+    const int packCount = 30;
+    QCOMPARE(ids.mid(0, 7), (QStringList{"Mellary", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
+    QCOMPARE(ids.size(), 7 + packCount);
+    QCOMPARE(ids.mid(7).filter(QStringLiteral("HWR")).size(), packCount);
+    const QList<int> points = wizard->getProductPoints();
+    QCOMPARE(points.first(), 2);
+    QCOMPARE(points.mid(1).count(1), 6 + packCount);
+    QVERIFY(qobject_cast<CDriverCDWrapper *>(wizard->findProduct(QStringLiteral("Drivers"))));
+    QVERIFY(qobject_cast<CInkWrapper *>(wizard->findProduct(QStringLiteral("Ink"))));
+    const auto *firstPack = qobject_cast<CHWRWrapper *>(wizard->products().at(7));
+    QVERIFY(firstPack);
+    QCOMPARE(firstPack->getCode(), QStringLiteral("ar"));
+    QCOMPARE(qobject_cast<CHWRWrapper *>(wizard->products().last())->getCode(), QStringLiteral("en_GB"));
+    QCOMPARE(Platform::WindowsPath::toSlashes(firstPack->getSourceFolder()), QDir(m_payload->path()).absolutePath());
+    // The demo carries the German and Hebrew packs; the others are on the download server.
+    for (int index = 7; index < ids.size(); ++index) {
+        const auto *pack = qobject_cast<CHWRWrapper *>(wizard->products().at(index));
+        const bool carried = pack->getCode() == QLatin1String("de") || pack->getCode() == QLatin1String("he");
+        QCOMPARE(const_cast<CHWRWrapper *>(pack)->isPackageEmbedded(), carried);
+    }
     QCOMPARE(wizard->getBundle(), wizard->findProduct(QStringLiteral("Mellary")));
 
     // Each product found its package in the payload.
     const QStringList fields{QString(), "INSTALL_BOARD", "INSTALL_INK", "INSTALL_PLUMET", "ZHQ_CONTENT", "FULL_GALLERY",
                              "INSTALL_TSCC"};
-    for (int index = 1; index < ids.size(); ++index) {
+    for (int index = 1; index < fields.size(); ++index) {
         CBaseProduct *product = wizard->products().at(index);
         QVERIFY2(product->isPackageEmbedded() && product->isAvailable(), qPrintable(product->getId()));
         QCOMPARE(product->getFieldName(), fields.at(index));
@@ -273,7 +296,9 @@ void TestAssembly::basicRunShowsTheWizard()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Ink"))->getProductCode()));
-    QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
+    // The ink product brings the drivers; the lesson-authoring product stays out.
+    QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
+    QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Plumet"))->getProductCode()));
 }
 
 QTEST_MAIN(TestAssembly)
