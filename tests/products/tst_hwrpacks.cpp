@@ -321,7 +321,8 @@ void HwrPacksTest::administratorFolder()
     QVERIFY(pack->isPackageAvailable());
     QCOMPARE(pack->getProductCode(), PackProductCode);
 
-    // Found in the source folder, the relative path stays.
+    // Without the administrator's copy, the relative path stays.
+    QVERIFY(QFile::remove(removal.file));
     QVERIFY(addPackage(source.path(), package));
     const auto local = makePack(&wizard, source.path(), package);
     local->detect();
