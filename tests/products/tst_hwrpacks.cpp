@@ -45,8 +45,6 @@ QString fixture(const QString &name)
     return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
 }
 
-using Pack = Opened<CHWRWrapper>;
-
 std::unique_ptr<CHWRWrapper> makePack(IProductContext *wizard, const QString &sourceFolder,
                                       const QString &installPackage = QStringLiteral("german_handwriting.msi"),
                                       const QString &oldUpgradeCode = QString(),
