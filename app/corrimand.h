@@ -56,7 +56,7 @@ public:
     // The suite bundle: kept as the bundle and added as a product.
     void setBundle(CBaseProduct *bundle, int point);
     CBaseProduct *getBundle() const { return m_bundle; }
-    QList<CBaseProduct *> products() const { return m_productList; }
+    QList<CBaseProduct *> products() const override { return m_productList; }
     QList<int> getProductPoints() const { return m_productPoints; }
     // The first product with this id (case-sensitive); null when there is none.
     CBaseProduct *findProduct(const QString &id) const;
@@ -79,7 +79,7 @@ public:
     // The run's flags and settings.
     bool isRestartRequired() const { return m_restartRequired; }
     bool isContinueAfterRestart() const { return m_continueAfterRestart; }
-    QString getLanguage() const { return m_language; }
+    QString getLanguage() const override { return m_language; }
     QString getDownloadBaseUrl() const override { return m_downloadBaseUrl; }
     void setDownloadBaseUrl(const QString &url) { m_downloadBaseUrl = url; }
     bool isDryRun() const override { return m_dryRun; }

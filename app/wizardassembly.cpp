@@ -1,12 +1,15 @@
 #include "app/wizardassembly.h"
 
 #include "app/corrimand.h"
+#include "app/languagepacktable.h"
 #include "common/makerhosts.h"
 #include "common/uilevel.h"
 #include "products/dotnet451.h"
+#include "products/drivercdwrapper.h"
 #include "products/educationbundle.h"
 #include "products/gallerywrapper.h"
-#include "products/plainmsiproduct.h"
+#include "products/hwrwrapper.h"
+#include "products/inkwrapper.h"
 #include "products/plumetwrapper.h"
 #include "products/tsccwrapper.h"
 #include "products/vstoruntime.h"
@@ -50,25 +53,14 @@ ProductFactory product()
     return [](const QString &folder, CCorrimand *wizard) -> CBaseProduct * { return new Kind(folder, wizard); };
 }
 
-// A product kind known by its identity alone, until its own kind takes its row. The display
-// name is translated in the context of that kind.
-ProductFactory plainMsiProduct(const char *context, const char *id, const char *displayName, const char *packagePath,
-                               const char *fieldName)
-{
-    return [=](const QString &folder, CCorrimand *wizard) -> CBaseProduct * {
-        const CPlainMsiProduct::Identity identity{QString::fromLatin1(id),
-                                                  QCoreApplication::translate(context, displayName),
-                                                  QString::fromLatin1(packagePath), QString::fromLatin1(fieldName)};
-        return new CPlainMsiProduct(folder, wizard, identity);
-    };
-}
-
 struct ProductRow
 {
     int order;
     int point;
     ProductFactory create;
     bool bundle = false; // registered through setBundle
+    // A row that stands for several products (the handwriting packs), in their order.
+    std::function<QList<CBaseProduct *>(const QString &payloadFolder, CCorrimand *wizard)> createAll = nullptr;
 };
 
 constexpr int LastOrder = std::numeric_limits<int>::max();
@@ -80,14 +72,17 @@ const std::vector<ProductRow> &productRows()
     static const std::vector<ProductRow> rows = {
         {1, 2, product<CVSTORuntime>()},
         {2, 1, product<CDotNet451>()},
-        {3, 1, plainMsiProduct("CDriverCDWrapper", "Drivers", QT_TRANSLATE_NOOP("CDriverCDWrapper", "Zelto Korrand"),
-                               "Zelto Korrand\\Zelto Korrand.msi", "INSTALL_BOARD")},
-        {4, 1, plainMsiProduct("CInkWrapper", "Ink", QT_TRANSLATE_NOOP("CInkWrapper", "Drillo"), "Drillo\\Drillo.msi",
-                               "INSTALL_INK")},
+        {3, 1, product<CDriverCDWrapper>()},
+        {4, 1, product<CInkWrapper>()},
         {5, 1, product<CPlumetWrapper>()},
         {6, 1, product<CZHQWrapper>()},
         {7, 1, product<CGalleryWrapper>()},
         {8, 1, product<TSCCWrapper>()},
+        {9, 1, nullptr, false,
+         [](const QString &folder, CCorrimand *wizard) {
+             const QList<CHWRWrapper *> packs = readLanguagePackTable(folder, wizard);
+             return QList<CBaseProduct *>(packs.cbegin(), packs.cend());
+         }},
         {LastOrder, 2, product<EducationBundle>(), true},
     };
     return rows;
@@ -175,6 +170,11 @@ void initializeZWQWrapper(CCorrimand *wizard, const QString &archivePath, const 
 
     const QString folder = QDir(payloadFolder).absolutePath();
     for (const ProductRow &row : productRows()) {
+        if (row.createAll) {
+            for (CBaseProduct *product : row.createAll(folder, wizard))
+                wizard->addProduct(product, row.point);
+            continue;
+        }
         CBaseProduct *product = row.create(folder, wizard);
         if (row.bundle)
             wizard->setBundle(product, row.point);

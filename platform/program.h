@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QFile;
 
@@ -33,6 +34,19 @@ public:
     // this program. False when it cannot run here or does not start.
     static bool startDetached(const QString &windowsPath, const QString &arguments,
                               const QString &windowsFolder);
+
+    // Starts the program at the Windows path detached, in its own folder, with a native
+    // command line: Windows hands the text to the program unchanged, and a program that
+    // reads its own command line sees it byte for byte. Here the program gets the text split
+    // as Windows' C runtime splits it (splitCommandLine). Every call is journalled as
+    // `Started detached: "<program>" <text> (started|not runnable here|failed to start)`.
+    static bool startDetachedNative(const QString &windowsPath, const QString &nativeArguments);
+
+    // The arguments of a command line by the C runtime's rules: blanks and tabs outside
+    // double quotes separate; 2n backslashes before a quote give n backslashes and the quote
+    // opens or closes quoting, 2n+1 give n backslashes and a literal quote; other
+    // backslashes are literal; "" inside quotes is a literal quote.
+    static QStringList splitCommandLine(const QString &commandLine);
 };
 
 } // namespace Platform

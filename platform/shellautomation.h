@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/wincom.h"
+#include "platform/winshell.h"
 
 using REFGUID = const GUID &;
 using LONG_PTR = std::intptr_t;
@@ -32,8 +33,6 @@ constexpr unsigned SVGIO_BACKGROUND = 0x0;
 constexpr unsigned SVGIO_SELECTION = 0x1;
 constexpr unsigned SVGIO_ALLVIEW = 0x2;
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
 
 // An automation object; the stand-in's callers only pass it on and query it.
 class IDispatch : public IUnknown

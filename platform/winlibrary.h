@@ -1,8 +1,10 @@
 // Loading of libraries at run time. Windows programs reach some system services through
 // libraries they load and functions they look up by name; here the stand-in modules of this
-// layer answer for the system libraries it knows ("srclient.dll"). Any other library named by
-// a full path is that file, loaded for real (journalled); a bare name of a library this layer
-// does not know, or a library the machine does not have, fails as a missing file would.
+// layer answer for the system libraries it knows: "kernel32.dll" (IsWow64Process, always
+// there) and "srclient.dll" (SRSetRestorePointW, when System Restore is). Any other library
+// named by a full path is that file, loaded for real (journalled); a bare name of a library
+// this layer does not know, or a library the machine does not have, fails as a missing file
+// would.
 #pragma once
 
 #include "platform/windefs.h"

@@ -78,12 +78,12 @@ void CBaseProduct::detect()
         m_local = m_wizard && m_wizard->isResuming();
 
         QString foundIn;
-        if (isFile(WindowsPath::join(m_sourceFolder, m_packagePath))) {
+        if (isFile(ProductPaths::resolve(m_sourceFolder, m_packagePath))) {
             m_local = true;
             foundIn = m_sourceFolder;
         } else {
             const QString beside = programFolder();
-            if (isFile(WindowsPath::join(beside, m_packagePath)))
+            if (isFile(ProductPaths::resolve(beside, m_packagePath)))
                 foundIn = beside;
             else if (m_payloadEntry.isVirtual && m_downloadUrl.isEmpty()
                      && !m_payloadEntry.properties.value(QStringLiteral("ProductVersion")).isEmpty())
@@ -103,8 +103,9 @@ void CBaseProduct::detect()
         m_local = true;
     }
 
-    // Detection may run again: the map then describes the machine as it is now.
-    m_installedVersions.clear();
+    // Detection may run again: the map then describes the machine as it is now. A kind's
+    // seeded entries come first, so that the family's own upgrade code wins a shared version.
+    m_installedVersions = m_seededVersions;
     const InstalledVersionMap installed = getInstalledVersionsByUpgradeCode(getUpgradeCode());
     for (auto it = installed.cbegin(); it != installed.cend(); ++it)
         m_installedVersions.insert(it.key(), it.value());
@@ -542,7 +543,9 @@ QString CBaseProduct::getPackageFilePath() const
 {
     if (m_cache.isCached())
         return m_cache.cachedPackagePath();
-    return WindowsPath::join(m_sourceFolder, m_packagePath);
+    // A package found outside the source folder (an administrator's layout) has an
+    // absolute path of its own.
+    return ProductPaths::resolve(m_sourceFolder, m_packagePath);
 }
 
 bool CBaseProduct::isDryRun() const
@@ -644,4 +647,5 @@ void CBaseProduct::setCacheBeforeInstall(bool cache) { m_cacheBeforeInstall = ca
 void CBaseProduct::setContinueAfterRestart(bool continueAfterRestart) { m_continueAfterRestart = continueAfterRestart; }
 void CBaseProduct::setFirstInstallNeutral(bool neutral) { m_firstInstallNeutral = neutral; }
 void CBaseProduct::setPayloadEntry(const CSelfExtract::FileEntry &entry) { m_payloadEntry = entry; }
+void CBaseProduct::seedInstalledVersions(const InstalledVersionMap &versions) { m_seededVersions = versions; }
 QMap<QString, QString> &CBaseProduct::packageProperties() { return m_payloadEntry.properties; }

@@ -191,6 +191,10 @@ protected:
     void setContinueAfterRestart(bool continueAfterRestart);
     void setFirstInstallNeutral(bool neutral);
     void setPayloadEntry(const CSelfExtract::FileEntry &entry);
+    // Installed members found elsewhere than under the package's upgrade code (a kind's
+    // earlier product codes): detection starts the installed-version map from them, then
+    // adds the upgrade code's members, which replace an entry of the same version.
+    void seedInstalledVersions(const InstalledVersionMap &versions);
     // The entry's package properties ("ProductCode", "ProductVersion", "UpgradeCode", ...).
     QMap<QString, QString> &packageProperties();
 
@@ -246,6 +250,7 @@ private:
     bool m_continueAfterRestart = false;
     bool m_firstInstallNeutral = false;
     InstalledVersionMap m_installedVersions;
+    InstalledVersionMap m_seededVersions;
     QString m_fieldName;
     IProductContext *m_wizard = nullptr;
     // The worker thread and its CInstallObject; declared last, so that a package still

@@ -3,6 +3,7 @@
 // depend on the wizard's widgets.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -48,4 +49,8 @@ public:
     virtual bool isInternetAvailable() = 0;
     // The session log's path without its extension; empty when there is no session log.
     virtual QString getLogBasePath() const = 0;
+    // Every product of the run, in the wizard's order.
+    virtual QList<CBaseProduct *> products() const = 0;
+    // The code of the UI language ("en_US", "de", "pt_BR").
+    virtual QString getLanguage() const = 0;
 };

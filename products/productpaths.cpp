@@ -48,6 +48,17 @@ QString fileName(const QString &windowsPath)
     return windowsPath.mid(lastSeparator(windowsPath) + 1);
 }
 
+bool isAbsolute(const QString &windowsPath)
+{
+    return hasDrivePrefix(windowsPath) || windowsPath.startsWith(QLatin1Char('\\'))
+        || windowsPath.startsWith(QLatin1Char('/'));
+}
+
+QString resolve(const QString &folder, const QString &windowsPath)
+{
+    return isAbsolute(windowsPath) ? windowsPath : WindowsPath::join(folder, windowsPath);
+}
+
 bool isFile(const QString &windowsPath)
 {
     return !windowsPath.isEmpty() && QFileInfo(WindowsPath::toLocal(windowsPath)).isFile();

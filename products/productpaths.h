@@ -16,6 +16,11 @@ QString programFolder();
 QString parentFolder(const QString &windowsPath);
 // Everything after the last separator.
 QString fileName(const QString &windowsPath);
+// A path that names a file by itself: with a drive letter, a network path, or one that
+// starts at the root.
+bool isAbsolute(const QString &windowsPath);
+// The path inside folder; an absolute path is its own answer.
+QString resolve(const QString &folder, const QString &windowsPath);
 // A file (not a folder) exists at the path.
 bool isFile(const QString &windowsPath);
 

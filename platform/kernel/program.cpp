@@ -1,5 +1,6 @@
 #include "platform/program.h"
 
+#include "platform/journal.h"
 #include "platform/windowspath.h"
 
 #include <QFile>
@@ -61,6 +62,72 @@ bool Program::startDetached(const QString &windowsPath, const QString &arguments
         return false;
     return QProcess::startDetached(QFileInfo(local).absoluteFilePath(), QProcess::splitCommand(arguments),
                                    WindowsPath::toLocal(windowsFolder));
+}
+
+bool Program::startDetachedNative(const QString &windowsPath, const QString &nativeArguments)
+{
+    const QString local = WindowsPath::toLocal(windowsPath);
+    const bool runnable = canRun(local);
+    const QFileInfo file(local);
+    const bool started = runnable
+        && QProcess::startDetached(file.absoluteFilePath(), splitCommandLine(nativeArguments), file.absolutePath());
+    Journal::append(QStringLiteral("Started detached: \"%1\" %2 (%3)")
+                        .arg(windowsPath, nativeArguments,
+                             started ? QStringLiteral("started")
+                                     : runnable ? QStringLiteral("failed to start") : QStringLiteral("not runnable here")));
+    return started;
+}
+
+QStringList Program::splitCommandLine(const QString &commandLine)
+{
+    QStringList arguments;
+    QString current;
+    bool inArgument = false;
+    bool quoted = false;
+    const int length = commandLine.size();
+    for (int index = 0; index < length; ++index) {
+        const QChar character = commandLine.at(index);
+        if (!quoted && (character == QLatin1Char(' ') || character == QLatin1Char('\t'))) {
+            if (inArgument) {
+                arguments.append(current);
+                current.clear();
+                inArgument = false;
+            }
+            continue;
+        }
+        inArgument = true;
+        if (character == QLatin1Char('\\')) {
+            int backslashes = 0;
+            while (index < length && commandLine.at(index) == QLatin1Char('\\')) {
+                ++backslashes;
+                ++index;
+            }
+            if (index < length && commandLine.at(index) == QLatin1Char('"')) {
+                current += QString(backslashes / 2, QLatin1Char('\\'));
+                if (backslashes % 2 == 1)
+                    current += QLatin1Char('"');
+                else
+                    quoted = !quoted;
+            } else {
+                current += QString(backslashes, QLatin1Char('\\'));
+                --index; // the character after the backslashes is read on the next turn
+            }
+            continue;
+        }
+        if (character == QLatin1Char('"')) {
+            if (quoted && index + 1 < length && commandLine.at(index + 1) == QLatin1Char('"')) {
+                current += QLatin1Char('"');
+                ++index;
+            } else {
+                quoted = !quoted;
+            }
+            continue;
+        }
+        current += character;
+    }
+    if (inArgument)
+        arguments.append(current);
+    return arguments;
 }
 
 } // namespace Platform

@@ -3,6 +3,7 @@
 #include "platform/journal.h"
 #include "platform/srclient.h"
 #include "platform/windowspath.h"
+#include "platform/winprocess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -45,6 +46,15 @@ const ModuleExport systemRestoreExports[] = {
     {"SRSetRestorePointW", reinterpret_cast<FARPROC>(&SRSetRestorePointW)},
 };
 
+const ModuleExport kernelExports[] = {
+    {"IsWow64Process", reinterpret_cast<FARPROC>(&IsWow64Process)},
+};
+
+bool alwaysPresent()
+{
+    return true;
+}
+
 ModuleInstance makeKnownModule(const char *fileName, bool (*isPresent)(), const ModuleExport *exports, int count)
 {
     ModuleInstance module;
@@ -56,6 +66,7 @@ ModuleInstance makeKnownModule(const char *fileName, bool (*isPresent)(), const 
 }
 
 ModuleInstance knownModules[] = {
+    makeKnownModule("kernel32.dll", &alwaysPresent, kernelExports, int(sizeof(kernelExports) / sizeof(kernelExports[0]))),
     makeKnownModule("srclient.dll", &Platform::isSystemRestorePresent, systemRestoreExports,
                     int(sizeof(systemRestoreExports) / sizeof(systemRestoreExports[0]))),
 };

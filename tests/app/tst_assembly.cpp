@@ -3,7 +3,11 @@
 #include "common/uilevel.h"
 #include "app/wizardassembly.h"
 #include "install/selfextract.h"
+#include "platform/windowspath.h"
 #include "products/baseproduct.h"
+#include "products/drivercdwrapper.h"
+#include "products/hwrwrapper.h"
+#include "products/inkwrapper.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testmachine.h"
@@ -104,17 +108,34 @@ void TestAssembly::productsInTheirOrder()
         kinds << QString::fromLatin1(product->metaObject()->className());
     }
     // Created runtimes first, the bundle last; the list is ordered by point, a product going
-    // before the first one of a lower point.
-    QCOMPARE(ids, (QStringList{"VSTORuntime", "Mellary", "dotnet451", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
-    QCOMPARE(kinds, (QStringList{"CVSTORuntime", "EducationBundle", "CDotNet451", "CPlainMsiProduct", "CPlainMsiProduct",
-                                 "CPlumetWrapper", "CZHQWrapper", "CGalleryWrapper", "TSCCWrapper"}));
-    QCOMPARE(wizard->getProductPoints(), (QList<int>{2, 2, 1, 1, 1, 1, 1, 1, 1}));
+    // before the first one of a lower point. The handwriting packs of the table follow the
+    // fixed products.
+    const int packCount = 30;
+    QCOMPARE(ids.mid(0, 9), (QStringList{"VSTORuntime", "Mellary", "dotnet451", "Drivers", "Ink", "Plumet", "ZHQ", "ZXW", "TSCC"}));
+    QCOMPARE(kinds.mid(0, 9), (QStringList{"CVSTORuntime", "EducationBundle", "CDotNet451", "CDriverCDWrapper", "CInkWrapper",
+                                           "CPlumetWrapper", "CZHQWrapper", "CGalleryWrapper", "TSCCWrapper"}));
+    QCOMPARE(ids.size(), 9 + packCount);
+    QCOMPARE(ids.mid(9).filter(QStringLiteral("HWR")).size(), packCount);
+    QCOMPARE(kinds.mid(9).filter(QStringLiteral("CHWRWrapper")).size(), packCount);
+    QCOMPARE(wizard->getProductPoints().mid(0, 3), (QList<int>{2, 2, 1}));
+    QCOMPARE(wizard->getProductPoints().mid(3).count(1), 6 + packCount);
+    const auto *firstPack = qobject_cast<CHWRWrapper *>(wizard->products().at(9));
+    QVERIFY(firstPack);
+    QCOMPARE(firstPack->getCode(), QStringLiteral("ar"));
+    QCOMPARE(qobject_cast<CHWRWrapper *>(wizard->products().last())->getCode(), QStringLiteral("en_GB"));
+    QCOMPARE(Platform::WindowsPath::toSlashes(firstPack->getSourceFolder()), QDir(m_payload->path()).absolutePath());
+    // The demo carries the German and Hebrew packs; the others are on the download server.
+    for (int index = 9; index < ids.size(); ++index) {
+        const auto *pack = qobject_cast<CHWRWrapper *>(wizard->products().at(index));
+        const bool carried = pack->getCode() == QLatin1String("de") || pack->getCode() == QLatin1String("he");
+        QCOMPARE(const_cast<CHWRWrapper *>(pack)->isPackageEmbedded(), carried);
+    }
     QCOMPARE(wizard->getBundle(), wizard->findProduct(QStringLiteral("Mellary")));
 
     // Each product found its package in the payload.
     const QStringList fields{QString(),      QString(),      QString(),     "INSTALL_BOARD", "INSTALL_INK",
                              "INSTALL_PLUMET", "ZHQ_CONTENT", "FULL_GALLERY", "INSTALL_TSCC"};
-    for (int index = 0; index < ids.size(); ++index) {
+    for (int index = 0; index < fields.size(); ++index) {
         CBaseProduct *product = wizard->products().at(index);
         QCOMPARE(product->getFieldName(), fields.at(index));
         if (product == wizard->getBundle())
@@ -246,11 +267,15 @@ void TestAssembly::uninstallExistingKeepsTheNamedProduct()
     // The selection page holds INSTALL_PLUMET as its box's field.
     QCOMPARE(wizard->getField(QStringLiteral("INSTALL_PLUMET")), QVariant(true));
 
-    // Without UNINSTALL_EXISTING nothing is marked.
+    // Without UNINSTALL_EXISTING nothing is marked but by the products' own rules: an
+    // installed ink product goes ahead of a .NET Framework that comes with the run.
     const auto plain = assemble(UiLevel::None, {{QStringLiteral("UNINSTALL_EXISTING"), QStringLiteral("0")}});
     QVERIFY(!plain->isUninstallMode());
-    for (CBaseProduct *product : plain->products())
-        QVERIFY2(!product->isUninstallProduct(), qPrintable(product->getId()));
+    const bool dotNetComing = plain->findProduct(QStringLiteral("dotnet451"))->isGoingToBeInstalled();
+    for (CBaseProduct *product : plain->products()) {
+        const bool inkAheadOfDotNet = product->getId() == QLatin1String("Ink") && dotNetComing;
+        QVERIFY2(!product->isUninstallProduct() || inkAheadOfDotNet, qPrintable(product->getId()));
+    }
 }
 
 void TestAssembly::labNoteOnlyWithLessonAuthoring()
@@ -310,7 +335,9 @@ void TestAssembly::basicRunShowsTheWizard()
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Ink"))->getProductCode()));
-    QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
+    // The ink product brings the drivers; the lesson-authoring product stays out.
+    QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
+    QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Plumet"))->getProductCode()));
 }
 
 QTEST_MAIN(TestAssembly)

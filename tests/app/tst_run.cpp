@@ -26,6 +26,7 @@ const QStringList ProductNames{"Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto
 const QString CodecName = QStringLiteral("TechSmith Screen Capture Codec");
 const QString CodecPackageName = QStringLiteral("Screen Capture Codec");
 const QString DotNetName = QStringLiteral("Microsoft .NET Framework 4.5.1");
+const QString VstoName = QStringLiteral("Microsoft Visual Studio 2010 Tools for Office");
 
 QString demoFolder()
 {
@@ -214,7 +215,7 @@ void TestRun::unattendedInstallsTheSelection()
     QStringList installs;
     for (const QString &line : logLinesWith(QStringLiteral("Start install of product: ")))
         installs << line.section(QStringLiteral("Start install of product: "), 1);
-    QCOMPARE(installs, (QStringList{BundleName, DotNetName} + ProductNames + QStringList{CodecName}));
+    QCOMPARE(installs, (QStringList{VstoName, BundleName, DotNetName} + ProductNames + QStringList{CodecName}));
     const int restorePoint = log.indexOf(QStringLiteral("Creating system restore point"));
     QVERIFY(restorePoint >= 0);
     QVERIFY(restorePoint < log.indexOf(QStringLiteral("Start install of product: ")));
@@ -234,14 +235,12 @@ void TestRun::unattendedInstallsTheSelection()
     const QStringList starts = installerStarts();
     QVERIFY2(starts.contains(QStringLiteral("dotNetFx451_Full_setup.exe [/q] [/norestart]")), qPrintable(starts.join('|')));
 
-    // The Office tools runtime, which the machine lacks too, would run quietly with its log
-    // beside the session log; only the ink product selects it, and its row still installs a
-    // plain package.
+    // The Office tools runtime, which the machine lacks too and the ink product selects, runs
+    // quietly with its log beside the session log.
     const QString sessionLog = QDir::cleanPath(m_temp->path()) + QLatin1Char('/')
         + QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files).value(0);
     const QString vstoStart = QStringLiteral("vstor_redist.exe [/q] [/norestart] [/log] [%1_VSTO.log]")
                                   .arg(sessionLog.chopped(int(qstrlen(".log"))));
-    QEXPECT_FAIL("", "Nothing selects the Office tools runtime in an unattended run yet", Continue);
     QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
 
     // The payload folder is gone with its parent; the temporary folder keeps the log.

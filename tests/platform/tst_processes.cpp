@@ -3,7 +3,9 @@
 #include "platform/journal.h"
 #include "platform/program.h"
 #include "platform/tlhelp32.h"
+#include "platform/winlibrary.h"
 #include "platform/winprocess.h"
+#include "platform/winshell.h"
 #include "platform/windowspath.h"
 #include "platform/winsync.h"
 #include "tests/support/testmachine.h"
@@ -122,6 +124,13 @@ private slots:
     void wow64AndProcessIds();
     void whatCanRunHere_data();
     void whatCanRunHere();
+    void kernelLibraryAnswersWow64();
+    void splitCommandLine_data();
+    void splitCommandLine();
+    void detachedStartKeepsTheNativeText_data();
+    void detachedStartKeepsTheNativeText();
+    void shellExecute_data();
+    void shellExecute();
 };
 
 void TestProcesses::snapshotListsRowsThisProgramAndItsChildren()
@@ -358,6 +367,159 @@ void TestProcesses::whatCanRunHere()
         QCOMPARE(Platform::Program::execute(windowsPath, QString()), -2);
         QVERIFY(!Platform::Program::startDetached(windowsPath, QString(), QStringLiteral("C:\\Temp")));
     }
+}
+
+namespace {
+
+// A script that writes each argument on a line of "<its path>.args".
+const QByteArray RecordingScript = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
+
+// Writes the file at the Windows path; executable gives it the execute bits.
+bool writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)
+{
+    const QString local = Platform::WindowsPath::toLocal(windowsPath);
+    QDir().mkpath(QFileInfo(local).path());
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return !executable || Platform::Program::allowToRun(local);
+}
+
+// The arguments the recording script saw, once it has written them.
+QStringList recordedArguments(const QString &windowsPath)
+{
+    QFile file(Platform::WindowsPath::toLocal(windowsPath) + QStringLiteral(".args"));
+    for (int attempt = 0; attempt < 100 && !file.exists(); ++attempt)
+        QTest::qWait(50);
+    QTest::qWait(50);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<not run>")};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+using IsWow64Function = BOOL (*)(HANDLE, BOOL *);
+
+} // namespace
+
+void TestProcesses::kernelLibraryAnswersWow64()
+{
+    TestMachine machine;
+    const HMODULE kernel = LoadLibraryW(u"KERNEL32");
+    QVERIFY(kernel);
+    QCOMPARE(LoadLibraryW(u"C:\\Windows\\System32\\kernel32.dll"), kernel);
+    const auto isWow64 = reinterpret_cast<IsWow64Function>(GetProcAddress(kernel, "IsWow64Process"));
+    QVERIFY(isWow64);
+    QVERIFY(!GetProcAddress(kernel, "IsWow64Process2"));
+    QCOMPARE(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+
+    BOOL wow64 = FALSE;
+    QVERIFY(isWow64(GetCurrentProcess(), &wow64));
+    QCOMPARE(wow64, TRUE);
+    machine.setFacts({{QStringLiteral("is64Bit"), false}});
+    QVERIFY(isWow64(GetCurrentProcess(), &wow64));
+    QCOMPARE(wow64, FALSE);
+    QVERIFY(FreeLibrary(kernel));
+    QVERIFY(FreeLibrary(kernel));
+    QVERIFY(!FreeLibrary(kernel));
+}
+
+void TestProcesses::splitCommandLine_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("empty") << "" << QStringList();
+    QTest::newRow("blanks and tabs") << "  a\tb   c " << QStringList{"a", "b", "c"};
+    QTest::newRow("quoted blank") << "-i \"C:\\Program Files\\Q\" -x" << QStringList{"-i", "C:\\Program Files\\Q", "-x"};
+    QTest::newRow("folder ending in a backslash")
+        << "-i \"C:\\Q\\Drivers\\x64\\\" -novtpc" << QStringList{"-i", "C:\\Q\\Drivers\\x64\" -novtpc"};
+    QTest::newRow("two backslashes before a quote") << "\"a\\\\\" b" << QStringList{"a\\", "b"};
+    QTest::newRow("three backslashes before a quote") << "a\\\\\\\"b" << QStringList{"a\\\"b"};
+    QTest::newRow("backslashes without a quote") << "a\\\\b\\" << QStringList{"a\\\\b\\"};
+    QTest::newRow("doubled quote inside quotes") << "\"a\"\"b\" c" << QStringList{"a\"b", "c"};
+    QTest::newRow("empty quoted argument") << "a \"\" b" << QStringList{"a", "", "b"};
+    QTest::newRow("quote inside a word") << "ab\"c d\"e" << QStringList{"abc de"};
+}
+
+void TestProcesses::splitCommandLine()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(Platform::Program::splitCommandLine(text), arguments);
+}
+
+void TestProcesses::detachedStartKeepsTheNativeText_data()
+{
+    QTest::addColumn<QString>("content"); // empty: no file
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("script") << QString::fromLatin1(RecordingScript) << true << "started";
+    QTest::newRow("not executable") << QString::fromLatin1(RecordingScript) << false << "not runnable here";
+    QTest::newRow("missing") << QString() << false << "not runnable here";
+}
+
+void TestProcesses::detachedStartKeepsTheNativeText()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, executable);
+    QFETCH(QString, outcome);
+    TestMachine machine;
+    const QString program = QStringLiteral("C:\\Program Files\\Q\\Drivers\\x64\\DriverInstaller64.exe");
+    const QString text = QStringLiteral("-i \"C:\\Program Files\\Q\\Drivers\\x64\\\" -novtpc");
+    if (!content.isEmpty())
+        QVERIFY(writeProgram(program, content.toLatin1(), executable));
+
+    QCOMPARE(Platform::Program::startDetachedNative(program, text), outcome == QLatin1String("started"));
+    QCOMPARE(Platform::Journal::entries(),
+             QStringList{QStringLiteral("Started detached: \"%1\" %2 (%3)").arg(program, text, outcome)});
+    if (outcome == QLatin1String("started"))
+        QCOMPARE(recordedArguments(program),
+                 (QStringList{"-i", "C:\\Program Files\\Q\\Drivers\\x64\" -novtpc"}));
+}
+
+void TestProcesses::shellExecute_data()
+{
+    QTest::addColumn<QString>("content"); // empty: no file
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<int>("result"); // 33: any success
+    QTest::addColumn<QString>("outcome"); // empty: no journal line
+
+    const QString script = QString::fromLatin1(RecordingScript);
+    QTest::newRow("script") << script << true << QString() << 33 << "started";
+    QTest::newRow("open verb") << script << true << "open" << 33 << "started";
+    QTest::newRow("other verb") << script << true << "print" << 31 << QString();
+    QTest::newRow("not executable") << script << false << QString() << 31 << "not runnable here";
+    QTest::newRow("missing") << QString() << false << QString() << 2 << "file not found";
+}
+
+void TestProcesses::shellExecute()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, executable);
+    QFETCH(QString, verb);
+    QFETCH(int, result);
+    QFETCH(QString, outcome);
+    TestMachine machine;
+    const QString program = QStringLiteral("C:\\Program Files\\Q\\TSCC.exe");
+    if (!content.isEmpty())
+        QVERIFY(writeProgram(program, content.toLatin1(), executable));
+
+    const HINSTANCE answer = ShellExecuteW(nullptr, verb.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(verb.utf16()),
+                                           reinterpret_cast<LPCWSTR>(program.utf16()), u"/s \"a b\"", nullptr,
+                                           SW_SHOWNORMAL);
+    const auto code = reinterpret_cast<std::intptr_t>(answer);
+    if (result > 32)
+        QVERIFY(code > 32);
+    else
+        QCOMPARE(code, std::intptr_t(result));
+    QCOMPARE(Platform::Journal::entries(),
+             outcome.isEmpty() ? QStringList()
+                               : QStringList{QStringLiteral("ShellExecute: \"%1\" /s \"a b\" (%2)").arg(program, outcome)});
+    if (outcome == QLatin1String("started"))
+        QCOMPARE(recordedArguments(program), (QStringList{"/s", "a b"}));
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

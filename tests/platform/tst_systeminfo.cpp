@@ -1,4 +1,6 @@
 // The stand-in's screen device context, Windows version test and tick count.
+#include "platform/regkeyguard.h"
+#include "platform/vfw.h"
 #include "platform/wingdi.h"
 #include "platform/winsysinfo.h"
 #include "tests/support/testmachine.h"
@@ -17,6 +19,8 @@ private slots:
     void verifyVersion();
     void verifyVersionRefusesBadRequests();
     void tickCountRuns();
+    void videoCodecs_data();
+    void videoCodecs();
 };
 
 void TestSystemInfo::screenResolution()
@@ -124,6 +128,49 @@ void TestSystemInfo::tickCountRuns()
     QTest::qWait(20);
     const ULONGLONG second = GetTickCount64();
     QVERIFY(second >= first + 15);
+}
+
+void TestSystemInfo::videoCodecs_data()
+{
+    QTest::addColumn<QString>("valueName"); // empty: nothing registered
+    QTest::addColumn<int>("view");          // the key's view: 0 the program's, else a KEY_WOW64_* flag
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("nothing") << QString() << 0 << false;
+    QTest::newRow("registered") << "vidc.tscc" << 0 << true;
+    QTest::newRow("any case") << "VIDC.TSCC" << 0 << true;
+    QTest::newRow("other handler") << "vidc.cvid" << 0 << false;
+    QTest::newRow("other type") << "msacm.tscc" << 0 << false;
+    QTest::newRow("64-bit view only") << "vidc.tscc" << int(KEY_WOW64_64KEY) << false;
+}
+
+void TestSystemInfo::videoCodecs()
+{
+    QFETCH(QString, valueName);
+    QFETCH(int, view);
+    QFETCH(bool, found);
+    TestMachine machine;
+    if (!valueName.isEmpty()) {
+        Platform::RegKeyGuard key;
+        QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32", 0,
+                                 nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE | REGSAM(view), nullptr, key.receive(),
+                                 nullptr),
+                 LONG(ERROR_SUCCESS));
+        const QString driver = QStringLiteral("tsccvid.dll");
+        QCOMPARE(RegSetValueExW(key.get(), reinterpret_cast<LPCWSTR>(valueName.utf16()), 0, REG_SZ,
+                                reinterpret_cast<const BYTE *>(driver.utf16()), DWORD((driver.size() + 1) * 2)),
+                 LONG(ERROR_SUCCESS));
+    }
+
+    ICINFO info{};
+    QCOMPARE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('t', 's', 'c', 'c'), &info) == TRUE, found);
+    QCOMPARE(ICInfo(ICTYPE_VIDEO, mmioFOURCC('t', 's', 'c', 'c'), nullptr) == TRUE, found);
+    if (found) {
+        QCOMPARE(info.dwSize, DWORD(sizeof(ICINFO)));
+        QCOMPARE(info.fccType, ICTYPE_VIDEO);
+        QCOMPARE(info.fccHandler, mmioFOURCC('t', 's', 'c', 'c'));
+        QCOMPARE(QString::fromUtf16(info.szDriver), QStringLiteral("tsccvid.dll"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSystemInfo)

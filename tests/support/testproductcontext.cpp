@@ -34,6 +34,10 @@ void TestProductContext::addRegisteredField(const QString &name)
 bool TestProductContext::isRestartRequired() const { return m_restartRequired; }
 void TestProductContext::setBundle(CBaseProduct *bundle) { m_bundle = bundle; }
 void TestProductContext::setProduct(const QString &id, CBaseProduct *product) { m_products.insert(id, product); }
+QList<CBaseProduct *> TestProductContext::products() const { return m_productList; }
+QString TestProductContext::getLanguage() const { return m_language; }
+void TestProductContext::appendProduct(CBaseProduct *product) { m_productList.append(product); }
+void TestProductContext::setLanguage(const QString &code) { m_language = code; }
 void TestProductContext::setRestartRequired(bool required) { m_restartRequired = required; }
 bool TestProductContext::takeFirstLaunch() { return std::exchange(m_firstLaunch, false); }
 void TestProductContext::setFirstLaunch(bool firstLaunch) { m_firstLaunch = firstLaunch; }

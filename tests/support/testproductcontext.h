@@ -30,6 +30,8 @@ public:
     bool takeFirstLaunch() override;
     bool isInternetAvailable() override;
     QString getLogBasePath() const override;
+    QList<CBaseProduct *> products() const override;
+    QString getLanguage() const override;
 
     void setDryRun(bool dryRun);
     void setUiLevel(int uiLevel);
@@ -47,6 +49,9 @@ public:
     void setFirstLaunch(bool firstLaunch);
     void setInternetAvailable(bool available);
     void setLogBasePath(const QString &path);
+    // Appends to what products() answers.
+    void appendProduct(CBaseProduct *product);
+    void setLanguage(const QString &code);
     // How often isInternetAvailable was asked.
     int internetChecks() const;
 
@@ -64,4 +69,6 @@ private:
     bool m_internetAvailable = true;
     mutable int m_internetChecks = 0;
     QString m_logBasePath;
+    QList<CBaseProduct *> m_productList;
+    QString m_language = QStringLiteral("en_US");
 };

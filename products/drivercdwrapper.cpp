@@ -1,0 +1,210 @@
+#include "products/drivercdwrapper.h"
+
+#include "common/versionrange.h"
+#include "platform/vfw.h"
+#include "platform/winlibrary.h"
+#include "platform/winprocess.h"
+#include "platform/winshell.h"
+#include "platform/program.h"
+#include "products/productchecks.h"
+#include "products/producticon.h"
+#include "products/productpaths.h"
+#include "products/sharedinstallfolder.h"
+
+#include <QDebug>
+
+using zeltolib::utils::CVersion;
+using zeltolib::utils::CVersionRange;
+
+namespace {
+
+const QString LocationKey = QStringLiteral("Software\\Quorvane\\Tavlo Drivers\\Install Information");
+const QString LocationValue = QStringLiteral("Drivers Directory");
+
+// Wizard values handed to the package when the wizard has them, in this order.
+const char *const PassThroughNames[] = {
+    "ZTWDK_SERVICE_START", "INSTALL_DOCCAM_DRIVERS",   "INSTALL_ZRV", "ZRV_TIME_FRAME",
+    "PRODUCT_NOTIFICATION", "INVALIDATE_HKCU_INTERVAL", "ENABLE_ZTPCS", "ACC",
+    "CR_ENABLED",          "DISABLE_SYS_DRIVERS",      "REGISTER_PNP_DRIVERS_X86", "REGISTER_PNP_DRIVERS_X64",
+};
+
+using IsWow64ProcessFunction = BOOL (*)(HANDLE, BOOL *);
+
+// The library handle, freed on every path out.
+class LoadedLibrary
+{
+public:
+    explicit LoadedLibrary(LPCWSTR name) : m_module(LoadLibraryW(name)) {}
+    ~LoadedLibrary()
+    {
+        if (m_module)
+            FreeLibrary(m_module);
+    }
+    LoadedLibrary(const LoadedLibrary &) = delete;
+    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
+
+    FARPROC find(const char *name) const { return m_module ? GetProcAddress(m_module, name) : nullptr; }
+
+private:
+    HMODULE m_module;
+};
+
+} // namespace
+
+CDriverCDWrapper::CDriverCDWrapper(const QString &sourceFolder, IProductContext *wizard)
+    : CMSIProduct(sourceFolder, wizard)
+{
+    setId(QStringLiteral("Drivers"));
+    setDisplayName(tr("Zelto Korrand"));
+    setInstallDirProperty(QStringLiteral("DRIVERCD_INSTALLDIR"));
+    setInstallGroup(QStringLiteral("Zelto Korrand"));
+    setDefaultFolder(QStringLiteral("Quorvane\\Zelto Korrand"));
+    setPackagePath(QStringLiteral("Zelto Korrand\\Zelto Korrand.msi"));
+    setFieldName(QStringLiteral("INSTALL_BOARD"));
+}
+
+CDriverCDWrapper::~CDriverCDWrapper() = default;
+
+bool CDriverCDWrapper::isMainProduct()
+{
+    return true;
+}
+
+PropertyList CDriverCDWrapper::getInstallProperties()
+{
+    PropertyList properties;
+    IProductContext *wizard = getWizard();
+    if (!isInstalled() || isUpgradable()) {
+        SharedInstallFolder::appendInstallDir(properties, this);
+        const auto oneOrEmpty = [this](const char *name) {
+            return qMakePair(QLatin1String(name), isWizardValueTrue(QLatin1String(name)) ? QStringLiteral("1") : QString());
+        };
+        properties.append(oneOrEmpty("LAUNCH_SYSTEM_MENU"));
+        properties.append(oneOrEmpty("START_SNMP_SERVICE"));
+        properties.append(qMakePair(QStringLiteral("POSTPONE_LAUNCH"), QStringLiteral("1")));
+        properties.append(qMakePair(QStringLiteral("CUSTOMER_LOGGING"), isWizardValueTrue(QStringLiteral("CUSTOMER_LOGGING"))
+                                                                             ? QStringLiteral("1")
+                                                                             : QStringLiteral("0")));
+        for (const char *name : PassThroughNames)
+            appendWizardProperty(properties, QLatin1String(name));
+    }
+    const QString unsignedDrivers = QStringLiteral("INSTALL_UNSIGNED_DRIVERS");
+    properties.append(qMakePair(unsignedDrivers, wizard ? wizard->getField(unsignedDrivers).toString() : QString()));
+    return properties;
+}
+
+bool CDriverCDWrapper::preInstallCheck(bool quiet)
+{
+    ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
+    CBaseProduct *lessonAuthoring = findProduct(QStringLiteral("Plumet"));
+    if (lessonAuthoring && !lessonAuthoring->isGoingToBeInstalled()
+        && !checks.confirmOlderDisplaySoftwareRemoval(getDisplayName()))
+        return false;
+    if (!checks.confirmOlderSuiteRemoval())
+        return false;
+    return checks.isFreeOfConflictingSoftware();
+}
+
+QString CDriverCDWrapper::getInstallLocation(CBaseProduct *parent)
+{
+    return SharedInstallFolder::location(this, parent, LocationKey, LocationValue);
+}
+
+void CDriverCDWrapper::applyDefaultSelection()
+{
+    setInstallProduct(!isNewerVersionInstalled());
+}
+
+QList<QPixmap> CDriverCDWrapper::getIcons(int size)
+{
+    return {ProductIcon::render(QStringLiteral(":res/drivers.svg"), size)};
+}
+
+bool CDriverCDWrapper::isWow64()
+{
+    const LoadedLibrary kernel(u"kernel32");
+    const auto isWow64Process = reinterpret_cast<IsWow64ProcessFunction>(kernel.find("IsWow64Process"));
+    BOOL wow64 = FALSE;
+    if (!isWow64Process || !isWow64Process(GetCurrentProcess(), &wow64))
+        return false;
+    return wow64 != FALSE;
+}
+
+void CDriverCDWrapper::setInstallProduct(bool bInstall)
+{
+    if (isNewerVersionInstalled() || (bInstall && isGoingToBeInstalled()))
+        return;
+    CMSIProduct::setInstallProduct(bInstall);
+
+    if (bInstall && isUpgradable()) {
+        // Builds up to 10.8 cannot be upgraded in place: they are removed first.
+        const CVersionRange removedFirst(CVersion(0, 0, 0, 0), CVersion(10, 8, -1, -1));
+        const InstalledVersionMap installed = getInstalledVersions();
+        for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
+            if (removedFirst.Contains(it.key())) {
+                qDebug() << "Selecting Drivers for uninstall on upgrade";
+                setUninstallProduct(true);
+                break;
+            }
+        }
+    }
+}
+
+void CDriverCDWrapper::allDone(bool success)
+{
+    // The success flag is deliberately not kept: only this run's follow-up work needs it.
+    if (!success)
+        return;
+    const QString folder = getInstallLocation();
+    if (folder.isEmpty())
+        return;
+
+    if (isWizardValueTrue(QStringLiteral("DISABLE_SYS_DRIVERS")))
+        startDriverInstaller(folder);
+
+    IProductContext *wizard = getWizard();
+    if (!(wizard && wizard->isRestartRequired()) && !isUiLevelNone())
+        launchNonElevatedViaExplorer(isDryRun(), folder + QStringLiteral("\\TavloService.exe"), QStringLiteral("-start"));
+
+    startCodecInstaller(folder);
+}
+
+void CDriverCDWrapper::postInstall()
+{
+    const QString folder = getInstallLocation();
+    IProductContext *wizard = getWizard();
+    if (folder.isEmpty() || (wizard && wizard->isRestartRequired()) || isUiLevelNone())
+        return;
+    launchNonElevatedViaExplorer(isDryRun(), folder + QStringLiteral("\\ZeltoNotification.exe"), QString());
+}
+
+void CDriverCDWrapper::startDriverInstaller(const QString &folder)
+{
+    const bool wow64 = isWow64();
+    const QString driverFolder = wow64 ? QStringLiteral("\\Drivers\\x64\\") : QStringLiteral("\\Drivers\\x86\\");
+    const QString program =
+        folder + driverFolder + (wow64 ? QStringLiteral("DriverInstaller64.exe") : QStringLiteral("DriverInstaller.exe"));
+    // The driver installer reads its own command line: the folder goes with its trailing
+    // backslash, exactly as written here.
+    QString arguments = QStringLiteral("-i \"") + folder + driverFolder + QLatin1Char('"');
+    IProductContext *wizard = getWizard();
+    const QString vtpc = QStringLiteral("ENABLE_ZTPCS");
+    if (wizard && wizard->hasField(vtpc) && !isWizardValueTrue(vtpc))
+        arguments += QStringLiteral(" -novtpc");
+
+    qDebug().noquote() << "startDetached Elevated:" << program << arguments;
+    if (!ProductPaths::isFile(program))
+        qDebug().noquote() << "File Not found:" << program;
+    if (!isDryRun())
+        Platform::Program::startDetachedNative(program, arguments);
+}
+
+void CDriverCDWrapper::startCodecInstaller(const QString &folder)
+{
+    if (ICInfo(ICTYPE_VIDEO, mmioFOURCC('t', 's', 'c', 'c'), nullptr))
+        return;
+    const QString program = QStringLiteral("%1\\TSCC.exe").arg(folder);
+    qDebug().noquote() << "startDetached:" << program << "/s";
+    if (!isDryRun())
+        ShellExecuteW(nullptr, nullptr, reinterpret_cast<LPCWSTR>(program.utf16()), u"/s", nullptr, SW_SHOWNORMAL);
+}
