@@ -69,6 +69,8 @@ CIntroPage::CIntroPage(CCorrimand *wizard, const StandardItemsProvider &standard
     grid->setColumnStretch(1, 10);
     grid->setColumnStretch(2, 30);
     grid->setColumnStretch(3, 2);
+    // Five rows of 48-pixel icons, the agreement and the note share the fixed-size window.
+    grid->setVerticalSpacing(int(4 * scale));
     QMargins margins = grid->contentsMargins();
     margins.setBottom(int(20 * scale));
     grid->setContentsMargins(margins);

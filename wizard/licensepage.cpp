@@ -158,11 +158,9 @@ void CLicensePage::onLanguageSelectionChanged(int index)
 {
     const QString code = m_languageBox->itemData(index).toString();
     m_textView->clear();
-    const bool rightToLeft = isRightToLeftCode(code);
-    if (m_textView->layoutDirection() == Qt::RightToLeft && !rightToLeft)
-        m_textView->setLayoutDirection(Qt::LeftToRight);
-    else if (m_textView->layoutDirection() == Qt::LeftToRight && rightToLeft)
-        m_textView->setLayoutDirection(Qt::RightToLeft);
+    // Set even when it already shows that way: a direction the view only inherits would
+    // follow the dialog's own when the translation's direction is applied to it.
+    m_textView->setLayoutDirection(isRightToLeftCode(code) ? Qt::RightToLeft : Qt::LeftToRight);
     if (code.isEmpty())
         return;
     m_textView->setPlainText(readText(m_licenceDir.filePath(LicenceFile.arg(code))));

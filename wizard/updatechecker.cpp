@@ -21,6 +21,7 @@ QDomDocument parseAnswer(const QString &text, const char *which)
     QDomDocument document;
     QByteArray bytes = text.toUtf8();
     QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
     QString error;
     if (!text.isEmpty() && !BoundedXml::setContent(&document, &buffer, &error))
         qDebug().noquote() << "The update service's" << which << "cannot be read:" << error;
@@ -44,6 +45,7 @@ QString queryUpdateUrl(const QString &productId, const QString &platform, const 
         writer.writeAttribute(QStringLiteral("Platform"), platform);
         writer.writeAttribute(QStringLiteral("ProductId"), productId);
         writer.writeAttribute(QStringLiteral("Version"), version);
+        writer.writeCharacters(QString()); // closes the empty element ("/>")
     }
     const QString formData = QStringLiteral("prStr=") + element;
 
