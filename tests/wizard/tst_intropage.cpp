@@ -66,6 +66,11 @@ public:
     }
     // The standard road resets the selection to the products' defaults: here, the test's.
     void applyDefaultSelection() override {}
+    bool isMainProduct() override { return true; }
+    bool isInstalled() override { return installed; }
+    bool isThisPackageInstalled() override { return installed; }
+
+    bool installed = false;
 
     QList<bool> checks;
     bool checkResult = true;
@@ -211,6 +216,9 @@ private slots:
 
     void constructorRefusesAnEmptyProvider();
     void pageShowsTheStandardItems();
+    void headingNamesTheRoad_data();
+    void headingNamesTheRoad();
+    void resumingLeavesTheProductUnnamed();
     void agreementGatesNextAndCustomize_data();
     void agreementGatesNextAndCustomize();
     void roads_data();
@@ -377,6 +385,37 @@ void IntroPageTest::pageShowsTheStandardItems()
     auto *note = run.intro->findChild<QLabel *>(QStringLiteral("CIntroPage::Label::InternetNote"));
     QVERIFY(note);
     QVERIFY(!note->isVisible());
+}
+
+void IntroPageTest::headingNamesTheRoad_data()
+{
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("nothing installed") << false << "Standard installation includes:";
+    QTest::newRow("a main product installed") << true << "Standard upgrade includes:";
+}
+
+void IntroPageTest::headingNamesTheRoad()
+{
+    QFETCH(bool, installed);
+    QFETCH(QString, heading);
+    CCorrimand wizard(QString(), QDir(m_dir->path()), QStringLiteral("en_US"), UiLevel::Full, false, false, true);
+    auto *product = new IntroTestProduct(&wizard, m_dir->path(), QStringLiteral("Plumet"));
+    product->installed = installed;
+    wizard.addProduct(product, 1);
+    CIntroPage page(&wizard, [] { return QList<CIntroPage::StandardItem>(); }, QStringLiteral("Title"));
+    auto *label = page.findChild<QLabel *>(QStringLiteral("CIntroPage::Label::StandardItems"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), heading);
+}
+
+void IntroPageTest::resumingLeavesTheProductUnnamed()
+{
+    CCorrimand wizard(QString(), QDir(m_dir->path()), QStringLiteral("en_US"), UiLevel::Full, true, false, true);
+    wizard.setBundle(new IntroTestBundle(&wizard, m_dir->path()), 2);
+    CIntroPage page(&wizard, [] { return QList<CIntroPage::StandardItem>(); }, QStringLiteral("Title"));
+    QVERIFY(page.productId().isEmpty());
+    QVERIFY(page.productVersion().isEmpty());
 }
 
 void IntroPageTest::agreementGatesNextAndCustomize_data()
