@@ -223,6 +223,7 @@ private slots:
     void agreementGatesNextAndCustomize();
     void roads_data();
     void roads();
+    void backToTheIntroOffersBothRoads();
     void withoutCustomizeEveryRoadIsCustom();
     void offlineTable_data();
     void offlineTable();
@@ -499,6 +500,27 @@ void IntroPageTest::roads()
     QCOMPARE(run.products.at(2)->checks, customize ? QList<bool>() : QList<bool>{false});
     // The Customize button belongs to the intro page.
     QVERIFY(!run.wizard->button(QWizard::CustomButton1)->isVisible());
+}
+
+void IntroPageTest::backToTheIntroOffersBothRoads()
+{
+    Run run;
+    makeRun(run, {{QStringLiteral("Plumet")}});
+    QSignalSpy standard(run.wizard.get(), &CCorrimand::startingStandardInstallPath);
+    show(run);
+    accept(run);
+    run.wizard->button(QWizard::CustomButton1)->click();
+    QCOMPARE(run.wizard->currentId(), int(CProductPage::ProductSelectionPageId));
+    QVERIFY(!run.wizard->button(QWizard::CustomButton1)->isVisible());
+
+    run.wizard->back();
+    QCOMPARE(run.wizard->currentId(), int(CProductPage::IntroPageId));
+    QAbstractButton *customize = run.wizard->button(QWizard::CustomButton1);
+    QVERIFY(customize->isVisible() && customize->isEnabled());
+    QVERIFY(!run.wizard->isCustomWorkflow());
+    run.wizard->button(QWizard::NextButton)->click();
+    QCOMPARE(run.wizard->currentId(), int(CProductPage::InstallerPageId));
+    QCOMPARE(standard.count(), 1);
 }
 
 void IntroPageTest::withoutCustomizeEveryRoadIsCustom()
