@@ -18,6 +18,7 @@
 #include "wizard/installconfirmpage.h"
 #include "wizard/installdirpage.h"
 #include "wizard/installerpage.h"
+#include "wizard/intropage.h"
 #include "wizard/productpage.h"
 #include "wizard/productselectionpage.h"
 #include "wizard/startupoptionspage.h"
@@ -38,6 +39,9 @@
 namespace {
 
 const QString LessonAuthoringId = QStringLiteral("Plumet");
+const QString InkId = QStringLiteral("Ink");
+const QString DriversId = QStringLiteral("Drivers");
+const QString LanguagePackId = QStringLiteral("HWR");
 
 bool hasValueOne(const QMap<QString, QString> &propertyMap, const QString &name)
 {
@@ -98,6 +102,31 @@ struct PageInputs
     QMap<QString, QString> propertyMap;
 };
 
+// What a standard installation brings, for the intro page: the lesson-authoring product
+// with the two programs that come with it, the ink product and the drivers.
+QList<CIntroPage::StandardItem> standardInstallItems(CBaseProduct *lessonAuthoring, CBaseProduct *ink,
+                                                     CBaseProduct *drivers)
+{
+    const auto name = [](CBaseProduct *product) { return product ? product->getDisplayName() : QString(); };
+    return {
+        {name(lessonAuthoring), QStringLiteral(":res/plumet_app.svg")},
+        {QCoreApplication::translate("CIntroPage", "Dornik"), QStringLiteral(":res/lab.svg")},
+        {QCoreApplication::translate("CIntroPage", "Quenza 2"), QStringLiteral(":res/quenza2.svg")},
+        {name(ink), QStringLiteral(":res/zelto_ink.svg")},
+        {name(drivers), QStringLiteral(":res/drivers.svg")},
+    };
+}
+
+QList<CBaseProduct *> languagePacks(const CCorrimand *wizard)
+{
+    QList<CBaseProduct *> packs;
+    for (CBaseProduct *product : wizard->products()) {
+        if (product->getId() == LanguagePackId)
+            packs.append(product);
+    }
+    return packs;
+}
+
 struct PageRow
 {
     int id;
@@ -107,6 +136,22 @@ struct PageRow
 const std::vector<PageRow> &pageRows()
 {
     static const std::vector<PageRow> rows = {
+        {CProductPage::IntroPageId,
+         [](const PageInputs &in) -> QWizardPage * {
+             CBaseProduct *lessonAuthoring = in.wizard->findProduct(LessonAuthoringId);
+             CBaseProduct *ink = in.wizard->findProduct(InkId);
+             CBaseProduct *drivers = in.wizard->findProduct(DriversId);
+             auto *page = new CIntroPage(
+                 in.wizard, [=]() { return standardInstallItems(lessonAuthoring, ink, drivers); },
+                 QCoreApplication::translate("CIntroPage", "Zelto Mellary 17.1"));
+             page->setLanguagePacks(languagePacks(in.wizard));
+             // Each start of the standard road puts the command line's choices back.
+             CCorrimand *wizard = in.wizard;
+             const QMap<QString, QString> properties = in.propertyMap;
+             QObject::connect(page, &CIntroPage::startingStandardInstallPath, page,
+                              [wizard, properties]() { applyCommandLineProperties(wizard, properties); });
+             return page;
+         }},
         {CProductPage::InstallDirPageId,
          [](const PageInputs &in) -> QWizardPage * {
              auto *page = new CInstallDirPage(in.wizard);

@@ -20,6 +20,12 @@ inline QString downloadBaseUrl()
     return QStringLiteral("https://") + downloadHost() + QStringLiteral("/software/education_wrapper/");
 }
 
+// The maker's web services (the product-update service), asked over HTTPS only.
+inline QString webServicesHost()
+{
+    return QStringLiteral("services.quorvane.example");
+}
+
 // The page that tells administrators how to prepare school networks for the lab product.
 inline QString labNetworkCheckPage()
 {

@@ -5,11 +5,12 @@
 // the administrator's layout folder or the download server.
 #pragma once
 
+#include "products/languagepack.h"
 #include "products/msiproduct.h"
 
 #include <QStringList>
 
-class CHWRWrapper : public CMSIProduct
+class CHWRWrapper : public CMSIProduct, public ILanguagePack
 {
     Q_OBJECT
 
@@ -40,8 +41,8 @@ public:
     bool isUSEnglish() const;
     // Some upgrade code of the previous generation has an installed product.
     bool isAnyLanguagePackInstalled();
-    QString getCode() const;
-    QString getNativeName() const;
+    QString getCode() const override;
+    QString getNativeName() const override;
     QString getEnglishName() const;
     qint32 getLanguageId() const;
     QString getOldUpgradeCode() const;

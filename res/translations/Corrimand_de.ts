@@ -240,4 +240,58 @@
         <translation>Die Installation wurde abgebrochen.</translation>
     </message>
 </context>
+<context>
+    <name>CIntroPage</name>
+    <message>
+        <source>Standard upgrade includes:</source>
+        <translation>Das Standard-Upgrade umfasst:</translation>
+    </message>
+    <message>
+        <source>Standard installation includes:</source>
+        <translation>Die Standardinstallation umfasst:</translation>
+    </message>
+    <message>
+        <source>I have read and accept the &lt;a href=&apos;showLicenseAgreement()&apos;&gt;&amp;terms of use&lt;/a&gt;.</source>
+        <translation>Ich habe die &lt;a href=&apos;showLicenseAgreement()&apos;&gt;&amp;Nutzungsbedingungen&lt;/a&gt; gelesen und akzeptiere sie.</translation>
+    </message>
+    <message>
+        <source>&amp;Customize</source>
+        <translation>&amp;Anpassen</translation>
+    </message>
+    <message>
+        <source>* Your computer must be connected to the Internet to download and install these items.</source>
+        <translation>* Ihr Computer muss mit dem Internet verbunden sein, um diese Elemente herunterzuladen und zu installieren.</translation>
+    </message>
+    <message>
+        <source>You require an Internet connection to install the selected Zelto software. Ensure that you&apos;re connected to the Internet before you continue the installation.</source>
+        <translation>Für die Installation der ausgewählten Zelto-Software ist eine Internetverbindung erforderlich. Stellen Sie sicher, dass Sie mit dem Internet verbunden sind, bevor Sie die Installation fortsetzen.</translation>
+    </message>
+    <message>
+        <source>A newer version of the software is available. Do you want to download it now?</source>
+        <translation>Eine neuere Version der Software ist verfügbar. Möchten Sie sie jetzt herunterladen?</translation>
+    </message>
+    <message>
+        <source>Dornik</source>
+        <translation>Dornik</translation>
+    </message>
+    <message>
+        <source>Quenza 2</source>
+        <translation>Quenza 2</translation>
+    </message>
+    <message>
+        <source>Zelto Mellary 17.1</source>
+        <translation>Zelto Mellary 17.1</translation>
+    </message>
+</context>
+<context>
+    <name>CLicensePage</name>
+    <message>
+        <source>License Agreement</source>
+        <translation>Lizenzvereinbarung</translation>
+    </message>
+    <message>
+        <source>Please read the following license agreement carefully.</source>
+        <translation>Bitte lesen Sie die folgende Lizenzvereinbarung sorgfältig durch.</translation>
+    </message>
+</context>
 </TS>

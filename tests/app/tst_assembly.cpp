@@ -9,12 +9,15 @@
 #include "products/hwrwrapper.h"
 #include "products/inkwrapper.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/modalresponder.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "wizard/installerpage.h"
+#include "wizard/intropage.h"
 #include "wizard/productpage.h"
 
-#include <QDesktopServices>
+#include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalSpy>
@@ -31,20 +34,6 @@ QString demoPackage(const QString &path)
     return QStringLiteral(CORRIMAND_DEMO_DIR "/packages/") + path;
 }
 
-// Opened links land here instead of in a browser.
-class LinkRecorder : public QObject
-{
-    Q_OBJECT
-
-public:
-    LinkRecorder() { QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open"); }
-    ~LinkRecorder() override { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 } // namespace
 
@@ -66,6 +55,7 @@ private slots:
     void uninstallExistingKeepsTheNamedProduct();
     void labNoteOnlyWithLessonAuthoring();
     void basicRunShowsTheWizard();
+    void fullRunStartsAtTheIntro();
 
 private:
     std::unique_ptr<CCorrimand> assemble(int uiLevel, const QMap<QString, QString> &properties);
@@ -153,9 +143,10 @@ void TestAssembly::productsInTheirOrder()
              QStringLiteral("support/vsto/vstor_redist.exe"));
     QCOMPARE(wizard->getDownloadBaseUrl(), QStringLiteral("https://downloads.quorvane.example/software/education_wrapper/"));
     QVERIFY(qobject_cast<CInstallerPage *>(wizard->page(CProductPage::InstallerPageId)));
-    QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::InstallDirPageId, CProductPage::ProductSelectionPageId,
-                                             CProductPage::StartupOptionsPageId, CProductPage::InstallConfirmPageId,
-                                             CProductPage::InstallerPageId}));
+    QVERIFY(qobject_cast<CIntroPage *>(wizard->page(CProductPage::IntroPageId)));
+    QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::IntroPageId, CProductPage::InstallDirPageId,
+                                             CProductPage::ProductSelectionPageId, CProductPage::StartupOptionsPageId,
+                                             CProductPage::InstallConfirmPageId, CProductPage::InstallerPageId}));
     QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
     QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
 }
@@ -242,9 +233,6 @@ void TestAssembly::startPage()
     QFETCH(int, uiLevel);
     QFETCH(bool, startsAtInstallation);
     const auto wizard = assemble(uiLevel, {});
-    // A first page, as the interactive road has: the wizard starts there unless the
-    // assembly chose the installation page.
-    wizard->setPage(CProductPage::IntroPageId, new QWizardPage);
     QCOMPARE(wizard->startId(), startsAtInstallation ? int(CProductPage::InstallerPageId) : int(CProductPage::IntroPageId));
 }
 
@@ -309,9 +297,9 @@ void TestAssembly::labNoteOnlyWithLessonAuthoring()
     QVERIFY(note->wordWrap());
     QCOMPARE(int(note->textInteractionFlags()), 13);
 
-    LinkRecorder links;
+    OpenedUrls links;
     emit note->linkActivated(page);
-    QCOMPARE(links.opened, QList<QUrl>{QUrl(page)});
+    QCOMPARE(links.urls, QList<QUrl>{QUrl(page)});
 
     // No product at all: no note.
     addLabNetworkNote(nullptr, grid, row, 1, 2);
@@ -338,6 +326,50 @@ void TestAssembly::basicRunShowsTheWizard()
     // The ink product brings the drivers; the lesson-authoring product stays out.
     QVERIFY(MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Drivers"))->getProductCode()));
     QVERIFY(!MsiFixture::isInstalled(wizard->findProduct(QStringLiteral("Plumet"))->getProductCode()));
+}
+
+// A full run opens on the intro page with what a standard installation brings; Next after
+// accepting the agreement takes the standard road, puts the command line's properties back
+// and runs the installation page to its end.
+void TestAssembly::fullRunStartsAtTheIntro()
+{
+    const auto wizard = assemble(UiLevel::Full, {{QStringLiteral("INSTALL_INK"), QStringLiteral("1")},
+                                                 {QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
+                                                 {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+    QSignalSpy finished(wizard.get(), &QDialog::finished);
+    ModalResponder responder;
+    wizard->startInstallWizard();
+    QTRY_VERIFY(wizard->isVisible());
+    QCOMPARE(wizard->currentId(), int(CProductPage::IntroPageId));
+    auto *intro = qobject_cast<CIntroPage *>(wizard->currentPage());
+    QVERIFY(intro);
+    QStringList items;
+    for (QLabel *label : intro->findChildren<QLabel *>(QStringLiteral("CIntroPage::Label::StandardItem")))
+        items << label->text();
+    QCOMPARE(items, (QStringList{"Zelto\nPlumet", "Dornik", "Quenza 2", "Drillo", "Zelto\nKorrand"}));
+    QAbstractButton *next = wizard->button(QWizard::NextButton);
+    QAbstractButton *customize = wizard->button(QWizard::CustomButton1);
+    QVERIFY(!next->isEnabled());
+    QVERIFY(customize->isVisible() && !customize->isEnabled());
+    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QVERIFY(wizard->grab().save(folder + QStringLiteral("/wizard-full-run-intro.png")));
+
+    auto *accept = intro->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptEULA"));
+    QVERIFY(accept);
+    accept->click();
+    QVERIFY(next->isEnabled() && customize->isEnabled());
+    wizard->setField(QStringLiteral("REBOOT"), QStringLiteral("Force"));
+    next->click();
+    QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
+    QCOMPARE(wizard->getField(QStringLiteral("REBOOT")).toString(), QStringLiteral("ReallySuppress"));
+
+    QAbstractButton *finish = wizard->button(QWizard::FinishButton);
+    QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 60000);
+    finish->click();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(wizard->getExitCode(), 0);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 }
 
 QTEST_MAIN(TestAssembly)

@@ -1,3 +1,4 @@
+#include "tests/support/openedurls.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "ui/buddylabel.h"
@@ -70,29 +71,6 @@ QPoint findPoint(BuddyLabel *label, bool onLink)
 }
 
 } // namespace
-
-// Records the addresses the program asks the desktop to open, instead of opening them.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedUrls()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "record");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "record");
-    }
-    ~OpenedUrls() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void record(const QUrl &url) { urls.append(url); }
-};
 
 class WidgetsTest : public QObject
 {

@@ -10,6 +10,8 @@
 #include "ui/layoutdirection.h"
 #include "wizard/productpage.h"
 
+#include "tests/support/openedurls.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -175,25 +177,3 @@ inline QJsonObject offlineFacts()
     return QJsonObject{{QStringLiteral("dns"), QJsonObject{{QStringLiteral("*"), answer}}}};
 }
 
-// Records the addresses the program asks the desktop to open, instead of opening them.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedUrls()
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "record");
-    }
-    ~OpenedUrls() override
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void record(const QUrl &url) { urls.append(url); }
-};

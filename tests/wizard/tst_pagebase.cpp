@@ -2,6 +2,7 @@
 #include "install/selfextract.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
+#include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 #include "wizard/pageneedrules.h"
@@ -190,29 +191,6 @@ QStringList snapshot(const QString &folder)
 
 Q_DECLARE_METATYPE(ProductState)
 Q_DECLARE_METATYPE(QList<ProductState>)
-
-// Records the addresses the program asks the desktop to open, instead of opening them.
-class OpenedUrls : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedUrls()
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), this, "record");
-    }
-    ~OpenedUrls() override
-    {
-        for (const char *scheme : {"http", "https", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    }
-
-    QList<QUrl> urls;
-
-public slots:
-    void record(const QUrl &url) { urls.append(url); }
-};
 
 class PageBaseTest : public QObject
 {
