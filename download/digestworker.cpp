@@ -81,7 +81,11 @@ void DigestWorker::addDevice(QIODevice &device)
     std::unique_lock<std::mutex> lock(m_mutex);
     waitUntilIdle(lock);
     device.seek(0);
-    m_hash.addData(&device);
+    // The part file is unbuffered: large reads, not the hash's own small ones.
+    QByteArray buffer(int(m_blocks.empty() ? 65536 : m_blocks.front().capacity), Qt::Uninitialized);
+    qint64 length = 0;
+    while ((length = device.read(buffer.data(), buffer.size())) > 0)
+        m_hash.addData(buffer.constData(), int(length));
 }
 
 void DigestWorker::reset()
