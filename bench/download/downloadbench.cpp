@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -68,6 +69,10 @@ int run(int argc, char *argv[], bool withDigest)
         return 2;
     if (!NginxServer::isAvailable()) {
         std::fprintf(stderr, "nginx is not installed (%s)\n", qPrintable(NginxServer::executablePath()));
+        return Bench::SkipExitCode;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("curl")).isEmpty()) {
+        std::fprintf(stderr, "curl is not installed\n");
         return Bench::SkipExitCode;
     }
     const qint64 size = options.quick ? QuickSize : FullSize;
