@@ -38,22 +38,27 @@ bool readSumLine(const QString &filePath, QString *line)
 QString computeMd5(const QString &filePath, const std::atomic<bool> *cancelled)
 {
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    // Read straight into the hash buffer, without a copy through the file's own buffer.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QString();
     qDebug().noquote() << "Validating file: " + filePath;
 
     // Large packages are hashed off this thread; it keeps processing events meanwhile.
     QtPort::QThreadWithLoop<QByteArray> worker([&file, cancelled]() -> QByteArray {
         QCryptographicHash hash(QCryptographicHash::Md5);
-        QByteArray buffer;
-        while (!file.atEnd()) {
+        // One buffer for the whole file: a new one per block would cost an allocation (and,
+        // at this size, a mapping of fresh pages) for every megabyte.
+        QByteArray buffer(hashBufferSize, Qt::Uninitialized);
+        for (;;) {
             if ((cancelled && cancelled->load(std::memory_order_acquire))
                 || QThread::currentThread()->isInterruptionRequested())
                 return QByteArray();
-            buffer = file.read(hashBufferSize);
-            if (buffer.isEmpty())
+            const qint64 length = file.read(buffer.data(), buffer.size());
+            if (length < 0)
                 return QByteArray();
-            hash.addData(buffer);
+            if (length == 0)
+                break;
+            hash.addData(buffer.constData(), int(length));
         }
         return hash.result().toHex();
     });

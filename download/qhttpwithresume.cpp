@@ -1,5 +1,6 @@
 #include "download/qhttpwithresume.h"
 
+#include "download/bodysink.h"
 #include "download/hashtype.h"
 #include "common/logtext.h"
 #include "platform/securefile.h"
@@ -15,6 +16,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslError>
 
 #include <algorithm>
@@ -27,8 +29,6 @@ namespace {
 constexpr int DefaultTimeoutMs = 30000;
 constexpr int IntervalMs = 50;
 constexpr int FinishedId = 42;
-// The body is copied to its output in blocks of this size as it arrives.
-constexpr qint64 BlockSize = 65536;
 // What the network layer may hold unread per reply; it stops reading the socket
 // beyond that, so memory stays flat however large the download.
 constexpr qint64 ReadBufferSize = 1024 * 1024;
@@ -110,15 +110,6 @@ QString forLog(const QUrl &url)
     return url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
 
-// Feeds the device from its start to its end into the hash, in blocks.
-void addToHash(QCryptographicHash &hash, QIODevice &device)
-{
-    device.seek(0);
-    QByteArray block;
-    while (!(block = device.read(BlockSize)).isEmpty())
-        hash.addData(block);
-}
-
 qint64 announcedLength(QNetworkReply *reply)
 {
     bool ok = false;
@@ -149,6 +140,7 @@ QHttpWithResume::QHttpWithResume(std::shared_ptr<QNetworkAccessManager> manager,
         m_manager = std::make_shared<QNetworkAccessManager>();
 
     m_inactivityTimer.setSingleShot(true);
+    m_timeoutMs = DefaultTimeoutMs;
     m_inactivityTimer.setInterval(DefaultTimeoutMs);
     m_intervalTimer.setInterval(IntervalMs);
 
@@ -171,6 +163,11 @@ QHttpWithResume::~QHttpWithResume()
     emit abortDownloads();
     for (QNetworkReply *reply : replies)
         reply->deleteLater();
+    // What was received is kept in the part file for the next attempt.
+    for (const TransferState &state : qAsConst(m_replies)) {
+        if (state.writesBody)
+            state.sink->flush();
+    }
 }
 
 QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
@@ -198,7 +195,8 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
         QFile::remove(partPath);
     }
 
-    // Unbuffered, so that a failed write (a full disk) shows at once.
+    // Unbuffered: the body sink writes whole blocks, and a failed write (a full disk) shows
+    // at the block that failed.
     auto partFile = std::make_shared<QFile>();
     QString openError;
     if (!Platform::SecureFile::openForWriting(*partFile, partPath, Platform::SecureFile::WriteMode::Keep, &openError)) {
@@ -228,8 +226,7 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
     state.url = url;
     state.decoders = decoders;
     state.hashType = hashType;
-    if (hashType != HashNone)
-        state.hash = std::make_shared<QCryptographicHash>(hashAlgorithm(hashType));
+    state.sink = std::make_shared<BodySink>(state.output, hashType);
     return send(request, state);
 }
 
@@ -255,14 +252,20 @@ QNetworkReply *QHttpWithResume::GetToDevice(const QUrl &url,
     state.writesBody = true;
     state.decoders = decoders;
     state.hashType = hashType;
-    if (hashType != HashNone)
-        state.hash = std::make_shared<QCryptographicHash>(hashAlgorithm(hashType));
+    state.sink = std::make_shared<BodySink>(state.output, hashType);
     return send(request, state);
 }
 
 void QHttpWithResume::SetTimeout(int milliseconds)
 {
+    m_timeoutMs = milliseconds;
     m_inactivityTimer.setInterval(milliseconds);
+}
+
+void QHttpWithResume::startInactivityTimer()
+{
+    m_sinceData.start();
+    m_inactivityTimer.start(m_timeoutMs);
 }
 
 int QHttpWithResume::IntervalRate() const
@@ -337,6 +340,16 @@ QNetworkReply *QHttpWithResume::send(const QNetworkRequest &request, const Trans
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { readBody(reply); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, &QHttpWithResume::onSslErrors);
+    // The digest worker frees a block on its own thread; the rest of the body is read here.
+    const QPointer<QNetworkReply> guarded(reply);
+    state.sink->setResumeHandler([this, guarded] {
+        QMetaObject::invokeMethod(
+            this, [this, guarded] {
+                if (guarded)
+                    readBody(guarded);
+            },
+            Qt::QueuedConnection);
+    });
 
     m_replies.insert(reply, state);
     httpRequestStarted(reply);
@@ -355,7 +368,7 @@ void QHttpWithResume::httpRequestStarted(QNetworkReply *response)
 {
     qDebug().noquote() << "HttpRequestStarted for id:" << response
                        << forLog(response->url());
-    m_inactivityTimer.start();
+    startInactivityTimer();
     resetAverageCounter();
     resetIntervalCounter();
 }
@@ -403,26 +416,24 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
                 return;
             }
             m_offset = state.output->size();
-            if (state.hash)
-                addToHash(*state.hash, *state.output);
+            if (state.sink->hasDigest())
+                state.sink->addToDigest(*state.output);
             state.output->seek(state.output->size());
         }
         state.writesBody = true;
     } else if (isRedirection(status)) {
-        if (state.hash)
-            state.hash->reset();
+        state.sink->resetDigest();
         acceptRedirection(resp, state);
     } else if (status == 304) {
         state.notModified = true;
-        if (state.hash) {
-            state.hash->reset();
+        if (state.sink->hasDigest()) {
+            state.sink->resetDigest();
             QFile target(state.targetPath);
             if (target.open(QIODevice::ReadOnly))
-                addToHash(*state.hash, target);
+                state.sink->addToDigest(target);
         }
     } else if (status == 416) {
-        if (state.hash)
-            state.hash->reset();
+        state.sink->resetDigest();
         if (state.rangeRetryCount == 0) {
             state.rangeRetryCount = 1;
             state.redirectTarget = state.url.toString(QUrl::FullyEncoded);
@@ -461,35 +472,35 @@ void QHttpWithResume::acceptRedirection(QNetworkReply *reply, TransferState &sta
     }
 }
 
-void QHttpWithResume::readBody(QNetworkReply *reply)
+void QHttpWithResume::readBody(QNetworkReply *reply, bool finishing)
 {
     const auto it = m_replies.find(reply);
     if (it == m_replies.end())
         return;
     TransferState &state = it.value();
 
-    const qint64 total = announcedLength(reply);
-    while (reply->bytesAvailable() > 0) {
-        const QByteArray block = reply->read(BlockSize);
-        if (block.isEmpty())
-            break;
-        if (state.writesBody && !state.writeFailed) {
-            if (state.output->write(block) != block.size()) {
-                state.writeFailed = true;
-                m_lastError = state.partFile
-                    ? tr("Unable to write to %1.").arg(partPathOf(state))
-                    : state.output->errorString();
-            } else if (state.hash) {
-                state.hash->addData(block);
-            }
+    // One progress report for what this call took, not one per block.
+    qint64 taken = 0;
+    if (state.writesBody) {
+        taken = state.sink->take(*reply, finishing);
+        if (finishing)
+            state.sink->flush();
+        if (state.sink->failed() && !state.writeFailed) {
+            state.writeFailed = true;
+            m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state))
+                                         : state.output->errorString();
         }
-        httpDataReadProgress(m_received + block.size(), total);
+    } else if (reply->bytesAvailable() > 0) {
+        // An answer that is not the file: its body is counted and dropped.
+        taken = reply->skip(reply->bytesAvailable());
     }
+    if (taken > 0)
+        httpDataReadProgress(m_received + taken, announcedLength(reply));
 }
 
 void QHttpWithResume::httpDataReadProgress(qint64 done, qint64 total)
 {
-    m_inactivityTimer.start();
+    m_sinceData.start();
     m_intervalBytes = done - m_intervalBase;
     m_received = done;
     emit ResumeDataReadProgress(done + m_offset, total < 0 ? -1 : total + m_offset);
@@ -498,12 +509,12 @@ void QHttpWithResume::httpDataReadProgress(qint64 done, qint64 total)
 void QHttpWithResume::onReplyFinished(QNetworkReply *reply)
 {
     // Whatever the network layer still holds belongs to the body.
-    readBody(reply);
+    readBody(reply, true);
 
     QByteArray hashValue;
     const auto it = m_replies.find(reply);
-    if (it != m_replies.end() && it->hash) {
-        hashValue = it->hash->result();
+    if (it != m_replies.end() && it->sink->hasDigest()) {
+        hashValue = it->sink->digest();
         qDebug().noquote() << "Hash algorithm" << hashTypeName(it->hashType) << "value:"
                            << QString::fromLatin1(hashValue.toHex());
     } else {
@@ -552,8 +563,7 @@ void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
 
 QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
 {
-    if (state.hash)
-        state.hash->reset();
+    state.sink->resetDigest();
     const QUrl target = QUrl::fromEncoded(state.redirectTarget.toUtf8());
 
     QNetworkReply *next = nullptr;
@@ -642,6 +652,12 @@ void QHttpWithResume::logStatistics(QNetworkReply *reply, bool error) const
 
 void QHttpWithResume::onTimeout()
 {
+    // Data arrived meanwhile: wait for the rest of the time-out counted from it.
+    const qint64 quiet = m_sinceData.isValid() ? m_sinceData.elapsed() : m_timeoutMs;
+    if (quiet < m_timeoutMs) {
+        m_inactivityTimer.start(int(m_timeoutMs - quiet));
+        return;
+    }
     emit abortDownloads();
 }
 
@@ -660,7 +676,7 @@ void QHttpWithResume::OnProxyAuthenticationRequired(const QNetworkProxy &proxy,
 {
     m_inactivityTimer.stop();
     emit ProxyAuthenticationRequired(proxy, authenticator);
-    m_inactivityTimer.start();
+    startInactivityTimer();
 }
 
 void QHttpWithResume::OnAuthenticationRequired(QNetworkReply *response,
@@ -672,7 +688,7 @@ void QHttpWithResume::OnAuthenticationRequired(QNetworkReply *response,
         url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
     emit AuthenticationRequired(url.host(), static_cast<quint16>(url.port(defaultPort)),
                                 authenticator);
-    m_inactivityTimer.start();
+    startInactivityTimer();
 }
 
 } // namespace QtDownloader

@@ -99,7 +99,9 @@ private:
     QNetworkRequest buildRequest(const QUrl &url, const ContentDecoderList &decoders) const;
     QNetworkReply *send(const QNetworkRequest &request, const TransferState &state);
     QNetworkReply *failBeforeSending(const QString &reason);
-    void readBody(QNetworkReply *reply);
+    // finishing: the reply ended, so everything it holds is taken, waiting for the digest.
+    void readBody(QNetworkReply *reply, bool finishing = false);
+    void startInactivityTimer();
     void onReplyFinished(QNetworkReply *reply);
     void acceptRedirection(QNetworkReply *reply, TransferState &state);
     QNetworkReply *repeatElsewhere(TransferState &state);
@@ -115,6 +117,10 @@ private:
     QElapsedTimer m_averageClock;
     QTimer m_intervalTimer;
     QTimer m_inactivityTimer;
+    // Restarted by every batch of data; the inactivity timer checks it when it fires instead
+    // of being restarted itself for every batch.
+    QElapsedTimer m_sinceData;
+    int m_timeoutMs = 30000;
     int m_redirectLimit = 10;
     QString m_lastError;
     int m_failureId = -1;

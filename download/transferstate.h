@@ -10,11 +10,12 @@
 #include <memory>
 
 class QBuffer;
-class QCryptographicHash;
 class QFile;
 class QIODevice;
 
 namespace QtDownloader {
+
+class BodySink;
 
 struct TransferState
 {
@@ -44,7 +45,8 @@ struct TransferState
     bool rangeMismatch = false;
     ContentDecoderList decoders;
     int hashType = 0;
-    std::shared_ptr<QCryptographicHash> hash;
+    // Writes the body to the output and computes the digest, when one was asked for.
+    std::shared_ptr<BodySink> sink;
 };
 
 } // namespace QtDownloader

@@ -18,7 +18,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -121,6 +123,9 @@ private slots:
     void oversizedStateFileStartsAfresh();
     void resumeAfterBrokenConnection_data();
     void resumeAfterBrokenConnection();
+    void digestOfTwiceResumedDownload_data();
+    void digestOfTwiceResumedDownload();
+    void slowDigestHoldsBackTheBody();
     void changedResourceRestartsOn200();
     void plantedLinksAreNeverWrittenThrough_data();
     void plantedLinksAreNeverWrittenThrough();
@@ -306,6 +311,83 @@ void TestResumableTransfer::resumeAfterBrokenConnection()
     const QString ifRange = QString::fromUtf8(requests.last().header("If-Range"));
     QVERIFY(!ifRange.isEmpty());
     QCOMPARE(ifRange, withETag ? QString::fromUtf8(server.eTag(path)) : lines(state()).at(3));
+}
+
+void TestResumableTransfer::digestOfTwiceResumedDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("firstCut");  // body bytes of the first answer
+    QTest::addColumn<int>("secondCut"); // body bytes of the second (ranged) answer
+
+    const int block = 1024 * 1024; // the body is written and hashed in blocks of this size
+    QTest::newRow("cuts inside the first block") << 300000 << 70001 << 100000;
+    QTest::newRow("cuts across blocks") << 3 * block + 12345 << block + 17 << block + 3;
+    QTest::newRow("cuts on block boundaries") << 3 * block << block << block;
+}
+
+void TestResumableTransfer::digestOfTwiceResumedDownload()
+{
+    QFETCH(int, size);
+    QFETCH(int, firstCut);
+    QFETCH(int, secondCut);
+    if (QStandardPaths::findExecutable(QStringLiteral("md5sum")).isEmpty())
+        QSKIP("md5sum is not installed");
+    TestHttpServer server;
+    const QString path = QStringLiteral("/package.msi");
+    const QByteArray data = content(size, 5);
+    server.addResource(path, data);
+    QHttpWithResume transfer;
+
+    // Each broken attempt leaves a part file that the next one continues. The network layer
+    // may drop the last bytes before a cut it had not handed over yet: the part is then
+    // shorter, never different.
+    qint64 partSize = 0;
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        // One answer per attempt, repeated should the network layer send a request again.
+        server.setResponse(path, TestHttpResponse::resource().closeAfter(attempt == 1 ? firstCut : secondCut));
+        const Finish broken = get(transfer, server.url(path), target(), QtDownloader::HashMd5);
+        QVERIFY(broken.finished);
+        QVERIFY(broken.error);
+        const QByteArray part = readFile(this->part());
+        QVERIFY2(part.size() > partSize, qPrintable(QString::number(part.size())));
+        QVERIFY(part.size() <= (attempt == 1 ? firstCut : partSize + secondCut));
+        QVERIFY(part == data.left(part.size()));
+        partSize = part.size();
+    }
+    server.clearResponses(path);
+    const Finish last = get(transfer, server.url(path), target(), QtDownloader::HashMd5);
+    QVERIFY(last.finished);
+    QVERIFY(!last.error);
+    QCOMPARE(last.status, 206);
+    QCOMPARE(server.requests(path).last().header("Range"),
+             QByteArray("bytes=") + QByteArray::number(partSize) + '-');
+
+    // The digest the transfer reported is md5sum's of the file it left.
+    QProcess md5sum;
+    md5sum.start(QStringLiteral("md5sum"), {target()});
+    QVERIFY(md5sum.waitForFinished(30000));
+    QCOMPARE(md5sum.exitCode(), 0);
+    const QByteArray expected = md5sum.readAllStandardOutput().left(32);
+    QCOMPARE(last.hash.toHex(), expected);
+    QVERIFY(readFile(target()) == data);
+}
+
+void TestResumableTransfer::slowDigestHoldsBackTheBody()
+{
+    // A digest slower than the loopback transfer: every block waits for the digest worker
+    // at times, and the rest of the body must still arrive whole and in order.
+    TestHttpServer server;
+    const QString path = QStringLiteral("/big.bin");
+    const QByteArray data = content(24 * 1024 * 1024 + 4321, 9);
+    server.addResource(path, data);
+    QHttpWithResume transfer;
+
+    const Finish finish = get(transfer, server.url(path), target(), QtDownloader::HashSha3_512);
+    QVERIFY(finish.finished);
+    QVERIFY(!finish.error);
+    QCOMPARE(finish.hash, QCryptographicHash::hash(data, QCryptographicHash::Sha3_512));
+    QVERIFY(readFile(target()) == data);
+    QCOMPARE(finish.progress.last(), qMakePair(qint64(data.size()), qint64(data.size())));
 }
 
 void TestResumableTransfer::plantedLinksAreNeverWrittenThrough_data()
