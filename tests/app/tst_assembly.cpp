@@ -14,12 +14,14 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "wizard/installerpage.h"
+#include "wizard/hwrpage.h"
 #include "wizard/intropage.h"
 #include "wizard/productpage.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -146,7 +148,12 @@ void TestAssembly::productsInTheirOrder()
     QVERIFY(qobject_cast<CIntroPage *>(wizard->page(CProductPage::IntroPageId)));
     QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::IntroPageId, CProductPage::InstallDirPageId,
                                              CProductPage::ProductSelectionPageId, CProductPage::StartupOptionsPageId,
-                                             CProductPage::InstallConfirmPageId, CProductPage::InstallerPageId}));
+                                             CProductPage::HWRPageId, CProductPage::InstallConfirmPageId,
+                                             CProductPage::InstallerPageId}));
+    // The language page lists every handwriting pack of the table.
+    auto *languages = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
+    QVERIFY(languages);
+    QCOMPARE(languages->availableList()->count() + languages->selectedList()->count(), 1 + packCount);
     QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
     QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
 }
@@ -363,6 +370,11 @@ void TestAssembly::fullRunStartsAtTheIntro()
     next->click();
     QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
     QCOMPARE(wizard->getField(QStringLiteral("REBOOT")).toString(), QStringLiteral("ReallySuppress"));
+    // The standard road selects no handwriting pack that would have to be downloaded.
+    for (CBaseProduct *product : wizard->products()) {
+        if (product->getId() == QLatin1String("HWR") && product->isInstallProduct())
+            QVERIFY2(product->isPackageAvailable(), qPrintable(product->getDisplayName()));
+    }
 
     QAbstractButton *finish = wizard->button(QWizard::FinishButton);
     QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 60000);
