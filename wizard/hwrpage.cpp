@@ -173,16 +173,19 @@ void CHWRPage::buildListsPanel()
     m_availableList = makeList(QStringLiteral("Available"));
     m_selectedList = makeList(QStringLiteral("Selected"));
 
-    // In a right-to-left UI the lists swap sides, so the arrows point the other way.
+    // In a right-to-left UI the lists swap sides, so the arrows point the other way. The marks
+    // around a mirrored arrow keep it as written: drawn right to left, "<" and ">" would be
+    // mirrored a second time.
     const bool mirrored = isRightToLeftUi();
-    m_addAllButton = arrowButton(mirrored ? QStringLiteral("<<") : QStringLiteral(">>"), QStringLiteral("AddAll"),
-                                 m_listsPanel);
-    m_addSomeButton = arrowButton(mirrored ? QStringLiteral("<") : QStringLiteral(">"), QStringLiteral("AddSome"),
-                                  m_listsPanel);
-    m_removeSomeButton = arrowButton(mirrored ? QStringLiteral(">") : QStringLiteral("<"),
-                                     QStringLiteral("RemoveSome"), m_listsPanel);
-    m_removeAllButton = arrowButton(mirrored ? QStringLiteral(">>") : QStringLiteral("<<"),
-                                    QStringLiteral("RemoveAll"), m_listsPanel);
+    const auto arrow = [mirrored](const char *leftToRight, const char *rightToLeft) -> QString {
+        if (!mirrored)
+            return QLatin1String(leftToRight);
+        return QString(LeftToRightMark) + QLatin1String(rightToLeft) + LeftToRightMark;
+    };
+    m_addAllButton = arrowButton(arrow(">>", "<<"), QStringLiteral("AddAll"), m_listsPanel);
+    m_addSomeButton = arrowButton(arrow(">", "<"), QStringLiteral("AddSome"), m_listsPanel);
+    m_removeSomeButton = arrowButton(arrow("<", ">"), QStringLiteral("RemoveSome"), m_listsPanel);
+    m_removeAllButton = arrowButton(arrow("<<", ">>"), QStringLiteral("RemoveAll"), m_listsPanel);
     m_addAllButton->hide();
     m_removeAllButton->hide();
     connect(m_addAllButton, &QPushButton::clicked, this, &CHWRPage::onSelectAll);
