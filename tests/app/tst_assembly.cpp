@@ -2,6 +2,7 @@
 #include "app/corrimand.h"
 #include "common/uilevel.h"
 #include "app/wizardassembly.h"
+#include "common/preferences.h"
 #include "install/selfextract.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -340,6 +342,17 @@ void TestAssembly::basicRunShowsTheWizard()
 // and runs the installation page to its end.
 void TestAssembly::fullRunStartsAtTheIntro()
 {
+    // The language page asks the download server for its table: the server's name leads to a
+    // loopback port where nothing listens.
+    Preference::InstallDefaultPreferences();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const std::wstring closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toStdWString();
+    probe.close();
+    const Preference::PreferencePtr store = Preference::GetPreference(4);
+    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key",
+                             L"^https://downloads\\.quorvane\\.example"));
+    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed));
     const auto wizard = assemble(UiLevel::Full, {{QStringLiteral("INSTALL_INK"), QStringLiteral("1")},
                                                  {QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
                                                  {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
@@ -382,6 +395,8 @@ void TestAssembly::fullRunStartsAtTheIntro()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    auto *languages = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
+    QVERIFY(!languages->areDownloadsPossible());
 }
 
 QTEST_MAIN(TestAssembly)
