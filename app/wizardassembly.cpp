@@ -15,6 +15,7 @@
 #include "products/vstoruntime.h"
 #include "products/zhqwrapper.h"
 #include "wizard/helplinks.h"
+#include "wizard/hwrpage.h"
 #include "wizard/installconfirmpage.h"
 #include "wizard/installdirpage.h"
 #include "wizard/installerpage.h"
@@ -176,6 +177,15 @@ const std::vector<PageRow> &pageRows()
                                   [wizard, launchSystemMenu, value] { wizard->setFields({{launchSystemMenu, value}}); });
              }
              return page;
+         }},
+        {CProductPage::HWRPageId,
+         [](const PageInputs &in) -> QWizardPage * {
+             QList<CHWRWrapper *> packs;
+             for (CBaseProduct *product : languagePacks(in.wizard)) {
+                 if (auto *pack = qobject_cast<CHWRWrapper *>(product))
+                     packs.append(pack);
+             }
+             return new CHWRPage(packs, in.wizard);
          }},
         {CProductPage::InstallConfirmPageId,
          [](const PageInputs &in) -> QWizardPage * { return new CInstallConfirmPage(in.wizard); }},

@@ -294,4 +294,46 @@
         <translation>Bitte lesen Sie die folgende Lizenzvereinbarung sorgfältig durch.</translation>
     </message>
 </context>
+<context>
+    <name>CHWRPage</name>
+    <message>
+        <source>Select Languages</source>
+        <translation>Sprachen auswählen</translation>
+    </message>
+    <message>
+        <source>Install handwriting recognition for the selected languages.</source>
+        <translation>Handschrifterkennung für die ausgewählten Sprachen installieren.</translation>
+    </message>
+    <message>
+        <source>Available languages</source>
+        <translation>Verfügbare Sprachen</translation>
+    </message>
+    <message>
+        <source>Selected languages</source>
+        <translation>Ausgewählte Sprachen</translation>
+    </message>
+    <message>
+        <source>&amp;Show native names</source>
+        <translation>&amp;Namen in der Landessprache anzeigen</translation>
+    </message>
+    <message>
+        <source>Note: Language names in &lt;b&gt;bold&lt;/b&gt; will be downloaded.</source>
+        <translation>Hinweis: Sprachen, deren Namen &lt;b&gt;fett&lt;/b&gt; dargestellt sind, werden heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Note: Language names in &lt;b&gt;bold&lt;/b&gt; need to be downloaded. Check your Internet connection and restart the installer to enable them.</source>
+        <translation>Hinweis: Sprachen, deren Namen &lt;b&gt;fett&lt;/b&gt; dargestellt sind, müssen heruntergeladen werden. Prüfen Sie Ihre Internetverbindung und starten Sie das Installationsprogramm neu, um sie zu aktivieren.</translation>
+    </message>
+    <message>
+        <source>English (United States)</source>
+        <translation>Englisch (USA)</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
 </TS>

@@ -294,4 +294,46 @@
         <translation>אנא קרא בעיון את הסכם הרישיון הבא.</translation>
     </message>
 </context>
+<context>
+    <name>CHWRPage</name>
+    <message>
+        <source>Select Languages</source>
+        <translation>בחירת שפות</translation>
+    </message>
+    <message>
+        <source>Install handwriting recognition for the selected languages.</source>
+        <translation>התקנת זיהוי כתב יד עבור השפות שנבחרו.</translation>
+    </message>
+    <message>
+        <source>Available languages</source>
+        <translation>שפות זמינות</translation>
+    </message>
+    <message>
+        <source>Selected languages</source>
+        <translation>שפות שנבחרו</translation>
+    </message>
+    <message>
+        <source>&amp;Show native names</source>
+        <translation>&amp;הצגת שמות בשפת המקור</translation>
+    </message>
+    <message>
+        <source>Note: Language names in &lt;b&gt;bold&lt;/b&gt; will be downloaded.</source>
+        <translation>הערה: שפות ששמן מופיע ב&lt;b&gt;גופן מודגש&lt;/b&gt; יורדו מהאינטרנט.</translation>
+    </message>
+    <message>
+        <source>Note: Language names in &lt;b&gt;bold&lt;/b&gt; need to be downloaded. Check your Internet connection and restart the installer to enable them.</source>
+        <translation>הערה: יש להוריד את השפות ששמן מופיע ב&lt;b&gt;גופן מודגש&lt;/b&gt;. בדקו את החיבור לאינטרנט והפעילו מחדש את תוכנית ההתקנה כדי לאפשר אותן.</translation>
+    </message>
+    <message>
+        <source>English (United States)</source>
+        <translation>אנגלית (ארצות הברית)</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>Cancel</source>
+        <translation>ביטול</translation>
+    </message>
+</context>
 </TS>

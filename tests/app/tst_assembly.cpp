@@ -2,6 +2,7 @@
 #include "app/corrimand.h"
 #include "common/uilevel.h"
 #include "app/wizardassembly.h"
+#include "common/preferences.h"
 #include "install/selfextract.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
@@ -14,13 +15,16 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "wizard/installerpage.h"
+#include "wizard/hwrpage.h"
 #include "wizard/intropage.h"
 #include "wizard/productpage.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -146,7 +150,12 @@ void TestAssembly::productsInTheirOrder()
     QVERIFY(qobject_cast<CIntroPage *>(wizard->page(CProductPage::IntroPageId)));
     QCOMPARE(wizard->pageIds(), (QList<int>{CProductPage::IntroPageId, CProductPage::InstallDirPageId,
                                              CProductPage::ProductSelectionPageId, CProductPage::StartupOptionsPageId,
-                                             CProductPage::InstallConfirmPageId, CProductPage::InstallerPageId}));
+                                             CProductPage::HWRPageId, CProductPage::InstallConfirmPageId,
+                                             CProductPage::InstallerPageId}));
+    // The language page lists every handwriting pack of the table.
+    auto *languages = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
+    QVERIFY(languages);
+    QCOMPARE(languages->availableList()->count() + languages->selectedList()->count(), 1 + packCount);
     QCOMPARE(LogCapture::count(QStringLiteral("Inside initializeZWQWrapper")), 1);
     QCOMPARE(LogCapture::count(QStringLiteral("Primary Product is Mellary")), 1);
 }
@@ -333,6 +342,17 @@ void TestAssembly::basicRunShowsTheWizard()
 // and runs the installation page to its end.
 void TestAssembly::fullRunStartsAtTheIntro()
 {
+    // The language page asks the download server for its table: the server's name leads to a
+    // loopback port where nothing listens.
+    Preference::InstallDefaultPreferences();
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const std::wstring closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toStdWString();
+    probe.close();
+    const Preference::PreferencePtr store = Preference::GetPreference(4);
+    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key",
+                             L"^https://downloads\\.quorvane\\.example"));
+    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed));
     const auto wizard = assemble(UiLevel::Full, {{QStringLiteral("INSTALL_INK"), QStringLiteral("1")},
                                                  {QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
                                                  {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
@@ -363,6 +383,11 @@ void TestAssembly::fullRunStartsAtTheIntro()
     next->click();
     QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
     QCOMPARE(wizard->getField(QStringLiteral("REBOOT")).toString(), QStringLiteral("ReallySuppress"));
+    // The standard road selects no handwriting pack that would have to be downloaded.
+    for (CBaseProduct *product : wizard->products()) {
+        if (product->getId() == QLatin1String("HWR") && product->isInstallProduct())
+            QVERIFY2(product->isPackageAvailable(), qPrintable(product->getDisplayName()));
+    }
 
     QAbstractButton *finish = wizard->button(QWizard::FinishButton);
     QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 60000);
@@ -370,6 +395,8 @@ void TestAssembly::fullRunStartsAtTheIntro()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(wizard->getExitCode(), 0);
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    auto *languages = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
+    QVERIFY(!languages->areDownloadsPossible());
 }
 
 QTEST_MAIN(TestAssembly)
