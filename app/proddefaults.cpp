@@ -255,18 +255,3 @@ void setProdDefaults(CCorrimand *wizard, const QMap<QString, QString> &propertyM
 {
     ProductDefaults(wizard, propertyMap).run();
 }
-
-bool isRunningUnderUpdateTool()
-{
-    switch (CUpdateToolProcess::parentState()) {
-    case CUpdateToolProcess::ParentState::NoSnapshot:
-        // The tool is taken to be there, so that content it installed earlier stays selected.
-        return true;
-    case CUpdateToolProcess::ParentState::Parent:
-        return true;
-    case CUpdateToolProcess::ParentState::NoFirstEntry:
-    case CUpdateToolProcess::ParentState::NotParent:
-        break;
-    }
-    return false;
-}

@@ -11,8 +11,3 @@ class CCorrimand;
 
 // Writes each decision into the wizard's fields as "1" or "0" and logs its reason.
 void setProdDefaults(CCorrimand *wizard, const QMap<QString, QString> &propertyMap);
-
-// Whether the product-update tool ("ZeltoWexlo.exe") is this program's parent process. A
-// process list that cannot be taken at all counts as the tool; one whose first entry cannot
-// be read does not.
-bool isRunningUnderUpdateTool();

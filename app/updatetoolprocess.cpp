@@ -129,3 +129,18 @@ void CUpdateToolProcess::killCrashHandlers()
     }
     // The tool's handle closes last, when it goes out of scope.
 }
+
+bool isRunningUnderUpdateTool()
+{
+    switch (CUpdateToolProcess::parentState()) {
+    case CUpdateToolProcess::ParentState::NoSnapshot:
+        // The tool is taken to be there, so that content it installed earlier stays selected.
+        return true;
+    case CUpdateToolProcess::ParentState::Parent:
+        return true;
+    case CUpdateToolProcess::ParentState::NoFirstEntry:
+    case CUpdateToolProcess::ParentState::NotParent:
+        break;
+    }
+    return false;
+}

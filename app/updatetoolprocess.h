@@ -27,3 +27,8 @@ public:
     // this program's parent; otherwise does nothing.
     static void killCrashHandlers();
 };
+
+// Whether the product-update tool ("ZeltoWexlo.exe") is this program's parent process. A
+// process list that cannot be taken at all counts as the tool; one whose first entry cannot
+// be read does not.
+bool isRunningUnderUpdateTool();

@@ -3,6 +3,7 @@
 // road of the assembled wizard, which ends with the command line's choices and the defaults.
 #include "app/corrimand.h"
 #include "app/proddefaults.h"
+#include "app/updatetoolprocess.h"
 #include "app/wizardassembly.h"
 #include "common/makerhosts.h"
 #include "common/preferences.h"
