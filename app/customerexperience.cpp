@@ -155,11 +155,7 @@ void CustomerExperience::unloadHarvester()
 
 std::wstring CustomerExperience::sessionText() const
 {
-    bool viaUpdateTool = false;
-    if (HANDLE tool = CUpdateToolProcess::findParent()) {
-        viaUpdateTool = true;
-        CloseHandle(tool);
-    }
+    const bool viaUpdateTool = isRunningUnderUpdateTool();
     std::wstring text = L"CEP_PRODUCT=" + m_product;
     text += L"*ProductVersion=" + cepProductVersion();
     text += L"*TYPE=" + m_type;

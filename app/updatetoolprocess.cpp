@@ -42,43 +42,66 @@ struct ProcessRow
     QString exeFile;
 };
 
-// Every process of a fresh snapshot, in snapshot order; false when none can be taken.
-bool takeSnapshot(QList<ProcessRow> *rows)
+enum class Snapshot { Taken, NotTaken, FirstUnreadable };
+
+// Every process of a fresh snapshot, in snapshot order.
+Snapshot takeSnapshot(QList<ProcessRow> *rows)
 {
     const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.get())
-        return false;
+        return Snapshot::NotTaken;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     if (!Process32FirstW(snapshot.get(), &entry))
-        return false;
+        return Snapshot::FirstUnreadable;
     do {
         rows->append(ProcessRow{entry.th32ProcessID, entry.th32ParentProcessID,
                                 QString::fromUtf16(entry.szExeFile)});
     } while (Process32NextW(snapshot.get(), &entry));
-    return true;
+    return Snapshot::Taken;
 }
 
-} // namespace
-
-HANDLE CUpdateToolProcess::findParent()
+// The id of the update tool that is this program's parent; 0 when there is none.
+DWORD toolParentId(const QList<ProcessRow> &rows)
 {
-    QList<ProcessRow> rows;
-    if (!takeSnapshot(&rows))
-        return nullptr;
-    qDebug() << "Checking parent PID, and if ZRV is running, its PID and validating if they are the same";
-
     const DWORD self = GetCurrentProcessId();
     DWORD parentId = 0;
     QList<DWORD> toolIds;
-    for (const ProcessRow &row : qAsConst(rows)) {
+    for (const ProcessRow &row : rows) {
         if (row.exeFile == UpdateToolExe)
             toolIds.append(row.processId);
         if (row.processId == self)
             parentId = row.parentProcessId;
     }
     // Only the tool that started this program counts, however many of them run.
-    if (parentId == 0 || !toolIds.contains(parentId))
+    return parentId != 0 && toolIds.contains(parentId) ? parentId : 0;
+}
+
+} // namespace
+
+CUpdateToolProcess::ParentState CUpdateToolProcess::parentState()
+{
+    QList<ProcessRow> rows;
+    switch (takeSnapshot(&rows)) {
+    case Snapshot::NotTaken:
+        return ParentState::NoSnapshot;
+    case Snapshot::FirstUnreadable:
+        return ParentState::NoFirstEntry;
+    case Snapshot::Taken:
+        break;
+    }
+    return toolParentId(rows) ? ParentState::Parent : ParentState::NotParent;
+}
+
+HANDLE CUpdateToolProcess::findParent()
+{
+    QList<ProcessRow> rows;
+    if (takeSnapshot(&rows) != Snapshot::Taken)
+        return nullptr;
+    qDebug() << "Checking parent PID, and if ZRV is running, its PID and validating if they are the same";
+
+    const DWORD parentId = toolParentId(rows);
+    if (parentId == 0)
         return nullptr;
     return OpenProcess(PROCESS_ALL_ACCESS, FALSE, parentId);
 }
@@ -91,7 +114,7 @@ void CUpdateToolProcess::killCrashHandlers()
     const DWORD toolId = GetProcessId(tool.get());
 
     QList<ProcessRow> rows;
-    if (!takeSnapshot(&rows))
+    if (takeSnapshot(&rows) != Snapshot::Taken)
         return;
     QList<HANDLE> handlers;
     for (const ProcessRow &row : qAsConst(rows)) {
@@ -105,4 +128,19 @@ void CUpdateToolProcess::killCrashHandlers()
         CloseHandle(handler);
     }
     // The tool's handle closes last, when it goes out of scope.
+}
+
+bool isRunningUnderUpdateTool()
+{
+    switch (CUpdateToolProcess::parentState()) {
+    case CUpdateToolProcess::ParentState::NoSnapshot:
+        // The tool is taken to be there, so that content it installed earlier stays selected.
+        return true;
+    case CUpdateToolProcess::ParentState::Parent:
+        return true;
+    case CUpdateToolProcess::ParentState::NoFirstEntry:
+    case CUpdateToolProcess::ParentState::NotParent:
+        break;
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "app/languagepacktable.h"
+#include "app/proddefaults.h"
 #include "common/makerhosts.h"
 #include "common/uilevel.h"
 #include "products/dotnet451.h"
@@ -260,8 +261,10 @@ void applyCommandLineProperties(CCorrimand *wizard, const QMap<QString, QString>
 {
     wizard->setFields(propertyMap);
 
-    if (!hasValueOne(propertyMap, QStringLiteral("UNINSTALL_EXISTING")))
-        return; // the product defaults decide the selection
+    if (!hasValueOne(propertyMap, QStringLiteral("UNINSTALL_EXISTING"))) {
+        setProdDefaults(wizard, propertyMap);
+        return;
+    }
 
     wizard->setUninstallMode(true);
     for (CBaseProduct *product : wizard->products()) {

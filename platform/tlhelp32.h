@@ -31,6 +31,8 @@ struct PROCESSENTRY32W
 
 // Only process snapshots exist here: flags without TH32CS_SNAPPROCESS fail with
 // ERROR_INVALID_PARAMETER. The process id argument is not used for process snapshots.
+// machine.json's "processFaults" {"snapshot": error} makes every snapshot fail with that
+// Win32 error (INVALID_HANDLE_VALUE).
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId);
 // FALSE with ERROR_BAD_LENGTH when entry->dwSize is too small, with ERROR_NO_MORE_FILES
 // after the last process.

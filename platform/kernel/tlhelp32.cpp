@@ -1,7 +1,10 @@
 #include "platform/tlhelp32.h"
 
 #include "platform/kernel/handletable.h"
+#include "platform/machinefacts.h"
 #include "platform/processtable.h"
+
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -50,12 +53,31 @@ private:
     int m_next = 0;
 };
 
+// The error machine.json's "processFaults" sets for a step ("snapshot"); 0 when none.
+DWORD injectedFault(const char *step)
+{
+    const QJsonValue fault =
+        Platform::MachineFacts::value(QStringLiteral("processFaults")).toObject().value(QLatin1String(step));
+    if (fault.isDouble())
+        return DWORD(fault.toDouble());
+    if (fault.isString()) {
+        bool ok = false;
+        const DWORD code = fault.toString().trimmed().toUInt(&ok, 0);
+        return ok ? code : 0;
+    }
+    return 0;
+}
+
 } // namespace
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD)
 {
     if (!(flags & TH32CS_SNAPPROCESS)) {
         SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (const DWORD fault = injectedFault("snapshot")) {
+        SetLastError(fault);
         return INVALID_HANDLE_VALUE;
     }
     return HandleTable::add(std::make_shared<ProcessSnapshot>(Platform::ProcessTable::snapshot()));

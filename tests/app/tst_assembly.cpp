@@ -163,8 +163,9 @@ void TestAssembly::productsInTheirOrder()
 void TestAssembly::lessonAuthoringBringsItsCompanions()
 {
     // The demo machine has neither runtime: selecting the lesson-authoring product selects
-    // the codec and the .NET Framework; the content pulls the lesson-authoring product.
-    const auto wizard = assemble(UiLevel::None, {});
+    // the codec and the .NET Framework; the content pulls the lesson-authoring product. The
+    // command line names only the drivers, so the run's defaults leave the rest unselected.
+    const auto wizard = assemble(UiLevel::None, {{QStringLiteral("INSTALL_BOARD"), QStringLiteral("1")}});
     CBaseProduct *dotNet = wizard->findProduct(QStringLiteral("dotnet451"));
     CBaseProduct *codec = wizard->findProduct(QStringLiteral("TSCC"));
     CBaseProduct *lessonAuthoring = wizard->findProduct(QStringLiteral("Plumet"));

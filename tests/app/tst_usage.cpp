@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -93,6 +95,8 @@ private slots:
     void consent_data();
     void consent();
     void sessionTextOfTheExample();
+    void sessionTextUnderTheUpdateTool_data();
+    void sessionTextUnderTheUpdateTool();
     void checkedLibraryIsLoadedAndCalled();
     void refusedLibraryIsNotLoaded_data();
     void refusedLibraryIsNotLoaded();
@@ -166,6 +170,33 @@ void TestUsage::sessionTextOfTheExample()
     QCOMPARE(QString::fromStdWString(reporter.sessionText()),
              QStringLiteral("CEP_PRODUCT=P*ProductVersion=1.0.0.0*TYPE=Web Wrapper*CUSTOMIZED=No*VIA_ZRV=0*CLEAN=0*"
                             "MODE=2*METHOD=Unknown"));
+}
+
+void TestUsage::sessionTextUnderTheUpdateTool_data()
+{
+    QTest::addColumn<QJsonObject>("facts");
+    QTest::addColumn<QString>("viaUpdateTool");
+
+    const auto tool = [](bool parent) {
+        QJsonObject row{{QStringLiteral("pid"), 9004100}, {QStringLiteral("exeFile"), QStringLiteral("ZeltoWexlo.exe")}};
+        if (parent)
+            row.insert(QStringLiteral("startedThisProgram"), true);
+        return QJsonObject{{QStringLiteral("processes"), QJsonArray{row}}};
+    };
+    QTest::newRow("no tool") << QJsonObject() << "0";
+    QTest::newRow("started by the tool") << tool(true) << "1";
+    QTest::newRow("tool runs beside") << tool(false) << "0";
+    QTest::newRow("process list unreadable")
+        << QJsonObject{{QStringLiteral("processFaults"), QJsonObject{{QStringLiteral("snapshot"), 5}}}} << "1";
+}
+
+void TestUsage::sessionTextUnderTheUpdateTool()
+{
+    QFETCH(QJsonObject, facts);
+    QFETCH(QString, viaUpdateTool);
+    m_machine->setFacts(facts);
+    CustomerExperience reporter;
+    QVERIFY(QString::fromStdWString(reporter.sessionText()).contains(QStringLiteral("*VIA_ZRV=") + viaUpdateTool + "*"));
 }
 
 void TestUsage::checkedLibraryIsLoadedAndCalled()

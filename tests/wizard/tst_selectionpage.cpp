@@ -1,3 +1,4 @@
+#include "common/preferences.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/customroadkit.h"
@@ -34,6 +35,7 @@ class SelectionPageTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -49,6 +51,8 @@ private slots:
     void downgradeQuestionOnce();
     void failedPreInstallCheckKeepsThePage();
     void installedContentIsPartiallyChecked();
+    void contentPresentThroughLessonAuthoring_data();
+    void contentPresentThroughLessonAuthoring();
     void screenshots_data();
     void screenshots();
 
@@ -63,6 +67,11 @@ private:
 
     std::unique_ptr<TestMachine> m_machine;
 };
+
+void SelectionPageTest::initTestCase()
+{
+    Preference::InstallDefaultPreferences();
+}
 
 void SelectionPageTest::init()
 {
@@ -426,6 +435,64 @@ void SelectionPageTest::installedContentIsPartiallyChecked()
     QTest::mouseClick(plumet, Qt::LeftButton, Qt::NoModifier, plumet->rect().center());
     QCOMPARE(qobject_cast<QCheckBox *>(indicator(page, QStringLiteral("ZHQ")))->checkState(), Qt::PartiallyChecked);
     QVERIFY(saveScreenshot(road.wizard.get(), QStringLiteral("selectionpage-installed-content")));
+}
+
+void SelectionPageTest::contentPresentThroughLessonAuthoring_data()
+{
+    QTest::addColumn<QStringList>("registered");   // team content with its manifest and update file
+    QTest::addColumn<QStringList>("manifestOnly"); // team content without the update file
+    QTest::addColumn<QStringList>("installed");    // the content product itself is installed (another build)
+    QTest::addColumn<QStringList>("presentIds");   // boxes checked and disabled
+
+    QTest::newRow("nothing registered") << QStringList() << QStringList() << QStringList() << QStringList();
+    QTest::newRow("activities") << QStringList{"ZHQ"} << QStringList() << QStringList() << QStringList{"ZHQ"};
+    QTest::newRow("gallery") << QStringList{"ZXW"} << QStringList() << QStringList() << QStringList{"ZXW"};
+    QTest::newRow("both") << QStringList{"ZHQ", "ZXW"} << QStringList() << QStringList()
+                          << QStringList{"ZHQ", "ZXW"};
+    QTest::newRow("manifest without update file") << QStringList() << QStringList{"ZHQ", "ZXW"} << QStringList()
+                                                  << QStringList();
+    QTest::newRow("registered, product installed") << QStringList{"ZHQ", "ZXW"} << QStringList() << QStringList{"ZXW"}
+                                                   << QStringList{"ZHQ"};
+}
+
+// Content that an earlier team installation of the lesson-authoring product brought is there
+// already: its box is checked and cannot be cleared.
+void SelectionPageTest::contentPresentThroughLessonAuthoring()
+{
+    QFETCH(QStringList, registered);
+    QFETCH(QStringList, manifestOnly);
+    QFETCH(QStringList, installed);
+    QFETCH(QStringList, presentIds);
+
+    for (const QString &id : registered + manifestOnly) {
+        const QString folder = QStringLiteral("drive/ProgramData/Team Content/") + id;
+        m_machine->writeFile(folder + QStringLiteral("/imsmanifest.xml"), "<manifest/>");
+        if (registered.contains(id))
+            m_machine->writeFile(folder + QStringLiteral("/Uninstall/updateinfo.xml"), "<update/>");
+        QVERIFY(Preference::GetPreference(3)->SetString(
+            (QStringLiteral("SOFTWARE\\Quorvane\\Gallery\\TeamContent\\") + id).toStdWString(), L"ImsManifestXml",
+            (QStringLiteral("C:\\ProgramData\\Team Content\\") + id + QStringLiteral("\\imsmanifest.xml"))
+                .toStdWString()));
+    }
+
+    RoadWizard road;
+    QList<RoadProductSpec> specs = suite({QStringLiteral("Plumet")});
+    for (RoadProductSpec &spec : specs)
+        spec.installed = installed.contains(spec.id);
+    CProductSelectionPage *page = makePage(road, specs);
+    road.showAt(CProductPage::ProductSelectionPageId);
+
+    for (const QString &id : {QStringLiteral("ZHQ"), QStringLiteral("ZXW")}) {
+        auto *box = qobject_cast<QCheckBox *>(indicator(page, id));
+        const bool present = presentIds.contains(id);
+        QCOMPARE(box->checkState(), present ? Qt::Checked : Qt::Unchecked);
+        QCOMPARE(box->parentWidget()->isEnabled(), !present);
+        // The box stays bound: the field and the product follow it.
+        QCOMPARE(road.wizard->getField(FieldOf.value(id)).toBool(), present);
+        QCOMPARE(selectedIds(road.wizard.get()).contains(id), present);
+    }
+    if (presentIds.size() == 2)
+        QVERIFY(saveScreenshot(road.wizard.get(), QStringLiteral("selectionpage-team-content")));
 }
 
 void SelectionPageTest::screenshots_data()
