@@ -224,7 +224,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
         setError(error, QStringLiteral("Cannot prepare \"%1\" for writing: %2.").arg(shownPath, errorText(errno)));
         return Descriptor();
     }
-    if (mode == WriteMode::Truncate && ::ftruncate(fd.get(), 0) != 0) {
+    // An empty file is left alone: truncating it changes nothing, yet makes some file
+    // systems (ext4) write the file out on close, which slows down writing many files.
+    if (mode == WriteMode::Truncate && info.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
         setError(error, QStringLiteral("Cannot empty \"%1\": %2.").arg(shownPath, errorText(errno)));
         return Descriptor();
     }

@@ -509,6 +509,9 @@ void PayloadTest::extractionIsByteExact()
     QVERIFY2(writer.compress({CSelfExtract::PayloadSource(QFileInfo(path("packages")))}, path("out")),
              qPrintable(writer.lastError()));
 
+    // A longer file of an earlier run is replaced, not overwritten in part.
+    writeFile(path("extracted/" + files.lastKey()), QByteArray(5 * int(MiB), 'z'));
+
     if (forceFallback)
         qputenv(Platform::FileCopier::ForceFallbackVariable, "1");
     CSelfExtract reader(path("out"));
