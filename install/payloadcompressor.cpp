@@ -15,8 +15,9 @@ PayloadCompressor::PayloadCompressor()
 {
     const int workers = std::max(1, QThread::idealThreadCount());
     m_pool.setMaxThreadCount(workers);
-    // Enough queued that no worker waits for the writer, few enough to bound memory.
-    m_maxQueued = workers * 2;
+    // Small files are queued far ahead, so the workers compress them while the writer
+    // copies the large files before them; each holds at most two chunks.
+    m_maxQueued = std::max(16, workers * 8);
 }
 
 PayloadCompressor::~PayloadCompressor()
