@@ -65,6 +65,9 @@ struct CSelfExtract::ExtractionRun
     QFile program;
     Platform::FileCopier copier;
     BlockInflater inflater;
+    // The folder the last file went into, kept open for the next file of the same folder.
+    Platform::SecureFile::Folder folder;
+    QString folderName;
     // The next table index whose block may be read ahead.
     int readAheadFrom = 0;
     // The destination folder is made once per call, not once per entry.
@@ -340,11 +343,16 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         }
         run.destinationMade = true;
     }
-    const QString targetName = keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1);
+    const QString folderName = keepPath ? relativeName.section(QLatin1Char('/'), 0, -2) : QString();
+    const QString fileName = relativeName.section(QLatin1Char('/'), -1);
     QFile output;
     QString openError;
-    if (!Platform::SecureFile::openForWriting(output, destinationPath, targetName,
-                                              Platform::SecureFile::WriteMode::Truncate, &openError)) {
+    if (!run.folder.isOpen() || run.folderName != folderName) {
+        run.folderName = folderName;
+        run.folder.open(destinationPath, folderName, &openError);
+    }
+    if (!run.folder.isOpen()
+        || !run.folder.openForWriting(output, fileName, Platform::SecureFile::WriteMode::Truncate, &openError)) {
         const int number = errno;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
                                      .arg(number)
