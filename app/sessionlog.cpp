@@ -5,14 +5,19 @@
 #include "platform/winbase.h"
 #include "platform/winthread.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTime>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 // QBasicMutex needs no destructor, so threads that still log while the process
 // exits never meet a destroyed mutex.
@@ -20,6 +25,49 @@ static QBasicMutex s_logMutex;
 // The open log's stream; null while no log file is open.
 static QTextStream *s_logStream = nullptr;
 static QString s_logFilePath;
+
+// Lines are written to the file at least this often: a run that hangs and is killed
+// still shows where it stopped. Half the promised 100 ms leaves room for a busy machine.
+static constexpr std::chrono::milliseconds FlushInterval(50);
+using Clock = std::chrono::steady_clock;
+// Guarded by s_logMutex: lines written since the last flush, and when that was.
+static bool s_unflushed = false;
+static Clock::time_point s_lastFlush;
+// Wakes the flushing thread when lines wait, or when it must stop. Never destroyed, like
+// the mutex: a thread may still wait on it while the process exits.
+static std::condition_variable_any &s_flushWanted = *new std::condition_variable_any;
+static bool s_stopFlushing = false;
+
+// Caller holds s_logMutex.
+static void flushLocked()
+{
+    if (s_logStream)
+        s_logStream->flush();
+    s_unflushed = false;
+    s_lastFlush = Clock::now();
+}
+
+// "hh:mm:ss" of now. The local time is worked out once a second: converting it asks the
+// time-zone file each time, which would cost more than writing the line. Caller holds
+// s_logMutex.
+static const QString &timeOfDay()
+{
+    static qint64 cachedSecond = -1;
+    static QString &cachedText = *new QString;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 second = now / 1000;
+    if (second != cachedSecond) {
+        cachedSecond = second;
+        cachedText = QDateTime::fromMSecsSinceEpoch(second * 1000).time().toString(QStringLiteral("hh:mm:ss"));
+    }
+    return cachedText;
+}
+
+static DWORD currentThreadId()
+{
+    thread_local const DWORD id = GetCurrentThreadId();
+    return id;
+}
 
 static const char *levelTag(QtMsgType type)
 {
@@ -51,9 +99,17 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 
     QTextStream &out = *s_logStream;
     // The log is a Windows text file: CR LF line ends.
-    out << QTime::currentTime().toString(QStringLiteral("hh:mm:ss")) << levelTag(type)
-        << "[TID:" << GetCurrentThreadId() << "] " << message << "\r\n";
-    out.flush();
+    out << timeOfDay() << levelTag(type) << "[TID:" << currentThreadId() << "] " << message << "\r\n";
+    // Warnings and errors are on disk at once, and so is the first line after a quiet
+    // while; lines that follow closely are written together by the flushing thread.
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        flushLocked();
+    } else if (Clock::now() - s_lastFlush >= FlushInterval) {
+        flushLocked();
+    } else if (!s_unflushed) {
+        s_unflushed = true;
+        s_flushWanted.notify_one();
+    }
     if (type == QtFatalMsg)
         std::abort(); // at once, with the line on disk
 }
@@ -61,7 +117,37 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 QString getLogFilePath()
 {
     QMutexLocker locker(&s_logMutex);
+    // Whoever asks for the path reads the file next: it holds every line written so far.
+    if (s_unflushed)
+        flushLocked();
     return s_logFilePath;
+}
+
+// The flushing thread: writes waiting lines at most FlushInterval after the last flush.
+static void flushPeriodically()
+{
+    std::unique_lock<QBasicMutex> lock(s_logMutex);
+    while (!s_stopFlushing) {
+        if (!s_unflushed) {
+            s_flushWanted.wait(lock);
+            continue;
+        }
+        const Clock::time_point due = s_lastFlush + FlushInterval;
+        if (Clock::now() < due) {
+            s_flushWanted.wait_until(lock, due);
+            continue;
+        }
+        flushLocked();
+    }
+}
+
+// A process that ends through exit() rather than by returning from main still writes
+// what it logged last.
+static void flushAtExit()
+{
+    QMutexLocker locker(&s_logMutex);
+    if (s_unflushed)
+        flushLocked();
 }
 
 CSessionLog::CSessionLog(const QString &productVersion, const QDateTime &startTime)
@@ -110,7 +196,13 @@ bool CSessionLog::open()
     {
         QMutexLocker locker(&s_logMutex);
         s_logStream = m_stream.get();
+        s_unflushed = false;
+        s_stopFlushing = false;
+        s_lastFlush = Clock::time_point();
     }
+    static std::once_flag exitHook;
+    std::call_once(exitHook, [] { std::atexit(flushAtExit); });
+    m_flusher = std::thread(flushPeriodically);
     m_previousHandler = qInstallMessageHandler(logMessageHandler);
     return true;
 }
@@ -122,9 +214,15 @@ void CSessionLog::close()
 
     {
         QMutexLocker locker(&s_logMutex);
-        if (s_logStream == m_stream.get())
+        if (s_logStream == m_stream.get()) {
+            flushLocked();
             s_logStream = nullptr;
+        }
+        s_stopFlushing = true;
     }
+    s_flushWanted.notify_all();
+    if (m_flusher.joinable())
+        m_flusher.join();
     // Give Qt's output back, unless someone installed a handler of their own since.
     const QtMessageHandler current = qInstallMessageHandler(m_previousHandler);
     if (current != logMessageHandler)

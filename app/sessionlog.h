@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <memory>
+#include <thread>
 
 class CSessionLog
 {
@@ -43,10 +44,13 @@ private:
     QFile m_file;
     std::unique_ptr<QTextStream> m_stream;
     QtMessageHandler m_previousHandler = nullptr;
+    // Writes lines that wait in the stream's buffer at least every 50 ms.
+    std::thread m_flusher;
 };
 
 // The Qt message handler of the session log; the message context is not used.
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
-// The session log's path without ".log"; empty before a log has been named.
+// The session log's path without ".log"; empty before a log has been named. Lines still
+// waiting to be written are written first, so the file can be read right away.
 QString getLogFilePath();

@@ -14,13 +14,14 @@ namespace {
 class RecordDecoder
 {
 public:
-    RecordDecoder(QIODevice &file, QString *error)
+    RecordDecoder(QIODevice &file, QString *error, qint64 fileLength)
         : m_file(file)
         , m_error(error)
+        , m_length(fileLength >= 0 ? fileLength : file.size())
     {
     }
 
-    qint64 remaining() const { return m_file.size() - m_file.pos(); }
+    qint64 remaining() const { return m_length - m_file.pos(); }
 
     bool fail(const QString &reason)
     {
@@ -78,13 +79,15 @@ public:
 private:
     QIODevice &m_file;
     QString *m_error;
+    // Asking a file for its size costs a system call; the length is taken once.
+    qint64 m_length;
 };
 
 } // namespace
 
-bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *error)
+bool PayloadRecord::read(QIODevice &file, PayloadFileEntry &entry, QString *error, qint64 fileLength)
 {
-    RecordDecoder decoder(file, error);
+    RecordDecoder decoder(file, error, fileLength);
     if (decoder.remaining() < MinimumRecordSize)
         return decoder.fail(QStringLiteral("the file ends inside the record"));
 

@@ -4,6 +4,8 @@
 
 #include "install/payloadfileentry.h"
 
+#include <QtGlobal>
+
 class QIODevice;
 class QString;
 
@@ -13,8 +15,9 @@ public:
     // Reads the record at the device's position into entry and leaves the position at the
     // entry's first data byte (its offset). Every length is checked against the format's
     // limits and the rest of the file before anything is read or allocated, so a damaged
-    // record fails at once; error then says what is wrong.
-    static bool read(QIODevice &file, PayloadFileEntry &entry, QString *error);
+    // record fails at once; error then says what is wrong. A caller that reads many
+    // records passes the file's length, which is then not asked of the file each time.
+    static bool read(QIODevice &file, PayloadFileEntry &entry, QString *error, qint64 fileLength = -1);
 
     // Whether read() would accept the record of entry: its name and property texts and
     // its property count stay within the format's limits. error then says what is over.

@@ -38,7 +38,7 @@ bool PayloadTable::read(QIODevice &file, qint64 payloadOffset, QList<PayloadFile
     for (qint32 index = 0; index < count; ++index) {
         PayloadFileEntry entry;
         QString reason;
-        if (!PayloadRecord::read(file, entry, &reason))
+        if (!PayloadRecord::read(file, entry, &reason, length))
             return fail(QStringLiteral("entry %1 of %2 is damaged: %3").arg(index).arg(count).arg(reason));
         if (entry.size > 0 && entry.storedSize > 0)
             qDebug() << "File:" << entry.name << "Size:" << entry.size << "/" << entry.storedSize << "bytes";

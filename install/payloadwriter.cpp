@@ -1,11 +1,14 @@
 #include "install/payloadwriter.h"
 
 #include "install/packageproperties.h"
+#include "install/payloadcompressor.h"
 #include "install/payloadformat.h"
 #include "install/payloadrecord.h"
+#include "platform/filecopy.h"
 #include "platform/securefile.h"
 #include "platform/windowspath.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -64,10 +67,16 @@ QByteArray bigEndian(T value)
 
 } // namespace
 
+// Pending records and blocks are written once they reach this size.
+constexpr int PendingLimit = 1048576;
+
 PayloadWriter::PayloadWriter(const QString &programPath)
     : m_programPath(programPath)
+    , m_copier(std::make_unique<Platform::FileCopier>())
 {
 }
+
+PayloadWriter::~PayloadWriter() = default;
 
 bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<PayloadSource> &virtualSources,
                           const QString &outputPath)
@@ -116,24 +125,19 @@ bool PayloadWriter::copyProgramInto(QFile &output)
     // The copy is a program too: it keeps the program's mode, execute bits included.
     if (!output.setPermissions(program.permissions()))
         return false;
-    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
-    for (;;) {
-        const qint64 read = program.read(buffer.data(), buffer.size());
-        if (read < 0)
-            return false;
-        if (read == 0)
-            return true;
-        if (output.write(buffer.constData(), read) != read)
-            return false;
-    }
+    // Copied inside the kernel; the length is taken once, so a program that grows while
+    // it is copied gives a copy of what it was.
+    return m_copier->copy(program.handle(), 0, output.handle(), program.size());
 }
 
 bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<PayloadSource> &sources,
                                   const QList<PayloadSource> &virtualSources)
 {
-    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
-    if (!writeBytes(output, s_payloadMarker.constData(), s_payloadMarker.size()))
-        return false;
+    m_pending.clear();
+    m_pending.reserve(PendingLimit);
+    m_written = start;
+    m_nextToQueue = 0;
+    append(s_payloadMarker.constData(), s_payloadMarker.size());
 
     QList<PendingEntry> entries;
     for (const PayloadSource &source : sources)
@@ -161,20 +165,63 @@ bool PayloadWriter::appendPayload(QFile &output, qint64 start, const QList<Paylo
     }
 
     const QByteArray counts = bigEndian<qint32>(qint32(entries.size())) + bigEndian<qint64>(total);
-    if (!writeBytes(output, counts.constData(), counts.size()))
-        return false;
+    append(counts.constData(), counts.size());
 
-    for (PendingEntry &pending : entries) {
-        if (!writeEntry(output, pending, buffer))
+    // Small files are read and compressed ahead on the other cores while this thread
+    // writes the entries in their order.
+    PayloadCompressor compressor;
+    for (int index = 0; index < entries.size(); ++index) {
+        queueCompressible(entries, compressor);
+        if (!writeEntry(output, entries[index], index, compressor))
             return false;
-        qDebug() << "Done" << pending.source.filePath();
+        qDebug() << "Done" << entries.at(index).source.filePath();
+        if (m_pending.size() >= PendingLimit && !flushPending(output))
+            return false;
     }
 
     const QByteArray trailer = s_payloadMarker + bigEndian<qint64>(start) + s_payloadMarker;
-    if (!writeBytes(output, trailer.constData(), trailer.size()))
-        return false;
-    if (!output.flush())
+    append(trailer.constData(), trailer.size());
+    if (!flushPending(output) || !output.flush())
         return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+    return true;
+}
+
+void PayloadWriter::queueCompressible(QList<PendingEntry> &entries, PayloadCompressor &compressor)
+{
+    while (m_nextToQueue < entries.size() && !compressor.full()) {
+        PendingEntry &pending = entries[m_nextToQueue];
+        if (!pending.entry.isVirtual && storesCompressed(pending.source, pending.entry.size))
+            compressor.submit(m_nextToQueue, pending.source.filePath(), pending.entry.size);
+        ++m_nextToQueue;
+    }
+}
+
+void PayloadWriter::append(const char *data, qint64 count)
+{
+    m_pending.append(data, int(count));
+    m_written += count;
+}
+
+bool PayloadWriter::appendRecord(const PayloadFileEntry &entry)
+{
+    QByteArray record;
+    QBuffer buffer(&record);
+    buffer.open(QIODevice::WriteOnly);
+    if (!PayloadRecord::write(buffer, entry))
+        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+    append(record.constData(), record.size());
+    return true;
+}
+
+bool PayloadWriter::flushPending(QFile &output)
+{
+    if (m_pending.isEmpty())
+        return true;
+    // Through the file object, then out of its buffer: the copier writes to the file's
+    // descriptor next, behind these bytes.
+    if (output.write(m_pending) != m_pending.size() || !output.flush())
+        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+    m_pending.clear();
     return true;
 }
 
@@ -274,72 +321,79 @@ PayloadFileEntry PayloadWriter::makeEntry(const QFileInfo &file, const QString &
     return entry;
 }
 
-bool PayloadWriter::writeEntry(QFile &output, PendingEntry &pending, QByteArray &buffer)
+bool PayloadWriter::writeEntry(QFile &output, PendingEntry &pending, int index, PayloadCompressor &compressor)
 {
     PayloadFileEntry &entry = pending.entry;
     const QString sourcePath = pending.source.filePath();
     if (entry.isVirtual) {
         qDebug() << "VirtualFile:" << sourcePath;
-        if (!PayloadRecord::write(output, entry))
-            return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
-        return true;
+        return appendRecord(entry);
     }
 
     pending.source.refresh();
     qDebug() << "Writing file:" << sourcePath;
     qDebug() << "File size:" << pending.source.size();
-    qDebug() << "File Offset:" << output.pos();
-    QFile input(sourcePath);
-    if (!input.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Failed to open \"%1\" for reading").arg(sourcePath));
+    qDebug() << "File Offset:" << m_written;
+    if (storesCompressed(pending.source, entry.size))
+        return writeCompressible(pending, index, compressor);
+    return copyStored(output, pending);
+}
 
-    if (storesCompressed(pending.source, entry.size)) {
-        const QByteArray contents = input.readAll();
-        if (contents.size() != entry.size)
-            return fail(QStringLiteral("Failed to read contents of \"%1\"").arg(sourcePath));
-        const QByteArray block = qCompress(contents);
-        // The reader restores a block only when it fits into one chunk; a file that does
-        // not compress well enough is stored as it is.
-        if (block.size() <= ChunkSize) {
-            entry.compressed = true;
-            entry.storedSize = block.size();
-            if (!PayloadRecord::write(output, entry) || !writeBytes(output, block.constData(), block.size()))
-                return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
-            qDebug() << "Compressed size:" << block.size();
-            return true;
+bool PayloadWriter::writeCompressible(PendingEntry &pending, int index, PayloadCompressor &compressor)
+{
+    PayloadFileEntry &entry = pending.entry;
+    const QString sourcePath = pending.source.filePath();
+    PayloadCompressor::Result result;
+    if (compressor.oldestKey() != index) {
+        // Not queued ahead (cannot happen while entries are queued in order); done now.
+        while (compressor.takeOldest(result)) {
         }
-        entry.compressed = false;
-        entry.storedSize = entry.size;
-        if (!PayloadRecord::write(output, entry) || !writeBytes(output, contents.constData(), contents.size()))
-            return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+        compressor.submit(index, sourcePath, entry.size);
+    }
+    compressor.takeOldest(result);
+    if (result.status == PayloadCompressor::Status::OpenFailed)
+        return fail(QStringLiteral("Failed to open \"%1\" for reading").arg(sourcePath));
+    if (result.status != PayloadCompressor::Status::Ok)
+        return fail(QStringLiteral("Failed to read contents of \"%1\"").arg(sourcePath));
+
+    // A block is kept only when it is smaller than the file; the reader restores a block
+    // only when it fits into one chunk. Anything else is stored as it is.
+    if (result.block.size() < result.contents.size() && result.block.size() <= ChunkSize) {
+        entry.compressed = true;
+        entry.storedSize = result.block.size();
+        if (!appendRecord(entry))
+            return false;
+        append(result.block.constData(), result.block.size());
+        qDebug() << "Compressed size:" << result.block.size();
         return true;
     }
-
     entry.compressed = false;
     entry.storedSize = entry.size;
-    if (!PayloadRecord::write(output, entry))
-        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
-    qint64 copied = 0;
-    while (copied < entry.size) {
-        const qint64 read = input.read(buffer.data(), qMin(ChunkSize, entry.size - copied));
-        if (read < 0)
-            return fail(QStringLiteral("Failed to read contents of \"%1\"").arg(sourcePath));
-        if (read == 0)
-            break;
-        if (!writeBytes(output, buffer.constData(), read))
-            return false;
-        copied += read;
-    }
-    // A file that shrank since its size was taken would leave the record lying.
-    if (copied != entry.size)
-        return fail(QStringLiteral("Failed to read contents of \"%1\"").arg(sourcePath));
+    if (!appendRecord(entry))
+        return false;
+    append(result.contents.constData(), result.contents.size());
     return true;
 }
 
-bool PayloadWriter::writeBytes(QFile &output, const char *data, qint64 count)
+bool PayloadWriter::copyStored(QFile &output, PendingEntry &pending)
 {
-    if (output.write(data, count) != count)
-        return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+    PayloadFileEntry &entry = pending.entry;
+    const QString sourcePath = pending.source.filePath();
+    QFile input(sourcePath);
+    if (!input.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Failed to open \"%1\" for reading").arg(sourcePath));
+    entry.compressed = false;
+    entry.storedSize = entry.size;
+    if (!appendRecord(entry) || !flushPending(output))
+        return false;
+    // The file's bytes go from the source to the output inside the kernel. A file that
+    // shrank since its size was taken would leave the record lying.
+    if (!m_copier->copy(input.handle(), 0, output.handle(), entry.size)) {
+        if (m_copier->failure() == Platform::FileCopier::Failure::Write)
+            return fail(QStringLiteral("Failed to write to \"%1\"").arg(m_targetPath));
+        return fail(QStringLiteral("Failed to read contents of \"%1\"").arg(sourcePath));
+    }
+    m_written += entry.size;
     return true;
 }
 

@@ -10,12 +10,20 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class PayloadCompressor;
 class QFile;
+
+namespace Platform {
+class FileCopier;
+}
 
 class PayloadWriter
 {
 public:
     explicit PayloadWriter(const QString &programPath);
+    ~PayloadWriter();
 
     // Sources are stored with their data, virtual sources by their description only.
     // False on failure, with lastError() saying what went wrong; the output copy made for
@@ -42,12 +50,25 @@ private:
                         QList<PendingEntry> &entries) const;
     void addFile(const QFileInfo &file, const QString &folder, bool isVirtual, QList<PendingEntry> &entries) const;
     PayloadFileEntry makeEntry(const QFileInfo &file, const QString &name, bool isVirtual) const;
-    bool writeEntry(QFile &output, PendingEntry &pending, QByteArray &buffer);
-    bool writeBytes(QFile &output, const char *data, qint64 count);
+    bool writeEntry(QFile &output, PendingEntry &pending, int index, PayloadCompressor &compressor);
+    bool writeCompressible(PendingEntry &pending, int index, PayloadCompressor &compressor);
+    bool copyStored(QFile &output, PendingEntry &pending);
+    // Queues the small files from the next unqueued entry on, as far as the workers take them.
+    void queueCompressible(QList<PendingEntry> &entries, PayloadCompressor &compressor);
+    bool appendRecord(const PayloadFileEntry &entry);
+    // Records and small blocks gather here and go out in large writes.
+    void append(const char *data, qint64 count);
+    bool flushPending(QFile &output);
     bool fail(const QString &error);
 
     QString m_programPath;
     // The file the payload is written to: the program or its copy.
     QString m_targetPath;
     QString m_lastError;
+
+    QByteArray m_pending;
+    // The output's length, counting what is still pending.
+    qint64 m_written = 0;
+    int m_nextToQueue = 0;
+    std::unique_ptr<Platform::FileCopier> m_copier;
 };

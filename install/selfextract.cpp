@@ -1,11 +1,13 @@
 #include "install/selfextract.h"
 
+#include "install/blockinflater.h"
 #include "install/compressedblock.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
 #include "install/payloadwriter.h"
 #include "common/logtext.h"
+#include "platform/filecopy.h"
 #include "platform/program.h"
 #include "platform/securefile.h"
 #include "platform/windefs.h"
@@ -56,6 +58,21 @@ bool endsWithWholeName(const QString &entryName, const QString &wanted)
 } // namespace
 
 CSelfExtract *CSelfExtract::s_instance = nullptr;
+
+struct CSelfExtract::ExtractionRun
+{
+    // Opened at the first entry, so an empty table never opens the program file.
+    QFile program;
+    Platform::FileCopier copier;
+    BlockInflater inflater;
+    // The folder the last file went into, kept open for the next file of the same folder.
+    Platform::SecureFile::Folder folder;
+    QString folderName;
+    // The next table index whose block may be read ahead.
+    int readAheadFrom = 0;
+    // The destination folder is made once per call, not once per entry.
+    bool destinationMade = false;
+};
 
 CSelfExtract *CSelfExtract::createInstance(const QString &programPath, QObject *parent)
 {
@@ -147,10 +164,13 @@ bool CSelfExtract::extractAll(const QDir &destination)
         qCritical() << "The payload is damaged or unreadable; nothing is extracted.";
         return false;
     }
-    for (const FileEntry &entry : qAsConst(m_table)) {
+    ExtractionRun run;
+    for (int index = 0; index < m_table.size(); ++index) {
+        const FileEntry &entry = m_table.at(index);
         if (entry.isVirtual)
             continue;
-        if (!extractFile(entry, destination, true))
+        readAhead(run, index);
+        if (!extractFile(run, entry, destination, true, index))
             return false;
     }
     return true;
@@ -170,7 +190,8 @@ bool CSelfExtract::extractFileByName(const QString &name, const QDir &destinatio
         const FileEntry entry = m_table.at(index);
         if (entry.isVirtual || !endsWithWholeName(Platform::WindowsPath::toSlashes(entry.name), wanted))
             continue;
-        const bool extracted = extractFile(entry, destination, keepPath);
+        ExtractionRun run;
+        const bool extracted = extractFile(run, entry, destination, keepPath);
         if (extracted)
             m_table.removeAt(index);
         return extracted;
@@ -260,7 +281,8 @@ bool CSelfExtract::isCancelled() const
     return QThread::currentThread() == this && m_cancelRequested.load(std::memory_order_acquire);
 }
 
-bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, bool keepPath)
+bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const QDir &destination, bool keepPath,
+                               int key)
 {
     const QString relativeName = Platform::WindowsPath::toSlashes(entry.name);
     if (!staysInsideDestination(relativeName)) {
@@ -284,17 +306,18 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         return false;
     }
 
-    QByteArray buffer(int(ChunkSize), Qt::Uninitialized);
-    QFile program(m_programPath);
-    if (!program.open(QIODevice::ReadOnly)) {
-        qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(program.error()) << program.errorString();
+    if (isCancelled()) {
+        qWarning() << "CSelfExtract::extractFile cancelled:" << entry.name;
         return false;
     }
-    if (!program.seek(entry.offset)) {
-        qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name
-                    << program.errorString();
-        return false;
+    QFile &program = run.program;
+    if (!program.isOpen()) {
+        program.setFileName(m_programPath);
+        if (!program.open(QIODevice::ReadOnly)) {
+            qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
+                        << fileErrorText(program.error()) << program.errorString();
+            return false;
+        }
     }
 
     const QFileInfo target = keepPath ? QFileInfo(destination, relativeName)
@@ -309,19 +332,27 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
     // The destination is the caller's; below it, no folder or file is reached through a
     // link that stands there already.
     const QString destinationPath = destination.absolutePath();
-    if (!QDir().mkpath(destinationPath)) {
-        const int number = errno;
-        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
-                                     .arg(number)
-                                     .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
-                                          Platform::SecureFile::errorText(number));
-        return false;
+    if (!run.destinationMade) {
+        if (!QDir().mkpath(destinationPath)) {
+            const int number = errno;
+            qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
+                                         .arg(number)
+                                         .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
+                                              Platform::SecureFile::errorText(number));
+            return false;
+        }
+        run.destinationMade = true;
     }
-    const QString targetName = keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1);
+    const QString folderName = keepPath ? relativeName.section(QLatin1Char('/'), 0, -2) : QString();
+    const QString fileName = relativeName.section(QLatin1Char('/'), -1);
     QFile output;
     QString openError;
-    if (!Platform::SecureFile::openForWriting(output, destinationPath, targetName,
-                                              Platform::SecureFile::WriteMode::Truncate, &openError)) {
+    if (!run.folder.isOpen() || run.folderName != folderName) {
+        run.folderName = folderName;
+        run.folder.open(destinationPath, folderName, &openError);
+    }
+    if (!run.folder.isOpen()
+        || !run.folder.openForWriting(output, fileName, Platform::SecureFile::WriteMode::Truncate, &openError)) {
         const int number = errno;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
                                      .arg(number)
@@ -329,52 +360,126 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         return false;
     }
 
-    qint64 remaining = entry.storedSize;
-    while (remaining > 0) {
+    const bool written = entry.compressed ? extractCompressed(run, entry, output, targetPath, key)
+                                          : extractStored(run, entry, output, targetPath);
+    if (!written)
+        return false;
+    // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
+    if (Platform::Program::isProgramName(relativeName))
+        Platform::Program::allowToRun(output);
+    return true;
+}
+
+bool CSelfExtract::extractStored(ExtractionRun &run, const FileEntry &entry, QFile &output, const QString &targetPath)
+{
+    // The file's bytes go from the payload to the target inside the kernel, chunk by chunk.
+    qint64 done = 0;
+    while (done < entry.storedSize) {
         if (isCancelled()) {
             qWarning() << "CSelfExtract::extractFile cancelled:" << entry.name;
             return false;
         }
-        const qint64 read = program.read(buffer.data(), qMin(remaining, ChunkSize));
+        const qint64 chunk = qMin(entry.storedSize - done, ChunkSize);
+        qint64 copied = 0;
+        if (!run.copier.copy(run.program.handle(), entry.offset + done, output.handle(), chunk, &copied)) {
+            switch (run.copier.failure()) {
+            case Platform::FileCopier::Failure::EarlyEnd:
+                qCritical() << "CSelfExtract::extractFile fail 6; the payload ends inside" << entry.name;
+                break;
+            case Platform::FileCopier::Failure::Write:
+                qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 8; GetLastError: %1 %2 %3")
+                                             .arg(GetLastError())
+                                             .arg(LogText::escaped(entry.name), run.copier.errorString());
+                break;
+            default:
+                qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 5; GetLastError: %1 %2 %3")
+                                             .arg(GetLastError())
+                                             .arg(LogText::escaped(entry.name), run.copier.errorString());
+                break;
+            }
+            return false;
+        }
+        emit ammountExtracted(copied);
+        done += copied;
+        emit extractFileFinished(targetPath);
+    }
+    return true;
+}
+
+namespace {
+
+// A compressed entry's block fits into one chunk and inflates to at most one chunk; the
+// extractor refuses any other before reading it.
+bool isRestorableBlock(const PayloadFileEntry &entry)
+{
+    return entry.compressed && entry.storedSize >= qint64(sizeof(quint32)) && entry.storedSize <= ChunkSize
+        && entry.size <= MaxCompressedFileSize;
+}
+
+} // namespace
+
+void CSelfExtract::readAhead(ExtractionRun &run, int index)
+{
+    QFile &program = run.program;
+    run.readAheadFrom = qMax(run.readAheadFrom, index);
+    while (run.readAheadFrom < m_table.size() && !run.inflater.full()) {
+        const FileEntry &entry = m_table.at(run.readAheadFrom);
+        if (!entry.isVirtual && isRestorableBlock(entry)) {
+            if (!program.isOpen())
+                return; // extractFile opens it and reports when it cannot
+            // A block that cannot be read here is read again, and its failure reported,
+            // when its turn comes.
+            QByteArray block(int(entry.storedSize), Qt::Uninitialized);
+            if (!program.seek(entry.offset) || program.read(block.data(), entry.storedSize) != entry.storedSize)
+                return;
+            run.inflater.submit(run.readAheadFrom, std::move(block), entry.size);
+        }
+        ++run.readAheadFrom;
+    }
+}
+
+bool CSelfExtract::extractCompressed(ExtractionRun &run, const FileEntry &entry, QFile &output,
+                                     const QString &targetPath, int key)
+{
+    // The block was read ahead and is being inflated, unless this is a single entry or
+    // reading ahead stopped at it: then it is read now and inflated by a worker too.
+    BlockInflater::Result result;
+    if (key < 0 || run.inflater.oldestKey() != key) {
+        // Whatever else was read ahead is dropped; those entries read their blocks in turn.
+        while (run.inflater.takeOldest(result)) {
+        }
+        QFile &program = run.program;
+        if (!program.seek(entry.offset)) {
+            qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name
+                        << program.errorString();
+            return false;
+        }
+        QByteArray block(int(entry.storedSize), Qt::Uninitialized);
+        const qint64 read = program.read(block.data(), entry.storedSize);
         if (read < 0) {
             qCritical() << "CSelfExtract::extractFile fail 5; GetLastError:" << GetLastError() << entry.name
                         << program.errorString();
             return false;
         }
-        if (read == 0) {
+        if (read != entry.storedSize) {
             qCritical() << "CSelfExtract::extractFile fail 6; the payload ends inside" << entry.name;
             return false;
         }
-        emit ammountExtracted(read);
-        remaining -= read;
-
-        const QByteArray data = QByteArray::fromRawData(buffer.constData(), int(read));
-        if (entry.compressed) {
-            // Inflated piece by piece straight into the file, never past the entry's size.
-            QString reason;
-            const bool restored = CompressedBlock::inflate(
-                data, entry.size,
-                [&output](const char *piece, qint64 size) { return output.write(piece, size) == size; }, &reason);
-            if (!restored) {
-                qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 7; the compressed block cannot be restored: %1: %2")
-                                             .arg(LogText::escaped(entry.name), reason);
-                return false;
-            }
-        } else if (output.write(data) != data.size()) {
-            qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                        << fileErrorText(output.error()) << output.errorString();
-            return false;
-        }
-        emit extractFileFinished(targetPath);
+        run.inflater.submit(key, std::move(block), entry.size);
     }
-    if (!output.flush()) {
+    run.inflater.takeOldest(result);
+    emit ammountExtracted(entry.storedSize);
+    if (!result.ok) {
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 7; the compressed block cannot be restored: %1: %2")
+                                     .arg(LogText::escaped(entry.name), result.reason);
+        return false;
+    }
+    if (output.write(result.data) != result.data.size()) {
         qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
                     << fileErrorText(output.error()) << output.errorString();
         return false;
     }
-    // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
-    if (Platform::Program::isProgramName(relativeName))
-        Platform::Program::allowToRun(output);
+    emit extractFileFinished(targetPath);
     return true;
 }
 

@@ -15,6 +15,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+
+class QFile;
 
 class CSelfExtract : public QThread
 {
@@ -76,8 +79,20 @@ protected:
     void run() override;
 
 private:
+    // What one extracting call shares between its entries: the program file, opened once,
+    // the copier and the workers that inflate compressed blocks ahead.
+    struct ExtractionRun;
+
     bool readTable();
-    bool extractFile(const FileEntry &entry, const QDir &destination, bool keepPath);
+    // `key` is the entry's index in the table when extractAll read its block ahead, else -1.
+    bool extractFile(ExtractionRun &run, const FileEntry &entry, const QDir &destination, bool keepPath,
+                     int key = -1);
+    bool extractStored(ExtractionRun &run, const FileEntry &entry, QFile &output, const QString &targetPath);
+    bool extractCompressed(ExtractionRun &run, const FileEntry &entry, QFile &output, const QString &targetPath,
+                           int key);
+    // Reads the compressed blocks of the entries from `index` on and queues them for
+    // inflating, as far as the workers take them.
+    void readAhead(ExtractionRun &run, int index);
     bool isCancelled() const;
     static QString fileErrorText(int code);
 

@@ -38,6 +38,33 @@ bool openForWriting(QFile &file, const QString &baseFolder, const QString &relat
 // The same with the file's own folder as the base folder.
 bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *error, bool privateFile = false);
 
+// A folder made and walked as makeFolders does (FolderAccess::Shared), then kept open, so
+// that many files are created in it without walking its path again each time. Files are
+// created in the folder that was walked, even if its path is changed afterwards.
+class Folder
+{
+public:
+    Folder() = default;
+    ~Folder();
+    Folder(const Folder &) = delete;
+    Folder &operator=(const Folder &) = delete;
+
+    // Makes and opens `baseFolder`/`relativePath`; an open folder is closed first.
+    bool open(const QString &baseFolder, const QString &relativePath, QString *error);
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    // The folder's path as it was opened.
+    QString path() const { return m_path; }
+
+    // As openForWriting, for the file `fileName` directly in this folder.
+    bool openForWriting(QFile &file, const QString &fileName, WriteMode mode, QString *error,
+                        bool privateFile = false) const;
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
+
 // Replaces the file at `path` by `contents` at once: written to a new file beside it, then
 // renamed over it, so readers see the old or the new contents and a link at `path` is
 // replaced, never written through. The file's mode is kept.

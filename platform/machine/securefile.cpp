@@ -224,7 +224,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
         setError(error, QStringLiteral("Cannot prepare \"%1\" for writing: %2.").arg(shownPath, errorText(errno)));
         return Descriptor();
     }
-    if (mode == WriteMode::Truncate && ::ftruncate(fd.get(), 0) != 0) {
+    // An empty file is left alone: truncating it changes nothing, yet makes some file
+    // systems (ext4) write the file out on close, which slows down writing many files.
+    if (mode == WriteMode::Truncate && info.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
         setError(error, QStringLiteral("Cannot empty \"%1\": %2.").arg(shownPath, errorText(errno)));
         return Descriptor();
     }
@@ -251,6 +253,20 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
     return walkFolders(std::move(base), baseFolder, parts, access, error).isValid();
 }
 
+// Hands the descriptor of a file opened for writing to `file`.
+static bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
+{
+    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (mode == WriteMode::Append)
+        openMode |= QIODevice::Append;
+    file.close();
+    file.setFileName(QString());
+    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
+    fd.release();
+    return true;
+}
+
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,
                     QString *error, bool privateFile)
 {
@@ -268,16 +284,49 @@ bool openForWriting(QFile &file, const QString &baseFolder, const QString &relat
     Descriptor fd = openFileIn(folder.get(), fileName, nativePath(fullPath), mode, privateFile, error);
     if (!fd.isValid())
         return false;
+    return attachToFile(file, std::move(fd), mode, fullPath, error);
+}
 
-    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (mode == WriteMode::Append)
-        openMode |= QIODevice::Append;
-    file.close();
-    file.setFileName(QString());
-    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
-    fd.release();
+Folder::~Folder()
+{
+    close();
+}
+
+bool Folder::open(const QString &baseFolder, const QString &relativePath, QString *error)
+{
+    close();
+    QStringList parts;
+    if (!splitRelative(relativePath, parts, error))
+        return false;
+    Descriptor folder = walkFolders(openBase(baseFolder, error), baseFolder, parts, FolderAccess::Shared, error);
+    if (!folder.isValid())
+        return false;
+    m_fd = folder.release();
+    m_path = parts.isEmpty() ? baseFolder : joined(baseFolder, parts.join(QLatin1Char('/')));
     return true;
+}
+
+void Folder::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+}
+
+bool Folder::openForWriting(QFile &file, const QString &fileName, WriteMode mode, QString *error,
+                            bool privateFile) const
+{
+    const QString fullPath = joined(m_path, fileName);
+    if (!isOpen())
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: its folder is not open.").arg(nativePath(fullPath)));
+    if (fileName.isEmpty() || fileName == QLatin1String(".") || fileName == QLatin1String("..")
+        || fileName.contains(QLatin1Char('/')))
+        return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(nativePath(fullPath)));
+    Descriptor fd = openFileIn(m_fd, fileName, nativePath(fullPath), mode, privateFile, error);
+    if (!fd.isValid())
+        return false;
+    return attachToFile(file, std::move(fd), mode, fullPath, error);
 }
 
 bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *error, bool privateFile)

@@ -4,11 +4,14 @@
 #include "platform/systeminfo/versioninfoblock.h"
 #include "platform/windowspath.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QtEndian>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,11 +26,20 @@ QString localPathOf(LPCWSTR fileName)
 
 // The running program is an ELF file here, with no resource section: it stands for
 // a program whose version resource carries the build's version.
+// Compared by file identity, not by resolved path: resolving both paths asked the file
+// system about every folder on the way, twice per call, for every file whose version is
+// read (thousands when a payload is written).
 bool isRunningProgram(const QString &localPath)
 {
-    const QString canonical = QFileInfo(localPath).canonicalFilePath();
-    return !canonical.isEmpty()
-        && canonical == QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    static const struct stat program = [] {
+        struct stat info {};
+        if (::stat("/proc/self/exe", &info) != 0)
+            info.st_ino = 0;
+        return info;
+    }();
+    struct stat file {};
+    return program.st_ino != 0 && ::stat(QFile::encodeName(localPath).constData(), &file) == 0
+        && file.st_dev == program.st_dev && file.st_ino == program.st_ino;
 }
 
 QByteArray runningProgramVersionInfo()

@@ -1,9 +1,16 @@
 // Opens the session log for version 9.8.7.6 at the start time given as
-// "yyyy-MM-ddThh:mm:ss", writes "before fatal", then a fatal message.
+// "yyyy-MM-ddThh:mm:ss", then, by the second argument:
+// - none: writes "before fatal", then a fatal message;
+// - "burst": writes "line 0" to "line 299" at once, prints "written" on its standard
+//   output and waits to be killed;
+// - "stream": writes "line N" every millisecond, printing N after each, until killed.
 #include "app/sessionlog.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QThread>
+
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -13,11 +20,29 @@ int main(int argc, char **argv)
     // The abort is expected: leave no core file behind.
     const rlimit noCore = {0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
-    if (app.arguments().size() != 2)
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 2 && arguments.size() != 3)
         return 3;
-    CSessionLog log(QStringLiteral("9.8.7.6"), QDateTime::fromString(app.arguments().at(1), Qt::ISODate));
+    CSessionLog log(QStringLiteral("9.8.7.6"), QDateTime::fromString(arguments.at(1), Qt::ISODate));
     if (!log.open())
         return 2;
+    const QString mode = arguments.value(2);
+    if (mode == QLatin1String("burst")) {
+        for (int line = 0; line < 300; ++line)
+            qDebug("line %d", line);
+        std::printf("written\n");
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+    if (mode == QLatin1String("stream")) {
+        for (int line = 0;; ++line) {
+            qDebug("line %d", line);
+            std::printf("%d\n", line);
+            std::fflush(stdout);
+            QThread::msleep(1);
+        }
+    }
     qDebug("before fatal");
     qFatal("fatal end");
     qDebug("after fatal");

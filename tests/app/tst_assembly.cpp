@@ -9,6 +9,7 @@
 #include "products/drivercdwrapper.h"
 #include "products/hwrwrapper.h"
 #include "products/inkwrapper.h"
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/msifixture.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
@@ -343,17 +343,9 @@ void TestAssembly::basicRunShowsTheWizard()
 // and runs the installation page to its end.
 void TestAssembly::fullRunStartsAtTheIntro()
 {
-    // The language page asks the download server for its table: the server's name leads to a
-    // loopback port where nothing listens.
+    // The language page asks the download server for its table.
     Preference::InstallDefaultPreferences();
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    const std::wstring closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toStdWString();
-    probe.close();
-    const Preference::PreferencePtr store = Preference::GetPreference(4);
-    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key",
-                             L"^https://downloads\\.quorvane\\.example"));
-    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed));
+    QVERIFY(ClosedDownloadHost::install());
     const auto wizard = assemble(UiLevel::Full, {{QStringLiteral("INSTALL_INK"), QStringLiteral("1")},
                                                  {QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
                                                  {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});

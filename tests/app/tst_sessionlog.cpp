@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void messagesAfterCloseNeverReachFile();
     void closeWhileThreadsLog();
     void fatalEndsProcessAfterItsLine();
+    void killedRunKeepsLinesOlderThan100ms_data();
+    void killedRunKeepsLinesOlderThan100ms();
 
 private:
     QString logDir() const { return m_tempDir->path(); }
@@ -437,6 +440,60 @@ void TestSessionLog::fatalEndsProcessAfterItsLine()
     const QVector<LogLine> lines = readLog(fileName);
     QCOMPARE(texts(lines), QStringList({QStringLiteral("before fatal"), QStringLiteral("fatal end")}));
     QCOMPARE(lines.at(1).tag, QStringLiteral("[F]"));
+}
+
+void TestSessionLog::killedRunKeepsLinesOlderThan100ms_data()
+{
+    QTest::addColumn<QString>("mode");
+    // Lines written together, then nothing: only the timed flush can write the last ones.
+    QTest::newRow("burst, then silence") << QStringLiteral("burst");
+    // A line every millisecond until the kill.
+    QTest::newRow("steady stream") << QStringLiteral("stream");
+}
+
+void TestSessionLog::killedRunKeepsLinesOlderThan100ms()
+{
+    QFETCH(QString, mode);
+
+    const QDateTime start(QDate(2024, 5, 6), QTime(8, 9, 10));
+    QProcess writer;
+    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sessionlogwriter"),
+                 {start.toString(Qt::ISODate), mode});
+    QVERIFY(writer.waitForStarted(30000));
+
+    // The last line the writer says it has logged; everything up to it is at least 100 ms
+    // old when the writer is killed.
+    int lastWritten = -1;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 30000) {
+        QVERIFY(writer.waitForReadyRead(30000));
+        const QList<QByteArray> reported = writer.readAll().split('\n');
+        for (const QByteArray &line : reported) {
+            if (line == "written")
+                lastWritten = 299;
+            else if (!line.isEmpty())
+                lastWritten = line.toInt();
+        }
+        if (lastWritten >= 200)
+            break;
+    }
+    QVERIFY(lastWritten >= 200);
+    QThread::msleep(100);
+    writer.kill();
+    QVERIFY(writer.waitForFinished(30000));
+
+    QFile file(logDir() + QStringLiteral("/ZeltoCorrimand_9.8.7.6_0506080910.log"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QSet<int> found;
+    for (const QByteArray &line : lines) {
+        const QRegularExpressionMatch match = linePattern.match(QString::fromUtf8(line).remove(QLatin1Char('\r')));
+        if (match.hasMatch() && match.captured(3).startsWith(QLatin1String("line ")))
+            found.insert(match.captured(3).mid(5).toInt());
+    }
+    for (int line = 0; line <= lastWritten; ++line)
+        QVERIFY2(found.contains(line), qPrintable(QStringLiteral("line %1 of %2 is missing").arg(line).arg(lastWritten)));
 }
 
 QTEST_GUILESS_MAIN(TestSessionLog)

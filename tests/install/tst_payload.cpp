@@ -2,6 +2,7 @@
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/selfextract.h"
+#include "platform/filecopy.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/pefixture.h"
 #include "tests/support/testmachine.h"
@@ -166,6 +167,9 @@ const CSelfExtract::FileEntry *findEntry(const QList<CSelfExtract::FileEntry> &e
     return nullptr;
 }
 
+// Relative file name to contents.
+using FileSet = QMap<QString, QByteArray>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(FixtureEntry)
@@ -184,6 +188,10 @@ private slots:
     void writerEncodesTheFormatByteForByte();
     void roundTripThroughTheWriter();
     void writerStoresLargeOrIncompressibleFilesUncompressed();
+    void extractionIsByteExact_data();
+    void extractionIsByteExact();
+    void copierFallsBackWhereTheKernelRefuses_data();
+    void copierFallsBackWhereTheKernelRefuses();
     void writerDescribesInstallerPackagesByTheirProperties();
     void programWithoutPayloadIsEmpty();
 
@@ -446,6 +454,158 @@ void PayloadTest::writerStoresLargeOrIncompressibleFilesUncompressed()
     QCOMPARE(amountValues, QList<qint64>({MiB, entries.at(1).storedSize, MiB, 1, 5}));
     QCOMPARE(finished.count(), 5);
     QCOMPARE(finished.at(3).at(0).toString(), QFileInfo(path("extracted/c-over.bin")).absoluteFilePath());
+}
+
+void PayloadTest::extractionIsByteExact_data()
+{
+    QTest::addColumn<bool>("forceFallback");
+    QTest::addColumn<FileSet>("files");
+
+    QRandomGenerator generator(24);
+    const auto random = [&generator](int size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (char &byte : bytes)
+            byte = char(generator.bounded(256));
+        return bytes;
+    };
+    QMap<QString, QByteArray> mixed;
+    // Stored entries larger than one copy chunk, of exactly one, and an uncompressed suffix.
+    mixed.insert(QStringLiteral("big/stored.bin"), random(int(MiB) * 2 + 12345));
+    mixed.insert(QStringLiteral("big/exact.msi"), random(int(MiB)));
+    mixed.insert(QStringLiteral("big/setup.exe"), random(70000));
+    // Small files that compress, and one that does not and is stored as it is.
+    mixed.insert(QStringLiteral("small/readme.txt"), QByteArray("lesson board ink ").repeated(3000));
+    mixed.insert(QStringLiteral("small/one.txt"), QByteArray("x"));
+    mixed.insert(QStringLiteral("small/noise.dat"), random(50000));
+    // An empty file is described by a virtual entry and never written.
+    mixed.insert(QStringLiteral("small/empty.txt"), QByteArray());
+    // More compressed entries than the workers read ahead, between stored ones.
+    QMap<QString, QByteArray> many;
+    for (int i = 0; i < 40; ++i) {
+        many.insert(QStringLiteral("many/c%1.txt").arg(i, 2, 10, QLatin1Char('0')),
+                    QByteArray("entry ").repeated(100 + i * 37) + QByteArray::number(i));
+        if (i % 10 == 0)
+            many.insert(QStringLiteral("many/c%1.msi").arg(i, 2, 10, QLatin1Char('0')), random(3000 + i));
+    }
+
+    for (const bool fallback : {false, true}) {
+        const char *copying = fallback ? "read and write" : "in-kernel copy";
+        QTest::newRow(qPrintable(QStringLiteral("stored, compressed and empty, %1").arg(QLatin1String(copying))))
+            << fallback << mixed;
+        QTest::newRow(qPrintable(QStringLiteral("many compressed in a row, %1").arg(QLatin1String(copying))))
+            << fallback << many;
+    }
+}
+
+void PayloadTest::extractionIsByteExact()
+{
+    QFETCH(bool, forceFallback);
+    QFETCH(FileSet, files);
+
+    writeFile(path("program"), programImage());
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+        writeFile(path("packages/" + it.key()), it.value());
+    CSelfExtract writer(path("program"));
+    QVERIFY2(writer.compress({CSelfExtract::PayloadSource(QFileInfo(path("packages")))}, path("out")),
+             qPrintable(writer.lastError()));
+
+    // A longer file of an earlier run is replaced, not overwritten in part.
+    writeFile(path("extracted/" + files.lastKey()), QByteArray(5 * int(MiB), 'z'));
+
+    if (forceFallback)
+        qputenv(Platform::FileCopier::ForceFallbackVariable, "1");
+    CSelfExtract reader(path("out"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    QSignalSpy started(&reader, &CSelfExtract::extractFileStarted);
+    QSignalSpy finished(&reader, &CSelfExtract::extractFileFinished);
+    QSignalSpy amounts(&reader, &CSelfExtract::ammountExtracted);
+    const bool extracted = reader.extractAll(QDir(path("extracted")));
+    qunsetenv(Platform::FileCopier::ForceFallbackVariable);
+    QVERIFY(extracted);
+
+    QStringList expectedNames;
+    qint64 storedTotal = 0;
+    for (const CSelfExtract::FileEntry &entry : qAsConst(entries)) {
+        const QByteArray contents = files.value(entry.name);
+        if (contents.isEmpty()) {
+            QVERIFY(entry.isVirtual);
+            continue;
+        }
+        // A block is kept only when it is smaller than the file.
+        if (entry.compressed)
+            QVERIFY(entry.storedSize < entry.size);
+        else
+            QCOMPARE(entry.storedSize, entry.size);
+        expectedNames.append(entry.name);
+        storedTotal += entry.storedSize;
+        QVERIFY2(readFile(path("extracted/" + entry.name)) == contents, qPrintable(entry.name));
+    }
+    QVERIFY(!QFileInfo::exists(path("extracted/small/empty.txt")));
+    QCOMPARE(filesBelow(path("extracted")).size(), expectedNames.size());
+
+    // Each file starts in payload order, and each chunk is reported after its file started.
+    QStringList startedNames;
+    for (const QList<QVariant> &arguments : qAsConst(started))
+        startedNames.append(QDir(path("extracted")).relativeFilePath(arguments.at(0).toString()));
+    QCOMPARE(startedNames, expectedNames);
+    QStringList finishedOnce;
+    for (const QList<QVariant> &arguments : qAsConst(finished)) {
+        const QString name = QDir(path("extracted")).relativeFilePath(arguments.at(0).toString());
+        if (finishedOnce.isEmpty() || finishedOnce.last() != name)
+            finishedOnce.append(name);
+    }
+    QCOMPARE(finishedOnce, expectedNames);
+    qint64 amountTotal = 0;
+    for (const QList<QVariant> &arguments : qAsConst(amounts)) {
+        QVERIFY(arguments.at(0).toLongLong() <= MiB);
+        amountTotal += arguments.at(0).toLongLong();
+    }
+    QCOMPARE(amountTotal, storedTotal);
+}
+
+void PayloadTest::copierFallsBackWhereTheKernelRefuses_data()
+{
+    QTest::addColumn<bool>("forceFallback");
+    QTest::addColumn<bool>("appendingTarget");
+
+    QTest::newRow("forced by the environment") << true << false;
+    // The kernel refuses to copy into a file opened for appending.
+    QTest::newRow("target opened for appending") << false << true;
+}
+
+void PayloadTest::copierFallsBackWhereTheKernelRefuses()
+{
+    QFETCH(bool, forceFallback);
+    QFETCH(bool, appendingTarget);
+
+    const QByteArray source = randomBytes(int(MiB) * 3 + 7);
+    writeFile(path("source"), source);
+    writeFile(path("target"), "head");
+    QFile from(path("source"));
+    QVERIFY(from.open(QIODevice::ReadOnly));
+    QFile to(path("target"));
+    QVERIFY(to.open(appendingTarget ? QIODevice::Append : QIODevice::ReadWrite | QIODevice::Unbuffered));
+    if (!appendingTarget)
+        QVERIFY(to.seek(4));
+
+    if (forceFallback)
+        qputenv(Platform::FileCopier::ForceFallbackVariable, "1");
+    Platform::FileCopier copier;
+    qunsetenv(Platform::FileCopier::ForceFallbackVariable);
+    qint64 copied = 0;
+    QVERIFY2(copier.copy(from.handle(), 5, to.handle(), source.size() - 5, &copied), qPrintable(copier.errorString()));
+    QCOMPARE(copied, qint64(source.size() - 5));
+    QVERIFY(copier.usesFallback());
+    to.close();
+    QCOMPARE(readFile(path("target")), QByteArray("head") + source.mid(5));
+
+    // A source that ends early fails and says how far it came, on either path.
+    QFile again(path("target"));
+    QVERIFY(again.open(QIODevice::Append));
+    QVERIFY(!copier.copy(from.handle(), source.size() - 10, again.handle(), 20, &copied));
+    QCOMPARE(copier.failure(), Platform::FileCopier::Failure::EarlyEnd);
+    QCOMPARE(copied, qint64(10));
 }
 
 void PayloadTest::writerDescribesInstallerPackagesByTheirProperties()

@@ -9,6 +9,7 @@
 #include "install/selfextract.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/customroadkit.h"
@@ -85,6 +86,8 @@ void CustomRoadTest::init()
 {
     m_machine.reset();
     m_machine = std::make_unique<TestMachine>();
+    // The language page asks the download server for its table.
+    QVERIFY(ClosedDownloadHost::install());
 }
 
 void CustomRoadTest::cleanup()
@@ -162,6 +165,11 @@ void CustomRoadTest::walk()
     QVERIFY(wizard->getField(QStringLiteral("LAUNCH_SYSTEM_MENU")).toBool());
     click(wizard->currentPage(), QStringLiteral("CStartupOptionsPage::CheckBox::StartSystemMenu"));
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("4-startup")));
+    wizard->button(QWizard::NextButton)->click();
+
+    // The languages: the packs the demo carries stay as the run's defaults chose them.
+    QCOMPARE(wizard->currentId(), int(CProductPage::HWRPageId));
+    QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("5-languages")));
     wizard->button(QWizard::NextButton)->click();
 
     // The confirmation lists what goes.

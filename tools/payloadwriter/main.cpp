@@ -9,8 +9,21 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
+
 
 namespace {
+
+// A payload of thousands of files logs several lines per file: they go to the standard
+// error output in large writes, warnings and errors at once, the rest at exit.
+void bufferedMessageOutput(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QByteArray line = qFormatLogMessage(type, context, message).toLocal8Bit();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fputc('\n', stderr);
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        std::fflush(stderr);
+}
 
 int failWith(const QString &message)
 {
@@ -22,6 +35,10 @@ int failWith(const QString &message)
 
 int main(int argc, char *argv[])
 {
+    // Before anything is written to the standard error output.
+    static char errorBuffer[65536];
+    std::setvbuf(stderr, errorBuffer, _IOFBF, sizeof(errorBuffer));
+    qInstallMessageHandler(bufferedMessageOutput);
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corrimand-payload"));
 

@@ -1,0 +1,272 @@
+// Writing, extracting and listing a payload, each next to the tool a user would reach
+// for: corrimand-payload against "tar -cf", "Corrimand --extract" against "cp -r",
+// "Corrimand --list" of 2,000 and 20,000 entries against "tar -tf". Makes its own data in
+// a temporary folder and prints one line per task (bench/README.md).
+//
+//   bench-payload [--quick] [--runs N] [--keep]
+//
+// --quick uses a few MiB instead of 966 MiB and checks every result, for tools/test.
+#include "bench/common/benchrunner.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct DataSet
+{
+    int randomFiles;
+    qint64 randomFileSize;
+    int textFiles;
+    qint64 textFileSize;
+    int smallFiles;
+    int listEntries[2];
+};
+
+// 600 MiB random, 300 MiB text, 2,000 files of 4-64 KB (half text, half random).
+const DataSet Full = {6, 100ll << 20, 3, 100ll << 20, 2000, {2000, 20000}};
+// Big enough for the copy chunk and for both kinds of entries, small enough for a test.
+const DataSet Quick = {2, 3ll << 20, 1, 3ll << 20, 60, {200, 2000}};
+
+const char *const Words[] = {"lesson", "board", "classroom", "pupil", "teacher", "ink", "gallery", "install",
+                             "package", "version", "the", "a", "of", "and", "content", "window", "pen", "page"};
+
+void fail(const QString &text)
+{
+    std::fprintf(stderr, "bench-payload: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
+        fail(QStringLiteral("cannot write %1").arg(path));
+}
+
+QByteArray randomBytes(QRandomGenerator &generator, qint64 size)
+{
+    QByteArray bytes(int((size + 3) & ~3), Qt::Uninitialized);
+    generator.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    bytes.truncate(int(size));
+    return bytes;
+}
+
+QByteArray textBytes(QRandomGenerator &generator, qint64 size)
+{
+    QByteArray text;
+    text.reserve(int(size) + 32);
+    const int wordCount = int(sizeof(Words) / sizeof(Words[0]));
+    while (text.size() < size) {
+        text += Words[generator.bounded(wordCount)];
+        text += generator.bounded(12) == 0 ? '\n' : ' ';
+    }
+    text.truncate(int(size));
+    return text;
+}
+
+// Large files are written in 16 MiB pieces, never whole in memory.
+void writeLargeFile(const QString &path, qint64 size, bool text, QRandomGenerator &generator)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("cannot write %1").arg(path));
+    for (qint64 written = 0; written < size;) {
+        const qint64 piece = qMin<qint64>(16ll << 20, size - written);
+        const QByteArray bytes = text ? textBytes(generator, piece) : randomBytes(generator, piece);
+        if (file.write(bytes) != bytes.size())
+            fail(QStringLiteral("cannot write %1").arg(path));
+        written += piece;
+    }
+}
+
+void makeSource(const QString &root, const DataSet &set)
+{
+    QRandomGenerator generator(2026);
+    QDir(root).mkpath(QStringLiteral("random"));
+    QDir(root).mkpath(QStringLiteral("text"));
+    for (int i = 0; i < set.randomFiles; ++i)
+        writeLargeFile(QStringLiteral("%1/random/r%2.bin").arg(root).arg(i), set.randomFileSize, false, generator);
+    for (int i = 0; i < set.textFiles; ++i)
+        writeLargeFile(QStringLiteral("%1/text/t%2.txt").arg(root).arg(i), set.textFileSize, true, generator);
+    for (int i = 0; i < set.smallFiles; ++i) {
+        const QString folder = QStringLiteral("%1/small/d%2").arg(root).arg(i % 20, 2, 10, QLatin1Char('0'));
+        QDir().mkpath(folder);
+        const qint64 size = 4096 + generator.bounded(60 * 1024 + 1);
+        const bool text = i % 2 == 0;
+        writeFile(QStringLiteral("%1/f%2.%3").arg(folder).arg(i).arg(text ? QStringLiteral("txt") : QStringLiteral("dat")),
+                  text ? textBytes(generator, size) : randomBytes(generator, size));
+    }
+}
+
+// Many small files, for listing: names and a few hundred bytes each.
+void makeListSource(const QString &root, int entries)
+{
+    QRandomGenerator generator(entries);
+    for (int i = 0; i < entries; ++i) {
+        const QString folder = QStringLiteral("%1/f%2").arg(root).arg(i / 500, 3, 10, QLatin1Char('0'));
+        if (i % 500 == 0)
+            QDir().mkpath(folder);
+        writeFile(QStringLiteral("%1/item%2.txt").arg(folder).arg(i), textBytes(generator, 64 + generator.bounded(448)));
+    }
+}
+
+QByteArray fileDigest(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(&file);
+    return hash.result();
+}
+
+// Every file below `copy` equals its namesake below `source`, and none is missing.
+void checkSameTree(const QString &source, const QString &copy)
+{
+    int compared = 0;
+    QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(source).relativeFilePath(path);
+        const QString other = QDir(copy).filePath(relative);
+        if (QFileInfo(other).size() != QFileInfo(path).size() || fileDigest(other) != fileDigest(path))
+            fail(QStringLiteral("extracted %1 differs from its source").arg(relative));
+        ++compared;
+    }
+    if (compared == 0)
+        fail(QStringLiteral("nothing to compare below %1").arg(source));
+}
+
+QString siblingProgram(const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (!QFileInfo(path).isExecutable())
+        fail(QStringLiteral("%1 is not built").arg(path));
+    return path;
+}
+
+// A small stand-in program file: the payload is measured, not the copy of a large program.
+void makeStub(const QString &path)
+{
+    QRandomGenerator generator(1);
+    writeFile(path, randomBytes(generator, 64 * 1024));
+}
+
+// The list output has one line per entry; listing must have named every one.
+void checkListed(const QString &logFolder, int entries)
+{
+    const QStringList logs = QDir(logFolder).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files, QDir::Time);
+    if (logs.isEmpty())
+        fail(QStringLiteral("no session log in %1").arg(logFolder));
+    QFile log(QDir(logFolder).filePath(logs.first()));
+    log.open(QIODevice::ReadOnly);
+    const QByteArray text = log.readAll();
+    const QByteArray last = QStringLiteral("] %1 - ").arg(entries - 1).toUtf8();
+    if (!text.contains(last))
+        fail(QStringLiteral("the listing does not name entry %1").arg(entries - 1));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool keep = arguments.contains(QStringLiteral("--keep"));
+    int runs = quick ? 1 : 5;
+    const int runsAt = arguments.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0 && runsAt + 1 < arguments.size())
+        runs = qMax(1, arguments.at(runsAt + 1).toInt());
+    const DataSet &set = quick ? Quick : Full;
+
+    const QString corrimand = siblingProgram(QStringLiteral("Corrimand"));
+    const QString writer = siblingProgram(QStringLiteral("corrimand-payload"));
+
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("bench-payload-XXXXXX")));
+    if (!work.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    work.setAutoRemove(!keep);
+    const QString root = work.path();
+    const QString source = root + QStringLiteral("/source");
+    const QString stub = root + QStringLiteral("/stub.exe");
+    const QString payload = root + QStringLiteral("/setup.exe");
+    const QString archive = root + QStringLiteral("/setup.tar");
+    const QString extracted = root + QStringLiteral("/extracted");
+    const QString copied = root + QStringLiteral("/copied");
+    const QString temp = root + QStringLiteral("/temp");
+    const QString machine = root + QStringLiteral("/machine");
+    QDir().mkpath(temp);
+    QDir().mkpath(machine);
+    // The program's session log and machine folder stay inside the work folder.
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    std::fprintf(stderr, "bench-payload: making the data in %s\n", qPrintable(root));
+    makeSource(source, set);
+    makeStub(stub);
+    const auto clearTemp = [&temp] {
+        Bench::removeTree(temp);
+        QDir().mkpath(temp);
+    };
+
+    Bench::printHeader();
+    // A task that failed leaves nothing worth measuring after it.
+    const auto report = [](const Bench::TaskResult &result) {
+        Bench::printResult(result);
+        if (result.failed)
+            std::exit(1);
+    };
+
+    // Writing: the payload against a tar archive of the same folder.
+    report(Bench::compare(QStringLiteral("write"), {writer, stub, source, payload},
+                          {QStringLiteral("tar"), QStringLiteral("-cf"), archive, QStringLiteral("-C"), source, QStringLiteral(".")},
+                          runs, [&](bool project) {
+                              Bench::removeTree(project ? payload : archive);
+                              clearTemp();
+                          }));
+
+    // Extracting: everything, against a recursive copy.
+    report(Bench::compare(QStringLiteral("extract"),
+                          {corrimand, QStringLiteral("--extract"), QStringLiteral("--infile"), payload, QStringLiteral("--outdir"), extracted},
+                          {QStringLiteral("cp"), QStringLiteral("-r"), source, copied}, runs, [&](bool project) {
+                              Bench::removeTree(project ? extracted : copied);
+                              clearTemp();
+                          }));
+    checkSameTree(source, extracted);
+    Bench::removeTree(extracted);
+    Bench::removeTree(copied);
+    Bench::removeTree(archive);
+
+    // Listing: tables of many small entries.
+    for (const int entries : set.listEntries) {
+        const QString listSource = root + QStringLiteral("/list%1").arg(entries);
+        const QString listPayload = listSource + QStringLiteral(".exe");
+        const QString listArchive = listSource + QStringLiteral(".tar");
+        makeListSource(listSource, entries);
+        if (Bench::run({writer, stub, listSource, listPayload}).exitStatus != 0
+            || Bench::run({QStringLiteral("tar"), QStringLiteral("-cf"), listArchive, QStringLiteral("-C"), listSource, QStringLiteral(".")}).exitStatus != 0)
+            fail(QStringLiteral("cannot make the listing data of %1 entries").arg(entries));
+        report(Bench::compare(QStringLiteral("list-%1").arg(entries),
+                              {corrimand, QStringLiteral("--list"), QStringLiteral("--infile"), listPayload},
+                              {QStringLiteral("tar"), QStringLiteral("-tf"), listArchive}, runs, [&](bool project) {
+                                  // The last project run's log stays for the check below.
+                                  if (project)
+                                      clearTemp();
+                              }));
+        checkListed(temp, entries);
+        Bench::removeTree(listSource);
+    }
+    return 0;
+}

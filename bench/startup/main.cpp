@@ -1,0 +1,156 @@
+// Start-up: the time from starting "Corrimand /qn" to the first line of its session log
+// on disk, next to the time "true" takes from start to exit (bench/README.md).
+//
+//   bench-startup [--quick] [--runs N]
+#include "bench/common/benchrunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+void fail(const QString &text)
+{
+    std::fprintf(stderr, "bench-startup: %s\n", qPrintable(text));
+    std::exit(1);
+}
+
+// True when a session log in `folder` holds a whole line.
+bool logHasLine(const QString &folder)
+{
+    const QStringList logs = QDir(folder).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files);
+    for (const QString &name : logs) {
+        QFile log(QDir(folder).filePath(name));
+        if (log.open(QIODevice::ReadOnly) && log.read(4096).contains('\n'))
+            return true;
+    }
+    return false;
+}
+
+// Starts the program and waits, with inotify on the temporary folder, until its log
+// holds a line; then lets the run end (or ends it after a while). Returns the seconds to
+// the first line and the run's peak memory.
+Bench::Measurement timeToFirstLine(const QString &program, const QString &temp)
+{
+    Bench::Measurement result;
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(temp).constData(), IN_CREATE | IN_MODIFY) < 0)
+        fail(QStringLiteral("cannot watch %1").arg(temp));
+
+    QByteArray path = QFile::encodeName(program);
+    QByteArray quiet("/qn");
+    char *argv[] = {path.data(), quiet.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+        fail(QStringLiteral("cannot start %1").arg(program));
+    posix_spawn_file_actions_destroy(&actions);
+
+    bool seen = false;
+    while (!seen && timer.elapsed() < 30000) {
+        pollfd waiting{watch, POLLIN, 0};
+        poll(&waiting, 1, 100);
+        char events[4096];
+        while (read(watch, events, sizeof(events)) > 0) {
+        }
+        seen = logHasLine(temp);
+    }
+    result.seconds = double(timer.nsecsElapsed()) / 1e9;
+    ::close(watch);
+
+    // The run itself goes on; it gets a while to end by itself.
+    int status = 0;
+    rusage usage{};
+    for (int waited = 0; waited < 300; ++waited) {
+        const pid_t ended = wait4(pid, &status, WNOHANG, &usage);
+        if (ended == pid)
+            break;
+        if (waited == 299) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+        }
+        usleep(100000);
+    }
+    result.peakKiB = usage.ru_maxrss;
+    result.exitStatus = seen ? 0 : -1;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    int runs = quick ? 1 : 10;
+    const int runsAt = arguments.indexOf(QStringLiteral("--runs"));
+    if (runsAt > 0 && runsAt + 1 < arguments.size())
+        runs = qMax(1, arguments.at(runsAt + 1).toInt());
+
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Corrimand"));
+    if (!QFileInfo(program).isExecutable())
+        fail(QStringLiteral("%1 is not built").arg(program));
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("bench-startup-XXXXXX")));
+    if (!work.isValid())
+        fail(QStringLiteral("no temporary folder"));
+    const QString temp = work.filePath(QStringLiteral("temp"));
+    const QString machine = work.filePath(QStringLiteral("machine"));
+    QDir().mkpath(machine);
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QVector<double> project;
+    QVector<double> baseline;
+    qint64 peakKiB = 0;
+    for (int round = 0; round <= runs; ++round) {
+        Bench::removeTree(temp);
+        QDir().mkpath(temp);
+        const Bench::Measurement started = timeToFirstLine(program, temp);
+        if (started.exitStatus != 0)
+            fail(QStringLiteral("no session log line within 30 s"));
+        const Bench::Measurement trueRun = Bench::run({QStringLiteral("true")});
+        if (trueRun.exitStatus != 0)
+            fail(QStringLiteral("true failed"));
+        if (round == 0)
+            continue; // the warm-up
+        project.append(started.seconds);
+        baseline.append(trueRun.seconds);
+        peakKiB = qMax(peakKiB, started.peakKiB);
+    }
+
+    Bench::TaskResult result;
+    result.task = QStringLiteral("startup-qn");
+    result.project = Bench::median(project);
+    result.baseline = Bench::median(baseline);
+    result.projectPeakKiB = peakKiB;
+    Bench::printHeader();
+    Bench::printResult(result);
+    std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: under 40 ms)\n",
+                result.project * 1000, (result.project - result.baseline) * 1000);
+    return 0;
+}

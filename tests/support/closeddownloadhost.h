@@ -1,0 +1,12 @@
+// Tests that run the assembled wizard with a window must never reach the maker's real
+// download server: the language page asks it for its table. This points the server's name,
+// through the wizard's URL override rules, at a loopback port where nothing listens.
+#pragma once
+
+namespace ClosedDownloadHost {
+
+// Writes the override rule into the current user's preferences (the test machine's registry);
+// the default preference stores must be installed. False when it cannot be written.
+bool install();
+
+} // namespace ClosedDownloadHost
