@@ -27,7 +27,7 @@ QString normalisedRebootValue(const QString &value)
 
 } // namespace
 
-bool CCommandLine::apply(const QStringList &arguments, CStartupState &state)
+bool CommandLine::apply(const QStringList &arguments, CStartupState &state)
 {
     bool complete = true;
     const int count = arguments.size();
@@ -91,7 +91,7 @@ bool CCommandLine::apply(const QStringList &arguments, CStartupState &state)
     return complete;
 }
 
-void CCommandLine::applyProperty(const QString &assignment, CStartupState &state)
+void CommandLine::applyProperty(const QString &assignment, CStartupState &state)
 {
     const int equals = assignment.indexOf(QLatin1Char('='));
     const QString name = assignment.left(equals);
@@ -103,7 +103,7 @@ void CCommandLine::applyProperty(const QString &assignment, CStartupState &state
     qDebug() << "FIELD:" << name << ":" << maskedPropertyValue(name, value);
 }
 
-void CCommandLine::applyInnerCommandLine(const QString &argument, CStartupState &state)
+void CommandLine::applyInnerCommandLine(const QString &argument, CStartupState &state)
 {
     // The leading greedy ".*" makes the last TARGETDIR= of the argument count.
     static const QRegularExpression quotedTargetDir(QStringLiteral(".*TARGETDIR=\"([^\"]+).*"),

@@ -7,7 +7,7 @@
 
 #include <QStringList>
 
-class CCommandLine
+class CommandLine
 {
 public:
     // Changes the state as the arguments say. The first argument is the program and is

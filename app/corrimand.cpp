@@ -139,7 +139,7 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
     setWizardStyle(QWizard::ModernStyle);
     setOptions(QWizard::NoBackButtonOnStartPage | QWizard::DisabledBackButtonOnLastPage);
 
-    m_urlOverrides = CUrlOverrides::read();
+    m_urlOverrides = UrlOverrides::read();
 
     qDebug().noquote() << QStringLiteral("EXE_FILE_SIZE: |%1 bytes|")
                               .arg(QFileInfo(QCoreApplication::applicationFilePath()).size());
@@ -335,12 +335,12 @@ void CCorrimand::setResizable(bool resizable)
 {
     m_resizable = resizable;
     if (!resizable) {
-        resize(CWizardSizer::fixedSize());
+        resize(WizardSizer::fixedSize());
         return;
     }
     const QScreen *screen = this->screen();
-    const QSize available = screen ? screen->availableGeometry().size() : CWizardSizer::fixedSize();
-    const CWizardGeometry geometry = CWizardSizer::resizableGeometry(m_language, getScreenDpi(), available);
+    const QSize available = screen ? screen->availableGeometry().size() : WizardSizer::fixedSize();
+    const CWizardGeometry geometry = WizardSizer::resizableGeometry(m_language, getScreenDpi(), available);
     setMinimumSize(geometry.minimumSize);
     resize(geometry.size);
 }
@@ -359,7 +359,7 @@ int CCorrimand::getScreenDpi()
 
 QPixmap CCorrimand::renderSvgPixmap(const QString &path, int height)
 {
-    return CSvgPixmapRenderer::render(path, height, getScreenDpi());
+    return SvgPixmapRenderer::render(path, height, getScreenDpi());
 }
 
 void CCorrimand::applyLayoutDirection(QWidget *widget)
@@ -386,22 +386,22 @@ QString CCorrimand::getBuildYear()
 
 QString CCorrimand::testTempWrite(const QString &folder)
 {
-    return CTempWriteTest::writableFolder(folder, tempFolder().absolutePath());
+    return TempWriteTest::writableFolder(folder, tempFolder().absolutePath());
 }
 
 void CCorrimand::killCrashHandlers()
 {
-    CUpdateToolProcess::killCrashHandlers();
+    UpdateToolProcess::killCrashHandlers();
 }
 
 HANDLE CCorrimand::findUpdateToolParent()
 {
-    return CUpdateToolProcess::findParent();
+    return UpdateToolProcess::findParent();
 }
 
 void CCorrimand::onViewCustomerExperience(const QString &href)
 {
-    CUsageInfoBox::exec(this, href);
+    UsageInfoBox::exec(this, href);
 }
 
 // Navigation and the end of the run
@@ -539,7 +539,7 @@ bool CCorrimand::killUpdateTool()
 
 void CCorrimand::restartComputer()
 {
-    CSystemRestart::initiate();
+    SystemRestart::initiate();
 }
 
 void CCorrimand::rebootRequired(bool continueAfterRestart)
@@ -564,7 +564,7 @@ QStringList CCorrimand::restartPropertyList() const
 void CCorrimand::registerResume()
 {
     const QString command =
-        CResumeCommand::build(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()), m_language,
+        ResumeCommand::build(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()), m_language,
                               m_uiLevel, m_payloadFolder.absolutePath());
     const QStringList properties = restartPropertyList();
 
@@ -611,7 +611,7 @@ void CCorrimand::startInstallWizard()
     // Another installation runs: unattended, wait for as long as it takes; otherwise the
     // user retries or gives up, which ends the run as the installation page's wait does.
     QString message;
-    const CInstallerMutexWait installerWait(this, m_uiLevel, QStringLiteral("CCorrimand::MessageBox::InstallerBusy"));
+    const InstallerMutexWait installerWait(this, m_uiLevel, QStringLiteral("CCorrimand::MessageBox::InstallerBusy"));
     if (!installerWait.waitUntilFree(message)) {
         // Set before the wizard closes, so that whoever hears it finish reads this code.
         m_exitCode = ExitCode::InstallerBusy;
@@ -676,7 +676,7 @@ bool CCorrimand::checkComputerReady(bool quiet)
 {
     bool ready = true;
 
-    if (!m_dryRun && CPendingRestart::isPending()) {
+    if (!m_dryRun && PendingRestart::isPending()) {
         qDebug() << "A reboot is pending";
         showCritical(this, QStringLiteral("CCorrimand::MessageBox::PendingRestart"),
                      tr("The installation wizard has detected pending system changes that require your system to "
@@ -696,7 +696,7 @@ bool CCorrimand::checkComputerReady(bool quiet)
         ready = false;
     }
 
-    if (CSystemBusyProbe::isWindowsUpdateBusy()) {
+    if (SystemBusyProbe::isWindowsUpdateBusy()) {
         qCritical() << "Windows Update is busy; installer cannot proceed.";
         showCritical(this, QStringLiteral("CCorrimand::MessageBox::WindowsUpdateBusy"),
                      tr("The Installation Wizard has detected that Windows Update is busy and may affect the "
@@ -706,7 +706,7 @@ bool CCorrimand::checkComputerReady(bool quiet)
         ready = false;
     }
 
-    if (!m_dryRun && !CPendingServiceDeletion::findMarkedServices(m_serviceNames).isEmpty()) {
+    if (!m_dryRun && !PendingServiceDeletion::findMarkedServices(m_serviceNames).isEmpty()) {
         showCritical(this, QStringLiteral("CCorrimand::MessageBox::ServicesMarkedForDeletion"),
                      tr("The computer must be restarted before the installation wizard can continue. Please restart "
                         "the computer and then run the installation again."),
@@ -754,7 +754,7 @@ bool CCorrimand::isUserAdministrator()
 
 void CCorrimand::overrideUrl(QUrl &url)
 {
-    CUrlOverrides::apply(m_urlOverrides, url);
+    UrlOverrides::apply(m_urlOverrides, url);
 }
 
 bool CCorrimand::isInternetAvailable()
@@ -779,7 +779,7 @@ void CCorrimand::lookupResult(const QHostInfo &host)
 
 void CCorrimand::logInternetConfig()
 {
-    CInternetConfigLog::write();
+    InternetConfigLog::write();
 }
 
 void CCorrimand::describeRunToUsageReporter()
@@ -819,7 +819,7 @@ void CCorrimand::describeRunToUsageReporter()
 
 void CCorrimand::addAnalyticsEvent(const QString &key, const QString &text, qint64 number)
 {
-    CInstallationProfile::addEvent(m_analyticsEvents, key, text, number);
+    InstallationProfile::addEvent(m_analyticsEvents, key, text, number);
 }
 
 InstallationIdentity CCorrimand::installationIdentity() const
@@ -830,11 +830,11 @@ InstallationIdentity CCorrimand::installationIdentity() const
 void CCorrimand::initiateProfileFilterCall()
 {
     qDebug() << "Inside Corrimand - initiateProfileFilterCall";
-    auto *upload = new CProfileUpload(
+    auto *upload = new ProfileUpload(
         this, m_networkManager.data(), m_analyticsBaseUrl, [this] { return generateProfileForSubmit(); },
         m_profileUploadTimeLimitMs);
-    connect(upload, &CProfileUpload::finished, this, &CCorrimand::profileUploadFinished);
-    const QByteArray filterData = CInstallationProfile::filterRequest(installationIdentity());
+    connect(upload, &ProfileUpload::finished, this, &CCorrimand::profileUploadFinished);
+    const QByteArray filterData = InstallationProfile::filterRequest(installationIdentity());
     qDebug().noquote() << "profileFilterData =" << QString::fromUtf8(filterData);
     upload->start(filterData);
 }
@@ -843,7 +843,7 @@ QByteArray CCorrimand::generateProfileForSubmit()
 {
     qDebug() << "Inside Corrimand -  generateProfileForSubmit";
     const QByteArray profile =
-        CInstallationProfile::profile(installationIdentity(), m_analyticsEvents, QDateTime::currentDateTime());
+        InstallationProfile::profile(installationIdentity(), m_analyticsEvents, QDateTime::currentDateTime());
     qDebug().noquote() << "profileData = " + QString::fromUtf8(profile);
     return profile;
 }

@@ -22,27 +22,27 @@ QString underscored(QString text)
 
 } // namespace
 
-QString CInstallationProfile::filterPath()
+QString InstallationProfile::filterPath()
 {
     return QStringLiteral("/api/v1/zwq/analytics/installer/filter");
 }
 
-QString CInstallationProfile::defaultSubmitPath()
+QString InstallationProfile::defaultSubmitPath()
 {
     return QStringLiteral("/api/v1/zwq/analytics/installer/submit");
 }
 
-void CInstallationProfile::addEvent(AnalyticsEventMap &events, const QString &key, const QString &text, qint64 number)
+void InstallationProfile::addEvent(AnalyticsEventMap &events, const QString &key, const QString &text, qint64 number)
 {
     events[underscored(key)].append(qMakePair(underscored(text), number));
 }
 
-QByteArray CInstallationProfile::filterRequest(const InstallationIdentity &identity)
+QByteArray InstallationProfile::filterRequest(const InstallationIdentity &identity)
 {
     return QJsonDocument(identityObject(identity)).toJson(QJsonDocument::Compact);
 }
 
-ProfileFilterAnswer CInstallationProfile::readFilterAnswer(const QByteArray &answer,
+ProfileFilterAnswer InstallationProfile::readFilterAnswer(const QByteArray &answer,
                                                             const QString &defaultSubmitAddress)
 {
     const QJsonObject object = QJsonDocument::fromJson(answer).object();
@@ -58,13 +58,13 @@ ProfileFilterAnswer CInstallationProfile::readFilterAnswer(const QByteArray &ans
     return result;
 }
 
-bool CInstallationProfile::isAcceptableSubmitUrl(const QUrl &url)
+bool InstallationProfile::isAcceptableSubmitUrl(const QUrl &url)
 {
     return url.isValid() && !url.isRelative() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
         && !url.host().isEmpty();
 }
 
-QByteArray CInstallationProfile::profile(const InstallationIdentity &identity, const AnalyticsEventMap &events,
+QByteArray InstallationProfile::profile(const InstallationIdentity &identity, const AnalyticsEventMap &events,
                                          const QDateTime &localTime)
 {
     QJsonObject object = identityObject(identity);

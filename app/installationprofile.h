@@ -30,7 +30,7 @@ struct ProfileFilterAnswer
     QString token;
 };
 
-class CInstallationProfile
+class InstallationProfile
 {
 public:
     static QString filterPath();

@@ -8,16 +8,16 @@
 #include <QMessageBox>
 #include <QWidget>
 
-CInstallerMutexWait::CInstallerMutexWait(QWidget *dialogParent, int uiLevel, const QString &boxName)
+InstallerMutexWait::InstallerMutexWait(QWidget *dialogParent, int uiLevel, const QString &boxName)
     : m_dialogParent(dialogParent)
     , m_uiLevel(uiLevel)
     , m_boxName(boxName)
 {
 }
 
-bool CInstallerMutexWait::waitUntilFree(QString &message) const
+bool InstallerMutexWait::waitUntilFree(QString &message) const
 {
-    while (CSystemBusyProbe::isMSILocked(message)) {
+    while (SystemBusyProbe::isMSILocked(message)) {
         // The computer may sleep while another installation runs or the user decides.
         const EXECUTION_STATE previous = SetThreadExecutionState(ES_CONTINUOUS);
         qDebug() << "ERROR 1618: MSI Engine is already running";
@@ -29,7 +29,7 @@ bool CInstallerMutexWait::waitUntilFree(QString &message) const
     return true;
 }
 
-bool CInstallerMutexWait::askRetry(const QString &message) const
+bool InstallerMutexWait::askRetry(const QString &message) const
 {
     const QString title = m_dialogParent ? m_dialogParent->window()->windowTitle() : QString();
     QMessageBox box(QMessageBox::Question, title, message, QMessageBox::Retry | QMessageBox::Cancel, m_dialogParent);

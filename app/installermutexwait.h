@@ -7,12 +7,12 @@
 
 class QWidget;
 
-class CInstallerMutexWait
+class InstallerMutexWait
 {
 public:
     // Questions are asked with dialogParent as parent and its window's title; the question
     // box carries boxName as its object name.
-    CInstallerMutexWait(QWidget *dialogParent, int uiLevel,
+    InstallerMutexWait(QWidget *dialogParent, int uiLevel,
                         const QString &boxName = QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
 
     // True once Windows Installer is free. False when the user cancelled the wait;

@@ -37,7 +37,7 @@ QString textOrNull(LPCWSTR text)
 
 } // namespace
 
-void CInternetConfigLog::write()
+void InternetConfigLog::write()
 {
     qDebug() << "SECTION_START: logInternetConfig";
     const quint64 start = GetTickCount64();

@@ -2,7 +2,7 @@
 // reads it, so that support can see how this computer reaches the network.
 #pragma once
 
-class CInternetConfigLog
+class InternetConfigLog
 {
 public:
     static void write();

@@ -206,15 +206,15 @@ int main(int argc, char *argv[])
     // 3-6: one instance per product version; the log and banner use the dotted version.
     const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
     const QString productVersionTag = WrapperFolder::versionTag(productVersion);
-    CSingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
+    SingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/main.png")));
     PreferencesGuard preferences;
 
     // 7: the session log.
     CustomerExperience::setCepProductVersion(productVersion.toStdWString());
-    CSessionLog sessionLog(productVersion);
+    SessionLog sessionLog(productVersion);
     sessionLog.open();
-    CSessionLog::writeBanner(productVersion);
+    SessionLog::writeBanner(productVersion);
     if (!missingTemporaryFolder.isEmpty())
         qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
                                     .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());
@@ -236,7 +236,7 @@ int main(int argc, char *argv[])
     state.archivePath = QCoreApplication::applicationFilePath();
     const QString defaultFolder = defaultPayloadFolder(productVersionTag);
     state.payloadFolder = defaultFolder;
-    if (!CCommandLine::apply(QCoreApplication::arguments(), state))
+    if (!CommandLine::apply(QCoreApplication::arguments(), state))
         return finish(ExitCode::InvalidCommandLine);
     const bool usesDefaultFolder = state.payloadFolder == defaultFolder;
     if (!usesDefaultFolder && !mapPayloadFolder(state))
@@ -303,6 +303,6 @@ int main(int argc, char *argv[])
 
     // 26: the wizard has gone; the payload reader goes when main returns.
     finish(exitCode);
-    CSessionLog::writeFooter();
+    SessionLog::writeFooter();
     return exitCode;
 }

@@ -48,7 +48,7 @@ bool filesWaitForRestart()
 
 } // namespace
 
-bool CPendingRestart::isPending()
+bool PendingRestart::isPending()
 {
     return updatesWaitForRestart() || filesWaitForRestart();
 }

@@ -2,7 +2,7 @@
 // Windows Update, or files to be replaced at the next start.
 #pragma once
 
-class CPendingRestart
+class PendingRestart
 {
 public:
     // True when Windows Update's "RebootRequired" key holds a value, or else when the

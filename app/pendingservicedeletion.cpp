@@ -4,7 +4,7 @@
 
 #include <QDebug>
 
-QStringList CPendingServiceDeletion::findMarkedServices(const std::list<std::wstring> &names)
+QStringList PendingServiceDeletion::findMarkedServices(const std::list<std::wstring> &names)
 {
     CServiceCheck check;
     check.ConnectDefault();

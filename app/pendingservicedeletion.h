@@ -7,7 +7,7 @@
 #include <list>
 #include <string>
 
-class CPendingServiceDeletion
+class PendingServiceDeletion
 {
 public:
     // Connects to WMI with apartment-threaded COM, queries the named services and

@@ -10,7 +10,7 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-CProfileUpload::CProfileUpload(QObject *parent, QNetworkAccessManager *manager, const QUrl &serviceBase,
+ProfileUpload::ProfileUpload(QObject *parent, QNetworkAccessManager *manager, const QUrl &serviceBase,
                                ProfileSource profile, int timeLimitMs)
     : QObject(parent)
     , m_poster(new QtDownloader::PostWithFilter(
@@ -32,29 +32,29 @@ CProfileUpload::CProfileUpload(QObject *parent, QNetworkAccessManager *manager, 
             [] { qDebug().noquote() << "FilterPassed\n"; });
     connect(m_poster, &QtDownloader::PostWithFilter::NetworkError, this,
             [this](QtDownloader::PostWithFilter *, QNetworkReply *reply) { logNetworkError(reply); });
-    connect(m_poster, &QtDownloader::PostWithFilter::Finished, this, &CProfileUpload::finish);
+    connect(m_poster, &QtDownloader::PostWithFilter::Finished, this, &ProfileUpload::finish);
 }
 
-void CProfileUpload::start(const QByteArray &filterData)
+void ProfileUpload::start(const QByteArray &filterData)
 {
     // A service that never answers must not keep the hidden wizard waiting for ever.
     auto *limit = new QTimer(this);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, this, &CProfileUpload::onTimeLimit);
+    connect(limit, &QTimer::timeout, this, &ProfileUpload::onTimeLimit);
     limit->start(m_timeLimitMs);
 
     auto *buffer = new QBuffer(m_poster);
     buffer->setData(filterData);
-    m_poster->Send(m_serviceBase.resolved(QUrl(CInstallationProfile::filterPath())),
+    m_poster->Send(m_serviceBase.resolved(QUrl(InstallationProfile::filterPath())),
                    {qMakePair(QByteArray("Content-Type"), QByteArray("application/json"))}, buffer);
 }
 
-bool CProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
+bool ProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
                                     QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body)
 {
     qDebug() << "initiateProfileFilterCall - poster.";
-    const QString defaultAddress = m_serviceBase.resolved(QUrl(CInstallationProfile::defaultSubmitPath())).toString();
-    const ProfileFilterAnswer reading = CInstallationProfile::readFilterAnswer(answer, defaultAddress);
+    const QString defaultAddress = m_serviceBase.resolved(QUrl(InstallationProfile::defaultSubmitPath())).toString();
+    const ProfileFilterAnswer reading = InstallationProfile::readFilterAnswer(answer, defaultAddress);
     if (!reading.submit)
         return false;
     m_token = reading.token;
@@ -63,7 +63,7 @@ bool CProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const 
     if (!reading.submitAddress.isEmpty()) {
         const QUrl address(reading.submitAddress, QUrl::StrictMode);
         // The profile and its token go only to a service whose identity TLS can check.
-        if (CInstallationProfile::isAcceptableSubmitUrl(address))
+        if (InstallationProfile::isAcceptableSubmitUrl(address))
             url = address;
         else
             qWarning().noquote() << "Not posting the installation profile to an address that is not an absolute "
@@ -78,7 +78,7 @@ bool CProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const 
     return true;
 }
 
-void CProfileUpload::logNetworkError(QNetworkReply *reply)
+void ProfileUpload::logNetworkError(QNetworkReply *reply)
 {
     if (!reply) {
         qDebug().noquote() << "NetworkError: the request could not be sent";
@@ -97,7 +97,7 @@ void CProfileUpload::logNetworkError(QNetworkReply *reply)
             .arg(QString::fromUtf8(body), headerText));
 }
 
-void CProfileUpload::onTimeLimit()
+void ProfileUpload::onTimeLimit()
 {
     qWarning().noquote()
         << QStringLiteral("The installation profile upload did not end within %1 ms; aborting it").arg(m_timeLimitMs);
@@ -105,7 +105,7 @@ void CProfileUpload::onTimeLimit()
     finish();
 }
 
-void CProfileUpload::finish()
+void ProfileUpload::finish()
 {
     if (m_ended)
         return;
@@ -115,7 +115,7 @@ void CProfileUpload::finish()
     deleteLater();
 }
 
-QString CProfileUpload::masked(QString text) const
+QString ProfileUpload::masked(QString text) const
 {
     if (!m_token.isEmpty())
         text.replace(m_token, QStringLiteral("********"));

@@ -21,7 +21,7 @@ namespace QtDownloader {
 class PostWithFilter;
 }
 
-class CProfileUpload : public QObject
+class ProfileUpload : public QObject
 {
     Q_OBJECT
 
@@ -30,7 +30,7 @@ public:
 
     // serviceBase is the analytics service ("https://host[:port]"); profile builds the body
     // when the service asks for one. The manager is not owned.
-    CProfileUpload(QObject *parent, QNetworkAccessManager *manager, const QUrl &serviceBase, ProfileSource profile,
+    ProfileUpload(QObject *parent, QNetworkAccessManager *manager, const QUrl &serviceBase, ProfileSource profile,
                    int timeLimitMs);
 
     // Posts the filter request; returns at once. The upload deletes itself after finished().

@@ -5,7 +5,7 @@
 
 #include <QDebug>
 
-QString CResumeCommand::build(const QString &programPath, const QString &language, int uiLevel,
+QString ResumeCommand::build(const QString &programPath, const QString &language, int uiLevel,
                               const QString &payloadFolder)
 {
     if (programPath.contains(QLatin1Char('"'))) {
@@ -24,7 +24,7 @@ QString CResumeCommand::build(const QString &programPath, const QString &languag
     return command;
 }
 
-QString CResumeCommand::uiSwitch(int uiLevel)
+QString ResumeCommand::uiSwitch(int uiLevel)
 {
     const bool endDialog = uiLevel & UiLevel::EndDialog;
     switch (UiLevel::base(uiLevel)) {
@@ -48,7 +48,7 @@ QString CResumeCommand::uiSwitch(int uiLevel)
     }
 }
 
-bool CResumeCommand::isSafeLanguage(const QString &language)
+bool ResumeCommand::isSafeLanguage(const QString &language)
 {
     if (language.isEmpty())
         return false;
@@ -61,7 +61,7 @@ bool CResumeCommand::isSafeLanguage(const QString &language)
     return true;
 }
 
-QString CResumeCommand::quotedArgument(const QString &argument)
+QString ResumeCommand::quotedArgument(const QString &argument)
 {
     QString quoted(QLatin1Char('"'));
     int backslashes = 0;

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class CResumeCommand
+class ResumeCommand
 {
 public:
     // The whole command. A language that is not made of letters and "_" only is left out

@@ -150,7 +150,7 @@ static void flushAtExit()
         flushLocked();
 }
 
-CSessionLog::CSessionLog(const QString &productVersion, const QDateTime &startTime)
+SessionLog::SessionLog(const QString &productVersion, const QDateTime &startTime)
     : m_fileName(fileNameFor(productVersion, startTime))
     , m_hasTempFolder(!QDir::tempPath().isEmpty())
 {
@@ -158,19 +158,19 @@ CSessionLog::CSessionLog(const QString &productVersion, const QDateTime &startTi
     s_logFilePath = basePath();
 }
 
-CSessionLog::~CSessionLog()
+SessionLog::~SessionLog()
 {
     close();
 }
 
-QString CSessionLog::fileNameFor(const QString &productVersion, const QDateTime &startTime)
+QString SessionLog::fileNameFor(const QString &productVersion, const QDateTime &startTime)
 {
     return QDir::toNativeSeparators(QDir::tempPath() + QLatin1String("/ZeltoCorrimand_") + productVersion
                                     + QLatin1Char('_') + startTime.toString(QStringLiteral("MMddhhmmss"))
                                     + QLatin1String(".log"));
 }
 
-bool CSessionLog::open()
+bool SessionLog::open()
 {
     if (isOpen())
         return true;
@@ -207,7 +207,7 @@ bool CSessionLog::open()
     return true;
 }
 
-void CSessionLog::close()
+void SessionLog::close()
 {
     if (!isOpen())
         return;
@@ -232,17 +232,17 @@ void CSessionLog::close()
     m_file.close();
 }
 
-bool CSessionLog::isOpen() const
+bool SessionLog::isOpen() const
 {
     return m_stream != nullptr;
 }
 
-QString CSessionLog::fileName() const
+QString SessionLog::fileName() const
 {
     return m_fileName;
 }
 
-QString CSessionLog::basePath() const
+QString SessionLog::basePath() const
 {
     return m_fileName.chopped(int(qstrlen(".log")));
 }
@@ -257,7 +257,7 @@ static QString nowForBanner()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
 }
 
-void CSessionLog::writeBanner(const QString &productVersion)
+void SessionLog::writeBanner(const QString &productVersion)
 {
     // A path longer than the buffer arrives cut and terminated, as on Windows.
     WCHAR programPath[MAX_PATH] = {};
@@ -273,7 +273,7 @@ void CSessionLog::writeBanner(const QString &productVersion)
     logLine(QStringLiteral("Running Wrapper: ") + LogText::escaped(QString::fromUtf16(programPath)));
 }
 
-void CSessionLog::writeFooter()
+void SessionLog::writeFooter()
 {
     const QString equals(35, QLatin1Char('='));
 

@@ -11,16 +11,16 @@
 #include <memory>
 #include <thread>
 
-class CSessionLog
+class SessionLog
 {
 public:
     // Names the log after the dotted product version and the start time; opens nothing.
-    explicit CSessionLog(const QString &productVersion,
+    explicit SessionLog(const QString &productVersion,
                          const QDateTime &startTime = QDateTime::currentDateTime());
     // Closes the log: later messages go to Qt's default output, never to the closed file.
-    ~CSessionLog();
-    CSessionLog(const CSessionLog &) = delete;
-    CSessionLog &operator=(const CSessionLog &) = delete;
+    ~SessionLog();
+    SessionLog(const SessionLog &) = delete;
+    SessionLog &operator=(const SessionLog &) = delete;
 
     // "<temp>/ZeltoCorrimand_<version>_<MMddhhmmss>.log" in native form.
     static QString fileNameFor(const QString &productVersion, const QDateTime &startTime);

@@ -68,7 +68,7 @@ int remainingMs(const QDeadlineTimer &deadline)
 
 } // namespace
 
-CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
+SingleInstance::SingleInstance(const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
     , m_serverName(serverPathFor(privateFolder(), id))
@@ -96,23 +96,23 @@ CSingleInstance::CSingleInstance(const QString &id, QObject *parent)
                                 .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock"))));
 }
 
-CSingleInstance::~CSingleInstance()
+SingleInstance::~SingleInstance()
 {
     // Stop listening before the lock goes, so a successor never meets our socket.
     m_server.reset();
 }
 
-QString CSingleInstance::id() const
+QString SingleInstance::id() const
 {
     return m_id;
 }
 
-bool CSingleInstance::isRunning() const
+bool SingleInstance::isRunning() const
 {
     return m_running;
 }
 
-void CSingleInstance::listen()
+void SingleInstance::listen()
 {
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -123,10 +123,10 @@ void CSingleInstance::listen()
                                     .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)), LogText::escaped(m_server->errorString()));
         return;
     }
-    connect(m_server.get(), &QLocalServer::newConnection, this, &CSingleInstance::acceptConnections);
+    connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
 }
 
-void CSingleInstance::acceptConnections()
+void SingleInstance::acceptConnections()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -149,7 +149,7 @@ void CSingleInstance::acceptConnections()
     }
 }
 
-bool CSingleInstance::sendMessage(const QString &message, int timeoutMs)
+bool SingleInstance::sendMessage(const QString &message, int timeoutMs)
 {
     if (!m_running)
         return false;
@@ -186,18 +186,18 @@ bool CSingleInstance::sendMessage(const QString &message, int timeoutMs)
     return answer == acknowledgement;
 }
 
-void CSingleInstance::setActivationWindow(QWidget *window, bool activateOnMessage)
+void SingleInstance::setActivationWindow(QWidget *window, bool activateOnMessage)
 {
     m_activationWindow = window;
     m_activateOnMessage = activateOnMessage;
 }
 
-QWidget *CSingleInstance::activationWindow() const
+QWidget *SingleInstance::activationWindow() const
 {
     return m_activationWindow;
 }
 
-void CSingleInstance::activateWindow()
+void SingleInstance::activateWindow()
 {
     if (!m_activationWindow)
         return;

@@ -13,13 +13,13 @@
 class QLocalServer;
 class QWidget;
 
-class CSingleInstance : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CSingleInstance(const QString &id, QObject *parent = nullptr);
-    ~CSingleInstance() override;
+    explicit SingleInstance(const QString &id, QObject *parent = nullptr);
+    ~SingleInstance() override;
 
     QString id() const;
     // True when another instance of the same id and user was running when this object

@@ -18,7 +18,7 @@ constexpr DWORD ProbeTimeoutMs = 3000;
 
 } // namespace
 
-QString CSystemBusyProbe::systemErrorText(unsigned errorCode)
+QString SystemBusyProbe::systemErrorText(unsigned errorCode)
 {
     std::vector<WCHAR> buffer(1024);
     const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, errorCode,
@@ -29,7 +29,7 @@ QString CSystemBusyProbe::systemErrorText(unsigned errorCode)
     return QString::fromUtf16(buffer.data(), int(length)).trimmed();
 }
 
-bool CSystemBusyProbe::isMSILocked(QString &message)
+bool SystemBusyProbe::isMSILocked(QString &message)
 {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute");
     if (!mutex) {
@@ -51,7 +51,7 @@ bool CSystemBusyProbe::isMSILocked(QString &message)
     return locked;
 }
 
-bool CSystemBusyProbe::isWindowsUpdateBusy()
+bool SystemBusyProbe::isWindowsUpdateBusy()
 {
     if (FAILED(CoInitialize(nullptr)))
         return false;

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class CSystemBusyProbe
+class SystemBusyProbe
 {
 public:
     // Waits up to 3 seconds for Windows Installer. True when it stays busy; message then

@@ -45,7 +45,7 @@ private:
 
 } // namespace
 
-bool CSystemRestart::initiate()
+bool SystemRestart::initiate()
 {
     ProcessToken token;
     if (!token.isOpen()) {

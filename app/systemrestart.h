@@ -3,7 +3,7 @@
 // started again after the restart.
 #pragma once
 
-class CSystemRestart
+class SystemRestart
 {
 public:
     // True when Windows accepted the restart; every failure is logged.

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QTemporaryFile>
 
-bool CTempWriteTest::makeFallback(const QString &folder)
+bool TempWriteTest::makeFallback(const QString &folder)
 {
     // In the temporary folder, which other users may share, the folder is made private
     // to this user and never reached through a link someone planted there.
@@ -29,7 +29,7 @@ bool CTempWriteTest::makeFallback(const QString &folder)
     return QDir().mkpath(folder);
 }
 
-QString CTempWriteTest::writableFolder(const QString &folder, const QString &fallbackFolder)
+QString TempWriteTest::writableFolder(const QString &folder, const QString &fallbackFolder)
 {
     QTemporaryFile file(folder + QStringLiteral("/.testwrite"));
     if (file.open()) {

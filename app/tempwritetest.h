@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class CTempWriteTest
+class TempWriteTest
 {
 public:
     // Creates and removes a temporary file in folder. Success returns folder unchanged.

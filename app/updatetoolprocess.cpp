@@ -79,7 +79,7 @@ DWORD toolParentId(const QList<ProcessRow> &rows)
 
 } // namespace
 
-CUpdateToolProcess::ParentState CUpdateToolProcess::parentState()
+UpdateToolProcess::ParentState UpdateToolProcess::parentState()
 {
     QList<ProcessRow> rows;
     switch (takeSnapshot(&rows)) {
@@ -93,7 +93,7 @@ CUpdateToolProcess::ParentState CUpdateToolProcess::parentState()
     return toolParentId(rows) ? ParentState::Parent : ParentState::NotParent;
 }
 
-HANDLE CUpdateToolProcess::findParent()
+HANDLE UpdateToolProcess::findParent()
 {
     QList<ProcessRow> rows;
     if (takeSnapshot(&rows) != Snapshot::Taken)
@@ -106,7 +106,7 @@ HANDLE CUpdateToolProcess::findParent()
     return OpenProcess(PROCESS_ALL_ACCESS, FALSE, parentId);
 }
 
-void CUpdateToolProcess::killCrashHandlers()
+void UpdateToolProcess::killCrashHandlers()
 {
     const ScopedHandle tool(findParent());
     if (!tool.get())
@@ -132,14 +132,14 @@ void CUpdateToolProcess::killCrashHandlers()
 
 bool isRunningUnderUpdateTool()
 {
-    switch (CUpdateToolProcess::parentState()) {
-    case CUpdateToolProcess::ParentState::NoSnapshot:
+    switch (UpdateToolProcess::parentState()) {
+    case UpdateToolProcess::ParentState::NoSnapshot:
         // The tool is taken to be there, so that content it installed earlier stays selected.
         return true;
-    case CUpdateToolProcess::ParentState::Parent:
+    case UpdateToolProcess::ParentState::Parent:
         return true;
-    case CUpdateToolProcess::ParentState::NoFirstEntry:
-    case CUpdateToolProcess::ParentState::NotParent:
+    case UpdateToolProcess::ParentState::NoFirstEntry:
+    case UpdateToolProcess::ParentState::NotParent:
         break;
     }
     return false;

@@ -4,7 +4,7 @@
 
 #include "platform/windefs.h"
 
-class CUpdateToolProcess
+class UpdateToolProcess
 {
 public:
     // What a walk of the process list found out about the update tool.

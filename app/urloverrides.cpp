@@ -14,7 +14,7 @@ const std::wstring OverridesKey = L"Software/Quorvane/Corrimand/Overrides";
 
 } // namespace
 
-QList<CUrlOverrides::Rule> CUrlOverrides::read()
+QList<UrlOverrides::Rule> UrlOverrides::read()
 {
     QList<Rule> rules;
     const Preference::PreferencePtr store = Preference::GetPreference(4);
@@ -39,7 +39,7 @@ QList<CUrlOverrides::Rule> CUrlOverrides::read()
     return rules;
 }
 
-void CUrlOverrides::apply(const QList<Rule> &rules, QUrl &url)
+void UrlOverrides::apply(const QList<Rule> &rules, QUrl &url)
 {
     QString text = url.toString(QUrl::FullyEncoded);
     for (const Rule &rule : rules) {

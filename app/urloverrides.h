@@ -11,7 +11,7 @@
 
 class QUrl;
 
-class CUrlOverrides
+class UrlOverrides
 {
 public:
     using Rule = QPair<QRegExp, QString>;

@@ -41,9 +41,9 @@ QString usageStatisticsText()
 
 } // namespace
 
-const QString CUsageInfoBox::ErrorReportLink = QStringLiteral("showCrashReportInfo()");
+const QString UsageInfoBox::ErrorReportLink = QStringLiteral("showCrashReportInfo()");
 
-void CUsageInfoBox::exec(QWidget *parent, const QString &href)
+void UsageInfoBox::exec(QWidget *parent, const QString &href)
 {
     CMessageBox box(parent);
     box.setIcon(QMessageBox::Information);

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-class CUsageInfoBox
+class UsageInfoBox
 {
 public:
     static const QString ErrorReportLink; // "showCrashReportInfo()"

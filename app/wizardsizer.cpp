@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-CWizardGeometry CWizardSizer::resizableGeometry(const QString &language, int screenDpi, const QSize &available)
+CWizardGeometry WizardSizer::resizableGeometry(const QString &language, int screenDpi, const QSize &available)
 {
     const int maxWidth = available.width() - 50;
     const int maxHeight = available.height() - 100;

@@ -12,7 +12,7 @@ struct CWizardGeometry
     QSize size;
 };
 
-class CWizardSizer
+class WizardSizer
 {
 public:
     static constexpr int BaseWidth = 590;

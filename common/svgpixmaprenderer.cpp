@@ -23,7 +23,7 @@ QPixmap draw(QSvgRenderer &renderer, const QSize &size, const QColor &background
 
 } // namespace
 
-QPixmap CSvgPixmapRenderer::render(const QString &path, int height, int screenDpi)
+QPixmap SvgPixmapRenderer::render(const QString &path, int height, int screenDpi)
 {
     QSvgRenderer renderer(path);
     const double factor = screenDpi / 96.0;
@@ -34,7 +34,7 @@ QPixmap CSvgPixmapRenderer::render(const QString &path, int height, int screenDp
     return draw(renderer, QSize(int(width * factor), int(height * factor)), Qt::transparent, QRectF());
 }
 
-QPixmap CSvgPixmapRenderer::renderInto(const QString &path, const QSize &size, const QColor &background,
+QPixmap SvgPixmapRenderer::renderInto(const QString &path, const QSize &size, const QColor &background,
                                        const QRectF &target)
 {
     QSvgRenderer renderer(path);

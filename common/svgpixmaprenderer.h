@@ -7,7 +7,7 @@
 #include <QSize>
 #include <QString>
 
-class CSvgPixmapRenderer
+class SvgPixmapRenderer
 {
 public:
     // A picture at the screen's resolution: height is in pixels at 96 DPI, the width follows

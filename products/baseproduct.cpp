@@ -183,7 +183,7 @@ QPixmap CBaseProduct::getMakerLogoPixmap()
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         factor = screen->logicalDotsPerInchX() / 96.0;
     const QSize size(int(67 * factor), int(19 * factor));
-    return CSvgPixmapRenderer::renderInto(QStringLiteral(":core/zelto_logo.svg"), size, Qt::white);
+    return SvgPixmapRenderer::renderInto(QStringLiteral(":core/zelto_logo.svg"), size, Qt::white);
 }
 
 InstalledVersionMap CBaseProduct::getInstalledVersions()

@@ -22,7 +22,7 @@ bool isUnattended(int uiLevel)
 } // namespace
 
 CDotNet451::CDotNet451(const QString &sourceFolder, IProductContext *wizard)
-    : CRuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full"),
+    : RuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full"),
                            CVersion(L"4.5.50938"), QStringLiteral(".NET"))
 {
     setId(QStringLiteral("dotnet451"));

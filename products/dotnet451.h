@@ -5,7 +5,7 @@
 
 #include "products/runtimeprerequisite.h"
 
-class CDotNet451 : public CRuntimePrerequisite
+class CDotNet451 : public RuntimePrerequisite
 {
     Q_OBJECT
 

@@ -166,7 +166,7 @@ QPixmap EducationBundle::getLogoPixmap()
 {
     const qreal scale = screenScale();
     const int side = int(64 * scale);
-    return CSvgPixmapRenderer::renderInto(LogoResource, QSize(side, int(72 * scale)), Qt::white, QRectF(0, 0, side, side));
+    return SvgPixmapRenderer::renderInto(LogoResource, QSize(side, int(72 * scale)), Qt::white, QRectF(0, 0, side, side));
 }
 
 QString EducationBundle::getProductAbbreviation()
@@ -177,7 +177,7 @@ QString EducationBundle::getProductAbbreviation()
 QPixmap EducationBundle::getWatermarkTopPixmap()
 {
     const int side = int(64 * screenScale());
-    return CSvgPixmapRenderer::renderInto(LogoResource, QSize(side, side), Qt::white);
+    return SvgPixmapRenderer::renderInto(LogoResource, QSize(side, side), Qt::white);
 }
 
 CVersion EducationBundle::getProductVersion()

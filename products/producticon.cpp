@@ -12,7 +12,7 @@ QPixmap render(const QString &resource, int height)
         dpi = GetDeviceCaps(screen, LOGPIXELSX);
         ReleaseDC(nullptr, screen);
     }
-    return CSvgPixmapRenderer::render(resource, height, dpi > 0 ? dpi : 96);
+    return SvgPixmapRenderer::render(resource, height, dpi > 0 ? dpi : 96);
 }
 
 } // namespace ProductIcon

@@ -22,7 +22,7 @@ const char *const FailureText =
 
 } // namespace
 
-CRuntimePrerequisite::CRuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard,
+RuntimePrerequisite::RuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard,
                                            const QString &versionKey, const CVersion &requiredVersion,
                                            const QString &logName)
     : CBaseProduct(sourceFolder, wizard)
@@ -32,9 +32,9 @@ CRuntimePrerequisite::CRuntimePrerequisite(const QString &sourceFolder, IProduct
 {
 }
 
-CRuntimePrerequisite::~CRuntimePrerequisite() = default;
+RuntimePrerequisite::~RuntimePrerequisite() = default;
 
-InstalledVersionMap CRuntimePrerequisite::getInstalledVersions()
+InstalledVersionMap RuntimePrerequisite::getInstalledVersions()
 {
     InstalledVersionMap installed = CBaseProduct::getInstalledVersions();
     std::wstring text;
@@ -48,12 +48,12 @@ InstalledVersionMap CRuntimePrerequisite::getInstalledVersions()
     return installed;
 }
 
-void CRuntimePrerequisite::applyDefaultSelection()
+void RuntimePrerequisite::applyDefaultSelection()
 {
     setInstallProduct(!isNewerVersionInstalled());
 }
 
-bool CRuntimePrerequisite::isRequiredVersionInstalled()
+bool RuntimePrerequisite::isRequiredVersionInstalled()
 {
     const InstalledVersionMap installed = getInstalledVersions();
     for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
@@ -65,19 +65,19 @@ bool CRuntimePrerequisite::isRequiredVersionInstalled()
     return false;
 }
 
-void CRuntimePrerequisite::setInstallProduct(bool bInstall)
+void RuntimePrerequisite::setInstallProduct(bool bInstall)
 {
     if (bInstall && (isNewerVersionInstalled() || isRequiredVersionInstalled()))
         return;
     CBaseProduct::setInstallProduct(bInstall);
 }
 
-CVersion CRuntimePrerequisite::requiredVersion() const
+CVersion RuntimePrerequisite::requiredVersion() const
 {
     return m_requiredVersion;
 }
 
-QString CRuntimePrerequisite::locatePackageForLaunch()
+QString RuntimePrerequisite::locatePackageForLaunch()
 {
     if (!isLocal())
         setSourceFolder(programFolder());
@@ -92,13 +92,13 @@ QString CRuntimePrerequisite::locatePackageForLaunch()
     return QString();
 }
 
-void CRuntimePrerequisite::launch(const QString &path, const QString &arguments)
+void RuntimePrerequisite::launch(const QString &path, const QString &arguments)
 {
     qDebug().noquote() << "Launching:" << path << arguments;
     launchExecutable(path, arguments);
 }
 
-QString CRuntimePrerequisite::programFolder()
+QString RuntimePrerequisite::programFolder()
 {
     return WindowsPath::fromLocal(QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath());
 }

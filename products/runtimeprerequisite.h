@@ -6,12 +6,12 @@
 
 #include "products/baseproduct.h"
 
-class CRuntimePrerequisite : public CBaseProduct
+class RuntimePrerequisite : public CBaseProduct
 {
     Q_OBJECT
 
 public:
-    ~CRuntimePrerequisite() override;
+    ~RuntimePrerequisite() override;
 
     // The family found by upgrade code and the registry's runtime version, listed with the
     // product code "PRODUCTCODE" unless the family holds that version already.
@@ -28,7 +28,7 @@ public slots:
 protected:
     // versionKey: the HKEY_LOCAL_MACHINE key (32-bit view) whose "Version" is the
     // installed runtime; logName: how the log lines name the runtime.
-    CRuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard, const QString &versionKey,
+    RuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard, const QString &versionKey,
                          const zeltolib::utils::CVersion &requiredVersion, const QString &logName);
 
     zeltolib::utils::CVersion requiredVersion() const;

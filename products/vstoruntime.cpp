@@ -3,7 +3,7 @@
 using zeltolib::utils::CVersion;
 
 CVSTORuntime::CVSTORuntime(const QString &sourceFolder, IProductContext *wizard)
-    : CRuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R"),
+    : RuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R"),
                            CVersion(L"10.0.50903"), QStringLiteral("VSTO"))
 {
     setId(QStringLiteral("VSTORuntime"));

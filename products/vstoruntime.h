@@ -4,7 +4,7 @@
 
 #include "products/runtimeprerequisite.h"
 
-class CVSTORuntime : public CRuntimePrerequisite
+class CVSTORuntime : public RuntimePrerequisite
 {
     Q_OBJECT
 

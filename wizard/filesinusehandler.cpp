@@ -31,19 +31,19 @@ QString imageFileName(const QString &imagePath)
 
 } // namespace
 
-CFilesInUseHandler::CFilesInUseHandler(QWidget *dialogParent, int uiLevel, QObject *parent)
+FilesInUseHandler::FilesInUseHandler(QWidget *dialogParent, int uiLevel, QObject *parent)
     : QObject(parent)
     , m_dialogParent(dialogParent)
     , m_iUILevel(uiLevel)
 {
 }
 
-bool CFilesInUseHandler::isWhiteListed(const QString &imagePath)
+bool FilesInUseHandler::isWhiteListed(const QString &imagePath)
 {
     return whiteList().contains(imageFileName(imagePath), Qt::CaseInsensitive);
 }
 
-QMessageBox::StandardButtons CFilesInUseHandler::answer(const Files &files, const QString &shutdownMode)
+QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const QString &shutdownMode)
 {
     QStringList names;
     std::vector<RM_UNIQUE_PROCESS> processes;
@@ -126,7 +126,7 @@ QMessageBox::StandardButtons CFilesInUseHandler::answer(const Files &files, cons
     return QMessageBox::Ignore;
 }
 
-DWORD CFilesInUseHandler::shutdownFlags(const QString &shutdownMode)
+DWORD FilesInUseHandler::shutdownFlags(const QString &shutdownMode)
 {
     bool ok = false;
     const int mode = shutdownMode.toInt(&ok);
@@ -137,7 +137,7 @@ DWORD CFilesInUseHandler::shutdownFlags(const QString &shutdownMode)
     return 0;
 }
 
-void CFilesInUseHandler::logAffectedApplications(DWORD session) const
+void FilesInUseHandler::logAffectedApplications(DWORD session) const
 {
     std::vector<RM_PROCESS_INFO> apps(100);
     UINT needed = 0;
@@ -152,7 +152,7 @@ void CFilesInUseHandler::logAffectedApplications(DWORD session) const
     }
 }
 
-void CFilesInUseHandler::finish(bool restart, const QString &reason)
+void FilesInUseHandler::finish(bool restart, const QString &reason)
 {
     for (Platform::RestartManagerSession &session : m_rmSessions) {
         if (!session.isOpen())
@@ -169,7 +169,7 @@ void CFilesInUseHandler::finish(bool restart, const QString &reason)
     }
 }
 
-std::vector<DWORD> CFilesInUseHandler::sessionHandles() const
+std::vector<DWORD> FilesInUseHandler::sessionHandles() const
 {
     return m_handles;
 }

@@ -16,7 +16,7 @@
 
 class QWidget;
 
-class CFilesInUseHandler : public QObject
+class FilesInUseHandler : public QObject
 {
     Q_OBJECT
 
@@ -24,7 +24,7 @@ public:
     using Files = std::vector<std::pair<int, std::wstring> >;
 
     // dialogParent hosts the question; uiLevel is the wizard's.
-    CFilesInUseHandler(QWidget *dialogParent, int uiLevel, QObject *parent = nullptr);
+    FilesInUseHandler(QWidget *dialogParent, int uiLevel, QObject *parent = nullptr);
 
     // Whether the process image path names one of the helpers the user is not asked about.
     // Compares the file name of the image, so "Xcrashreporter.exe" is not "crashreporter.exe".

@@ -19,7 +19,7 @@ QFileInfoList entriesOf(const QDir &folder)
 
 } // namespace
 
-bool CFileVerifier::isVerifiedName(const QString &fileName)
+bool FileVerifier::isVerifiedName(const QString &fileName)
 {
     for (const char *suffix : {".dll", ".exe", ".msi", ".mst"}) {
         if (fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
@@ -28,17 +28,17 @@ bool CFileVerifier::isVerifiedName(const QString &fileName)
     return false;
 }
 
-QString CFileVerifier::sumFilePath(const QString &filePath)
+QString FileVerifier::sumFilePath(const QString &filePath)
 {
     return Md5SumFile::sumFilePath(filePath);
 }
 
-bool CFileVerifier::matchesSum(const QString &digest, const QString &sumLine)
+bool FileVerifier::matchesSum(const QString &digest, const QString &sumLine)
 {
     return Md5SumFile::matchesSum(digest, sumLine);
 }
 
-void CFileVerifier::setRequiredSumFiles(const QStringList &filePaths)
+void FileVerifier::setRequiredSumFiles(const QStringList &filePaths)
 {
     m_required.clear();
     for (const QString &path : filePaths) {
@@ -47,7 +47,7 @@ void CFileVerifier::setRequiredSumFiles(const QStringList &filePaths)
     }
 }
 
-bool CFileVerifier::checkRequiredSumFiles()
+bool FileVerifier::checkRequiredSumFiles()
 {
     bool ok = true;
     for (const QString &path : qAsConst(m_required)) {
@@ -61,7 +61,7 @@ bool CFileVerifier::checkRequiredSumFiles()
     return ok;
 }
 
-int CFileVerifier::countSumFiles(const QDir &folder, int count) const
+int FileVerifier::countSumFiles(const QDir &folder, int count) const
 {
     for (const QFileInfo &entry : entriesOf(folder)) {
         if (entry.isDir())
@@ -72,7 +72,7 @@ int CFileVerifier::countSumFiles(const QDir &folder, int count) const
     return count;
 }
 
-bool CFileVerifier::verifyFiles(const QDir &folder)
+bool FileVerifier::verifyFiles(const QDir &folder)
 {
     bool ok = true;
     for (const QFileInfo &entry : entriesOf(folder)) {
@@ -92,7 +92,7 @@ bool CFileVerifier::verifyFiles(const QDir &folder)
     return ok;
 }
 
-bool CFileVerifier::verifyFile(const QString &filePath)
+bool FileVerifier::verifyFile(const QString &filePath)
 {
     m_checked.insert(filePath);
     const QString digest = computeMd5(filePath);
@@ -118,12 +118,12 @@ bool CFileVerifier::verifyFile(const QString &filePath)
     return false;
 }
 
-QString CFileVerifier::computeMd5(const QString &filePath)
+QString FileVerifier::computeMd5(const QString &filePath)
 {
     return Md5SumFile::computeMd5(filePath, &m_cancelled);
 }
 
-void CFileVerifier::cancel()
+void FileVerifier::cancel()
 {
     m_cancelled.store(true, std::memory_order_release);
 }

@@ -11,7 +11,7 @@
 
 #include <atomic>
 
-class CFileVerifier
+class FileVerifier
 {
 public:
     // True for ".dll", ".exe", ".msi" and ".mst", in any letter case.

@@ -24,14 +24,14 @@ QString tr(const char *text)
 
 } // namespace
 
-CFinishedView::CFinishedView(QWizardPage *page, CInstallProgressPresenter *presenter, CCorrimand *wizard)
+FinishedView::FinishedView(QWizardPage *page, InstallProgressPresenter *presenter, CCorrimand *wizard)
     : m_page(page)
     , m_presenter(presenter)
     , m_wizard(wizard)
 {
 }
 
-void CFinishedView::showRestartNeeded()
+void FinishedView::showRestartNeeded()
 {
     if (QMovie *circle = m_presenter->pictureLabel()->movie())
         circle->stop();
@@ -39,7 +39,7 @@ void CFinishedView::showRestartNeeded()
         tr("The system needs to be restarted in order to continue with the installation."));
 }
 
-int CFinishedView::build(QGridLayout *grid)
+int FinishedView::build(QGridLayout *grid)
 {
     QLabel *picture = m_presenter->pictureLabel();
     QLabel *status = m_presenter->statusLabel();
@@ -62,7 +62,7 @@ int CFinishedView::build(QGridLayout *grid)
     return 4;
 }
 
-void CFinishedView::addIconRow(QGridLayout *grid, int row)
+void FinishedView::addIconRow(QGridLayout *grid, int row)
 {
     auto *icons = new QWidget(m_page);
     auto *layout = new QHBoxLayout(icons);
@@ -83,7 +83,7 @@ void CFinishedView::addIconRow(QGridLayout *grid, int row)
     grid->addWidget(icons, row, 0, 1, 2);
 }
 
-WrappedButton *CFinishedView::addUsageCheckBox(QGridLayout *grid, int row, bool checked)
+WrappedButton *FinishedView::addUsageCheckBox(QGridLayout *grid, int row, bool checked)
 {
     auto *box = new WrappedButton(WrappedButton::CheckBox,
                                   tr("&Help Zelto improve the software by allowing collection of <a "
@@ -98,7 +98,7 @@ WrappedButton *CFinishedView::addUsageCheckBox(QGridLayout *grid, int row, bool 
     return box;
 }
 
-bool CFinishedView::defaultUsageChoice(bool restartRequired, int storedConsent, int uiLevel)
+bool FinishedView::defaultUsageChoice(bool restartRequired, int storedConsent, int uiLevel)
 {
     if (restartRequired)
         return false;

@@ -5,16 +5,16 @@
 #include <QString>
 
 class CCorrimand;
-class CInstallProgressPresenter;
+class InstallProgressPresenter;
 class QAbstractButton;
 class QGridLayout;
 class QWizardPage;
 class WrappedButton;
 
-class CFinishedView
+class FinishedView
 {
 public:
-    CFinishedView(QWizardPage *page, CInstallProgressPresenter *presenter, CCorrimand *wizard);
+    FinishedView(QWizardPage *page, InstallProgressPresenter *presenter, CCorrimand *wizard);
 
     // Rebuilds the grid as the finished view; returns the next free row.
     int build(QGridLayout *grid);
@@ -29,6 +29,6 @@ private:
     void addIconRow(QGridLayout *grid, int row);
 
     QWizardPage *m_page;
-    CInstallProgressPresenter *m_presenter;
+    InstallProgressPresenter *m_presenter;
     CCorrimand *m_wizard;
 };

@@ -267,7 +267,7 @@ bool CHWRPage::validatePage()
 
 bool CHWRPage::isPageNeeded() const
 {
-    return CPageNeedRules(mainWizard()).isHWRPageNeeded();
+    return PageNeedRules(mainWizard()).isHWRPageNeeded();
 }
 
 QString CHWRPage::itemText(CHWRWrapper *pack, bool native)

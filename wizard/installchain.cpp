@@ -38,8 +38,8 @@ const QString OutOfRange = QStringLiteral("<out of range>");
 
 } // namespace
 
-CInstallChain::CInstallChain(IInstallChainHost *host, InstallerListenerBase *listener,
-                             CInstallProgressPresenter *presenter, CMsiActionTimings *timings, QWidget *page)
+InstallChain::InstallChain(IInstallChainHost *host, InstallerListenerBase *listener,
+                             InstallProgressPresenter *presenter, MsiActionTimings *timings, QWidget *page)
     : QObject(page)
     , m_host(host)
     , m_listener(listener)
@@ -49,42 +49,42 @@ CInstallChain::CInstallChain(IInstallChainHost *host, InstallerListenerBase *lis
 {
 }
 
-void CInstallChain::setProducts(const QList<CBaseProduct *> &products)
+void InstallChain::setProducts(const QList<CBaseProduct *> &products)
 {
     m_products = products;
 }
 
-void CInstallChain::rewind()
+void InstallChain::rewind()
 {
     m_iCurrent = m_products.size() - 1;
     m_bPlanned = false;
 }
 
-CBaseProduct *CInstallChain::currentProduct() const
+CBaseProduct *InstallChain::currentProduct() const
 {
     return m_iCurrent >= 0 && m_iCurrent < m_products.size() ? m_products.at(m_iCurrent) : nullptr;
 }
 
-QString CInstallChain::displayNameAt(int index) const
+QString InstallChain::displayNameAt(int index) const
 {
     return index >= 0 && index < m_products.size() ? m_products.at(index)->getDisplayName() : OutOfRange;
 }
 
-bool CInstallChain::isSelectedForInstallation(CBaseProduct *product)
+bool InstallChain::isSelectedForInstallation(CBaseProduct *product)
 {
     return InstallPlan::isSelected(InstallPlan::factsOf(product));
 }
 
-bool CInstallChain::needsRemoval(CBaseProduct *product)
+bool InstallChain::needsRemoval(CBaseProduct *product)
 {
     return InstallPlan::needsRemoval(InstallPlan::factsOf(product));
 }
 
-void CInstallChain::startNextInstall()
+void InstallChain::startNextInstall()
 {
     qDebug() << "In startNextInstall()";
     // Checked before every step: updates installed meanwhile could break the installation.
-    if (CSystemBusyProbe::isWindowsUpdateBusy()) {
+    if (SystemBusyProbe::isWindowsUpdateBusy()) {
         stop(pageText(WindowsUpdateBusyText), ExitCode::InstallerBusy);
         return;
     }
@@ -128,7 +128,7 @@ void CInstallChain::startNextInstall()
     removeObsoleteProducts();
 }
 
-void CInstallChain::enterInstallStep()
+void InstallChain::enterInstallStep()
 {
     m_host->setCancelEnabled(false);
     m_presenter->clearActionText();
@@ -138,7 +138,7 @@ void CInstallChain::enterInstallStep()
     }
 }
 
-void CInstallChain::startRestorePoint()
+void InstallChain::startRestorePoint()
 {
     qDebug() << "Creating system restore point";
     m_sCurrentAction = pageText(RestorePointText);
@@ -150,13 +150,13 @@ void CInstallChain::startRestorePoint()
     m_host->getRestorePointProduct()->install();
 }
 
-void CInstallChain::skipRemovalsDownTo(int index)
+void InstallChain::skipRemovalsDownTo(int index)
 {
     for (; m_iCurrent > index; --m_iCurrent)
         qDebug().noquote() << "Skipping uninstall of product:" << m_products.at(m_iCurrent)->getDisplayName();
 }
 
-void CInstallChain::endUninstallPhase()
+void InstallChain::endUninstallPhase()
 {
     skipRemovalsDownTo(-1);
     qDebug() << "Uninstalls are complete";
@@ -164,13 +164,13 @@ void CInstallChain::endUninstallPhase()
     m_iCurrent = 0;
 }
 
-void CInstallChain::skipInstallationsUpTo(int index)
+void InstallChain::skipInstallationsUpTo(int index)
 {
     for (; m_iCurrent < index; ++m_iCurrent)
         qDebug().noquote() << "Skipping product:" << m_products.at(m_iCurrent)->getDisplayName();
 }
 
-void CInstallChain::uninstallProduct(CBaseProduct *product)
+void InstallChain::uninstallProduct(CBaseProduct *product)
 {
     if (!waitForWindowsInstaller())
         return;
@@ -184,14 +184,14 @@ void CInstallChain::uninstallProduct(CBaseProduct *product)
     product->uninstall();
 }
 
-void CInstallChain::installProduct(CBaseProduct *product)
+void InstallChain::installProduct(CBaseProduct *product)
 {
     if (!waitForWindowsInstaller())
         return;
     const QString name = product->getDisplayName();
     qDebug().noquote() << "Start install of product:" << name;
-    connect(this, &CInstallChain::postInstall, product, &CBaseProduct::postInstall);
-    connect(this, &CInstallChain::allDone, product, &CBaseProduct::allDone);
+    connect(this, &InstallChain::postInstall, product, &CBaseProduct::postInstall);
+    connect(this, &InstallChain::allDone, product, &CBaseProduct::allDone);
     product->getInstallObject()->setListener(m_listener);
     m_sCurrentAction = pageText(InstallingText).arg(product->getProgressName());
     m_presenter->showStatus(m_sCurrentAction);
@@ -201,7 +201,7 @@ void CInstallChain::installProduct(CBaseProduct *product)
     qDebug() << "startNextInstall - end";
 }
 
-bool CInstallChain::waitForWindowsInstaller()
+bool InstallChain::waitForWindowsInstaller()
 {
     QString message;
     if (m_installerWait.waitUntilFree(message))
@@ -210,13 +210,13 @@ bool CInstallChain::waitForWindowsInstaller()
     return false;
 }
 
-void CInstallChain::stop(const QString &message, int exitCode)
+void InstallChain::stop(const QString &message, int exitCode)
 {
     m_host->setExitCode(exitCode);
     emit stopped(message);
 }
 
-void CInstallChain::installSucceeded()
+void InstallChain::installSucceeded()
 {
     const quint32 now = tickCount();
     const quint32 elapsed = now - m_iStepStart;
@@ -253,7 +253,7 @@ void CInstallChain::installSucceeded()
     startNextInstall();
 }
 
-void CInstallChain::rebootRequired(bool bImmediateReboot)
+void InstallChain::rebootRequired(bool bImmediateReboot)
 {
     const QString name = displayNameAt(m_iCurrent);
     if (!bImmediateReboot) {
@@ -265,7 +265,7 @@ void CInstallChain::rebootRequired(bool bImmediateReboot)
     m_iCurrent = m_products.size();
 }
 
-void CInstallChain::removeObsoleteProducts()
+void InstallChain::removeObsoleteProducts()
 {
     const quint32 start = tickCount();
     m_presenter->setStatus(pageText(RemovingOutdatedText));

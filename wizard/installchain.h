@@ -14,13 +14,13 @@
 #include <QString>
 
 class CBaseProduct;
-class CInstallProgressPresenter;
-class CMsiActionTimings;
+class InstallProgressPresenter;
+class MsiActionTimings;
 class IInstallChainHost;
 class InstallerListenerBase;
 class QWidget;
 
-class CInstallChain : public QObject
+class InstallChain : public QObject
 {
     Q_OBJECT
 
@@ -30,8 +30,8 @@ public:
 
     // host is the wizard; listener receives the Windows Installer messages of the product
     // being worked on; questions about a busy Windows Installer are asked with page as parent.
-    CInstallChain(IInstallChainHost *host, InstallerListenerBase *listener, CInstallProgressPresenter *presenter,
-                  CMsiActionTimings *timings, QWidget *page);
+    InstallChain(IInstallChainHost *host, InstallerListenerBase *listener, InstallProgressPresenter *presenter,
+                  MsiActionTimings *timings, QWidget *page);
 
     void setProducts(const QList<CBaseProduct *> &products);
     // Places the chain at the last product, where the uninstall walk begins; the steps are
@@ -91,9 +91,9 @@ private:
 
     IInstallChainHost *m_host;
     InstallerListenerBase *m_listener;
-    CInstallProgressPresenter *m_presenter;
-    CMsiActionTimings *m_timings;
-    CInstallerMutexWait m_installerWait;
+    InstallProgressPresenter *m_presenter;
+    MsiActionTimings *m_timings;
+    InstallerMutexWait m_installerWait;
 
     QList<CBaseProduct *> m_products;
     QList<InstallStep> m_plan;

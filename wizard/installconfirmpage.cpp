@@ -91,7 +91,7 @@ void CInstallConfirmPage::initializePage()
     int packs = 0;
     for (CBaseProduct *product : qAsConst(m_products)) {
         const QString id = product->getId();
-        const bool selected = CPageNeedRules::isSelected(product);
+        const bool selected = PageNeedRules::isSelected(product);
         const bool listed = id != QLatin1String("HWR") && selected && !product->isNotListed()
             && id != QLatin1String("Mellary");
         if (listed) {
@@ -125,5 +125,5 @@ void CInstallConfirmPage::initializePage()
 
 bool CInstallConfirmPage::isPageNeeded() const
 {
-    return CPageNeedRules(mainWizard()).isInstallConfirmPageNeeded();
+    return PageNeedRules(mainWizard()).isInstallConfirmPageNeeded();
 }

@@ -16,7 +16,7 @@ CInstallDirGroup::CInstallDirGroup(bool showProductName, const QString &displayN
     : QWidget(nullptr)
     , m_installDirProperty(installDirProperty)
     , m_defaultFolder(defaultFolder)
-    , m_programFilesDir(CInstallFolderRules::programFiles32())
+    , m_programFilesDir(InstallFolderRules::programFiles32())
 {
     auto *layout = new QGridLayout(this);
     layout->setColumnStretch(0, 1);

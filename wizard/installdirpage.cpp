@@ -127,11 +127,11 @@ void CInstallDirPage::restoreSavedFolders()
 bool CInstallDirPage::validatePage()
 {
     qDebug() << "Inside InstallDirPage - validatePage()";
-    const bool wow64 = CInstallFolderRules::isWow64();
+    const bool wow64 = InstallFolderRules::isWow64();
     for (CBaseProduct *product : qAsConst(m_shownProducts)) {
         const QString property = product->getInstallDirProperty();
         const QString folder = getField(property).toString();
-        if (!CInstallFolderRules::isValidFolder(folder)) {
+        if (!InstallFolderRules::isValidFolder(folder)) {
             QMessageBox box(QMessageBox::Critical, mainWizard()->windowTitle(),
                             tr("The path \"%1\" is invalid. Type a valid path for %2.")
                                 .arg(folder, product->getDisplayName()),
@@ -148,13 +148,13 @@ bool CInstallDirPage::validatePage()
 
 void CInstallDirPage::moveToProgramFiles32(const QString &property, const QString &folder)
 {
-    const QString moved = CInstallFolderRules::movedToProgramFiles32(folder, CInstallFolderRules::programFiles64(),
-                                                                     CInstallFolderRules::programFiles32());
+    const QString moved = InstallFolderRules::movedToProgramFiles32(folder, InstallFolderRules::programFiles64(),
+                                                                     InstallFolderRules::programFiles32());
     if (moved != folder)
         mainWizard()->setField(property, moved);
 }
 
 bool CInstallDirPage::isPageNeeded() const
 {
-    return CPageNeedRules(mainWizard()).isInstallDirPageNeeded(m_groups.size(), m_shownProducts.size());
+    return PageNeedRules(mainWizard()).isInstallDirPageNeeded(m_groups.size(), m_shownProducts.size());
 }

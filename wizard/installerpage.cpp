@@ -49,17 +49,17 @@ QString windowsFolder(const QDir &folder)
 
 CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, const QDir &payloadFolder, int uiLevel)
     : CProductPage(wizard)
-    , m_presenter(std::make_unique<CInstallProgressPresenter>(this))
+    , m_presenter(std::make_unique<InstallProgressPresenter>(this))
     , m_products(wizard->products())
     , m_payloadDir(payloadFolder)
     , m_pSelfExtract(CSelfExtract::instance())
     , m_pUIHandler(new InstallUIHandler)
     , m_iUILevel(uiLevel)
     , m_questions(wizard, uiLevel)
-    , m_timings(new CMsiActionTimings(wizard->getLanguage(), this))
-    , m_chain(new CInstallChain(wizard, m_pUIHandler, m_presenter.get(), m_timings, this))
-    , m_downloads(new CPackageDownloads(wizard, this))
-    , m_filesInUse(new CFilesInUseHandler(this, uiLevel, this))
+    , m_timings(new MsiActionTimings(wizard->getLanguage(), this))
+    , m_chain(new InstallChain(wizard, m_pUIHandler, m_presenter.get(), m_timings, this))
+    , m_downloads(new PackageDownloads(wizard, this))
+    , m_filesInUse(new FilesInUseHandler(this, uiLevel, this))
 {
     Q_UNUSED(archivePath)
     m_chain->setProducts(m_products);
@@ -93,19 +93,19 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     connect(m_pUIHandler, &InstallUIHandler::rmFilesInUse, this, &CInstallerPage::filesInUse, Qt::QueuedConnection);
     connect(this, &CInstallerPage::dialogresult, m_pUIHandler, &InstallUIHandler::dialogresult, Qt::QueuedConnection);
 
-    connect(m_chain, &CInstallChain::installStepEntered, this, &CInstallerPage::onInstallStepEntered);
-    connect(m_chain, &CInstallChain::stopped, this, &CInstallerPage::onChainStopped);
-    connect(m_chain, &CInstallChain::finished, this, [this] { installFinished(true); });
-    connect(m_chain, &CInstallChain::analyticsEvent, this, &CInstallerPage::analyticsEvent);
-    connect(m_timings, &CMsiActionTimings::analyticsEvent, this, &CInstallerPage::analyticsEvent);
-    connect(this, &CInstallerPage::postInstall, m_chain, &CInstallChain::postInstall);
-    connect(this, &CInstallerPage::allDone, m_chain, &CInstallChain::allDone);
+    connect(m_chain, &InstallChain::installStepEntered, this, &CInstallerPage::onInstallStepEntered);
+    connect(m_chain, &InstallChain::stopped, this, &CInstallerPage::onChainStopped);
+    connect(m_chain, &InstallChain::finished, this, [this] { installFinished(true); });
+    connect(m_chain, &InstallChain::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    connect(m_timings, &MsiActionTimings::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    connect(this, &CInstallerPage::postInstall, m_chain, &InstallChain::postInstall);
+    connect(this, &CInstallerPage::allDone, m_chain, &InstallChain::allDone);
 
     connect(this, &CInstallerPage::startRequirementsCheck, this, &CInstallerPage::onStartRequirementsCheck);
-    connect(m_downloads, &CPackageDownloads::progress, this, &CInstallerPage::onDownloadProgress);
-    connect(m_downloads, &CPackageDownloads::failed, this, &CInstallerPage::onDownloadFailed);
-    connect(m_downloads, &CPackageDownloads::allDone, this, &CInstallerPage::AllDownloadsDone);
-    connect(m_downloads, &CPackageDownloads::analyticsEvent, this, &CInstallerPage::analyticsEvent);
+    connect(m_downloads, &PackageDownloads::progress, this, &CInstallerPage::onDownloadProgress);
+    connect(m_downloads, &PackageDownloads::failed, this, &CInstallerPage::onDownloadFailed);
+    connect(m_downloads, &PackageDownloads::allDone, this, &CInstallerPage::AllDownloadsDone);
+    connect(m_downloads, &PackageDownloads::analyticsEvent, this, &CInstallerPage::analyticsEvent);
     // Direct, so that the rewritten address is the one queued.
     connect(m_downloads->queue(), &QtDownloader::QHttpManager::overrideUrl, wizard, &CCorrimand::overrideUrl,
             Qt::DirectConnection);
@@ -175,7 +175,7 @@ void CInstallerPage::connectProducts()
 void CInstallerPage::addUpWork()
 {
     for (CBaseProduct *product : qAsConst(m_products)) {
-        if (!CInstallChain::isSelectedForInstallation(product))
+        if (!InstallChain::isSelectedForInstallation(product))
             continue;
         m_iTotalUnits += product->getSizeKB();
         if (!product->isPackageAvailable() && !product->getDownloadUrl().isEmpty())
@@ -187,7 +187,7 @@ void CInstallerPage::addUpWork()
     if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct()) {
         connect(restorePoint, &CBaseProduct::installSucceeded, this, &CInstallerPage::installSucceeded);
         connect(restorePoint, &CBaseProduct::installFailed, this, &CInstallerPage::installFailed);
-        m_iTotalUnits += CInstallChain::RestorePointUnits;
+        m_iTotalUnits += InstallChain::RestorePointUnits;
     }
 }
 
@@ -316,17 +316,17 @@ void CInstallerPage::startDownloads()
 {
     m_downloads->setTotal(m_iDownloadTotal);
     m_downloads->setCredentialPromptsAllowed(UiLevel::base(m_iUILevel) != UiLevel::None);
-    const CPackageDownloads::QueueResult result = m_downloads->queueProducts(m_products);
+    const PackageDownloads::QueueResult result = m_downloads->queueProducts(m_products);
     // The session description is complete before the first transfer starts.
     mainWizard()->getUsageReporter()->wait();
-    if (result == CPackageDownloads::QueueResult::FolderFailed) {
+    if (result == PackageDownloads::QueueResult::FolderFailed) {
         failWithExitCode(m_downloads->folderError(), ExitCode::ProductFailed);
         return;
     }
     m_verifier.setRequiredSumFiles(m_downloads->downloadedFiles());
-    if (result == CPackageDownloads::QueueResult::Queued) {
+    if (result == PackageDownloads::QueueResult::Queued) {
         m_iStep = 3;
-        setPhase(tr("Downloading software..."), QString(), int(m_iDownloadTotal / CPackageDownloads::BytesPerUnit));
+        setPhase(tr("Downloading software..."), QString(), int(m_iDownloadTotal / PackageDownloads::BytesPerUnit));
         return;
     }
     m_iStep = 4;
@@ -492,7 +492,7 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
 
 bool CInstallerPage::findServicesMarkedForDeletion() const
 {
-    return !CPendingServiceDeletion::findMarkedServices(mainWizard()->getServiceNames()).isEmpty();
+    return !PendingServiceDeletion::findMarkedServices(mainWizard()->getServiceNames()).isEmpty();
 }
 
 void CInstallerPage::setFailureExitCode(int exitCode)
@@ -530,14 +530,14 @@ void CInstallerPage::installFinished(bool bSuccess)
     // The packages are no longer needed once installed; after a failure or before a restart
     // they stay for the next run.
     if (bSuccess && !immediateReboot)
-        CInstallFinisher::removeDownloadedFiles(m_downloads->downloadedFiles());
+        InstallFinisher::removeDownloadedFiles(m_downloads->downloadedFiles());
     m_bFinished = true;
     emit completeChanged();
     qDebug() << "installFinished - end";
 
     // Unattended runs without the end dialog finish the wizard by themselves.
-    if (CInstallFinisher::finishesByItself(m_iUILevel)) {
-        if (CInstallFinisher::validatesByItself(m_iUILevel))
+    if (InstallFinisher::finishesByItself(m_iUILevel)) {
+        if (InstallFinisher::validatesByItself(m_iUILevel))
             validatePage();
         mainWizard()->accept();
     }
@@ -553,7 +553,7 @@ bool CInstallerPage::validatePage()
     qDebug() << "CUSTOMER_LOGGING: would write:" << (participate ? 1 : 0);
     CustomerExperience *reporter = mainWizard()->getUsageReporter();
     if (!mainWizard()->isDryRun()) {
-        CInstallFinisher::storeParticipation(participate);
+        InstallFinisher::storeParticipation(participate);
         if (participate) {
             reporter->enableShutdownUsageTracking();
             if (!m_chain->isImmediateReboot()) {
@@ -615,7 +615,7 @@ void CInstallerPage::filesInUse(std::vector<std::pair<int, std::wstring> > files
 
 void CInstallerPage::showFinishedView(bool immediateReboot)
 {
-    CFinishedView view(this, m_presenter.get(), mainWizard());
+    FinishedView view(this, m_presenter.get(), mainWizard());
     auto *grid = qobject_cast<QGridLayout *>(layout());
     if (immediateReboot || !grid) {
         if (immediateReboot)
@@ -631,7 +631,7 @@ void CInstallerPage::showFinishedView(bool immediateReboot)
     qDebug() << "CUSTOMER_LOGGING exists:" << exists << "CUSTOMER_LOGGING value:" << mainWizard()->getField(field);
     const bool checked =
         exists ? mainWizard()->getField(field).toBool()
-               : CFinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(),
+               : FinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(),
                                                    mainWizard()->getUsageReporter()->getConsent(), m_iUILevel);
     WrappedButton *box = view.addUsageCheckBox(grid, row, checked);
     qDebug() << "Setting CUSTOMER_LOGGING to " << box->indicator()->isChecked();

@@ -1,7 +1,7 @@
 // The last page of the wizard, the one that performs the installation. Once initialized it
 // runs by itself on the main thread: the requirement check (full UI only), the extraction of
-// the payload, the download of missing packages (CPackageDownloads), the checksum
-// verification (CFileVerifier), then the install chain (restore point, removals,
+// the payload, the download of missing packages (PackageDownloads), the checksum
+// verification (FileVerifier), then the install chain (restore point, removals,
 // installations, obsolete products), and it shows where the installation is and how it ended. At UI level none the
 // wizard initializes it without ever showing a window.
 //
@@ -28,11 +28,11 @@
 #include <memory>
 
 class CBaseProduct;
-class CFilesInUseHandler;
-class CInstallChain;
-class CInstallProgressPresenter;
-class CMsiActionTimings;
-class CPackageDownloads;
+class FilesInUseHandler;
+class InstallChain;
+class InstallProgressPresenter;
+class MsiActionTimings;
+class PackageDownloads;
 class CSelfExtract;
 class InstallUIHandler;
 class InstallerListenerBase;
@@ -73,9 +73,9 @@ public:
     QDir payloadFolder() const { return m_payloadDir; }
     int totalUnits() const { return m_iTotalUnits; }
     qint64 downloadTotal() const { return m_iDownloadTotal; }
-    CInstallChain *installChain() const { return m_chain; }
-    CPackageDownloads *downloads() const { return m_downloads; }
-    CFilesInUseHandler *filesInUseHandler() const { return m_filesInUse; }
+    InstallChain *installChain() const { return m_chain; }
+    PackageDownloads *downloads() const { return m_downloads; }
+    FilesInUseHandler *filesInUseHandler() const { return m_filesInUse; }
 
 signals:
     // The one answer to the installer's open question.
@@ -149,7 +149,7 @@ private:
     void showFinishedView(bool immediateReboot);
 
     int m_iStep = 0;
-    std::unique_ptr<CInstallProgressPresenter> m_presenter;
+    std::unique_ptr<InstallProgressPresenter> m_presenter;
     qint64 m_iDownloadTotal = 0;
     bool m_bFinished = false;
     QList<CBaseProduct *> m_products;
@@ -161,12 +161,12 @@ private:
     int m_iTotalUnits = 0;
     int m_iUILevel;
     FinishCallback m_finishCallback;
-    CInstallerQuestions m_questions;
-    CMsiActionTimings *m_timings;
-    CInstallChain *m_chain;
-    CPackageDownloads *m_downloads;
-    CFileVerifier m_verifier;
-    CFilesInUseHandler *m_filesInUse;
+    InstallerQuestions m_questions;
+    MsiActionTimings *m_timings;
+    InstallChain *m_chain;
+    PackageDownloads *m_downloads;
+    FileVerifier m_verifier;
+    FilesInUseHandler *m_filesInUse;
     quint32 m_iVerifyStart = 0;
     // The wizard has closed: nothing starts any more.
     bool m_bWizardClosed = false;

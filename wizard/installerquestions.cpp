@@ -5,19 +5,19 @@
 
 #include <QWidget>
 
-CInstallerQuestions::CInstallerQuestions(QWidget *titleSource, int uiLevel)
+InstallerQuestions::InstallerQuestions(QWidget *titleSource, int uiLevel)
     : m_titleSource(titleSource)
     , m_uiLevel(uiLevel)
 {
 }
 
-bool CInstallerQuestions::answersItself(int uiLevel)
+bool InstallerQuestions::answersItself(int uiLevel)
 {
     const int level = UiLevel::base(uiLevel);
     return level == UiLevel::None || level == UiLevel::Basic;
 }
 
-QMessageBox::StandardButtons CInstallerQuestions::automaticAnswer(QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButtons InstallerQuestions::automaticAnswer(QMessageBox::StandardButtons buttons)
 {
     static const QMessageBox::StandardButton preferred[] = {
         QMessageBox::Ignore, QMessageBox::YesToAll, QMessageBox::Yes,   QMessageBox::Ok,    QMessageBox::Abort,
@@ -30,7 +30,7 @@ QMessageBox::StandardButtons CInstallerQuestions::automaticAnswer(QMessageBox::S
     return buttons & QMessageBox::Discard;
 }
 
-QMessageBox::StandardButtons CInstallerQuestions::answer(const QString &text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButtons InstallerQuestions::answer(const QString &text, QMessageBox::StandardButtons buttons,
                                                          QMessageBox::Icon icon) const
 {
     if (answersItself(m_uiLevel))
@@ -38,7 +38,7 @@ QMessageBox::StandardButtons CInstallerQuestions::answer(const QString &text, QM
     return askUser(text, buttons, icon);
 }
 
-QMessageBox::StandardButtons CInstallerQuestions::askUser(const QString &text, QMessageBox::StandardButtons buttons,
+QMessageBox::StandardButtons InstallerQuestions::askUser(const QString &text, QMessageBox::StandardButtons buttons,
                                                           QMessageBox::Icon icon) const
 {
     const QString title = m_titleSource ? m_titleSource->window()->windowTitle() : QString();

@@ -8,11 +8,11 @@
 
 class QWidget;
 
-class CInstallerQuestions
+class InstallerQuestions
 {
 public:
     // The boxes take titleSource's window title; uiLevel carries its flag bits.
-    CInstallerQuestions(QWidget *titleSource, int uiLevel);
+    InstallerQuestions(QWidget *titleSource, int uiLevel);
 
     // The one button that answers the question (none for an empty set at the quiet levels).
     QMessageBox::StandardButtons answer(const QString &text, QMessageBox::StandardButtons buttons,

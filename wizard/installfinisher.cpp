@@ -14,24 +14,24 @@ constexpr int MachineScope = 3;
 
 } // namespace
 
-void CInstallFinisher::removeDownloadedFiles(const QStringList &files)
+void InstallFinisher::removeDownloadedFiles(const QStringList &files)
 {
     for (const QString &file : files)
         QFile::remove(file);
 }
 
-void CInstallFinisher::storeParticipation(bool participate)
+void InstallFinisher::storeParticipation(bool participate)
 {
     if (const Preference::PreferencePtr store = Preference::GetPreference(MachineScope))
         store->SetInt(CustomerExperienceKey, ParticipateValue, participate ? 1 : 0);
 }
 
-bool CInstallFinisher::finishesByItself(int uiLevel)
+bool InstallFinisher::finishesByItself(int uiLevel)
 {
     return UiLevel::base(uiLevel) < UiLevel::Full && !(uiLevel & UiLevel::EndDialog);
 }
 
-bool CInstallFinisher::validatesByItself(int uiLevel)
+bool InstallFinisher::validatesByItself(int uiLevel)
 {
     return finishesByItself(uiLevel) && UiLevel::base(uiLevel) == UiLevel::None;
 }

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 
-class CInstallFinisher
+class InstallFinisher
 {
 public:
     // Deletes the downloaded packages, transforms and sum files; a file that cannot be

@@ -29,7 +29,7 @@ bool isValidComponent(const QString &component)
 
 } // namespace
 
-bool CInstallFolderRules::isValidFolder(const QString &folder)
+bool InstallFolderRules::isValidFolder(const QString &folder)
 {
     static const QRegularExpression forbidden(QStringLiteral("[*<>?|/\"]"));
     if (folder.isEmpty() || folder.contains(forbidden) || folder.startsWith(QLatin1Char(' '))
@@ -56,7 +56,7 @@ bool CInstallFolderRules::isValidFolder(const QString &folder)
     return true;
 }
 
-QString CInstallFolderRules::movedToProgramFiles32(const QString &folder, const QString &programFiles64,
+QString InstallFolderRules::movedToProgramFiles32(const QString &folder, const QString &programFiles64,
                                                    const QString &programFiles32)
 {
     // An unknown 64-bit folder would be found in almost any folder.
@@ -74,13 +74,13 @@ QString CInstallFolderRules::movedToProgramFiles32(const QString &folder, const 
     return moved;
 }
 
-bool CInstallFolderRules::isWow64()
+bool InstallFolderRules::isWow64()
 {
     BOOL wow64 = FALSE;
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-QString CInstallFolderRules::programFiles64()
+QString InstallFolderRules::programFiles64()
 {
     Platform::RegKeyGuard key;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
@@ -105,7 +105,7 @@ QString CInstallFolderRules::programFiles64()
     return QString::fromUtf16(buffer, length);
 }
 
-QString CInstallFolderRules::programFiles32()
+QString InstallFolderRules::programFiles32()
 {
     WCHAR buffer[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, buffer)))

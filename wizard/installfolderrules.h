@@ -5,7 +5,7 @@
 
 #include <QString>
 
-class CInstallFolderRules
+class InstallFolderRules
 {
 public:
     // The longest folder accepted: Windows' limit for a folder that files go into.

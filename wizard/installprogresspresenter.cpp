@@ -25,7 +25,7 @@ QLabel *wrappingLabel(QWidget *parent, const char *objectName)
 
 } // namespace
 
-CInstallProgressPresenter::CInstallProgressPresenter(QWidget *page)
+InstallProgressPresenter::InstallProgressPresenter(QWidget *page)
     : m_page(page)
     , m_captionLabel(wrappingLabel(page, "CInstallerPage::Label::Caption"))
     , m_progressBar(new QProgressBar(page))
@@ -40,7 +40,7 @@ CInstallProgressPresenter::CInstallProgressPresenter(QWidget *page)
     m_infoLabel->hide();
 }
 
-QGridLayout *CInstallProgressPresenter::buildLayout()
+QGridLayout *InstallProgressPresenter::buildLayout()
 {
     auto *grid = new QGridLayout(m_page);
     QStyle *style = m_page->style();
@@ -59,7 +59,7 @@ QGridLayout *CInstallProgressPresenter::buildLayout()
     return grid;
 }
 
-void CInstallProgressPresenter::setPhase(const QString &caption, const QString &status, int maximum)
+void InstallProgressPresenter::setPhase(const QString &caption, const QString &status, int maximum)
 {
     m_statusLabel->setText(status);
     if (caption.isEmpty()) {
@@ -74,51 +74,51 @@ void CInstallProgressPresenter::setPhase(const QString &caption, const QString &
     m_progressBar->setMaximum(maximum);
 }
 
-void CInstallProgressPresenter::setStatus(const QString &text)
+void InstallProgressPresenter::setStatus(const QString &text)
 {
     m_statusLabel->setText(text);
 }
 
-void CInstallProgressPresenter::showStatus(const QString &text)
+void InstallProgressPresenter::showStatus(const QString &text)
 {
     m_statusLabel->setText(text);
     m_statusLabel->show();
 }
 
-void CInstallProgressPresenter::showActionText(const QString &text)
+void InstallProgressPresenter::showActionText(const QString &text)
 {
     m_infoLabel->setText(text);
     m_infoLabel->show();
 }
 
-void CInstallProgressPresenter::clearActionText()
+void InstallProgressPresenter::clearActionText()
 {
     m_infoLabel->clear();
 }
 
-void CInstallProgressPresenter::hideActionText()
+void InstallProgressPresenter::hideActionText()
 {
     m_infoLabel->hide();
 }
 
-void CInstallProgressPresenter::hidePercentage()
+void InstallProgressPresenter::hidePercentage()
 {
     m_progressBar->setTextVisible(false);
 }
 
-void CInstallProgressPresenter::advance(int units)
+void InstallProgressPresenter::advance(int units)
 {
     // QProgressBar ignores a value beyond its maximum instead of filling up.
     const qint64 value = qint64(m_progressBar->value()) + units;
     m_progressBar->setValue(int(qBound<qint64>(m_progressBar->minimum(), value, m_progressBar->maximum())));
 }
 
-void CInstallProgressPresenter::fillBar()
+void InstallProgressPresenter::fillBar()
 {
     m_progressBar->setValue(m_progressBar->maximum());
 }
 
-void CInstallProgressPresenter::showFailure(const QString &caption, const QString &message)
+void InstallProgressPresenter::showFailure(const QString &caption, const QString &message)
 {
     setPhase(caption, QString(), 100);
     fillBar();
@@ -127,14 +127,14 @@ void CInstallProgressPresenter::showFailure(const QString &caption, const QStrin
     showFailurePicture();
 }
 
-void CInstallProgressPresenter::showCancelled(const QString &status)
+void InstallProgressPresenter::showCancelled(const QString &status)
 {
     m_statusLabel->setText(status);
     hideActionText();
     showFailurePicture();
 }
 
-void CInstallProgressPresenter::showFailurePicture()
+void InstallProgressPresenter::showFailurePicture()
 {
     if (QMovie *circle = m_pictureLabel->movie())
         circle->stop();

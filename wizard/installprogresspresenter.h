@@ -11,13 +11,13 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-class CInstallProgressPresenter
+class InstallProgressPresenter
 {
 public:
     // The widgets become children of page.
-    explicit CInstallProgressPresenter(QWidget *page);
-    CInstallProgressPresenter(const CInstallProgressPresenter &) = delete;
-    CInstallProgressPresenter &operator=(const CInstallProgressPresenter &) = delete;
+    explicit InstallProgressPresenter(QWidget *page);
+    InstallProgressPresenter(const InstallProgressPresenter &) = delete;
+    InstallProgressPresenter &operator=(const InstallProgressPresenter &) = delete;
 
     // Lays the widgets out on the page: caption and bar over the picture and the status,
     // the action text under the status.

@@ -260,7 +260,7 @@ bool CIntroPage::checkInternetForDownloads()
     // Handwriting packs and the two content products tell of their downloads on their own pages.
     static const QStringList OwnNotes = {QStringLiteral("HWR"), QStringLiteral("ZHQ"), QStringLiteral("ZXW")};
     for (CBaseProduct *product : wizard->products()) {
-        if (OwnNotes.contains(product->getId()) || !CPageNeedRules::isSelected(product))
+        if (OwnNotes.contains(product->getId()) || !PageNeedRules::isSelected(product))
             continue;
         if (product->isPackageAvailable() || wizard->isInternetAvailable())
             continue;
@@ -279,7 +279,7 @@ bool CIntroPage::checkInternetForDownloads()
 bool CIntroPage::runPreInstallChecks()
 {
     for (CBaseProduct *product : mainWizard()->products()) {
-        if (CPageNeedRules::isSelected(product) && !product->preInstallCheck(false))
+        if (PageNeedRules::isSelected(product) && !product->preInstallCheck(false))
             return false;
     }
     return true;

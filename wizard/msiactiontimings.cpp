@@ -19,14 +19,14 @@ QString afterTime(const QString &text)
 
 } // namespace
 
-CMsiActionTimings::CMsiActionTimings(const QString &wizardLanguage, QObject *parent)
+MsiActionTimings::MsiActionTimings(const QString &wizardLanguage, QObject *parent)
     : QObject(parent)
     , m_wizardLanguage(wizardLanguage)
     , m_msiKeywords(buildMsiKeywordTable())
 {
 }
 
-QString CMsiActionTimings::categoryOf(CBaseProduct *product)
+QString MsiActionTimings::categoryOf(CBaseProduct *product)
 {
     const QString id = product ? product->getId() : QString();
     if (id == QLatin1String("HWR"))
@@ -36,7 +36,7 @@ QString CMsiActionTimings::categoryOf(CBaseProduct *product)
     return QStringLiteral("MSI");
 }
 
-QString CMsiActionTimings::keywordLocaleOf(CBaseProduct *product) const
+QString MsiActionTimings::keywordLocaleOf(CBaseProduct *product) const
 {
     // Language packs and content packages always log in English.
     if (categoryOf(product) != QLatin1String("MSI"))
@@ -44,12 +44,12 @@ QString CMsiActionTimings::keywordLocaleOf(CBaseProduct *product) const
     return m_msiKeywords.contains(m_wizardLanguage) ? m_wizardLanguage : EnglishLocale;
 }
 
-void CMsiActionTimings::clearActionStarts()
+void MsiActionTimings::clearActionStarts()
 {
     m_actionStarts.clear();
 }
 
-void CMsiActionTimings::messageInfo(const QString &text, CBaseProduct *product)
+void MsiActionTimings::messageInfo(const QString &text, CBaseProduct *product)
 {
     const QString name = product ? product->getDisplayName() : OutOfRange;
     const QString category = categoryOf(product);
@@ -65,7 +65,7 @@ void CMsiActionTimings::messageInfo(const QString &text, CBaseProduct *product)
     }
 }
 
-void CMsiActionTimings::actionStarted(const QString &text)
+void MsiActionTimings::actionStarted(const QString &text)
 {
     QString action = afterTime(text);
     if (text.isRightToLeft() && action.contains(Rlm))
@@ -75,7 +75,7 @@ void CMsiActionTimings::actionStarted(const QString &text)
         m_actionStarts.insert(action, GetTickCount64());
 }
 
-void CMsiActionTimings::actionEnded(const QString &text, const MsiLogKeywords &keywords, const QString &category,
+void MsiActionTimings::actionEnded(const QString &text, const MsiLogKeywords &keywords, const QString &category,
                                     const QString &name)
 {
     const quint64 now = GetTickCount64();

@@ -12,13 +12,13 @@
 
 class CBaseProduct;
 
-class CMsiActionTimings : public QObject
+class MsiActionTimings : public QObject
 {
     Q_OBJECT
 
 public:
     // wizardLanguage picks the keywords of the suite's own packages.
-    explicit CMsiActionTimings(const QString &wizardLanguage, QObject *parent = nullptr);
+    explicit MsiActionTimings(const QString &wizardLanguage, QObject *parent = nullptr);
 
     // One information line of the session that product runs; product is null when the
     // install chain is past its list.

@@ -33,32 +33,32 @@ QString pageText(const char *text)
 
 } // namespace
 
-CPackageDownloads::CPackageDownloads(QWidget *dialogParent, QObject *parent)
+PackageDownloads::PackageDownloads(QWidget *dialogParent, QObject *parent)
     : QObject(parent)
     , m_dialogParent(dialogParent)
     , m_downloadQueue(std::make_unique<QtDownloader::QHttpManager>(QtDownloader::ProxyHandler::Create(5), nullptr))
 {
     using QtDownloader::QHttpManager;
-    connect(m_downloadQueue.get(), &QHttpManager::Started, this, &CPackageDownloads::downloadStarted);
-    connect(m_downloadQueue.get(), &QHttpManager::Done, this, &CPackageDownloads::downloadDone);
-    connect(m_downloadQueue.get(), &QHttpManager::AllDone, this, &CPackageDownloads::queueDone);
-    connect(m_downloadQueue.get(), &QHttpManager::DataReadProgress, this, &CPackageDownloads::downloadProgress);
+    connect(m_downloadQueue.get(), &QHttpManager::Started, this, &PackageDownloads::downloadStarted);
+    connect(m_downloadQueue.get(), &QHttpManager::Done, this, &PackageDownloads::downloadDone);
+    connect(m_downloadQueue.get(), &QHttpManager::AllDone, this, &PackageDownloads::queueDone);
+    connect(m_downloadQueue.get(), &QHttpManager::DataReadProgress, this, &PackageDownloads::downloadProgress);
     connect(m_downloadQueue.get(), &QHttpManager::ProxyAuthenticationRequired, this,
-            &CPackageDownloads::proxyAuthenticationRequired);
+            &PackageDownloads::proxyAuthenticationRequired);
     connect(m_downloadQueue.get(), &QHttpManager::AuthenticationRequired, this,
-            &CPackageDownloads::authenticationRequired);
+            &PackageDownloads::authenticationRequired);
 }
 
-CPackageDownloads::~CPackageDownloads() = default;
+PackageDownloads::~PackageDownloads() = default;
 
-CPackageDownloads::QueueResult CPackageDownloads::queueProducts(const QList<CBaseProduct *> &products)
+PackageDownloads::QueueResult PackageDownloads::queueProducts(const QList<CBaseProduct *> &products)
 {
     bool queued = false;
     for (CBaseProduct *product : products) {
         qDebug().noquote() << "Product:" << product->getDisplayName();
         qDebug().noquote() << "Locally present:" << (product->isPackageAvailable() ? "true" : "false");
         const QString address = product->getDownloadUrl();
-        if (!CInstallChain::isSelectedForInstallation(product) || product->isPackageAvailable() || address.isEmpty())
+        if (!InstallChain::isSelectedForInstallation(product) || product->isPackageAvailable() || address.isEmpty())
             continue;
 
         qDebug().noquote() << "Product queued to be downloaded:" << product->getDisplayName();
@@ -86,13 +86,13 @@ CPackageDownloads::QueueResult CPackageDownloads::queueProducts(const QList<CBas
     return queued ? QueueResult::Queued : QueueResult::Nothing;
 }
 
-void CPackageDownloads::queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product)
+void PackageDownloads::queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product)
 {
     queueOne(address, localFile, product);
     queueOne(address + sumSuffix, localFile + sumSuffix, product);
 }
 
-void CPackageDownloads::queueOne(const QString &address, const QString &localFile, CBaseProduct *product)
+void PackageDownloads::queueOne(const QString &address, const QString &localFile, CBaseProduct *product)
 {
     m_downloadedFiles.append(localFile);
     const QtDownloader::DownloadID id =
@@ -101,24 +101,24 @@ void CPackageDownloads::queueOne(const QString &address, const QString &localFil
     m_downloadProducts.insert(id, product->getDisplayName());
 }
 
-void CPackageDownloads::abort()
+void PackageDownloads::abort()
 {
     stopQueue();
 }
 
-void CPackageDownloads::stopQueue()
+void PackageDownloads::stopQueue()
 {
     m_bStopped = true;
     m_downloadQueue->Abort();
 }
 
-void CPackageDownloads::queueDone()
+void PackageDownloads::queueDone()
 {
     if (!m_bStopped)
         emit allDone();
 }
 
-void CPackageDownloads::downloadStarted(QtDownloader::DownloadID id)
+void PackageDownloads::downloadStarted(QtDownloader::DownloadID id)
 {
     auto record = m_downloads.find(id);
     if (record != m_downloads.end())
@@ -127,7 +127,7 @@ void CPackageDownloads::downloadStarted(QtDownloader::DownloadID id)
         m_iFirstDownloadTick = GetTickCount64();
 }
 
-QString CPackageDownloads::progressText(qint64 current, qint64 total, qint64 elapsedMs)
+QString PackageDownloads::progressText(qint64 current, qint64 total, qint64 elapsedMs)
 {
     // Without elapsed time or bytes there is no rate to divide by yet.
     if (elapsedMs <= 0 || current <= 0)
@@ -147,7 +147,7 @@ QString CPackageDownloads::progressText(qint64 current, qint64 total, qint64 ela
         .arg(done, totalMB, QString::number(qint64(std::ceil(remaining))));
 }
 
-void CPackageDownloads::downloadProgress(QtDownloader::DownloadID id, qint64 done, qint64 total, int transferRate,
+void PackageDownloads::downloadProgress(QtDownloader::DownloadID id, qint64 done, qint64 total, int transferRate,
                                          int averageTransferRate)
 {
     Q_UNUSED(id)
@@ -159,7 +159,7 @@ void CPackageDownloads::downloadProgress(QtDownloader::DownloadID id, qint64 don
     emit progress(int(current / BytesPerUnit), progressText(current, m_iDownloadTotal, elapsed));
 }
 
-void CPackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloader::Error &error)
+void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloader::Error &error)
 {
     const quint32 now = tickCount();
     const auto record = m_downloads.constFind(id);
@@ -198,12 +198,12 @@ void CPackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownlo
                 status);
 }
 
-void CPackageDownloads::setCredentialPromptsAllowed(bool allowed)
+void PackageDownloads::setCredentialPromptsAllowed(bool allowed)
 {
     m_credentialPromptsAllowed = allowed;
 }
 
-void CPackageDownloads::proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator)
+void PackageDownloads::proxyAuthenticationRequired(const QNetworkProxy &proxy, QAuthenticator *authenticator)
 {
     if (!m_credentialPromptsAllowed) {
         qWarning().noquote() << QStringLiteral("Proxy %1 asks for credentials; none can be asked for without a user interface")
@@ -214,7 +214,7 @@ void CPackageDownloads::proxyAuthenticationRequired(const QNetworkProxy &proxy, 
                                                    authenticator);
 }
 
-void CPackageDownloads::authenticationRequired(const QString &hostName, quint16 port, QAuthenticator *authenticator)
+void PackageDownloads::authenticationRequired(const QString &hostName, quint16 port, QAuthenticator *authenticator)
 {
     if (!m_credentialPromptsAllowed) {
         qWarning().noquote() << QStringLiteral("%1:%2 asks for credentials; none can be asked for without a user interface")

@@ -25,7 +25,7 @@ namespace QtDownloader {
 class QHttpManager;
 }
 
-class CPackageDownloads : public QObject
+class PackageDownloads : public QObject
 {
     Q_OBJECT
 
@@ -35,12 +35,12 @@ public:
     static constexpr qint64 BytesPerUnit = 1000;
 
     // dialogParent parents the credential prompts.
-    explicit CPackageDownloads(QWidget *dialogParent, QObject *parent = nullptr);
+    explicit PackageDownloads(QWidget *dialogParent, QObject *parent = nullptr);
 
     // At UI level none nothing modal may appear: a server or proxy that asks for
     // credentials then gets none, and the download fails.
     void setCredentialPromptsAllowed(bool allowed);
-    ~CPackageDownloads() override;
+    ~PackageDownloads() override;
 
     // Queues what the selected products miss. FolderFailed: a download folder could not be
     // created; folderError() has the message, and nothing of the queue runs.

@@ -5,33 +5,33 @@
 #include "platform/winuser.h"
 #include "products/baseproduct.h"
 
-CPageNeedRules::CPageNeedRules(const CCorrimand *wizard)
+PageNeedRules::PageNeedRules(const CCorrimand *wizard)
     : m_wizard(wizard)
 {
 }
 
-bool CPageNeedRules::isCustomWorkflow() const
+bool PageNeedRules::isCustomWorkflow() const
 {
     return m_wizard && m_wizard->isCustomWorkflow();
 }
 
-bool CPageNeedRules::isSelected(CBaseProduct *product)
+bool PageNeedRules::isSelected(CBaseProduct *product)
 {
     return product->isGoingToBeInstalled();
 }
 
-bool CPageNeedRules::isProductGoing(const QString &id) const
+bool PageNeedRules::isProductGoing(const QString &id) const
 {
     CBaseProduct *product = m_wizard ? m_wizard->findProduct(id) : nullptr;
     return product && isSelected(product) && !(product->isInstalled() && !product->isUpgradable());
 }
 
-bool CPageNeedRules::isWindows8TabletPc()
+bool PageNeedRules::isWindows8TabletPc()
 {
     return IsWindowsVersionOrGreater(6, 2, 0) && GetSystemMetrics(SM_TABLETPC) != 0;
 }
 
-bool CPageNeedRules::isInstallDirPageNeeded(int groupCount, int shownGroupCount) const
+bool PageNeedRules::isInstallDirPageNeeded(int groupCount, int shownGroupCount) const
 {
     if (!isCustomWorkflow() || groupCount <= 0 || shownGroupCount <= 0)
         return false;
@@ -44,12 +44,12 @@ bool CPageNeedRules::isInstallDirPageNeeded(int groupCount, int shownGroupCount)
     return false;
 }
 
-bool CPageNeedRules::isProductSelectionPageNeeded() const
+bool PageNeedRules::isProductSelectionPageNeeded() const
 {
     return isCustomWorkflow();
 }
 
-bool CPageNeedRules::isStartupOptionsPageNeeded() const
+bool PageNeedRules::isStartupOptionsPageNeeded() const
 {
     if (!isCustomWorkflow())
         return false;
@@ -57,7 +57,7 @@ bool CPageNeedRules::isStartupOptionsPageNeeded() const
         || (isProductGoing(QStringLiteral("Ink")) && !isWindows8TabletPc());
 }
 
-bool CPageNeedRules::isHWRPageNeeded() const
+bool PageNeedRules::isHWRPageNeeded() const
 {
     if (!isCustomWorkflow())
         return false;
@@ -65,7 +65,7 @@ bool CPageNeedRules::isHWRPageNeeded() const
     return languagePack && languagePack->isAvailable();
 }
 
-bool CPageNeedRules::isInstallConfirmPageNeeded() const
+bool PageNeedRules::isInstallConfirmPageNeeded() const
 {
     return isCustomWorkflow();
 }

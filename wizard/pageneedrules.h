@@ -8,10 +8,10 @@
 class CBaseProduct;
 class CCorrimand;
 
-class CPageNeedRules
+class PageNeedRules
 {
 public:
-    explicit CPageNeedRules(const CCorrimand *wizard);
+    explicit PageNeedRules(const CCorrimand *wizard);
 
     // Install location: the page has rows and shows at least one, and some listed product
     // can still be installed or upgraded.

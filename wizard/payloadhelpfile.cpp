@@ -9,7 +9,7 @@
 
 using Platform::WindowsPath;
 
-bool CPayloadHelpFile::isSafeName(const QString &name)
+bool PayloadHelpFile::isSafeName(const QString &name)
 {
     const QString slashed = WindowsPath::toSlashes(name);
     if (slashed.isEmpty() || slashed.startsWith(QLatin1Char('/')) || slashed.contains(QLatin1Char(':')))
@@ -22,7 +22,7 @@ bool CPayloadHelpFile::isSafeName(const QString &name)
     return true;
 }
 
-QUrl CPayloadHelpFile::extract(const QString &name, const QString &windowsFolder)
+QUrl PayloadHelpFile::extract(const QString &name, const QString &windowsFolder)
 {
     if (!isSafeName(name)) {
         qWarning().noquote() << "Refusing help file name outside the product folder:" << name;

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-class CPayloadHelpFile
+class PayloadHelpFile
 {
 public:
     // A relative name that stays inside the folder: not empty, not rooted, without a drive

@@ -121,7 +121,7 @@ QLabel *CProductPage::createHelpLink(QObject *source, const QString &key, QWidge
         auto *product = qobject_cast<CBaseProduct *>(source);
         if (!product)
             return nullptr;
-        const QUrl file = CPayloadHelpFile::extract(address, product->getSourceFolder());
+        const QUrl file = PayloadHelpFile::extract(address, product->getSourceFolder());
         if (file.isEmpty())
             return nullptr;
         href = file.toString(QUrl::FullyEncoded);

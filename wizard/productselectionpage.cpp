@@ -157,7 +157,7 @@ void CProductSelectionPage::bindProductBox(CBaseProduct *product, WrappedButton 
     if (!product || !box)
         return;
     QAbstractButton *indicator = box->indicator();
-    indicator->setChecked(CPageNeedRules::isSelected(product));
+    indicator->setChecked(PageNeedRules::isSelected(product));
     box->setEnabled(product->isEnabled());
     connect(indicator, &QAbstractButton::toggled, product, &CBaseProduct::setInstallProduct);
     connect(product, &CBaseProduct::toggleInstallProduct, indicator, &QAbstractButton::setChecked);
@@ -229,7 +229,7 @@ void CProductSelectionPage::initializePage()
     m_offlineNote->setVisible(!online && !contentLocal);
 
     // The content comes with the lesson-authoring package, which will not be installed.
-    if (plumet && (plumet->isNewerVersionInstalled() || (plumet->isUpgradable() && !CPageNeedRules::isSelected(plumet)))) {
+    if (plumet && (plumet->isNewerVersionInstalled() || (plumet->isUpgradable() && !PageNeedRules::isSelected(plumet)))) {
         clearContentBox(m_activityBox, activity);
         clearContentBox(m_galleryBox, gallery);
     }
@@ -298,7 +298,7 @@ bool CProductSelectionPage::validatePage()
         const QString id = candidate->getId();
         if (id == QLatin1String("HWR") || id == ActivityId || id == GalleryId)
             continue;
-        if (!CPageNeedRules::isSelected(candidate) || candidate->isPackageAvailable())
+        if (!PageNeedRules::isSelected(candidate) || candidate->isPackageAvailable())
             continue;
         if (wizard->isInternetAvailable())
             break; // one answer covers every download
@@ -312,7 +312,7 @@ bool CProductSelectionPage::validatePage()
     }
 
     for (CBaseProduct *candidate : products) {
-        if (CPageNeedRules::isSelected(candidate) && !candidate->preInstallCheck(false))
+        if (PageNeedRules::isSelected(candidate) && !candidate->preInstallCheck(false))
             return false;
     }
 
@@ -334,5 +334,5 @@ bool CProductSelectionPage::validatePage()
 
 bool CProductSelectionPage::isPageNeeded() const
 {
-    return CPageNeedRules(mainWizard()).isProductSelectionPageNeeded();
+    return PageNeedRules(mainWizard()).isProductSelectionPageNeeded();
 }

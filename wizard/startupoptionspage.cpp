@@ -79,7 +79,7 @@ void CStartupOptionsPage::onLinkActivated(const QString &link)
 
 void CStartupOptionsPage::initializePage()
 {
-    const CPageNeedRules rules(mainWizard());
+    const PageNeedRules rules(mainWizard());
     const bool driversGo = rules.isProductGoing(QStringLiteral("Drivers"));
     const bool plumetGoes = rules.isProductGoing(QStringLiteral("Plumet"));
     const bool inkGoes = rules.isProductGoing(QStringLiteral("Ink"));
@@ -99,5 +99,5 @@ void CStartupOptionsPage::initializePage()
 
 bool CStartupOptionsPage::isPageNeeded() const
 {
-    return CPageNeedRules(mainWizard()).isStartupOptionsPageNeeded();
+    return PageNeedRules(mainWizard()).isStartupOptionsPageNeeded();
 }

@@ -18,7 +18,7 @@ constexpr qint64 QuickSize = 16ll * 1024 * 1024;
 int runChild(const QString &path)
 {
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
-    CFileVerifier verifier;
+    FileVerifier verifier;
     QElapsedTimer clock;
     clock.start();
     const QString digest = verifier.computeMd5(path);

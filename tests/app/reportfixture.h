@@ -26,7 +26,7 @@ public:
     {
         // The session log and its neighbours live in the temporary folder.
         qputenv("TMPDIR", tempDir.path().toLocal8Bit());
-        sessionLog = std::make_unique<CSessionLog>(QStringLiteral("1.0.0.1"),
+        sessionLog = std::make_unique<SessionLog>(QStringLiteral("1.0.0.1"),
                                                    QDateTime(QDate::currentDate(), QTime(10, 0, 0)));
         reportFolder = QDir(tempDir.path()).filePath(QStringLiteral("payload"));
         QDir().mkpath(reportFolder);
@@ -97,7 +97,7 @@ public:
 
     TestMachine machine;
     QTemporaryDir tempDir;
-    std::unique_ptr<CSessionLog> sessionLog;
+    std::unique_ptr<SessionLog> sessionLog;
     QString reportFolder;
     std::unique_ptr<CCorrimand> wizard;
 };

@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() != 2 && arguments.size() != 3)
         return 3;
-    CSessionLog log(QStringLiteral("9.8.7.6"), QDateTime::fromString(arguments.at(1), Qt::ISODate));
+    SessionLog log(QStringLiteral("9.8.7.6"), QDateTime::fromString(arguments.at(1), Qt::ISODate));
     if (!log.open())
         return 2;
     const QString mode = arguments.value(2);

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     if (arguments.size() < 3)
         return 3;
 
-    CSingleInstance instance(arguments.at(2));
+    SingleInstance instance(arguments.at(2));
     if (arguments.at(1) == QLatin1String("send") && arguments.size() == 4) {
         if (!instance.isRunning())
             return 2;
@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     if (instance.isRunning())
         return 2;
 
-    QObject::connect(&instance, &CSingleInstance::messageReceived, [](const QString &message) {
+    QObject::connect(&instance, &SingleInstance::messageReceived, [](const QString &message) {
         std::printf("%s\n", message.toUtf8().constData());
         std::fflush(stdout);
     });

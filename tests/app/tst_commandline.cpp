@@ -24,7 +24,7 @@ CStartupState initialState()
 CStartupState read(const QStringList &arguments, bool *accepted = nullptr)
 {
     CStartupState state = initialState();
-    const bool complete = CCommandLine::apply(QStringList(QStringLiteral("Corrimand.exe")) + arguments, state);
+    const bool complete = CommandLine::apply(QStringList(QStringLiteral("Corrimand.exe")) + arguments, state);
     if (accepted)
         *accepted = complete;
     return state;

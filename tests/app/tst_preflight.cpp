@@ -539,7 +539,7 @@ void PreflightTest::pendingRestart()
     if (!key.isEmpty())
         QVERIFY(setRegistryValue(HKEY_LOCAL_MACHINE, key, value, REG_MULTI_SZ, oneText,
                                  view32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY));
-    QCOMPARE(CPendingRestart::isPending(), pending);
+    QCOMPARE(PendingRestart::isPending(), pending);
 }
 
 void PreflightTest::administratorMembership_data()

@@ -196,9 +196,9 @@ void TestProgram::secondInstanceEndsWith1618()
     // This test plays the first instance: same id, same temporary folder.
     const QByteArray previousTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", QFile::encodeName(m_temp->path()));
-    CSingleInstance first(QStringLiteral("Corrimand_1_0_0_1"));
+    SingleInstance first(QStringLiteral("Corrimand_1_0_0_1"));
     QVERIFY(!first.isRunning());
-    QSignalSpy bumps(&first, &CSingleInstance::messageReceived);
+    QSignalSpy bumps(&first, &SingleInstance::messageReceived);
 
     QProcess second;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -256,7 +256,7 @@ void TestRestart::runOnceCommand()
                           .arg(program, uiSwitch, QDir(payload.path()).absolutePath()));
     // The resumed run reads the same switch back.
     QCOMPARE(windowsArguments(command).at(3), uiSwitch);
-    QCOMPARE(CResumeCommand::uiSwitch(uiLevel), QLatin1Char(' ') + uiSwitch);
+    QCOMPARE(ResumeCommand::uiSwitch(uiLevel), QLatin1Char(' ') + uiSwitch);
     QVERIFY(wizard->isRestartRequired());
     QVERIFY(wizard->isContinueAfterRestart());
 }
@@ -401,9 +401,9 @@ void TestRestart::hostileLanguageIsLeftOut()
                           "--outdir", QDir(payload.path()).absolutePath()}));
 
     // Language codes as the program uses them pass.
-    QVERIFY(CResumeCommand::isSafeLanguage(QStringLiteral("en_US")));
-    QVERIFY(CResumeCommand::isSafeLanguage(QStringLiteral("zh_TW")));
-    QVERIFY(!CResumeCommand::isSafeLanguage(language));
+    QVERIFY(ResumeCommand::isSafeLanguage(QStringLiteral("en_US")));
+    QVERIFY(ResumeCommand::isSafeLanguage(QStringLiteral("zh_TW")));
+    QVERIFY(!ResumeCommand::isSafeLanguage(language));
 }
 
 void TestRestart::payloadFolderStaysOneArgument_data()

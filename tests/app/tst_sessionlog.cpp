@@ -144,9 +144,9 @@ void TestSessionLog::fileName()
     QFETCH(QString, expectedName);
 
     const QString expected = QDir::tempPath() + QLatin1Char('/') + expectedName;
-    QCOMPARE(CSessionLog::fileNameFor(version, start), expected);
+    QCOMPARE(SessionLog::fileNameFor(version, start), expected);
 
-    CSessionLog log(version, start);
+    SessionLog log(version, start);
     QCOMPARE(log.fileName(), expected);
     QCOMPARE(log.basePath(), expected.chopped(4));
     QCOMPARE(getLogFilePath(), expected.chopped(4));
@@ -175,7 +175,7 @@ void TestSessionLog::lineFormat()
     QFETCH(QString, text);
     QFETCH(QString, expectedTag);
 
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     QVERIFY(log.open());
     qt_message_output(QtMsgType(type), QMessageLogContext("file.cpp", 12, "function", "category"), text);
     log.close();
@@ -195,10 +195,10 @@ void TestSessionLog::lineFormat()
 
 void TestSessionLog::bannerAndFooter()
 {
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     QVERIFY(log.open());
-    CSessionLog::writeBanner(QStringLiteral("1.0.0.1"));
-    CSessionLog::writeFooter();
+    SessionLog::writeBanner(QStringLiteral("1.0.0.1"));
+    SessionLog::writeFooter();
     log.close();
 
     const QStringList lines = texts(readLog(log.fileName()));
@@ -225,12 +225,12 @@ void TestSessionLog::sameSecondContinuesFile()
     const QDateTime start = QDateTime::currentDateTime();
     QString firstName;
     {
-        CSessionLog first(QStringLiteral("1.0.0.1"), start);
+        SessionLog first(QStringLiteral("1.0.0.1"), start);
         QVERIFY(first.open());
         qDebug("first run");
         firstName = first.fileName();
     }
-    CSessionLog second(QStringLiteral("1.0.0.1"), start);
+    SessionLog second(QStringLiteral("1.0.0.1"), start);
     QCOMPARE(second.fileName(), firstName);
     QVERIFY(second.open());
     qDebug("second run");
@@ -263,7 +263,7 @@ void TestSessionLog::plantedEntryIsNeverWrittenThrough()
         file.write(victimContents);
     }
 
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     const QByteArray planted = QFile::encodeName(log.fileName());
     if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(victim, log.fileName()));
@@ -298,7 +298,7 @@ void TestSessionLog::concurrentWritersGiveWholeLines()
     constexpr int linesPerWriter = 300;
     const QString padding(300, QLatin1Char('x'));
 
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     QVERIFY(log.open());
     qDebug("main thread");
 
@@ -356,7 +356,7 @@ void TestSessionLog::unopenableFileFallsBackToConsole()
     // Not even root may create files in /proc.
     qputenv("TMPDIR", missingFolder ? QFile::encodeName(blocker.fileName() + QStringLiteral("/sub")) : QByteArray("/proc"));
 
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     QTest::ignoreMessage(QtDebugMsg,
                          qPrintable(QStringLiteral("Error opening log file '%1'. All debug output redirected to console.")
                                         .arg(log.fileName())));
@@ -374,7 +374,7 @@ void TestSessionLog::messagesAfterCloseNeverReachFile()
 {
     QString fileName;
     {
-        CSessionLog log(QStringLiteral("1.0.0.1"));
+        SessionLog log(QStringLiteral("1.0.0.1"));
         QVERIFY(log.open());
         qDebug("while open");
         fileName = log.fileName();
@@ -394,7 +394,7 @@ void TestSessionLog::closeWhileThreadsLog()
     const QtMessageHandler testHandler = qInstallMessageHandler(countingHandler);
     s_consoleMessages.storeRelaxed(0);
 
-    CSessionLog log(QStringLiteral("1.0.0.1"));
+    SessionLog log(QStringLiteral("1.0.0.1"));
     QVERIFY(log.open());
 
     std::atomic<bool> stop{false};

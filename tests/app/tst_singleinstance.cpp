@@ -74,30 +74,30 @@ void TestSingleInstance::cleanup()
 void TestSingleInstance::sameIdIsRunningOtherIdIsNot()
 {
     const QString id = uniqueId();
-    auto first = std::make_unique<CSingleInstance>(id);
+    auto first = std::make_unique<SingleInstance>(id);
     QCOMPARE(first->id(), id);
     QVERIFY(!first->isRunning());
     // The first instance has nobody to send to.
     QVERIFY(!first->sendMessage(QStringLiteral("bump"), 500));
 
-    CSingleInstance second(id);
+    SingleInstance second(id);
     QVERIFY(second.isRunning());
 
-    CSingleInstance other(uniqueId());
+    SingleInstance other(uniqueId());
     QVERIFY(!other.isRunning());
 
     // Once the first is gone, the id is free again.
     first.reset();
-    CSingleInstance third(id);
+    SingleInstance third(id);
     QVERIFY(!third.isRunning());
 }
 
 void TestSingleInstance::messageReachesFirstInstance()
 {
     const QString id = uniqueId();
-    CSingleInstance first(id);
+    SingleInstance first(id);
     QVERIFY(!first.isRunning());
-    QSignalSpy received(&first, &CSingleInstance::messageReceived);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
 
     QCOMPARE(sendFromOtherProcess(id, QStringLiteral("bump")), 0);
     QTRY_COMPARE(received.count(), 1);
@@ -117,7 +117,7 @@ void TestSingleInstance::messageReachesFirstInstance()
 void TestSingleInstance::messageActivatesWindow()
 {
     const QString id = uniqueId();
-    CSingleInstance first(id);
+    SingleInstance first(id);
 
     QWidget wizard;
     wizard.setWindowTitle(QStringLiteral("wizard"));
@@ -140,7 +140,7 @@ void TestSingleInstance::messageActivatesWindow()
     otherWindow.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &otherWindow);
     first.setActivationWindow(&wizard, false);
-    QSignalSpy received(&first, &CSingleInstance::messageReceived);
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
     QCOMPARE(sendFromOtherProcess(id, QStringLiteral("bump")), 0);
     QTRY_COMPARE(received.count(), 1);
     QTest::qWait(50);
@@ -157,7 +157,7 @@ void TestSingleInstance::killedInstanceDoesNotBlock()
     QCOMPARE(holder.readLine().trimmed(), QByteArray("ready"));
 
     {
-        CSingleInstance second(id);
+        SingleInstance second(id);
         QVERIFY(second.isRunning());
         QVERIFY(second.sendMessage(QStringLiteral("bump"), 5000));
         QVERIFY(holder.waitForReadyRead(10000));
@@ -168,9 +168,9 @@ void TestSingleInstance::killedInstanceDoesNotBlock()
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
 
-    CSingleInstance successor(id);
+    SingleInstance successor(id);
     QVERIFY(!successor.isRunning());
-    QSignalSpy received(&successor, &CSingleInstance::messageReceived);
+    QSignalSpy received(&successor, &SingleInstance::messageReceived);
     QCOMPARE(sendFromOtherProcess(id, QStringLiteral("bump")), 0);
     QTRY_COMPARE(received.count(), 1);
 }

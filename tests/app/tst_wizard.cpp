@@ -905,7 +905,7 @@ void TestWizard::sizeRules()
     QFETCH(QSize, minimum);
     QFETCH(QSize, size);
 
-    const CWizardGeometry geometry = CWizardSizer::resizableGeometry(language, dpi, available);
+    const CWizardGeometry geometry = WizardSizer::resizableGeometry(language, dpi, available);
     QCOMPARE(geometry.minimumSize, minimum);
     QCOMPARE(geometry.size, size);
 }

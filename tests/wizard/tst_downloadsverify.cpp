@@ -187,7 +187,7 @@ void DownloadsVerifyTest::downloadAndVerifyDisplays()
 
     QList<PhaseDisplay> downloading;
     PhaseDisplay verifying;
-    connect(page->downloads(), &CPackageDownloads::progress, page,
+    connect(page->downloads(), &PackageDownloads::progress, page,
             [&] { downloading.append(phaseDisplay(page)); });
     connect(page, &CInstallerPage::startVerifyFiles, page, [&] { verifying = phaseDisplay(page); });
     page->initializePage();
@@ -238,7 +238,7 @@ void DownloadsVerifyTest::remainingTimeTexts()
     QFETCH(qint64, total);
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, text);
-    QCOMPARE(CPackageDownloads::progressText(current, total, elapsedMs), text);
+    QCOMPARE(PackageDownloads::progressText(current, total, elapsedMs), text);
 }
 
 void DownloadsVerifyTest::failedDownloadStopsTheQueue_data()
@@ -334,9 +334,9 @@ void DownloadsVerifyTest::sumFiles()
     const QString path = dir.filePath(QStringLiteral("sub/") + fileName);
     QVERIFY(writeFile(path, "the package's bytes"));
     if (hasSum)
-        QVERIFY(writeFile(CFileVerifier::sumFilePath(path), sum));
+        QVERIFY(writeFile(FileVerifier::sumFilePath(path), sum));
 
-    CFileVerifier verifier;
+    FileVerifier verifier;
     QCOMPARE(verifier.countSumFiles(QDir(dir.path()), 0), hasSum ? 1 : 0);
     QCOMPARE(verifier.verifyFiles(QDir(dir.path())), accepted);
 }
@@ -411,17 +411,17 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     const QString guarded = dir.filePath(QStringLiteral("guarded.msi"));
     QVERIFY(writeFile(package, "downloaded"));
     QVERIFY(writeFile(guarded, "guarded"));
-    QVERIFY(writeFile(CFileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
+    QVERIFY(writeFile(FileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
 
-    CFileVerifier verifier;
+    FileVerifier verifier;
     // Found in the tree, a file without a sum file passes unchecked ...
     QVERIFY(verifier.verifyFiles(QDir(dir.path())));
     // ... but not when it was downloaded.
-    verifier.setRequiredSumFiles({package, CFileVerifier::sumFilePath(package), guarded});
+    verifier.setRequiredSumFiles({package, FileVerifier::sumFilePath(package), guarded});
     QVERIFY(!verifier.checkRequiredSumFiles());
 
-    CFileVerifier withSum;
-    QVERIFY(writeFile(CFileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
+    FileVerifier withSum;
+    QVERIFY(writeFile(FileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
     withSum.setRequiredSumFiles({package, guarded});
     QVERIFY(withSum.checkRequiredSumFiles());
 }

@@ -191,7 +191,7 @@ void TestFinish::processImageAndStart()
     const QString path = QString::fromUtf16(image, int(size));
     QVERIFY2(path.endsWith(QStringLiteral("\\Xcrashreporter.exe")), qPrintable(path));
     QCOMPARE(path, Platform::WindowsPath::fromLocal(QFileInfo(QStringLiteral("/proc/%1/exe").arg(started)).symLinkTarget()));
-    QVERIFY(!CFilesInUseHandler::isWhiteListed(path));
+    QVERIFY(!FilesInUseHandler::isWhiteListed(path));
     // One character short of the NUL.
     DWORD small = size;
     QVERIFY(!QueryFullProcessImageNameW(process, 0, image, &small));
@@ -212,7 +212,7 @@ void TestFinish::processImageAndStart()
     QVERIFY(QueryFullProcessImageNameW(simulated, 0, image, &size));
     const QString simulatedPath = QString::fromUtf16(image, int(size));
     QVERIFY2(simulatedPath.endsWith(QStringLiteral("\\ZeltoSystemMenu.exe")), qPrintable(simulatedPath));
-    QVERIFY(CFilesInUseHandler::isWhiteListed(simulatedPath));
+    QVERIFY(FilesInUseHandler::isWhiteListed(simulatedPath));
     CloseHandle(simulated);
 
     // Without query access neither call answers.
@@ -241,7 +241,7 @@ void TestFinish::whiteListComparesFileNames()
 {
     QFETCH(QString, path);
     QFETCH(bool, listed);
-    QCOMPARE(CFilesInUseHandler::isWhiteListed(path), listed);
+    QCOMPARE(FilesInUseHandler::isWhiteListed(path), listed);
 }
 
 void TestFinish::whiteListedHelpersAloneAskNothing()
@@ -253,7 +253,7 @@ void TestFinish::whiteListedHelpersAloneAskNothing()
     QVERIFY(menu && reporter);
     QWidget parent;
     ModalResponder responder;
-    CFilesInUseHandler handler(&parent, UiLevel::Full);
+    FilesInUseHandler handler(&parent, UiLevel::Full);
     const auto result = handler.answer({{menu, L"Zelto System Menu"}, {reporter, L"Crash Reporter"}}, QString());
     QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(responder.answeredCount(), 0);
@@ -277,7 +277,7 @@ void TestFinish::otherProcessAsksTheUser()
                           shownSize = dialog->size();
                           dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::OK"))->click();
                       })});
-    CFilesInUseHandler handler(&parent, UiLevel::Full);
+    FilesInUseHandler handler(&parent, UiLevel::Full);
     const auto result = handler.answer({{reporter, L"Crash Reporter"}, {lookalike, L"Look-alike"}}, QString());
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(shownSize, QSize(850, 760)); // 0.85 and 0.95 of the page, truncated
@@ -297,7 +297,7 @@ void TestFinish::declinedQuestionGoesBackToTheInstaller()
                      {ModalResponder::inspect([](QWidget *dialog) {
                          dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::Cancel"))->click();
                      })});
-    CFilesInUseHandler handler(&parent, UiLevel::Reduced);
+    FilesInUseHandler handler(&parent, UiLevel::Reduced);
     const auto result = handler.answer({{viewer, L"Viewer"}}, QString());
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Cancel));
@@ -314,7 +314,7 @@ void TestFinish::crashHandlerIsNotRegistered()
     QVERIFY(handlerProcess && viewer);
     ModalResponder responder;
     // Unattended: no question even though the viewer is not white-listed.
-    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    FilesInUseHandler handler(nullptr, UiLevel::None);
     const auto result = handler.answer({{handlerProcess, L"Crash Handler"}, {viewer, L"Viewer"}}, QString());
     QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(responder.answeredCount(), 0);
@@ -325,7 +325,7 @@ void TestFinish::crashHandlerIsNotRegistered()
 void TestFinish::emptyListStartsASession()
 {
     TestMachine machine;
-    CFilesInUseHandler handler(nullptr, UiLevel::Full);
+    FilesInUseHandler handler(nullptr, UiLevel::Full);
     QCOMPARE(handler.answer({}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(handler.sessionHandles().size(), size_t(1));
 }
@@ -333,7 +333,7 @@ void TestFinish::emptyListStartsASession()
 void TestFinish::unknownProcessIsLeftOut()
 {
     TestMachine machine;
-    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    FilesInUseHandler handler(nullptr, UiLevel::None);
     // No process of the table has this id: it is neither registered nor white-listed.
     QCOMPARE(handler.answer({{999999999, L"Gone"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(handler.sessionHandles().size(), size_t(1));
@@ -362,7 +362,7 @@ void TestFinish::shutdownMode()
     HelperProcesses helpers;
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(viewer);
-    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    FilesInUseHandler handler(nullptr, UiLevel::None);
     QCOMPARE(handler.answer({{viewer, L"Viewer"}}, mode), QMessageBox::StandardButtons(QMessageBox::Ignore));
     const QStringList shutdowns = journalWith(QStringLiteral("Restart Manager shutdown:"));
     QCOMPARE(shutdowns.size(), closed ? 1 : 0);
@@ -407,7 +407,7 @@ void TestFinish::failingRestartManager()
     machine.setFacts({{QStringLiteral("restartManager"),
                        QJsonObject{{QStringLiteral("applications"), QJsonArray{viewerRow}},
                                    {QStringLiteral("faults"), QJsonObject{{call, 351}}}}}});
-    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    FilesInUseHandler handler(nullptr, UiLevel::None);
     LogCapture log;
     QCOMPARE(handler.answer({{viewer, L"Viewer"}, {editor, L"Editor"}}, QString()),
              QMessageBox::StandardButtons(answer));
@@ -447,7 +447,7 @@ void TestFinish::finishRestartsOrNot()
     if (restartFault)
         restartManager.insert(QStringLiteral("faults"), QJsonObject{{QStringLiteral("restart"), restartFault}});
     machine.setFacts({{QStringLiteral("restartManager"), restartManager}});
-    CFilesInUseHandler handler(nullptr, UiLevel::None);
+    FilesInUseHandler handler(nullptr, UiLevel::None);
     QCOMPARE(handler.answer({{viewer, L"Viewer"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(handler.answer({}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     const std::vector<DWORD> sessions = handler.sessionHandles();
@@ -483,7 +483,7 @@ void TestFinish::downloadsRemoved()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.close();
     // A file that is already gone does not stop the others.
-    CInstallFinisher::removeDownloadedFiles(QStringList{dir.filePath(QStringLiteral("gone.msi"))} + files);
+    InstallFinisher::removeDownloadedFiles(QStringList{dir.filePath(QStringLiteral("gone.msi"))} + files);
     QVERIFY(!QFile::exists(files.at(0)));
     QVERIFY(!QFile::exists(files.at(1)));
     QVERIFY(QFile::exists(kept));
@@ -501,8 +501,8 @@ void TestFinish::participationStored()
     QFETCH(bool, participate);
     TestMachine machine;
     Preference::InstallDefaultPreferences();
-    CInstallFinisher::storeParticipation(!participate);
-    CInstallFinisher::storeParticipation(participate);
+    InstallFinisher::storeParticipation(!participate);
+    InstallFinisher::storeParticipation(participate);
     int value = -1;
     const Preference::PreferencePtr machineStore = Preference::GetPreference(3);
     QVERIFY(machineStore);
@@ -534,8 +534,8 @@ void TestFinish::endsByItself()
     QFETCH(int, uiLevel);
     QFETCH(bool, ends);
     QFETCH(bool, validates);
-    QCOMPARE(CInstallFinisher::finishesByItself(uiLevel), ends);
-    QCOMPARE(CInstallFinisher::validatesByItself(uiLevel), validates);
+    QCOMPARE(InstallFinisher::finishesByItself(uiLevel), ends);
+    QCOMPARE(InstallFinisher::validatesByItself(uiLevel), validates);
 }
 
 void TestFinish::pageEndsTheRun_data()
@@ -844,7 +844,7 @@ void TestFinish::usageDefault()
     QFETCH(int, stored);
     QFETCH(int, uiLevel);
     QFETCH(bool, checked);
-    QCOMPARE(CFinishedView::defaultUsageChoice(restartRequired, stored, uiLevel), checked);
+    QCOMPARE(FinishedView::defaultUsageChoice(restartRequired, stored, uiLevel), checked);
 }
 
 void TestFinish::failedRunKeepsItsView_data()

@@ -267,7 +267,7 @@ void InstallChainTest::removalFirstThenInstallsInOrder()
     QVERIFY(isProductInstalled(CodeC2));
 
     // The bar moves by whole steps: the restore point, the removal, the three installations.
-    const int total = CInstallChain::RestorePointUnits + 2 * c->getSizeKB() + a->getSizeKB() + b->getSizeKB();
+    const int total = InstallChain::RestorePointUnits + 2 * c->getSizeKB() + a->getSizeKB() + b->getSizeKB();
     QVERIFY(a->getSizeKB() > 0);
     QCOMPARE(page->totalUnits(), total);
     // The finished view leaves a full bar of one unit behind, hidden.
@@ -276,8 +276,8 @@ void InstallChainTest::removalFirstThenInstallsInOrder()
     QList<int> values;
     for (const QList<QVariant> &change : qAsConst(barValues))
         values.append(change.at(0).toInt());
-    const int afterRemoval = CInstallChain::RestorePointUnits + c->getSizeKB();
-    const QList<int> expectedValues = {0, CInstallChain::RestorePointUnits, afterRemoval,
+    const int afterRemoval = InstallChain::RestorePointUnits + c->getSizeKB();
+    const QList<int> expectedValues = {0, InstallChain::RestorePointUnits, afterRemoval,
                                        afterRemoval + a->getSizeKB(), afterRemoval + a->getSizeKB() + b->getSizeKB(),
                                        total, 1};
     QCOMPARE(values, expectedValues);

@@ -304,7 +304,7 @@ void InstallerMessagesPageTest::automaticAnswers()
 
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<QMessageBox::StandardButtons>(), answer);
-    QCOMPARE(CInstallerQuestions::automaticAnswer(buttons), answer);
+    QCOMPARE(InstallerQuestions::automaticAnswer(buttons), answer);
     QTest::qWait(100);
     QVERIFY(responder.unexpected().isEmpty());
 }

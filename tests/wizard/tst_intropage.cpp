@@ -130,7 +130,7 @@ public:
 
     bool isPageNeeded() const override
     {
-        const CPageNeedRules rules(mainWizard());
+        const PageNeedRules rules(mainWizard());
         switch (m_id) {
         case InstallDirPageId:
             return rules.isInstallDirPageNeeded(0, 0); // no folder rows here: skipped

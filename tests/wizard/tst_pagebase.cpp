@@ -104,7 +104,7 @@ public:
 
     bool isPageNeeded() const override
     {
-        const CPageNeedRules rules(mainWizard());
+        const PageNeedRules rules(mainWizard());
         switch (m_id) {
         case InstallDirPageId:
             return rules.isInstallDirPageNeeded(groupCount, shownGroupCount);
@@ -430,7 +430,7 @@ void PageBaseTest::installDirPageNeedsShownRows()
 
     std::unique_ptr<CCorrimand> wizard = makeWizard(true);
     addProducts(wizard.get(), {product(QStringLiteral("Plumet"))});
-    const CPageNeedRules rules(wizard.get());
+    const PageNeedRules rules(wizard.get());
     QCOMPARE(rules.isInstallDirPageNeeded(groupCount, shownGroupCount), needed);
 }
 

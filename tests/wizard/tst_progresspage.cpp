@@ -185,7 +185,7 @@ void ProgressPageTest::workIsAddedUp()
     if (olderCInstalled)
         expectedUnits += c->getSizeKB();
     if (restorePoint)
-        expectedUnits += CInstallChain::RestorePointUnits;
+        expectedUnits += InstallChain::RestorePointUnits;
     QVERIFY(a->getSizeKB() > 0);
     QVERIFY(b->getSizeKB() > 0);
     QCOMPARE(page->totalUnits(), expectedUnits);
