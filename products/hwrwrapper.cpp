@@ -168,7 +168,11 @@ void CHWRWrapper::applyDefaultSelection()
         setInstallProduct(false);
         return;
     }
-    if (isUpgradable() || isOlderSameProductInstalled() || isThisPackageInstalled() || isAnyLanguagePackInstalled()) {
+    // A pack whose package is not at hand (it is downloaded when chosen) has no product code
+    // yet, and the family test then answers "installed" for every such pack of a fresh PC;
+    // only a known package can be this package installed.
+    const bool thisPackageInstalled = !getProductCode().isEmpty() && isThisPackageInstalled();
+    if (isUpgradable() || isOlderSameProductInstalled() || thisPackageInstalled || isAnyLanguagePackInstalled()) {
         setInstallProduct(true);
         return;
     }

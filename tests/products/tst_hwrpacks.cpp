@@ -410,6 +410,17 @@ void HwrPacksTest::defaultSelectionByFamily()
     fresh->applyDefaultSelection();
     QVERIFY(!fresh->isInstallProduct());
 
+    // A pack offered for download only (no package, so no product code yet) on a fresh PC
+    // is not taken for installed, so it is not selected either.
+    CHWRWrapper remote(0x040C, QStringLiteral("fr"), QStringLiteral("French"), QStringLiteral("Fran\u00e7ais"), QString(),
+                       QStringLiteral("french_handwriting.msi"), QString(), {QString()}, {QString()}, source.path(),
+                       &wizard);
+    remote.detect();
+    QVERIFY(remote.getProductCode().isEmpty());
+    remote.setInstallProduct(true);
+    remote.applyDefaultSelection();
+    QVERIFY(!remote.isInstallProduct());
+
     // A previous generation of the pack is installed: selected.
     const QString generation = QStringLiteral("{BBBB0000-0000-4000-8000-000000000001}");
     QVERIFY(InstalledProductSeed::add(QStringLiteral("{BBBB0000-0000-4000-8000-000000000002}"), generation,
