@@ -1,5 +1,6 @@
 #include "tests/e2e/programrun.h"
 
+#include "platform/registrysettings.h"
 #include "platform/winreg.h"
 
 #include <QDateTime>
@@ -8,6 +9,36 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QThread>
+
+namespace {
+
+// Points this process's registry stand-in at a machine while it lives; the process's own
+// machine variable is put back afterwards.
+class MachineScope
+{
+public:
+    explicit MachineScope(const QString &machine)
+        : m_previous(qgetenv("CORRIMAND_MACHINE"))
+        , m_hadPrevious(qEnvironmentVariableIsSet("CORRIMAND_MACHINE"))
+    {
+        qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
+    }
+    ~MachineScope()
+    {
+        if (m_hadPrevious)
+            qputenv("CORRIMAND_MACHINE", m_previous);
+        else
+            qunsetenv("CORRIMAND_MACHINE");
+    }
+    MachineScope(const MachineScope &) = delete;
+    MachineScope &operator=(const MachineScope &) = delete;
+
+private:
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+} // namespace
 
 ProgramRun::ProgramRun(const QString &display)
     : m_display(display)
@@ -117,7 +148,7 @@ QProcess *ProgramRun::start(const QStringList &arguments, const QString &program
 
 int ProgramRun::waitForExit(QProcess *process, int timeoutMs)
 {
-    if (!process->waitForFinished(timeoutMs)) {
+    if (process->state() != QProcess::NotRunning && !process->waitForFinished(timeoutMs)) {
         process->kill();
         process->waitForFinished(5000);
         return -1;
@@ -173,6 +204,11 @@ QStringList ProgramRun::sections(const QString &log, QString *problem)
         QString name = match.captured(2).section(QStringLiteral("||"), 0, 0);
         name.remove(QLatin1Char('|'));
         name = name.trimmed();
+        // After a step that asks for an immediate restart the chain has moved past its list
+        // and names the step it ends so.
+        if (name == QLatin1String("install <out of range>") && !open.isEmpty()
+            && open.last().startsWith(QLatin1String("install ")))
+            name = open.last();
         if (open.isEmpty() || open.last() != name) {
             if (problem && problem->isEmpty())
                 *problem = QStringLiteral("section \"%1\" ends while \"%2\" is open").arg(name, open.value(open.size() - 1));
@@ -247,11 +283,7 @@ QString ProgramRun::journal() const
 
 bool ProgramRun::setUserRegistryString(const QString &key, const QString &value, const QString &data)
 {
-    // The stand-in finds the machine through the environment; this process's own machine
-    // variable is put back afterwards.
-    const QByteArray previous = qgetenv("CORRIMAND_MACHINE");
-    const bool hadPrevious = qEnvironmentVariableIsSet("CORRIMAND_MACHINE");
-    qputenv("CORRIMAND_MACHINE", m_machine.toLocal8Bit());
+    const MachineScope scope(m_machine);
     HKEY handle = nullptr;
     const QString nativeKey = QString(key).replace(QLatin1Char('/'), QLatin1Char('\\'));
     bool written = RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(nativeKey.utf16()), 0, nullptr,
@@ -264,9 +296,11 @@ bool ProgramRun::setUserRegistryString(const QString &key, const QString &value,
             == ERROR_SUCCESS;
         RegCloseKey(handle);
     }
-    if (hadPrevious)
-        qputenv("CORRIMAND_MACHINE", previous);
-    else
-        qunsetenv("CORRIMAND_MACHINE");
     return written;
+}
+
+QStringList ProgramRun::registryStringList(const QString &path, const QString &key) const
+{
+    const MachineScope scope(m_machine);
+    return Platform::RegistrySettings(path).stringList(key);
 }

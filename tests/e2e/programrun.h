@@ -64,6 +64,9 @@ public:
     // Writes a string value under HKEY_CURRENT_USER of the machine, through the registry
     // stand-in as any program of the machine would.
     bool setUserRegistryString(const QString &key, const QString &value, const QString &data);
+    // A string list as a settings object in native format reads it ("Group/Value" under
+    // path), through the registry stand-in.
+    QStringList registryStringList(const QString &path, const QString &key) const;
 
 private:
     QTemporaryDir m_root;

@@ -51,9 +51,11 @@ int statusOf(int exitCode)
     return exitCode & 0xFF;
 }
 
-QStringList expectedSections(const QStringList &steps)
+QStringList expectedSections(const QStringList &steps, bool restorePoint)
 {
-    QStringList sections{"logInternetConfig", "CreateSystemRestorePoint"};
+    QStringList sections{"logInternetConfig"};
+    if (restorePoint)
+        sections << QStringLiteral("CreateSystemRestorePoint");
     for (const QString &step : steps)
         sections << QStringLiteral("install ") + step;
     return sections;
@@ -141,7 +143,8 @@ private:
     // Presses keys, then waits until the window shows something new and returns that picture.
     QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
     bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
-    void verifySections(const QString &log, const QStringList &steps);
+    // The run after a restart makes no restore point of its own.
+    void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
     bool pointDownloadsAt(ProgramRun &run, const TestHttpServer &server);
 
@@ -190,12 +193,12 @@ bool TestEndToEnd::waitForLog(ProgramRun &run, const QString &text, int timeoutM
     return QTest::qWaitFor([&] { return run.logText().contains(text); }, timeoutMs);
 }
 
-void TestEndToEnd::verifySections(const QString &log, const QStringList &steps)
+void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, bool restorePoint)
 {
     QString problem;
     const QStringList sections = ProgramRun::sections(log, &problem);
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    QCOMPARE(sections, expectedSections(steps));
+    QCOMPARE(sections.join(QLatin1Char('|')), expectedSections(steps, restorePoint).join(QLatin1Char('|')));
     // The banner opens the log and the footer closes it.
     QVERIFY(log.indexOf(QStringLiteral("Wrapper Session Start")) < log.indexOf(QStringLiteral("SECTION_START")));
     QVERIFY(log.lastIndexOf(QStringLiteral("SECTION_END")) < log.indexOf(QStringLiteral("Exit code:")));
@@ -457,13 +460,16 @@ void TestEndToEnd::continueAfterRestart()
 
     const QString command = m_run->registryString(QStringLiteral("HKCU"), RunOnceKey, QStringLiteral("ZeltoInstaller"));
     QVERIFY2(command.contains(QStringLiteral(" --resume --outdir ")), qPrintable(command));
-    // The properties wait in the registry, the secret sealed.
+    // The properties wait in the registry, the secret sealed: the hive holds it in no form.
+    const QStringList saved =
+        m_run->registryStringList(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"), QStringLiteral("InstallerTemp/RunOnceArguments"));
+    const int name = saved.indexOf(QStringLiteral("SERVICE_PASSWORD"));
+    QVERIFY2(name >= 0 && name % 2 == 0, qPrintable(saved.join(QLatin1Char('|'))));
+    QVERIFY(saved.value(name + 1).startsWith(QStringLiteral("@Protected(")));
+    QCOMPARE(saved.value(saved.indexOf(QStringLiteral("INSTALL_BOARD")) + 1), QStringLiteral("true"));
     const QString hive = joinedHive(m_run->hive(QStringLiteral("HKCU")));
-    QVERIFY(hive.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Quorvane\\InstallerTemp]")));
     QVERIFY(!hive.contains(secret));
     QVERIFY(!hive.contains(hexUtf16(secret), Qt::CaseInsensitive));
-    QVERIFY(hive.contains(hexUtf16(QStringLiteral("SERVICE_PASSWORD")), Qt::CaseInsensitive));
-    QVERIFY(hive.contains(hexUtf16(QStringLiteral("@Protected(")), Qt::CaseInsensitive));
 
     // The restart: the command as Windows runs it at the next logon.
     const QStringList words = QProcess::splitCommand(command);
@@ -480,7 +486,7 @@ void TestEndToEnd::continueAfterRestart()
     // The runtime ran again after the restart and succeeded; the saved properties are gone.
     QCOMPARE(QString::fromUtf8(m_run->readFile(QStringLiteral("drive/demo-installers.log"))).count(DotNetSetup), 2);
     QVERIFY(!m_run->hive(QStringLiteral("HKCU")).contains(QStringLiteral("InstallerTemp")));
-    verifySections(resumed, SelectionSteps);
+    verifySections(resumed, SelectionSteps, false);
 }
 
 // --- Downloads ---------------------------------------------------------------------------------
