@@ -168,8 +168,13 @@ void TestEndToEnd::init()
 void TestEndToEnd::cleanup()
 {
     if (QTest::currentTestFailed() && m_run) {
-        const QString log = m_run->logText();
-        qWarning().noquote() << "Last session log (end):" << log.right(6000);
+        // The warnings of every run, and how the last one ended.
+        for (int i = 0; i < m_run->logs().size(); ++i) {
+            const QString log = m_run->logText(i);
+            qWarning().noquote() << m_run->logs().at(i) << ":\n"
+                                 << ProgramRun::linesWith(log, QStringLiteral("[W]")).join(QLatin1Char('\n'))
+                                 << "\n" << log.right(1500);
+        }
     }
     m_run.reset();
 }
@@ -522,12 +527,12 @@ void TestEndToEnd::downloadResumes()
     QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), statusOf(1603));
     QCOMPARE(ProgramRun::loggedExitCode(m_run->logText()), 1603);
     QVERIFY(m_run->registeredProducts().isEmpty());
-    const QString payload = m_run->tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
-    QDirIterator partials(payload, {QStringLiteral("french_handwriting.msi*")}, QDir::Files, QDirIterator::Subdirectories);
-    QStringList kept;
-    while (partials.hasNext())
-        kept << partials.next();
-    QVERIFY2(!kept.isEmpty(), "the partial download is kept");
+    // The payload folder stays with what came of the package.
+    const QString partial =
+        m_run->tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1/Language Packs/french_handwriting.msi.part");
+    QCOMPARE(QFileInfo(partial).size(), half);
+    QCOMPARE(fileBytes(partial), pack.left(int(half)));
+    QVERIFY(server.requests(PackPath).value(0).header("Range").isEmpty());
 
     QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), 0);
     const QString log = m_run->logText();
@@ -548,8 +553,10 @@ void TestEndToEnd::failedDownload_data()
     QTest::addColumn<bool>("wrongSum");
     QTest::addColumn<qint64>("fileSizeLimit");
     QTest::addColumn<QString>("error");
-    QTest::newRow("sum does not match") << true << qint64(0) << "";
-    QTest::newRow("write fails half-way") << false << qint64(1024 * 1024) << "";
+    QTest::newRow("sum does not match") << true << qint64(0) << "[W][TID:<pid>] Checksum validation failure.";
+    QTest::newRow("write fails half-way") << false << qint64(1024 * 1024)
+                                          << "[W][TID:<pid>] Reason: Unable to write to <temp>/ZeltoCorrimand/Wrapper_1_0_0_1/"
+                                             "Language Packs/french_handwriting.msi.part.";
 }
 
 // A pack whose sum does not match, or whose download cannot be written to the end (a
@@ -559,6 +566,7 @@ void TestEndToEnd::failedDownload()
 {
     QFETCH(bool, wrongSum);
     QFETCH(qint64, fileSizeLimit);
+    QFETCH(QString, error);
 
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
@@ -576,13 +584,18 @@ void TestEndToEnd::failedDownload()
                              QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 -- \"$@\"").arg(fileSizeLimit), "sh"};
     }
 
-    QCOMPARE(ProgramRun::waitForExit(m_run->start({"/qn", "INSTALL_BOARD=1", "fr=1"}, QString(), prefix, environment)),
-             statusOf(1603));
+    QProcess *program = m_run->start({"/qn", "INSTALL_BOARD=1", "fr=1"}, QString(), prefix, environment);
+    const qint64 pid = program->processId();
+    QCOMPARE(ProgramRun::waitForExit(program), statusOf(1603));
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
     QVERIFY(m_run->registeredProducts().isEmpty());
     QVERIFY(!log.contains(QStringLiteral("Start install of product:")));
-    QVERIFY(!m_run->path(QStringLiteral("drive/ProgramData/Downloaded Installations")).isEmpty());
+    // The reason is logged as a warning; the file-size limit's signal did not end the process.
+    const QString reason = QString(error)
+                               .replace(QStringLiteral("<pid>"), QString::number(pid))
+                               .replace(QStringLiteral("<temp>"), QDir(m_run->tempPath()).canonicalPath());
+    QVERIFY2(log.contains(reason), qPrintable(reason));
 }
 
 // --- Two runs -------------------------------------------------------------------------------------
