@@ -608,14 +608,20 @@ void TestEndToEnd::secondStartWhileInstalling()
     const QString window = m_x.waitForWindow(first->processId(), 30000);
     QVERIFY(!window.isEmpty());
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
-    QVERIFY(m_x.focusRoot());
-    QVERIFY(!m_x.windowsOf(first->processId()).contains(m_x.focusedWindow()));
+    // Other work lies over the installer's window.
+    QVERIFY(m_x.coverScreen());
+    auto firstIsOnTop = [&] {
+        const QStringList order = m_x.stackingOrder();
+        const int wizard = order.indexOf(window);
+        return wizard >= 0 && wizard < order.indexOf(m_x.coverWindow());
+    };
+    QVERIFY(!firstIsOnTop());
 
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qb"} + Selection), 30000), statusOf(1618));
     const QString second = m_run->logText();
     QVERIFY(second.contains(QStringLiteral("Another instance is running, quitting.")));
     QCOMPARE(ProgramRun::loggedExitCode(second), 1618);
-    QVERIFY(QTest::qWaitFor([&] { return m_x.windowsOf(first->processId()).contains(m_x.focusedWindow()); }, 10000));
+    QVERIFY(QTest::qWaitFor(firstIsOnTop, 10000));
 
     QCOMPARE(ProgramRun::waitForExit(first), 0);
     QCOMPARE(ProgramRun::loggedExitCode(m_run->logText(0)), 0);

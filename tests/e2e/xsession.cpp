@@ -3,13 +3,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 namespace {
 
-const QStringList Tools{"Xvfb", "xdotool", "xwd", "convert", "tesseract"};
+const QStringList Tools{"Xvfb", "xdotool", "xwd", "xwininfo", "xlogo", "convert", "tesseract"};
 
 } // namespace
 
@@ -17,6 +18,10 @@ XSession::XSession() = default;
 
 XSession::~XSession()
 {
+    if (m_cover.state() != QProcess::NotRunning) {
+        m_cover.kill();
+        m_cover.waitForFinished(5000);
+    }
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
         if (!m_server.waitForFinished(5000)) {
@@ -133,11 +138,6 @@ QString XSession::waitForWindow(qint64 pid, int timeoutMs) const
     return QString();
 }
 
-QString XSession::focusedWindow() const
-{
-    return runTool(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus"), QStringLiteral("-f")}).trimmed();
-}
-
 bool XSession::keys(const QString &window, const QStringList &combinations) const
 {
     bool ok = false;
@@ -168,15 +168,43 @@ bool XSession::type(const QString &window, const QString &text) const
     return ok;
 }
 
-bool XSession::focusRoot() const
+bool XSession::coverScreen()
 {
-    bool ok = false;
-    const QString root = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--maxdepth"),
-                                                             QStringLiteral("0"), QStringLiteral(".*")})
-                             .section(QLatin1Char('\n'), 0, 0);
-    if (!root.isEmpty())
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), root}, 10000, QByteArray(), &ok);
-    return ok;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_cover.setProcessEnvironment(environment);
+    m_cover.setStandardOutputFile(QProcess::nullDevice());
+    m_cover.setStandardErrorFile(QProcess::nullDevice());
+    m_cover.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"), QStringLiteral("1024x768+0+0")});
+    if (!m_cover.waitForStarted(10000))
+        return false;
+    // xlogo names no process id on its window: it is the one window of its class.
+    QElapsedTimer clock;
+    clock.start();
+    while (m_coverWindow.isEmpty() && clock.elapsed() < 10000) {
+        m_coverWindow = runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                            QStringLiteral("--class"), QStringLiteral("XLogo")})
+                            .section(QLatin1Char('\n'), 0, 0)
+                            .trimmed();
+        if (m_coverWindow.isEmpty())
+            QThread::msleep(100);
+    }
+    return !m_coverWindow.isEmpty();
+}
+
+QStringList XSession::stackingOrder() const
+{
+    // xwininfo lists the root's children from the top down, in hexadecimal; xdotool names
+    // windows in decimal.
+    static const QRegularExpression child(QStringLiteral("^\\s+0x([0-9a-fA-F]+) "));
+    QStringList windows;
+    const QString out = runTool(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")});
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = child.match(line);
+        if (match.hasMatch())
+            windows << QString::number(match.captured(1).toULongLong(nullptr, 16));
+    }
+    return windows;
 }
 
 QByteArray XSession::grab(const QString &window) const

@@ -29,15 +29,18 @@ public:
     QStringList windowsOf(qint64 pid) const;
     // Waits up to timeoutMs for a visible window of pid; empty when none came.
     QString waitForWindow(qint64 pid, int timeoutMs) const;
-    // The window that has the keyboard focus.
-    QString focusedWindow() const;
     // Gives window the keyboard focus, then presses each key combination ("alt+n", "space",
     // "Tab") in turn, as a person would.
     bool keys(const QString &window, const QStringList &combinations) const;
     // Types text into the focused widget of window, character by character.
     bool type(const QString &window, const QString &text) const;
-    // Takes the keyboard focus away from every window (to the root window).
-    bool focusRoot() const;
+    // Puts another program's window over the whole screen (as a person's other work would
+    // lie over the installer); it goes with the session.
+    bool coverScreen();
+    // The top-level windows from the topmost down.
+    QStringList stackingOrder() const;
+    // The covering window's id; empty before coverScreen.
+    QString coverWindow() const { return m_coverWindow; }
 
     // The window's picture as xwd writes it; empty on failure.
     QByteArray grab(const QString &window) const;
@@ -58,6 +61,8 @@ private:
     QByteArray runToolRaw(const QString &program, const QStringList &arguments, bool *ok) const;
 
     QProcess m_server;
+    QProcess m_cover;
+    QString m_coverWindow;
     QString m_display;
     QString m_error;
 };
