@@ -48,7 +48,8 @@ ProgramRun::ProgramRun(const QString &display)
     m_machine = m_root.filePath(QStringLiteral("machine"));
     m_temp = m_root.filePath(QStringLiteral("tmp"));
     m_runtime = m_root.filePath(QStringLiteral("runtime"));
-    for (const QString &folder : {m_machine, m_temp, m_runtime}) {
+    m_home = m_root.filePath(QStringLiteral("home"));
+    for (const QString &folder : {m_machine, m_temp, m_runtime, m_home}) {
         QDir().mkpath(folder);
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -129,6 +130,11 @@ QProcess *ProgramRun::start(const QStringList &arguments, const QString &program
     env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine);
     env.insert(QStringLiteral("TMPDIR"), m_temp);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime);
+    // Nothing of the run lands in the home of the person running the tests.
+    env.insert(QStringLiteral("HOME"), m_home);
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    env.remove(QStringLiteral("XDG_CACHE_HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     for (auto it = environment.begin(); it != environment.end(); ++it)
         env.insert(it.key(), it.value());

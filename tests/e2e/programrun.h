@@ -73,6 +73,7 @@ private:
     QString m_machine;
     QString m_temp;
     QString m_runtime;
+    QString m_home;
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

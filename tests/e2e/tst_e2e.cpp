@@ -138,8 +138,8 @@ private slots:
     void killedRunLeavesNoLock();
 
 private:
-    // Saves the window's picture as <screenshots>/<name>.png and returns the file.
-    QString shoot(const QString &window, const QByteArray &picture, const QString &name);
+    // Saves a picture of the window as <screenshots>/<name>.png and returns the file.
+    QString shoot(const QByteArray &picture, const QString &name);
     // Presses keys, then waits until the window shows something new and returns that picture.
     QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
     bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
@@ -179,9 +179,8 @@ void TestEndToEnd::cleanup()
     m_run.reset();
 }
 
-QString TestEndToEnd::shoot(const QString &window, const QByteArray &picture, const QString &name)
+QString TestEndToEnd::shoot(const QByteArray &picture, const QString &name)
 {
-    Q_UNUSED(window)
     const QString file = screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
     return m_x.savePng(picture, file) ? file : QString();
 }
@@ -223,18 +222,18 @@ void TestEndToEnd::standardRoad()
     QVERIFY2(!window.isEmpty(), "the wizard's window appears");
 
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(window, intro, QStringLiteral("standard-1-intro")).isEmpty());
+    QVERIFY(!shoot(intro, QStringLiteral("standard-1-intro")).isEmpty());
     const QByteArray accepted = pressAndSettle(window, {"alt+t"}, intro);
     QVERIFY(!accepted.isEmpty());
     // The installation page while the driver package installs.
     QVERIFY(m_x.keys(window, {"alt+n"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     QTest::qWait(500);
-    QVERIFY(!shoot(window, m_x.grab(window), QStringLiteral("standard-2-installing")).isEmpty());
+    QVERIFY(!shoot(m_x.grab(window), QStringLiteral("standard-2-installing")).isEmpty());
 
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(window, finished, QStringLiteral("standard-3-finished")).isEmpty());
+    QVERIFY(!shoot(finished, QStringLiteral("standard-3-finished")).isEmpty());
     QVERIFY(m_x.keys(window, {"alt+f"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
@@ -264,22 +263,22 @@ void TestEndToEnd::customRoad()
     QVERIFY(m_x.keys(window, {"ctrl+a"}));
     QVERIFY(m_x.type(window, QStringLiteral("C:\\Schule\\Zelto")));
     const QByteArray typed = m_x.waitForSettledChange(window, location, 10000);
-    QVERIFY(!shoot(window, typed, QStringLiteral("custom-1-location")).isEmpty());
+    QVERIFY(!shoot(typed, QStringLiteral("custom-1-location")).isEmpty());
 
     const QByteArray selection = pressAndSettle(window, {"alt+n"}, typed);
     const QByteArray deselected = pressAndSettle(window, {"alt+f"}, selection);
-    QVERIFY(!shoot(window, deselected, QStringLiteral("custom-2-selection")).isEmpty());
+    QVERIFY(!shoot(deselected, QStringLiteral("custom-2-selection")).isEmpty());
     const QByteArray options = pressAndSettle(window, {"alt+n"}, deselected);
-    QVERIFY(!shoot(window, options, QStringLiteral("custom-3-options")).isEmpty());
+    QVERIFY(!shoot(options, QStringLiteral("custom-3-options")).isEmpty());
     const QByteArray summary = pressAndSettle(window, {"alt+n"}, options);
-    const QString summaryFile = shoot(window, summary, QStringLiteral("custom-4-summary"));
+    const QString summaryFile = shoot(summary, QStringLiteral("custom-4-summary"));
     QVERIFY(!summaryFile.isEmpty());
 
     // The summary as the window shows it: the list between its heading and "Click Install".
     const QSize size = pngSize(summaryFile);
     QVERIFY(size.isValid());
     const QString text = m_x.readText(summaryFile, QRect(0, 80, size.width(), size.height() - 160));
-    QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList lines = text.split(QLatin1Char('\n'));
     const int heading = lines.indexOf(QStringLiteral("The following products will be installed:"));
     const int end = lines.indexOf(QStringLiteral("Click Install to begin."));
     QVERIFY2(heading >= 0 && end > heading, qPrintable(text));
@@ -289,7 +288,7 @@ void TestEndToEnd::customRoad()
     QVERIFY(m_x.keys(window, {"alt+i"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(window, finished, QStringLiteral("custom-5-finished")).isEmpty());
+    QVERIFY(!shoot(finished, QStringLiteral("custom-5-finished")).isEmpty());
     QVERIFY(m_x.keys(window, {"alt+f"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
@@ -299,13 +298,13 @@ void TestEndToEnd::customRoad()
     const QMap<QString, QJsonObject> products = m_run->registeredProducts();
     QCOMPARE(products.keys(),
              (QStringList{"Drillo", "German Handwriting", "Zelto Bruvo", "Zelto Korrand", "Zelto Plumet"}));
-    auto location_ = [&products](const QString &name) {
+    auto installedAt = [&products](const QString &name) {
         return products.value(name).value(QStringLiteral("installLocation")).toString();
     };
-    QCOMPARE(location_("Zelto Korrand"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
-    QCOMPARE(location_("Drillo"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
-    QCOMPARE(location_("Zelto Plumet"), QStringLiteral("C:\\Schule\\Zelto\\Halvenne\\"));
-    QCOMPARE(location_("German Handwriting"), QStringLiteral("C:\\Schule\\Zelto\\"));
+    QCOMPARE(installedAt("Zelto Korrand"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
+    QCOMPARE(installedAt("Drillo"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
+    QCOMPARE(installedAt("Zelto Plumet"), QStringLiteral("C:\\Schule\\Zelto\\Halvenne\\"));
+    QCOMPARE(installedAt("German Handwriting"), QStringLiteral("C:\\Schule\\Zelto\\"));
     verifySections(log, {"Microsoft Visual Studio 2010 Tools for Office",
                          "Zelto Plumet software and supporting components", "Microsoft .NET Framework 4.5.1",
                          "Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Bruvo", "German handwriting resources"});
@@ -315,8 +314,9 @@ void TestEndToEnd::languageRoad_data()
 {
     QTest::addColumn<QString>("language");
     QTest::addColumn<bool>("rightToLeft");
-    QTest::newRow("German") << "de" << false;
-    QTest::newRow("Hebrew") << "he" << true;
+    QTest::addColumn<QString>("heading"); // the intro page's heading, when the reader knows the script
+    QTest::newRow("German") << "de" << false << "Die Standardinstallation umfasst:";
+    QTest::newRow("Hebrew") << "he" << true << "";
 }
 
 // The standard road in another language, with keys that need no language: Tab to the
@@ -326,13 +326,14 @@ void TestEndToEnd::languageRoad()
 {
     QFETCH(QString, language);
     QFETCH(bool, rightToLeft);
+    QFETCH(QString, heading);
 
     m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), 30000);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    const QString introFile = shoot(window, intro, language + QStringLiteral("-1-intro"));
+    const QString introFile = shoot(intro, language + QStringLiteral("-1-intro"));
     QVERIFY(!introFile.isEmpty());
 
     // Qt's own "Cancel" of the button row: on the right, or on the left from right to left.
@@ -340,6 +341,8 @@ void TestEndToEnd::languageRoad()
     const QRect left(0, size.height() - 45, size.width() / 3, 40);
     const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
     const XSession::Layout row = XSession::Layout::Scattered;
+    if (!heading.isEmpty())
+        QVERIFY(m_x.readText(introFile, QRect(0, 80, size.width(), 40)).contains(heading));
     QVERIFY(m_x.readText(introFile, rightToLeft ? left : right, row).contains(QStringLiteral("Cancel")));
     QVERIFY(!m_x.readText(introFile, rightToLeft ? right : left, row).contains(QStringLiteral("Cancel")));
 
@@ -348,10 +351,10 @@ void TestEndToEnd::languageRoad()
     QVERIFY(m_x.keys(window, {"Return"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     QTest::qWait(500);
-    QVERIFY(!shoot(window, m_x.grab(window), language + QStringLiteral("-2-installing")).isEmpty());
+    QVERIFY(!shoot(m_x.grab(window), language + QStringLiteral("-2-installing")).isEmpty());
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(window, finished, language + QStringLiteral("-3-finished")).isEmpty());
+    QVERIFY(!shoot(finished, language + QStringLiteral("-3-finished")).isEmpty());
     QVERIFY(m_x.keys(window, {"Return"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
