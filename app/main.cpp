@@ -19,6 +19,7 @@
 #include "common/versionresource.h"
 #include "install/selfextract.h"
 #include "platform/securefile.h"
+#include "platform/testcertificateauthority.h"
 #include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
@@ -218,6 +219,10 @@ int main(int argc, char *argv[])
     if (!missingTemporaryFolder.isEmpty())
         qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
                                     .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());
+
+    // Test runs that serve HTTPS with their own CA name it; verification stays on.
+    if (!Platform::trustTestCertificateAuthority())
+        qWarning() << "CORRIMAND_TEST_CA_FILE names no certificate; only the system's certificate authorities are trusted.";
 
     // 8: a second start only brings the first one to the front.
     if (singleInstance.isRunning()) {

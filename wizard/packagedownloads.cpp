@@ -1,5 +1,7 @@
 #include "wizard/packagedownloads.h"
 
+#include "common/logtext.h"
+
 #include "common/tickcount.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
@@ -193,6 +195,10 @@ void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloa
                                 .arg(product, QString::number(status));
     if (record != m_downloads.constEnd())
         qWarning().noquote() << QStringLiteral("Full path/filename that failed to download: %1").arg(record->url);
+    // The status alone does not tell a full disk from a broken connection.
+    const QString reason = error.Text();
+    if (!reason.isEmpty())
+        qWarning().noquote() << QStringLiteral("Reason: %1").arg(LogText::escaped(reason));
     emit failed(pageText("Could not download the file:\n%1\nMake sure the computer has an active Internet connection.")
                     .arg(product),
                 status);

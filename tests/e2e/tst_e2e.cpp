@@ -1,0 +1,664 @@
+// The finished program as it is used: the real Corrimand process with the demo payload, in a
+// real X window on a private display, driven by keys as a person without a mouse drives it,
+// or unattended as an administrator pushes it; each case on a fresh simulated PC. Each case
+// checks the full exit code of the session log, the log's sections and what the machine
+// holds afterwards. The window's pictures are saved under the build folder.
+#include "tests/e2e/programrun.h"
+#include "tests/e2e/xsession.h"
+#include "tests/support/testcertificates.h"
+#include "tests/support/testhttpserver.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList Selection{"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1", "FULL_GALLERY=1",
+                            "INSTALL_TSCC=1"};
+// The names the products are registered under after the selection above.
+const QStringList SelectionRegistered{"Drillo", "Screen Capture Codec", "Zelto Bruvo", "Zelto Fendolin",
+                                      "Zelto Korrand", "Zelto Plumet"};
+// The chain's steps for the selection, in order, after the proxy log and the restore point.
+const QStringList SelectionSteps{"Microsoft Visual Studio 2010 Tools for Office",
+                                 "Zelto Plumet software and supporting components",
+                                 "Microsoft .NET Framework 4.5.1",
+                                 "Zelto Korrand",
+                                 "Drillo",
+                                 "Zelto Plumet",
+                                 "Zelto Fendolin",
+                                 "Zelto Bruvo",
+                                 "TechSmith Screen Capture Codec"};
+const QString DotNetSetup = QStringLiteral("dotNetFx451_Full_setup.exe");
+const QString PackPath = QStringLiteral("/software/education/15.1/languages/french_handwriting.msi");
+const QString RunOnceKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+constexpr int RunTimeout = 120000;
+
+QString screenshotFolder()
+{
+    return QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/e2e");
+}
+
+int statusOf(int exitCode)
+{
+    return exitCode & 0xFF;
+}
+
+QStringList expectedSections(const QStringList &steps, bool restorePoint)
+{
+    QStringList sections{"logInternetConfig"};
+    if (restorePoint)
+        sections << QStringLiteral("CreateSystemRestorePoint");
+    for (const QString &step : steps)
+        sections << QStringLiteral("install ") + step;
+    return sections;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The size of a PNG file's picture, from its header.
+QSize pngSize(const QString &path)
+{
+    const QByteArray header = fileBytes(path).left(24);
+    if (header.size() < 24 || !header.startsWith("\x89PNG"))
+        return QSize();
+    auto number = [&header](int at) {
+        return int((uchar(header[at]) << 24) | (uchar(header[at + 1]) << 16) | (uchar(header[at + 2]) << 8)
+                   | uchar(header[at + 3]));
+    };
+    return QSize(number(16), number(20));
+}
+
+QByteArray md5SumFile(const QByteArray &data, const QString &name)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  " + name.toUtf8() + "\n";
+}
+
+// UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
+QString hexUtf16(const QString &text)
+{
+    QStringList bytes;
+    for (const QChar c : text) {
+        bytes << QStringLiteral("%1").arg(c.unicode() & 0xFF, 2, 16, QLatin1Char('0'))
+              << QStringLiteral("%1").arg(c.unicode() >> 8, 2, 16, QLatin1Char('0'));
+    }
+    return bytes.join(QLatin1Char(','));
+}
+
+// A hive's text with the continuation lines of long binary values joined.
+QString joinedHive(const QString &hive)
+{
+    QString text = hive;
+    text.remove(QRegularExpression(QStringLiteral("\\\\\\r?\\n\\s*")));
+    return text;
+}
+
+} // namespace
+
+class TestEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // A teacher in the window, by keys only.
+    void standardRoad();
+    void customRoad();
+    void languageRoad_data();
+    void languageRoad();
+
+    // An administrator, unattended.
+    void uiLevels_data();
+    void uiLevels();
+    void restartRequest_data();
+    void restartRequest();
+    void continueAfterRestart();
+
+    // Broken downloads and writes.
+    void downloadResumes();
+    void failedDownload_data();
+    void failedDownload();
+
+    // Two runs on one PC.
+    void secondStartWhileInstalling();
+    void killedRunLeavesNoLock();
+
+private:
+    // Saves a picture of the window as <screenshots>/<name>.png and returns the file.
+    QString shoot(const QByteArray &picture, const QString &name);
+    // Presses keys, then waits until the window shows something new and returns that picture.
+    QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
+    bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
+    // The run after a restart makes no restore point of its own.
+    void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
+    void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
+    bool pointDownloadsAt(ProgramRun &run, const TestHttpServer &server);
+
+    XSession m_x;
+    std::unique_ptr<ProgramRun> m_run;
+};
+
+void TestEndToEnd::initTestCase()
+{
+    QVERIFY2(m_x.start(), qPrintable(m_x.errorString()));
+    QVERIFY2(QFileInfo(ProgramRun::demoProgram()).isExecutable(), "the demo target makes the program");
+    QDir().mkpath(screenshotFolder());
+}
+
+void TestEndToEnd::init()
+{
+    m_run = std::make_unique<ProgramRun>(m_x.display());
+    QVERIFY(m_run->isValid());
+}
+
+void TestEndToEnd::cleanup()
+{
+    if (QTest::currentTestFailed() && m_run) {
+        // The warnings of every run, and how the last one ended.
+        for (int i = 0; i < m_run->logs().size(); ++i) {
+            const QString log = m_run->logText(i);
+            qWarning().noquote() << m_run->logs().at(i) << ":\n"
+                                 << ProgramRun::linesWith(log, QStringLiteral("[W]")).join(QLatin1Char('\n'))
+                                 << "\n" << log.right(1500);
+        }
+    }
+    m_run.reset();
+}
+
+QString TestEndToEnd::shoot(const QByteArray &picture, const QString &name)
+{
+    const QString file = screenshotFolder() + QLatin1Char('/') + name + QStringLiteral(".png");
+    return m_x.savePng(picture, file) ? file : QString();
+}
+
+QByteArray TestEndToEnd::pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before)
+{
+    if (!m_x.keys(window, keys))
+        return QByteArray();
+    return m_x.waitForSettledChange(window, before, 10000);
+}
+
+bool TestEndToEnd::waitForLog(ProgramRun &run, const QString &text, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return run.logText().contains(text); }, timeoutMs);
+}
+
+void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, bool restorePoint)
+{
+    QString problem;
+    const QStringList sections = ProgramRun::sections(log, &problem);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(sections.join(QLatin1Char('|')), expectedSections(steps, restorePoint).join(QLatin1Char('|')));
+    // The banner opens the log and the footer closes it.
+    QVERIFY(log.indexOf(QStringLiteral("Wrapper Session Start")) < log.indexOf(QStringLiteral("SECTION_START")));
+    QVERIFY(log.lastIndexOf(QStringLiteral("SECTION_END")) < log.indexOf(QStringLiteral("Exit code:")));
+    QVERIFY(log.indexOf(QStringLiteral("Exit code:")) < log.indexOf(QStringLiteral("Wrapper Session END")));
+}
+
+// --- The window, by keys ------------------------------------------------------------------
+
+// The standard road as a person without a mouse takes it: Alt+T accepts the agreement, Alt+N
+// goes on and installs, Alt+F finishes. One picture of each page.
+void TestEndToEnd::standardRoad()
+{
+    // The driver package takes its time, so that the installation page can be seen at work.
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    QProcess *program = m_run->start({});
+    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    QVERIFY2(!window.isEmpty(), "the wizard's window appears");
+
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!shoot(intro, QStringLiteral("standard-1-intro")).isEmpty());
+    const QByteArray accepted = pressAndSettle(window, {"alt+t"}, intro);
+    QVERIFY(!accepted.isEmpty());
+    // The installation page while the driver package installs.
+    QVERIFY(m_x.keys(window, {"alt+n"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
+    QTest::qWait(500);
+    QVERIFY(!shoot(m_x.grab(window), QStringLiteral("standard-2-installing")).isEmpty());
+
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+    const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!shoot(finished, QStringLiteral("standard-3-finished")).isEmpty());
+    QVERIFY(m_x.keys(window, {"alt+f"}));
+
+    QCOMPARE(ProgramRun::waitForExit(program), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QVERIFY(log.contains(QStringLiteral("Workflow: Standard")));
+    // Every product of the suite that is not installed yet, and no handwriting pack: none is
+    // in the payload for the machine's language.
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    verifySections(log, SelectionSteps);
+}
+
+// The custom road: another folder typed on the location page, Fendolin deselected, the
+// German handwriting pack asked for on the command line; the summary lists what was chosen
+// and exactly that is installed, under the typed folder.
+void TestEndToEnd::customRoad()
+{
+    QProcess *program = m_run->start({"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1",
+                                      "FULL_GALLERY=1", "de=1"});
+    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    QVERIFY(!window.isEmpty());
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+
+    const QByteArray accepted = pressAndSettle(window, {"alt+t"}, intro);
+    const QByteArray location = pressAndSettle(window, {"alt+c"}, accepted);
+    QVERIFY(!location.isEmpty());
+    QVERIFY(m_x.keys(window, {"ctrl+a"}));
+    QVERIFY(m_x.type(window, QStringLiteral("C:\\Schule\\Zelto")));
+    const QByteArray typed = m_x.waitForSettledChange(window, location, 10000);
+    QVERIFY(!shoot(typed, QStringLiteral("custom-1-location")).isEmpty());
+
+    const QByteArray selection = pressAndSettle(window, {"alt+n"}, typed);
+    const QByteArray deselected = pressAndSettle(window, {"alt+f"}, selection);
+    QVERIFY(!shoot(deselected, QStringLiteral("custom-2-selection")).isEmpty());
+    const QByteArray options = pressAndSettle(window, {"alt+n"}, deselected);
+    QVERIFY(!shoot(options, QStringLiteral("custom-3-options")).isEmpty());
+    const QByteArray summary = pressAndSettle(window, {"alt+n"}, options);
+    const QString summaryFile = shoot(summary, QStringLiteral("custom-4-summary"));
+    QVERIFY(!summaryFile.isEmpty());
+
+    // The summary as the window shows it: the list between its heading and "Click Install".
+    const QSize size = pngSize(summaryFile);
+    QVERIFY(size.isValid());
+    const QString text = m_x.readText(summaryFile, QRect(0, 80, size.width(), size.height() - 160));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const int heading = lines.indexOf(QStringLiteral("The following products will be installed:"));
+    const int end = lines.indexOf(QStringLiteral("Click Install to begin."));
+    QVERIFY2(heading >= 0 && end > heading, qPrintable(text));
+    QCOMPARE(lines.mid(heading + 1, end - heading - 1),
+             (QStringList{"Zelto Bruvo", "Zelto Plumet", "Drillo", "Zelto Korrand", "Microsoft .NET Framework 4.5.1"}));
+
+    QVERIFY(m_x.keys(window, {"alt+i"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+    const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!shoot(finished, QStringLiteral("custom-5-finished")).isEmpty());
+    QVERIFY(m_x.keys(window, {"alt+f"}));
+
+    QCOMPARE(ProgramRun::waitForExit(program), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QVERIFY(log.contains(QStringLiteral("Workflow: Custom")));
+    const QMap<QString, QJsonObject> products = m_run->registeredProducts();
+    QCOMPARE(products.keys(),
+             (QStringList{"Drillo", "German Handwriting", "Zelto Bruvo", "Zelto Korrand", "Zelto Plumet"}));
+    auto installedAt = [&products](const QString &name) {
+        return products.value(name).value(QStringLiteral("installLocation")).toString();
+    };
+    QCOMPARE(installedAt("Zelto Korrand"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
+    QCOMPARE(installedAt("Drillo"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
+    QCOMPARE(installedAt("Zelto Plumet"), QStringLiteral("C:\\Schule\\Zelto\\Halvenne\\"));
+    QCOMPARE(installedAt("German Handwriting"), QStringLiteral("C:\\Schule\\Zelto\\"));
+    verifySections(log, {"Microsoft Visual Studio 2010 Tools for Office",
+                         "Zelto Plumet software and supporting components", "Microsoft .NET Framework 4.5.1",
+                         "Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Bruvo", "German handwriting resources"});
+}
+
+void TestEndToEnd::languageRoad_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("rightToLeft");
+    QTest::addColumn<QString>("heading"); // the intro page's heading, when the reader knows the script
+    QTest::newRow("German") << "de" << false << "Die Standardinstallation umfasst:";
+    QTest::newRow("Hebrew") << "he" << true << "";
+}
+
+// The standard road in another language, with keys that need no language: Tab to the
+// agreement, Space, Return for the default button. The wizard's buttons sit on the other side
+// in a right-to-left window.
+void TestEndToEnd::languageRoad()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, rightToLeft);
+    QFETCH(QString, heading);
+
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    QProcess *program = m_run->start({"--locale", language});
+    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    QVERIFY(!window.isEmpty());
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    const QString introFile = shoot(intro, language + QStringLiteral("-1-intro"));
+    QVERIFY(!introFile.isEmpty());
+
+    // Qt's own "Cancel" of the button row: on the right, or on the left from right to left.
+    const QSize size = pngSize(introFile);
+    const QRect left(0, size.height() - 45, size.width() / 3, 40);
+    const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
+    const XSession::Layout row = XSession::Layout::Scattered;
+    if (!heading.isEmpty())
+        QVERIFY(m_x.readText(introFile, QRect(0, 80, size.width(), 40)).contains(heading));
+    QVERIFY(m_x.readText(introFile, rightToLeft ? left : right, row).contains(QStringLiteral("Cancel")));
+    QVERIFY(!m_x.readText(introFile, rightToLeft ? right : left, row).contains(QStringLiteral("Cancel")));
+
+    const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
+    QVERIFY(!accepted.isEmpty());
+    QVERIFY(m_x.keys(window, {"Return"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
+    QTest::qWait(500);
+    QVERIFY(!shoot(m_x.grab(window), language + QStringLiteral("-2-installing")).isEmpty());
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+    const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!shoot(finished, language + QStringLiteral("-3-finished")).isEmpty());
+    QVERIFY(m_x.keys(window, {"Return"}));
+
+    QCOMPARE(ProgramRun::waitForExit(program), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    verifySections(log, SelectionSteps);
+}
+
+// --- Unattended -----------------------------------------------------------------------------
+
+void TestEndToEnd::uiLevels_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<bool>("adminFile");
+    QTest::addColumn<bool>("window");
+    QTest::newRow("/qn") << "/qn" << false << false;
+    QTest::newRow("/qb") << "/qb" << false << true;
+    QTest::newRow("/qr") << "/qr" << false << true;
+    QTest::newRow("/qn, admin file beside the program") << "/qn" << true << true;
+}
+
+// The quiet levels install the command line's selection without a question; the basic and
+// reduced ones show the progress window, none shows nothing. A published admin file beside
+// the program makes the run basic whatever the command line said.
+void TestEndToEnd::uiLevels()
+{
+    QFETCH(QString, level);
+    QFETCH(bool, adminFile);
+    QFETCH(bool, window);
+
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    QString programPath;
+    if (adminFile) {
+        programPath = m_run->copyProgram(QStringLiteral("share"));
+        QVERIFY(!programPath.isEmpty());
+        QFile file(QFileInfo(programPath).absolutePath() + QStringLiteral("/adminFile.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Selvadra><Properties>"
+                   "<Property name=\"$AI_SELVADRA_PUBLISHED\">1</Property>"
+                   "<Property name=\"CUSTOMER_LOGGING\">0</Property></Properties></Selvadra>\n");
+    }
+    QProcess *program = m_run->start(QStringList{level} + Selection, programPath);
+
+    // Every window the run shows, until it ends by itself.
+    int mostWindows = 0;
+    bool seen = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (program->state() != QProcess::NotRunning && clock.elapsed() < RunTimeout) {
+        const int windows = m_x.windowsOf(program->processId()).size();
+        mostWindows = std::max(mostWindows, windows);
+        seen = seen || windows > 0;
+        program->waitForFinished(150);
+    }
+    QCOMPARE(ProgramRun::waitForExit(program), 0);
+    QCOMPARE(seen, window);
+    QVERIFY2(mostWindows <= 1, "no question beside the progress window");
+
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QCOMPARE(log.contains(QStringLiteral("Reading Admin File:")), adminFile);
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    verifySections(log, SelectionSteps);
+}
+
+void TestEndToEnd::restartRequest_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("journalLine");
+    QTest::newRow("3010, restart required") << 3010 << "";
+    QTest::newRow("1641, restart started by the installer") << 1641
+                                                            << "Windows Installer initiated a restart after";
+}
+
+// A package that succeeds with a restart: the run succeeds with 3010, everything is
+// installed and nothing is set to run again after the restart.
+void TestEndToEnd::restartRequest()
+{
+    QFETCH(int, result);
+    QFETCH(QString, journalLine);
+
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Plumet.msi", QJsonObject{{"result", result}}}}}});
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), statusOf(3010));
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 3010);
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    QVERIFY(m_run->registryString(QStringLiteral("HKCU"), RunOnceKey, QStringLiteral("ZeltoInstaller")).isEmpty());
+    QVERIFY(log.contains(QStringLiteral("Delayed Reboot Requested by product: Zelto Plumet")));
+    if (!journalLine.isEmpty())
+        QVERIFY(m_run->journal().contains(journalLine));
+    verifySections(log, SelectionSteps);
+}
+
+// The runtime needs a restart before anything else is installed: the run stops after it
+// with 3010 and leaves a RunOnce command; that command, run as written (the restart), takes
+// the saved properties (a secret among them, sealed while it waits) and installs the rest.
+void TestEndToEnd::continueAfterRestart()
+{
+    const QString secret = QStringLiteral("Tafel-4711-Kreide");
+    QVERIFY(m_run->writeFile(QStringLiteral("drive/demo-restart.txt"), DotNetSetup.toUtf8() + '\n'));
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection
+                                                   + QStringList{"SERVICE_PASSWORD=" + secret})),
+             statusOf(3010));
+    const QString first = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(first), 3010);
+    QVERIFY(first.contains(QStringLiteral("IMMEDIATE Reboot Requested by product: Microsoft .NET Framework 4.5.1")));
+    QVERIFY(!first.contains(secret));
+    QVERIFY(m_run->registeredProducts().isEmpty());
+    verifySections(first, SelectionSteps.mid(0, 3));
+
+    const QString command = m_run->registryString(QStringLiteral("HKCU"), RunOnceKey, QStringLiteral("ZeltoInstaller"));
+    QVERIFY2(command.contains(QStringLiteral(" --resume --outdir ")), qPrintable(command));
+    // The properties wait in the registry, the secret sealed: the hive holds it in no form.
+    const QStringList saved =
+        m_run->registryStringList(QStringLiteral("HKEY_CURRENT_USER\\Software\\Quorvane"), QStringLiteral("InstallerTemp/RunOnceArguments"));
+    const int name = saved.indexOf(QStringLiteral("SERVICE_PASSWORD"));
+    QVERIFY2(name >= 0 && name % 2 == 0, qPrintable(saved.join(QLatin1Char('|'))));
+    QVERIFY(saved.value(name + 1).startsWith(QStringLiteral("@Protected(")));
+    QCOMPARE(saved.value(saved.indexOf(QStringLiteral("INSTALL_BOARD")) + 1), QStringLiteral("true"));
+    const QString hive = joinedHive(m_run->hive(QStringLiteral("HKCU")));
+    QVERIFY(!hive.contains(secret));
+    QVERIFY(!hive.contains(hexUtf16(secret), Qt::CaseInsensitive));
+
+    // The restart: the command as Windows runs it at the next logon.
+    const QStringList words = QProcess::splitCommand(command);
+    QVERIFY(words.size() > 1);
+    QCOMPARE(words.first(), ProgramRun::demoProgram());
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(words.mid(1), words.first())), 0);
+    const QString resumed = m_run->logText();
+    QCOMPARE(m_run->logs().size(), 2);
+    QCOMPARE(ProgramRun::loggedExitCode(resumed), 0);
+    QVERIFY(!resumed.contains(secret));
+    QVERIFY(!resumed.contains(QStringLiteral("Leaving out the saved property")));
+    QVERIFY(!ProgramRun::linesWith(resumed, QStringLiteral("FIELD: \"SERVICE_PASSWORD\"")).isEmpty());
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    // The runtime ran again after the restart and succeeded; the saved properties are gone.
+    QCOMPARE(QString::fromUtf8(m_run->readFile(QStringLiteral("drive/demo-installers.log"))).count(DotNetSetup), 2);
+    QVERIFY(!m_run->hive(QStringLiteral("HKCU")).contains(QStringLiteral("InstallerTemp")));
+    verifySections(resumed, SelectionSteps, false);
+}
+
+// --- Downloads ---------------------------------------------------------------------------------
+
+void TestEndToEnd::serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum)
+{
+    server.addResource(PackPath, data);
+    server.addResource(PackPath + QStringLiteral(".md5sum.txt"), sum);
+}
+
+bool TestEndToEnd::pointDownloadsAt(ProgramRun &run, const TestHttpServer &server)
+{
+    const QString key = QStringLiteral("Software\\Quorvane\\Corrimand\\Overrides\\1");
+    return run.setUserRegistryString(key, QStringLiteral("Key"), QStringLiteral("^https://downloads\\.quorvane\\.example/"))
+        && run.setUserRegistryString(key, QStringLiteral("Value"), server.url(QStringLiteral("/")).toString());
+}
+
+// A download that the server breaks off half-way fails the run and keeps what came; the next
+// run asks only for the rest and installs the pack, byte for byte as served.
+void TestEndToEnd::downloadResumes()
+{
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY(server.isListening());
+    const QByteArray pack = fileBytes(QStringLiteral(CORRIMAND_E2E_PACK));
+    QVERIFY(pack.size() > 4096);
+    serveFrenchPack(server, pack, md5SumFile(pack, QStringLiteral("french_handwriting.msi")));
+    const qint64 half = pack.size() / 2;
+    server.setResponses(PackPath, {TestHttpResponse::resource().closeAfter(half), TestHttpResponse::resource()});
+    QVERIFY(pointDownloadsAt(*m_run, server));
+    const QMap<QString, QString> environment{{"CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath()}};
+    const QStringList arguments{"/qn", "INSTALL_BOARD=1", "fr=1"};
+
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), statusOf(1603));
+    QCOMPARE(ProgramRun::loggedExitCode(m_run->logText()), 1603);
+    QVERIFY(m_run->registeredProducts().isEmpty());
+    // The payload folder stays with what came of the package.
+    const QString partial =
+        m_run->tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1/Language Packs/french_handwriting.msi.part");
+    QCOMPARE(QFileInfo(partial).size(), half);
+    QCOMPARE(fileBytes(partial), pack.left(int(half)));
+    QVERIFY(server.requests(PackPath).value(0).header("Range").isEmpty());
+
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    const QList<TestHttpRequest> requests = server.requests(PackPath);
+    QVERIFY(requests.size() >= 2);
+    QCOMPARE(requests.last().header("Range"), QByteArray("bytes=") + QByteArray::number(half) + "-");
+    const QMap<QString, QJsonObject> products = m_run->registeredProducts();
+    QCOMPARE(products.keys(), (QStringList{"French Handwriting", "Zelto Korrand"}));
+    QString cached = products.value(QStringLiteral("French Handwriting")).value(QStringLiteral("installSource")).toString();
+    cached.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    cached = m_run->path(QStringLiteral("drive/")) + cached.mid(3) + QStringLiteral("french_handwriting.msi");
+    QCOMPARE(fileBytes(cached), pack);
+}
+
+void TestEndToEnd::failedDownload_data()
+{
+    QTest::addColumn<bool>("wrongSum");
+    QTest::addColumn<qint64>("fileSizeLimit");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("sum does not match") << true << qint64(0) << "[W][TID:<pid>] Checksum validation failure.";
+    QTest::newRow("write fails half-way") << false << qint64(1024 * 1024)
+                                          << "[W][TID:<pid>] Reason: Unable to write to <temp>/ZeltoCorrimand/Wrapper_1_0_0_1/"
+                                             "Language Packs/french_handwriting.msi.part.";
+}
+
+// A pack whose sum does not match, or whose download cannot be written to the end (a
+// file-size limit on the process, its signal ignored): the run fails with 1603 and nothing
+// is installed.
+void TestEndToEnd::failedDownload()
+{
+    QFETCH(bool, wrongSum);
+    QFETCH(qint64, fileSizeLimit);
+    QFETCH(QString, error);
+
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY(server.isListening());
+    QByteArray pack = fileBytes(QStringLiteral(CORRIMAND_E2E_PACK));
+    QVERIFY(!pack.isEmpty());
+    if (fileSizeLimit > 0)
+        pack.append(QByteArray(int(fileSizeLimit * 3), '\x5a'));
+    serveFrenchPack(server, pack,
+                    md5SumFile(wrongSum ? pack + "changed" : pack, QStringLiteral("french_handwriting.msi")));
+    QVERIFY(pointDownloadsAt(*m_run, server));
+    const QMap<QString, QString> environment{{"CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath()}};
+    QStringList prefix;
+    if (fileSizeLimit > 0) {
+        prefix = QStringList{"/bin/sh", "-c",
+                             QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 -- \"$@\"").arg(fileSizeLimit), "sh"};
+    }
+
+    QProcess *program = m_run->start({"/qn", "INSTALL_BOARD=1", "fr=1"}, QString(), prefix, environment);
+    const qint64 pid = program->processId();
+    QCOMPARE(ProgramRun::waitForExit(program), statusOf(1603));
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
+    QVERIFY(m_run->registeredProducts().isEmpty());
+    QVERIFY(!log.contains(QStringLiteral("Start install of product:")));
+    // The reason is logged as a warning; the file-size limit's signal did not end the process.
+    const QString reason = QString(error)
+                               .replace(QStringLiteral("<pid>"), QString::number(pid))
+                               .replace(QStringLiteral("<temp>"), QDir(m_run->tempPath()).canonicalPath());
+    QVERIFY2(log.contains(reason), qPrintable(reason));
+}
+
+// --- Two runs -------------------------------------------------------------------------------------
+
+// A second start while the first installs ends with 1618 and brings the first to the front.
+void TestEndToEnd::secondStartWhileInstalling()
+{
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 8000}}}}}});
+    QProcess *first = m_run->start(QStringList{"/qb"} + Selection);
+    const QString window = m_x.waitForWindow(first->processId(), 30000);
+    QVERIFY(!window.isEmpty());
+    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
+    // Other work lies over the installer's window.
+    QVERIFY(m_x.coverScreen());
+    auto firstIsOnTop = [&] {
+        const QStringList order = m_x.stackingOrder();
+        const int wizard = order.indexOf(window);
+        return wizard >= 0 && wizard < order.indexOf(m_x.coverWindow());
+    };
+    QVERIFY(!firstIsOnTop());
+
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qb"} + Selection), 30000), statusOf(1618));
+    const QString second = m_run->logText();
+    QVERIFY(second.contains(QStringLiteral("Another instance is running, quitting.")));
+    QCOMPARE(ProgramRun::loggedExitCode(second), 1618);
+    QVERIFY(QTest::qWaitFor(firstIsOnTop, 10000));
+
+    QCOMPARE(ProgramRun::waitForExit(first), 0);
+    QCOMPARE(ProgramRun::loggedExitCode(m_run->logText(0)), 0);
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+}
+
+// A run killed during the installation leaves no lock behind: the next run starts, finds the
+// registry whole and completes.
+void TestEndToEnd::killedRunLeavesNoLock()
+{
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Drillo.msi", QJsonObject{{"result", 0}, {"delayMs", 20000}}}}}});
+    QProcess *first = m_run->start(QStringList{"/qn"} + Selection);
+    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Drillo"), 60000));
+    QTest::qWait(500);
+    first->kill();   // SIGKILL
+    QVERIFY(first->waitForFinished(10000));
+    QVERIFY(m_run->registeredProducts().contains(QStringLiteral("Zelto Korrand")));
+
+    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject()}});
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QVERIFY(!log.contains(QStringLiteral("Another instance is running")));
+    for (const QString &name : {QStringLiteral("HKLM"), QStringLiteral("HKCU")}) {
+        const QString hive = m_run->hive(name);
+        QVERIFY2(hive.startsWith(QStringLiteral("Windows Registry Editor Version 5.00")), qPrintable(name));
+        QVERIFY2(!log.contains(QStringLiteral("damaged")), qPrintable(name));
+    }
+    // The products of both runs are registered under the Uninstall key too.
+    QVERIFY(m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A01}")));
+    QVERIFY(m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A02}")));
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    verifySections(log, SelectionSteps);
+}
+
+QTEST_GUILESS_MAIN(TestEndToEnd)
+#include "tst_e2e.moc"
