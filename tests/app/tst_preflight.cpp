@@ -10,6 +10,7 @@
 #include "products/educationbundle.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/readinessseed.h"
 #include "tests/support/testmachine.h"
 
 #include <QEvent>
@@ -98,59 +99,16 @@ public:
     int shown = 0;
 };
 
-// Without a name, only the key is made. The 64-bit view unless view says otherwise.
-bool setRegistryValue(HKEY root, const QString &path, const QString &name, DWORD type, const QByteArray &data,
-                      REGSAM view = KEY_WOW64_64KEY)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path.utf16()), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
-                        nullptr)
-        != ERROR_SUCCESS)
-        return false;
-    const LONG result = name.isNull()
-        ? ERROR_SUCCESS
-        : RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name.utf16()), 0, type,
-                         reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size()));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
-
-QByteArray dword(DWORD value)
-{
-    return QByteArray(reinterpret_cast<const char *>(&value), sizeof(value));
-}
-
 QByteArray wideText(const QString &text)
 {
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), (text.size() + 1) * 2);
 }
 
-bool seedPendingRestart()
-{
-    return setRegistryValue(HKEY_LOCAL_MACHINE,
-                            QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto "
-                                           "Update\\RebootRequired"),
-                            QStringLiteral("{0F2C7A51-1B1E-4C0F-9A55-2E9F1F5B7C11}"), REG_DWORD, dword(1));
-}
-
-// The helper service, disabled and marked for deletion.
-bool seedMarkedService(TestMachine &machine)
-{
-    machine.setFacts({{QStringLiteral("services"),
-                       QJsonArray{QJsonObject{{"Name", "ZeltoHelperService"},
-                                              {"DisplayName", "Zelto Helper Service"},
-                                              {"StartMode", "Disabled"},
-                                              {"State", "Stopped"}}}}});
-    return setRegistryValue(HKEY_LOCAL_MACHINE,
-                            QStringLiteral("System\\CurrentControlSet\\Services\\ZeltoHelperService"),
-                            QStringLiteral("DeleteFlag"), REG_DWORD, dword(1));
-}
-
 // Registry seeds first: the hive of the machine can be written by an administrator only.
 void seedEveryRefusal(TestMachine &machine)
 {
-    QVERIFY(seedPendingRestart());
-    QVERIFY(seedMarkedService(machine));
+    QVERIFY(ReadinessSeed::pendingRestart());
+    QVERIFY(ReadinessSeed::markedService(machine, QStringLiteral("ZeltoHelperService")));
     machine.setFacts({{QStringLiteral("administrator"), false}, {QStringLiteral("windowsUpdateBusy"), true}});
 }
 
@@ -375,9 +333,9 @@ void PreflightTest::dryRun()
 
     TestMachine machine;
     if (pendingRestart) {
-        QVERIFY(seedPendingRestart());
+        QVERIFY(ReadinessSeed::pendingRestart());
         // The services check is left out of a dry run as well.
-        QVERIFY(seedMarkedService(machine));
+        QVERIFY(ReadinessSeed::markedService(machine, QStringLiteral("ZeltoHelperService")));
     }
     machine.setFacts({{QStringLiteral("windowsUpdateBusy"), windowsUpdateBusy}});
     QTemporaryDir payload;
@@ -537,8 +495,8 @@ void PreflightTest::pendingRestart()
     TestMachine machine;
     const QByteArray oneText = wideText(QStringLiteral("x")) + QByteArray(2, '\0');
     if (!key.isEmpty())
-        QVERIFY(setRegistryValue(HKEY_LOCAL_MACHINE, key, value, REG_MULTI_SZ, oneText,
-                                 view32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY));
+        QVERIFY(ReadinessSeed::setRegistryValue(HKEY_LOCAL_MACHINE, key, value, REG_MULTI_SZ, oneText,
+                                                view32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY));
     QCOMPARE(PendingRestart::isPending(), pending);
 }
 

@@ -1,4 +1,5 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "tests/support/readinessseed.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 
@@ -27,6 +28,11 @@ const QString CodecName = QStringLiteral("TechSmith Screen Capture Codec");
 const QString CodecPackageName = QStringLiteral("Screen Capture Codec");
 const QString DotNetName = QStringLiteral("Microsoft .NET Framework 4.5.1");
 const QString VstoName = QStringLiteral("Microsoft Visual Studio 2010 Tools for Office");
+const QString InstallerBusyLine = QStringLiteral("ERROR 1618: MSI Engine is already running");
+// What each check that finds the computer not ready logs when it refuses the run.
+const QStringList RefusalLines{"A reboot is pending", "User is not an administrator; installer cannot proceed.",
+                               "Windows Update is busy; installer cannot proceed.",
+                               "ZeltoHelperService is marked for delete"};
 
 QString demoFolder()
 {
@@ -66,6 +72,9 @@ private slots:
     void secondStartWhileInstalling();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun_data();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun();
+    void computerNotReadyRefusesTheRun_data();
+    void computerNotReadyRefusesTheRun();
+    void waitsForAnotherInstallation();
 
 private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
@@ -74,6 +83,7 @@ private:
     QStringList logLinesWith(const QString &text) const;
     QStringList registeredNames() const;
     QStringList installerStarts() const;
+    QString exitCodeLine() const;
 
     std::unique_ptr<TestMachine> m_machine;
     std::unique_ptr<QTemporaryDir> m_temp;
@@ -133,6 +143,85 @@ void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun()
     }
 }
 
+void TestRun::computerNotReadyRefusesTheRun_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("pending restart") << "pending restart" << RefusalLines.at(0);
+    QTest::newRow("not administrator") << "not administrator" << RefusalLines.at(1);
+    QTest::newRow("Windows Update busy") << "Windows Update busy" << RefusalLines.at(2);
+    QTest::newRow("service disabled and marked for deletion") << "marked service" << RefusalLines.at(3);
+}
+
+// An unattended run on a computer that is not ready says why in its log and ends with 1602
+// before it touches the machine: no restore point, nothing installed.
+void TestRun::computerNotReadyRefusesTheRun()
+{
+    QFETCH(QString, machine);
+    QFETCH(QString, refusal);
+
+    if (machine == QLatin1String("pending restart"))
+        QVERIFY(ReadinessSeed::pendingRestart());
+    else if (machine == QLatin1String("not administrator"))
+        m_machine->setFacts({{QStringLiteral("administrator"), false}});
+    else if (machine == QLatin1String("Windows Update busy"))
+        m_machine->setFacts({{QStringLiteral("windowsUpdateBusy"), true}});
+    else
+        QVERIFY(ReadinessSeed::markedService(*m_machine, QStringLiteral("ZeltoHelperService")));
+    QElapsedTimer clock;
+    clock.start();
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection), exitStatusOf(1602));
+    QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
+    for (const QString &line : RefusalLines)
+        QCOMPARE(logLinesWith(line).size(), line == refusal ? 1 : 0);
+    QCOMPARE(logLinesWith(QStringLiteral("Start install of product: ")), QStringList());
+    QCOMPARE(registeredNames(), QStringList());
+    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    QVERIFY2(!journal.contains(QStringLiteral("System restore point begun")), qPrintable(journal));
+}
+
+// Another installation holds Windows Installer for 7 seconds from the run's first look: an
+// unattended run logs each probe that finds it busy (one every 3 seconds), waits, and
+// installs as usual once it is free.
+void TestRun::waitsForAnotherInstallation()
+{
+    QProcess holder;
+    holder.start(QStringLiteral(MSIMUTEXHOLDER), {QStringLiteral("60000")});
+    QVERIFY(holder.waitForReadyRead(10000));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+
+    QProcess *program = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    // Counted from the first probe, so that a slow start-up cannot shorten the wait.
+    const auto probing = [this] {
+        for (const QString &line : logLinesWith(QStringLiteral("isMSILocked()"))) {
+            if (line.endsWith(QStringLiteral(" isMSILocked()")))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(probing(), 30000);
+    QTest::qWait(7000);
+    QCOMPARE(program->state(), QProcess::Running);
+    QCOMPARE(registeredNames(), QStringList());
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished(10000));
+    QCOMPARE(holder.exitCode(), 0);
+
+    QVERIFY(program->waitForFinished(120000));
+    QCOMPARE(program->exitCode(), 0);
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(logText().right(3000)));
+    const QStringList busy = logLinesWith(InstallerBusyLine);
+    QVERIFY2(busy.size() >= 2, qPrintable(busy.join(QLatin1Char('\n'))));
+    // The installations started only after the wait.
+    const QString log = logText();
+    QVERIFY(log.lastIndexOf(InstallerBusyLine) < log.indexOf(QStringLiteral("Start install of product: ")));
+    QCOMPARE(registeredNames().size(), 6);
+}
+
 QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)
 {
     auto process = std::make_unique<QProcess>();
@@ -177,6 +266,13 @@ QStringList TestRun::logLinesWith(const QString &text) const
             found << line;
     }
     return found;
+}
+
+// The session log's last "Exit code:" line.
+QString TestRun::exitCodeLine() const
+{
+    const QStringList lines = logLinesWith(QStringLiteral("Exit code:"));
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
 // Names of the products registered on the machine, sorted.
