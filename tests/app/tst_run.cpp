@@ -1,4 +1,5 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "tests/support/programrun.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 
@@ -31,11 +32,6 @@ const QString VstoName = QStringLiteral("Microsoft Visual Studio 2010 Tools for 
 QString demoFolder()
 {
     return QStringLiteral(CORRIMAND_DEMO_DIR);
-}
-
-int exitStatusOf(int installerExitCode)
-{
-    return installerExitCode & 0xFF;
 }
 
 bool copyTree(const QString &from, const QString &to)
@@ -136,11 +132,7 @@ void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun()
 QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temp);
-    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(env);
+    process->setProcessEnvironment(ProgramRun::environment(temp, m_machine->root()));
     process->setWorkingDirectory(temp);
     process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
     m_processes.push_back(std::move(process));
@@ -255,7 +247,7 @@ void TestRun::failingProductStopsTheChain()
         {QStringLiteral("installerFaults"),
          QJsonObject{{QStringLiteral("Zelto Plumet.msi"), QJsonObject{{QStringLiteral("result"), 1603}}}}}});
 
-    QCOMPARE(run(QStringList{"/qn"} + Selection), exitStatusOf(1603));
+    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramRun::exitStatusOf(1603));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
     QCOMPARE(registeredNames(), (QStringList{"Drillo", "Zelto Korrand"}));
 }
@@ -319,7 +311,7 @@ void TestRun::secondStartWhileInstalling()
     // and the single-instance id's socket folder through the same temporary folder.
     QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
     QVERIFY(second->waitForFinished(30000));
-    QCOMPARE(second->exitCode(), exitStatusOf(1618));
+    QCOMPARE(second->exitCode(), ProgramRun::exitStatusOf(1618));
     QVERIFY(first->waitForFinished(120000));
     QCOMPARE(first->exitCode(), 0);
 

@@ -64,3 +64,24 @@ QByteArray TestMachine::readFile(const QString &relativePath) const
         return {};
     return file.readAll();
 }
+
+QJsonObject TestMachine::osVersion(int major, int minor)
+{
+    return QJsonObject{{QStringLiteral("major"), major},
+                       {QStringLiteral("minor"), minor},
+                       {QStringLiteral("build"), major == 10 ? 19045 : 7601},
+                       {QStringLiteral("servicePackMajor"), 0},
+                       {QStringLiteral("servicePackMinor"), 0},
+                       {QStringLiteral("productType"), 1},
+                       {QStringLiteral("caption"), QStringLiteral("Windows")}};
+}
+
+QJsonObject TestMachine::processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram)
+{
+    QJsonObject row{{QStringLiteral("pid"), pid},
+                    {QStringLiteral("parentPid"), parentPid},
+                    {QStringLiteral("exeFile"), exeFile}};
+    if (startedThisProgram)
+        row.insert(QStringLiteral("startedThisProgram"), true);
+    return row;
+}

@@ -24,6 +24,12 @@ public:
     void writeFile(const QString &relativePath, const QByteArray &contents);
     QByteArray readFile(const QString &relativePath) const;
 
+    // The "osVersion" fact of a plain workstation of that version (build 19045 on 10,
+    // 7601 otherwise).
+    static QJsonObject osVersion(int major, int minor);
+    // One row of the "processes" fact.
+    static QJsonObject processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram = false);
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;

@@ -10,6 +10,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
@@ -176,13 +177,6 @@ QByteArray serviceReply(const QString &inner)
     QString escaped = inner.toHtmlEscaped();
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://quorvane.example/zrv\">")
         + escaped.toUtf8() + QByteArrayLiteral("</string>");
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 // A point of the rich caption on (or off) its link, found by moving the mouse over it.
@@ -1081,7 +1075,7 @@ void IntroPageTest::introScreenshots()
     show(run);
     QCOMPARE(run.wizard->button(QWizard::CustomButton1)->text(), expectedCustomize);
     QCOMPARE(run.intro->layoutDirection(), language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight);
-    QVERIFY(run.wizard->grab().save(screenshotPath(QStringLiteral("intropage-%1-%2dpi").arg(language).arg(dpi))));
+    QVERIFY(run.wizard->grab().save(screenshotPath(QStringLiteral("intropage-%1-%2dpi.png").arg(language).arg(dpi))));
 }
 
 void IntroPageTest::licenceScreenshots_data()
@@ -1108,12 +1102,12 @@ void IntroPageTest::licenceScreenshots()
     QString title;
     responder.expect(QStringLiteral("CLicensePage"),
                      {ModalResponder::inspect([&](QWidget *dialog) { title = dialog->windowTitle(); }),
-                      ModalResponder::grabTo(screenshotPath(QStringLiteral("licence-%1").arg(language))),
+                      ModalResponder::grabTo(screenshotPath(QStringLiteral("licence-%1.png").arg(language))),
                       ModalResponder::click(QStringLiteral("CLicensePage::Button::Close"))});
     run.intro->onViewEula();
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(title, language == QLatin1String("he") ? QStringLiteral("הסכם רישיון") : QStringLiteral("License Agreement"));
-    QVERIFY(QFile::exists(screenshotPath(QStringLiteral("licence-%1").arg(language))));
+    QVERIFY(QFile::exists(screenshotPath(QStringLiteral("licence-%1.png").arg(language))));
 }
 
 QTEST_MAIN(IntroPageTest)

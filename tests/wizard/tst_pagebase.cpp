@@ -136,19 +136,6 @@ const QList<int> AllPageIds = {CProductPage::IntroPageId,          CProductPage:
                                CProductPage::HWRPageId,             CProductPage::InstallConfirmPageId,
                                CProductPage::InstallerPageId};
 
-QJsonObject osVersion(int major, int minor)
-{
-    QJsonObject os;
-    os.insert(QStringLiteral("major"), major);
-    os.insert(QStringLiteral("minor"), minor);
-    os.insert(QStringLiteral("build"), major == 10 ? 19045 : 7601);
-    os.insert(QStringLiteral("servicePackMajor"), 0);
-    os.insert(QStringLiteral("servicePackMinor"), 0);
-    os.insert(QStringLiteral("productType"), 1);
-    os.insert(QStringLiteral("caption"), QStringLiteral("Windows"));
-    return os;
-}
-
 // A program file carrying the files as its payload (a marker section, then the payload).
 QString writeProgramWithPayload(const QString &folder, const QMap<QString, QByteArray> &files)
 {
@@ -291,7 +278,7 @@ void PageBaseTest::addProducts(CCorrimand *wizard, const QList<ProductState> &st
 void PageBaseTest::setMachine(int osMajor, int osMinor, bool tabletPc)
 {
     QJsonObject facts;
-    facts.insert(QStringLiteral("osVersion"), osVersion(osMajor, osMinor));
+    facts.insert(QStringLiteral("osVersion"), TestMachine::osVersion(osMajor, osMinor));
     facts.insert(QStringLiteral("tabletPc"), tabletPc);
     m_machine->setFacts(facts);
 }
