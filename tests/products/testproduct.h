@@ -3,11 +3,17 @@
 // log lines a product writes.
 #pragma once
 
+#include "install/installobject.h"
+#include "platform/program.h"
+#include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "products/msiproduct.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QThread>
 
 #include <QStringList>
 #include <QtGlobal>
@@ -86,4 +92,44 @@ inline bool writeTestFile(const QString &path, const QByteArray &contents, bool 
     if (executable)
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
     return true;
+}
+
+// A stand-in installer that writes its arguments, one a line, beside itself and ends with
+// the given status.
+inline QByteArray recordingInstaller(int exitStatus)
+{
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
+        + QByteArray::number(exitStatus) + "\n";
+}
+
+// Writes a program at a Windows path of the machine, allowed to run.
+inline bool writeTestProgram(const QString &windowsPath, const QByteArray &script = "#!/bin/sh\nexit 0\n")
+{
+    const QString local = Platform::WindowsPath::toLocal(windowsPath);
+    QDir().mkpath(QFileInfo(local).path());
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
+        return false;
+    file.close();
+    return Platform::Program::allowToRun(local);
+}
+
+// "NAME=value" for each property, in order.
+inline QStringList propertyText(const PropertyList &list)
+{
+    QStringList text;
+    for (const auto &pair : list)
+        text.append(pair.first + QLatin1Char('=') + pair.second);
+    return text;
+}
+
+// Runs one install of the product and waits for its outcome and the end of its thread.
+inline bool runInstall(CBaseProduct &product, ProductSignals &outcome)
+{
+    outcome.events.clear();
+    product.install();
+    if (!QTest::qWaitFor([&] { return outcome.finished(); }, 30000))
+        return false;
+    return !product.isLaunched()
+        || QTest::qWaitFor([&] { return product.getInstallObject()->thread()->isFinished(); }, 10000);
 }

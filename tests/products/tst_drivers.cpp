@@ -71,29 +71,10 @@ bool seed(const QString &spec, int index)
     return !upgradeCode.isEmpty() && InstalledProductSeed::add(productCode, upgradeCode, version);
 }
 
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
-}
-
 bool setEarlierFolder(const QString &folder)
 {
     return Preference::GetPreference(3)->SetString(L"Software\\Quorvane\\Tavlo Drivers\\Install Information",
                                                    L"Drivers Directory", folder.toStdWString());
-}
-
-bool writeProgram(const QString &windowsPath)
-{
-    const QString local = WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\nexit 0\n") < 0)
-        return false;
-    file.close();
-    return Platform::Program::allowToRun(local);
 }
 
 // The programs of an earlier installation at Folder.
@@ -101,7 +82,7 @@ bool writeInstalledPrograms()
 {
     for (const char *name : {"Drivers\\x64\\DriverInstaller64.exe", "Drivers\\x86\\DriverInstaller.exe", "TavloService.exe",
                              "TSCC.exe", "ZeltoNotification.exe"}) {
-        if (!writeProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
+        if (!writeTestProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
             return false;
     }
     return true;

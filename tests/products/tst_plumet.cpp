@@ -88,14 +88,6 @@ void makeGoing(CBaseProduct &product, bool selected)
     product.setInstallProduct(selected);
 }
 
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
-}
-
 } // namespace
 
 class PlumetTest : public QObject
