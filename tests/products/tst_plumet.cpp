@@ -60,25 +60,8 @@ QString fixture(const QString &name)
 // "<which>:<version>" seeds one installed product of that line.
 bool seed(const QString &spec, int index)
 {
-    const QString which = spec.section(QLatin1Char(':'), 0, 0);
-    const QString version = spec.section(QLatin1Char(':'), 1);
-    QString upgradeCode;
-    if (which == QLatin1String("display"))
-        upgradeCode = ProductLineCodes::OlderDisplaySoftware;
-    else if (which == QLatin1String("suite1"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(0);
-    else if (which == QLatin1String("suite2"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(1);
-    else if (which == QLatin1String("response"))
-        upgradeCode = ProductLineCodes::OlderResponseSoftware;
-    else if (which == QLatin1String("meeting"))
-        upgradeCode = ProductLineCodes::ConflictingMeetingSoftware;
-    else if (which == QLatin1String("trelvast"))
-        upgradeCode = ProductLineCodes::TrelvastSoftware;
-    else if (which == QLatin1String("plumet"))
-        upgradeCode = PlumetUpgradeCode;
-    const QString productCode = QStringLiteral("{0000AAAA-1111-4222-8333-%1}").arg(index, 12, 10, QLatin1Char('0'));
-    return !upgradeCode.isEmpty() && InstalledProductSeed::add(productCode, upgradeCode, version);
+    return seedInstalledLine(spec, index, QStringLiteral("plumet"), PlumetUpgradeCode,
+                             QStringLiteral("{0000AAAA-1111-4222-8333-%1}"));
 }
 
 // A product the wizard holds that is available and, when selected is set, selected.
