@@ -14,6 +14,7 @@
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/rulepage.h"
 #include "ui/buddylabel.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/intropage.h"
@@ -116,36 +117,6 @@ public:
 private:
     QString m_code;
     QString m_nativeName;
-};
-
-// The pages after the intro, answering with their ids' need rules.
-class RoadPage : public CProductPage
-{
-public:
-    RoadPage(CCorrimand *wizard, int id)
-        : CProductPage(wizard)
-        , m_id(id)
-    {
-        setTitle(QStringLiteral("Page %1").arg(id));
-    }
-
-    bool isPageNeeded() const override
-    {
-        const PageNeedRules rules(mainWizard());
-        switch (m_id) {
-        case InstallDirPageId:
-            return rules.isInstallDirPageNeeded(0, 0); // no folder rows here: skipped
-        case ProductSelectionPageId:
-            return rules.isProductSelectionPageNeeded();
-        case InstallConfirmPageId:
-            return rules.isInstallConfirmPageNeeded();
-        default:
-            return true;
-        }
-    }
-
-private:
-    int m_id;
 };
 
 // What one product of a table row is.
@@ -317,8 +288,13 @@ void IntroPageTest::makeRun(Run &run, const QList<ProductRow> &rows, const QStri
         QCoreApplication::translate("CIntroPage", "Zelto Mellary 17.1"));
     run.wizard->setPage(CProductPage::IntroPageId, run.intro);
     for (int id : {int(CProductPage::InstallDirPageId), int(CProductPage::ProductSelectionPageId),
-                   int(CProductPage::InstallConfirmPageId), int(CProductPage::InstallerPageId)})
-        run.wizard->setPage(id, new RoadPage(run.wizard.get(), id));
+                   int(CProductPage::InstallConfirmPageId), int(CProductPage::InstallerPageId)}) {
+        auto *page = new RulePage(run.wizard.get(), id);
+        // No folder rows here: the folder page is skipped.
+        page->groupCount = 0;
+        page->shownGroupCount = 0;
+        run.wizard->setPage(id, page);
+    }
 }
 
 void IntroPageTest::show(Run &run)

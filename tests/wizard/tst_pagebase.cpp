@@ -5,6 +5,7 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
+#include "tests/wizard/rulepage.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/productpage.h"
 
@@ -88,47 +89,6 @@ public:
 
     bool installed = false;
     bool upgradable = false;
-};
-
-// A page at one of the wizard's ids that answers with that id's need rule, as the
-// installer's page of that id does.
-class RulePage : public CProductPage
-{
-public:
-    RulePage(CCorrimand *wizard, int id)
-        : CProductPage(wizard)
-        , m_id(id)
-    {
-        setTitle(QStringLiteral("Page %1").arg(id));
-    }
-
-    bool isPageNeeded() const override
-    {
-        const PageNeedRules rules(mainWizard());
-        switch (m_id) {
-        case InstallDirPageId:
-            return rules.isInstallDirPageNeeded(groupCount, shownGroupCount);
-        case ProductSelectionPageId:
-            return rules.isProductSelectionPageNeeded();
-        case StartupOptionsPageId:
-            return rules.isStartupOptionsPageNeeded();
-        case HWRPageId:
-            return rules.isHWRPageNeeded();
-        case InstallConfirmPageId:
-            return rules.isInstallConfirmPageNeeded();
-        default:
-            return CProductPage::isPageNeeded();
-        }
-    }
-
-    using CProductPage::getField;
-    using CProductPage::registerField;
-
-    int groupCount = 1;
-    int shownGroupCount = 1;
-
-private:
-    int m_id;
 };
 
 const QList<int> AllPageIds = {CProductPage::IntroPageId,          CProductPage::InstallDirPageId,
