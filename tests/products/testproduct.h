@@ -4,14 +4,11 @@
 #pragma once
 
 #include "install/installobject.h"
-#include "platform/program.h"
-#include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "products/msiproduct.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -100,18 +97,6 @@ inline QByteArray recordingInstaller(int exitStatus)
 {
     return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
         + QByteArray::number(exitStatus) + "\n";
-}
-
-// Writes a program at a Windows path of the machine, allowed to run.
-inline bool writeTestProgram(const QString &windowsPath, const QByteArray &script = "#!/bin/sh\nexit 0\n")
-{
-    const QString local = Platform::WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-        return false;
-    file.close();
-    return Platform::Program::allowToRun(local);
 }
 
 // "NAME=value" for each property, in order.

@@ -67,7 +67,7 @@ bool writeInstalledPrograms()
 {
     for (const char *name : {"Drivers\\x64\\DriverInstaller64.exe", "Drivers\\x86\\DriverInstaller.exe", "TavloService.exe",
                              "TSCC.exe", "ZeltoNotification.exe"}) {
-        if (!writeTestProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
+        if (!TestMachine::writeProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
             return false;
     }
     return true;

@@ -349,7 +349,7 @@ void InkTest::postInstall()
     TestMachine machine;
     machine.setFacts({{QStringLiteral("osVersion"), osVersion(major, minor)}});
     QVERIFY(setEarlierFolder(Folder));
-    QVERIFY(writeTestProgram(Folder + QStringLiteral("\\Drillo.exe")));
+    QVERIFY(TestMachine::writeProgram(Folder + QStringLiteral("\\Drillo.exe")));
     WindowContext wizard;
     wizard.setUiLevel(uiNone ? 2 : 5);
     if (!startOption.isNull())

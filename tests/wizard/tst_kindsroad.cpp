@@ -78,7 +78,7 @@ void KindsRoadTest::inkWithDriversAndGermanPack()
                              Folder.toStdWString()));
     for (const char *program : {"Drivers\\x64\\DriverInstaller64.exe", "TavloService.exe", "TSCC.exe",
                                 "ZeltoNotification.exe", "Drillo.exe"})
-        QVERIFY(writeTestProgram(Folder + QLatin1Char('\\') + QLatin1String(program), RecordingScript));
+        QVERIFY(TestMachine::writeProgram(Folder + QLatin1Char('\\') + QLatin1String(program), RecordingScript));
 
     InstallRun run;
     QVERIFY(run.addMsi(QStringLiteral("Zelto Korrand\\Zelto Korrand.msi"), QStringLiteral("drivers.msi")));
