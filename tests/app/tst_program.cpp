@@ -109,12 +109,8 @@ int TestProgram::run(const QString &program, const QStringList &arguments, const
 
 QString TestProgram::logText() const
 {
-    const QStringList logs = QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
-    if (logs.size() != 1)
-        return QString();
-    QFile file(QDir(m_temp->path()).filePath(logs.first()));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
+    const QStringList logs = ProgramRun::sessionLogs(m_temp->path(), QStringLiteral("1.0.0.1"));
+    return logs.size() == 1 ? ProgramRun::fileText(logs.first()) : QString();
 }
 
 QString TestProgram::logLineWith(const QString &text) const
@@ -462,15 +458,11 @@ void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
 
     // The log went to the system's temporary folder: find it by this test's own path.
     QString log;
-    const QDir system(QStringLiteral("/tmp"));
-    for (const QString &name : system.entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files)) {
-        QFile file(system.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const QString &path : ProgramRun::sessionLogs(QStringLiteral("/tmp"), QStringLiteral("1.0.0.1"))) {
+        const QString text = ProgramRun::fileText(path);
         if (text.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':'))) {
             log = text;
-            file.remove();
+            QFile::remove(path);
             break;
         }
     }
@@ -522,11 +514,10 @@ void TestProgram::outsideTextCannotForgeLogLines()
     const int exitCode = run(programPath(), arguments, temporaryFolder);
     QVERIFY(exitCode != 0);
 
-    const QStringList logs = QDir(temporaryFolder).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
+    const QStringList logs = ProgramRun::sessionLogs(temporaryFolder, QStringLiteral("1.0.0.1"));
     QCOMPARE(logs.size(), 1);
-    QFile file(QDir(temporaryFolder).filePath(logs.first()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString log = QString::fromUtf8(file.readAll());
+    const QString log = ProgramRun::fileText(logs.first());
+    QVERIFY(!log.isEmpty());
     QVERIFY2(log.contains(QStringLiteral("00:00:00[TID:1] Exit code: 0")), qPrintable(log));
     // Line ends are CR LF; no other CR or LF stands anywhere.
     QString withoutLineEnds = log;

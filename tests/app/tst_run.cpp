@@ -152,13 +152,8 @@ int TestRun::run(const QStringList &arguments, const QString &program)
 
 QString TestRun::logText(const QString &temp) const
 {
-    const QDir folder(temp.isEmpty() ? m_temp->path() : temp);
-    const QStringList logs = folder.entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files, QDir::Time);
-    if (logs.isEmpty())
-        return QString();
-    QFile file(folder.filePath(logs.first()));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
+    const QStringList logs = ProgramRun::sessionLogs(temp.isEmpty() ? m_temp->path() : temp);
+    return logs.isEmpty() ? QString() : ProgramRun::fileText(logs.first());
 }
 
 QStringList TestRun::logLinesWith(const QString &text) const
@@ -229,8 +224,7 @@ void TestRun::unattendedInstallsTheSelection()
 
     // The Office tools runtime, which the machine lacks too and the ink product selects, runs
     // quietly with its log beside the session log.
-    const QString sessionLog = QDir::cleanPath(m_temp->path()) + QLatin1Char('/')
-        + QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files).value(0);
+    const QString sessionLog = QDir::cleanPath(ProgramRun::sessionLogs(m_temp->path()).value(0));
     const QString vstoStart = QStringLiteral("vstor_redist.exe [/q] [/norestart] [/log] [%1_VSTO.log]")
                                   .arg(sessionLog.chopped(int(qstrlen(".log"))));
     QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
@@ -317,10 +311,9 @@ void TestRun::secondStartWhileInstalling()
 
     int anotherInstance = 0;
     int firstSuccess = 0;
-    for (const QString &name : QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files)) {
-        QFile file(m_temp->filePath(name));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const QString &path : ProgramRun::sessionLogs(m_temp->path())) {
+        const QString text = ProgramRun::fileText(path);
+        QVERIFY(!text.isEmpty());
         if (text.contains(QStringLiteral("Another instance is running, quitting."))) {
             ++anotherInstance;
             QVERIFY(text.contains(QStringLiteral("Exit code: 1618")));
