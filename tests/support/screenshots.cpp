@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QWidget>
 
 QString screenshotPath(const QString &fileName)
 {
@@ -9,4 +10,9 @@ QString screenshotPath(const QString &fileName)
     const QString folder = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../screenshots"));
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + fileName;
+}
+
+bool saveScreenshot(QWidget *widget, const QString &name)
+{
+    return widget->grab().save(screenshotPath(name + QStringLiteral(".png")));
 }

@@ -3,5 +3,9 @@
 
 #include <QString>
 
+class QWidget;
+
 // The path of the screenshot file `fileName` (with its extension); makes the folder.
 QString screenshotPath(const QString &fileName);
+// Saves the widget's picture as <name>.png there.
+bool saveScreenshot(QWidget *widget, const QString &name);
