@@ -158,18 +158,17 @@ Result alternate(int runs, bool warmUp, const std::function<Sample()> &project,
     return result;
 }
 
-bool alternate(const Options &options, const std::function<Sample()> &project,
-               const std::function<Sample()> &baseline, Result *result, QString *error)
+int measureThroughput(const Options &options, const QString &task, qint64 bytes,
+                      const std::function<Sample()> &project, const std::function<Sample()> &baseline)
 {
-    *result = alternate(options.runs, !options.quick, project, baseline);
-    if (result->failed) {
-        *error = QStringLiteral("the %1's run %2 failed: %3")
-                     .arg(result->projectFailed ? QStringLiteral("project") : QStringLiteral("baseline"))
-                     .arg(result->failedRound)
-                     .arg(QString::fromLocal8Bit(result->failedSample.output));
-        return false;
+    const Result result = alternate(options.runs, !options.quick, project, baseline);
+    if (result.failed) {
+        std::fprintf(stderr, "the %s's run %d failed: %s\n", result.projectFailed ? "project" : "baseline",
+                     result.failedRound, qPrintable(QString::fromLocal8Bit(result.failedSample.output)));
+        return 1;
     }
-    return true;
+    printLine(task, bytes, result);
+    return 0;
 }
 
 Result compare(const QString &task, const QStringList &project, const QStringList &baseline, int runs,

@@ -72,10 +72,11 @@ struct Result
 // project and then the baseline; each returns a sample. Stops at the first run that is not ok.
 Result alternate(int runs, bool warmUp, const std::function<Sample()> &project,
                  const std::function<Sample()> &baseline);
-// The same for the options (no warm-up in the quick mode); false when any run failed, the
-// message says which.
-bool alternate(const Options &options, const std::function<Sample()> &project,
-               const std::function<Sample()> &baseline, Result *result, QString *error);
+// Alternates the sides as the options say (no warm-up in the quick mode) and prints the
+// result line for bytes handled per run, or on stderr which run failed. Returns the exit
+// code: 0, or 1 when a run failed.
+int measureThroughput(const Options &options, const QString &task, qint64 bytes,
+                      const std::function<Sample()> &project, const std::function<Sample()> &baseline);
 
 // Alternates two commands (program and arguments, output discarded) after a warm-up.
 // `prepare` runs before every single run, outside the timing, told whether the project
