@@ -6,6 +6,7 @@
 #include "install/installobject.h"
 #include "products/baseproduct.h"
 #include "products/msiproduct.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,20 +77,6 @@ public:
 
     QStringList events;
 };
-
-// Writes a file, creating its folders; with executable set, as a script package that runs.
-inline bool writeTestFile(const QString &path, const QByteArray &contents, bool executable = false)
-{
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(contents);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    return true;
-}
 
 // A stand-in installer that writes its arguments, one a line, beside itself and ends with
 // the given status.
