@@ -110,11 +110,11 @@ inline QStringList summaries(const QList<ShownBox> &shown)
 // "<which>:<version>" seeds one installed product of a line the kinds look for before they
 // install (display, suite1, suite2, response, meeting, trelvast) or, named `own`, of the
 // product under test. The product code is `productCodeFormat` with the index in 12 digits.
-inline bool seedInstalledLine(const QString &spec, int index, const QString &own, const QString &ownUpgradeCode,
+inline bool seedInstalledLine(const QString &line, int index, const QString &own, const QString &ownUpgradeCode,
                               const QString &productCodeFormat)
 {
-    const QString which = spec.section(QLatin1Char(':'), 0, 0);
-    const QString version = spec.section(QLatin1Char(':'), 1);
+    const QString which = line.section(QLatin1Char(':'), 0, 0);
+    const QString version = line.section(QLatin1Char(':'), 1);
     QString upgradeCode;
     if (which == QLatin1String("display"))
         upgradeCode = ProductLineCodes::OlderDisplaySoftware;

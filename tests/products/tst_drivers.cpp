@@ -50,9 +50,9 @@ QString fixture(const QString &name)
 }
 
 // "<which>:<version>" seeds one installed product of that line.
-bool seed(const QString &spec, int index)
+bool seed(const QString &line, int index)
 {
-    return seedInstalledLine(spec, index, QStringLiteral("drivers"), DriversUpgradeCode,
+    return seedInstalledLine(line, index, QStringLiteral("drivers"), DriversUpgradeCode,
                              QStringLiteral("{0000BBBB-1111-4222-8333-%1}"));
 }
 

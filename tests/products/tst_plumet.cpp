@@ -58,9 +58,9 @@ QString fixture(const QString &name)
 }
 
 // "<which>:<version>" seeds one installed product of that line.
-bool seed(const QString &spec, int index)
+bool seed(const QString &line, int index)
 {
-    return seedInstalledLine(spec, index, QStringLiteral("plumet"), PlumetUpgradeCode,
+    return seedInstalledLine(line, index, QStringLiteral("plumet"), PlumetUpgradeCode,
                              QStringLiteral("{0000AAAA-1111-4222-8333-%1}"));
 }
 
