@@ -1,9 +1,7 @@
 #include "app/servicecheck.h"
 
 #include "common/preferences.h"
-#include "platform/comptr.h"
-#include "platform/comstring.h"
-#include "platform/comvariant.h"
+#include "common/wmiquery.h"
 
 #include <algorithm>
 
@@ -18,15 +16,6 @@ Preference::PreferencePtr machineWideStore()
     // Without an installed selector the default store of the scope serves.
     const Preference::PreferenceFactory factory = Preference::CreatePreference(MachineWideScope);
     return factory ? factory() : Preference::PreferencePtr();
-}
-
-// A property that cannot be read or is not a text reads as an empty text.
-std::wstring textProperty(IWbemClassObject *object, LPCWSTR name)
-{
-    Platform::ComVariant value;
-    if (FAILED(object->Get(name, 0, value.put(), nullptr, nullptr)))
-        return std::wstring();
-    return value.text().toStdWString();
 }
 
 int startModeOf(const std::wstring &text)
@@ -70,30 +59,18 @@ CServiceCheck::ServiceMap CServiceCheck::queryServices(const std::list<std::wstr
 
     const Preference::PreferencePtr store = machineWideStore();
 
-    Platform::ComPtr<IEnumWbemClassObject> enumerator;
-    const Platform::ComString language(QStringLiteral("WQL"));
-    const Platform::ComString query(
-        QStringLiteral("select Name, DisplayName, StartMode, State from Win32_Service"));
-    if (FAILED(services()->ExecQuery(language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
-                                     enumerator.put())))
-        return found;
-
-    for (;;) {
-        Platform::ComPtr<IWbemClassObject> object;
-        ULONG returned = 0;
-        const HRESULT next = enumerator->Next(WBEM_INFINITE, 1, object.put(), &returned);
-        if (FAILED(next) || returned == 0)
-            break;
-
-        const std::wstring name = textProperty(object.get(), u"Name");
+    using WmiQuery::textProperty;
+    WmiQuery::forEachRow(services(), QStringLiteral("select Name, DisplayName, StartMode, State from Win32_Service"),
+                         [&](IWbemClassObject *object) {
+        const std::wstring name = textProperty(object, u"Name");
         if (std::find(names.begin(), names.end(), name) == names.end())
-            continue;
+            return;
 
         ServiceInfo info;
         info.name = name;
-        info.displayName = textProperty(object.get(), u"DisplayName");
-        info.startMode = startModeOf(textProperty(object.get(), u"StartMode"));
-        info.state = stateOf(textProperty(object.get(), u"State"));
+        info.displayName = textProperty(object, u"DisplayName");
+        info.startMode = startModeOf(textProperty(object, u"StartMode"));
+        info.state = stateOf(textProperty(object, u"State"));
 
         int deleteFlag = -1;
         if (store
@@ -102,6 +79,6 @@ CServiceCheck::ServiceMap CServiceCheck::queryServices(const std::list<std::wstr
             info.markedForDeletion = deleteFlag == 1;
 
         found[name] = info;
-    }
+    });
     return found;
 }

@@ -5,14 +5,10 @@
 // whatever the payload's size.
 #pragma once
 
+#include "common/orderedworkqueue.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QThreadPool>
-
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
 
 class BlockInflater
 {
@@ -26,25 +22,17 @@ public:
     };
 
     BlockInflater();
-    // Waits for every queued block.
-    ~BlockInflater();
     BlockInflater(const BlockInflater &) = delete;
     BlockInflater &operator=(const BlockInflater &) = delete;
 
     // Queues `block`, which must inflate to exactly `size` bytes, under the caller's `key`.
     void submit(int key, QByteArray block, qint64 size);
-    bool full() const;
+    bool full() const { return m_queue.full(); }
     // The key of the oldest queued block, or -1.
-    int oldestKey() const;
+    int oldestKey() const { return m_queue.oldestKey(); }
     // Waits for the oldest queued block; false when none is queued.
-    bool takeOldest(Result &result);
+    bool takeOldest(Result &result) { return m_queue.takeOldest(result); }
 
 private:
-    struct Slot;
-
-    QThreadPool m_pool;
-    int m_maxQueued;
-    std::deque<std::shared_ptr<Slot>> m_queue;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_finished;
+    OrderedWorkQueue<Result> m_queue; // waits for every queued block when destroyed
 };

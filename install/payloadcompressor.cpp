@@ -5,37 +5,26 @@
 
 #include <algorithm>
 
-struct PayloadCompressor::Slot
-{
-    bool done = false;
-    Result result;
-};
+namespace {
 
-PayloadCompressor::PayloadCompressor()
+int workerCount()
 {
-    const int workers = std::max(1, QThread::idealThreadCount());
-    m_pool.setMaxThreadCount(workers);
-    // Small files are queued far ahead, so the workers compress them while the writer
-    // copies the large files before them; each holds at most two chunks.
-    m_maxQueued = std::max(16, workers * 8);
+    return std::max(1, QThread::idealThreadCount());
 }
 
-PayloadCompressor::~PayloadCompressor()
+} // namespace
+
+// Small files are queued far ahead, so the workers compress them while the writer copies
+// the large files before them; each holds at most two chunks.
+PayloadCompressor::PayloadCompressor()
+    : m_queue(workerCount(), std::max(16, workerCount() * 8))
 {
-    m_pool.waitForDone();
 }
 
 void PayloadCompressor::submit(int key, const QString &path, qint64 size)
 {
-    auto slot = std::make_shared<Slot>();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        slot->result.key = key;
-        m_queue.push_back(slot);
-    }
-    m_pool.start(QRunnable::create([this, slot, key, path, size] {
+    m_queue.submit(key, [path, size] {
         Result result;
-        result.key = key;
         QFile input(path);
         if (!input.open(QIODevice::ReadOnly)) {
             result.status = Status::OpenFailed;
@@ -52,34 +41,6 @@ void PayloadCompressor::submit(int key, const QString &path, qint64 size)
                 result.status = Status::ReadFailed;
             }
         }
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            slot->result = std::move(result);
-            slot->done = true;
-        }
-        m_finished.notify_all();
-    }));
-}
-
-bool PayloadCompressor::full() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_queue.size()) >= m_maxQueued;
-}
-
-int PayloadCompressor::oldestKey() const
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_queue.empty() ? -1 : m_queue.front()->result.key;
-}
-
-bool PayloadCompressor::takeOldest(Result &result)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_queue.empty())
-        return false;
-    m_finished.wait(lock, [this] { return m_queue.front()->done; });
-    result = std::move(m_queue.front()->result);
-    m_queue.pop_front();
-    return true;
+        return result;
+    });
 }

@@ -4,14 +4,10 @@
 // are held at a time.
 #pragma once
 
+#include "common/orderedworkqueue.h"
+
 #include <QByteArray>
 #include <QString>
-#include <QThreadPool>
-
-#include <condition_variable>
-#include <deque>
-#include <memory>
-#include <mutex>
 
 class PayloadCompressor
 {
@@ -27,25 +23,17 @@ public:
     };
 
     PayloadCompressor();
-    // Waits for every queued file.
-    ~PayloadCompressor();
     PayloadCompressor(const PayloadCompressor &) = delete;
     PayloadCompressor &operator=(const PayloadCompressor &) = delete;
 
     // Queues the file at `path`, which must hold exactly `size` bytes, under `key`.
     void submit(int key, const QString &path, qint64 size);
-    bool full() const;
+    bool full() const { return m_queue.full(); }
     // The key of the oldest queued file, or -1.
-    int oldestKey() const;
+    int oldestKey() const { return m_queue.oldestKey(); }
     // Waits for the oldest queued file; false when none is queued.
-    bool takeOldest(Result &result);
+    bool takeOldest(Result &result) { return m_queue.takeOldest(result); }
 
 private:
-    struct Slot;
-
-    QThreadPool m_pool;
-    int m_maxQueued;
-    std::deque<std::shared_ptr<Slot>> m_queue;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_finished;
+    OrderedWorkQueue<Result> m_queue; // waits for every queued file when destroyed
 };

@@ -579,6 +579,11 @@ bool CBaseProduct::isWizardValueTrue(const QString &name) const
     return m_wizard && m_wizard->getField(name).toBool();
 }
 
+void CBaseProduct::appendWizardFlag(PropertyList &list, const QString &name, const QString &whenFalse) const
+{
+    list.append(qMakePair(name, isWizardValueTrue(name) ? QStringLiteral("1") : whenFalse));
+}
+
 CBaseProduct *CBaseProduct::findProduct(const QString &id) const
 {
     return m_wizard ? m_wizard->findProduct(id) : nullptr;

@@ -206,6 +206,8 @@ protected:
     bool isUiLevelNone() const;
     // The wizard's value of that name converts to true.
     bool isWizardValueTrue(const QString &name) const;
+    // Appends (name, "1") when the wizard's value of that name is true, else (name, whenFalse).
+    void appendWizardFlag(PropertyList &list, const QString &name, const QString &whenFalse = QString()) const;
     // The wizard's first product with this id; null when there is none.
     CBaseProduct *findProduct(const QString &id) const;
 

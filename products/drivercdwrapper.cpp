@@ -76,15 +76,10 @@ PropertyList CDriverCDWrapper::getInstallProperties()
     IProductContext *wizard = getWizard();
     if (!isInstalled() || isUpgradable()) {
         SharedInstallFolder::appendInstallDir(properties, this);
-        const auto oneOrEmpty = [this](const char *name) {
-            return qMakePair(QLatin1String(name), isWizardValueTrue(QLatin1String(name)) ? QStringLiteral("1") : QString());
-        };
-        properties.append(oneOrEmpty("LAUNCH_SYSTEM_MENU"));
-        properties.append(oneOrEmpty("START_SNMP_SERVICE"));
+        appendWizardFlag(properties, QStringLiteral("LAUNCH_SYSTEM_MENU"));
+        appendWizardFlag(properties, QStringLiteral("START_SNMP_SERVICE"));
         properties.append(qMakePair(QStringLiteral("POSTPONE_LAUNCH"), QStringLiteral("1")));
-        properties.append(qMakePair(QStringLiteral("CUSTOMER_LOGGING"), isWizardValueTrue(QStringLiteral("CUSTOMER_LOGGING"))
-                                                                             ? QStringLiteral("1")
-                                                                             : QStringLiteral("0")));
+        appendWizardFlag(properties, QStringLiteral("CUSTOMER_LOGGING"), QStringLiteral("0"));
         for (const char *name : PassThroughNames)
             appendWizardProperty(properties, QLatin1String(name));
     }

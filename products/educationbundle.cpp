@@ -127,10 +127,8 @@ PropertyList EducationBundle::getBundleProperties()
     static const char *const selections[] = {"INSTALL_PLUMET", "INSTALL_BOARD", "INSTALL_INK",
                                              "ZHQ_CONTENT",    "FULL_GALLERY",  "LAUNCH_SYSTEM_MENU"};
     PropertyList properties;
-    for (const char *name : selections) {
-        const QString property = QLatin1String(name);
-        properties.append(qMakePair(property, isWizardValueTrue(property) ? QStringLiteral("1") : QStringLiteral("0")));
-    }
+    for (const char *name : selections)
+        appendWizardFlag(properties, QLatin1String(name), QStringLiteral("0"));
     return properties;
 }
 

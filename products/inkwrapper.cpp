@@ -45,11 +45,8 @@ PropertyList CInkWrapper::getInstallProperties()
     if (isInstalled() && !isUpgradable())
         return properties;
     SharedInstallFolder::appendInstallDir(properties, this);
-    properties.append(qMakePair(QStringLiteral("LOSU_INK"),
-                                isWizardValueTrue(QStringLiteral("LOSU_INK")) ? QStringLiteral("1") : QString()));
-    properties.append(qMakePair(QStringLiteral("CUSTOMER_LOGGING"), isWizardValueTrue(QStringLiteral("CUSTOMER_LOGGING"))
-                                                                         ? QStringLiteral("1")
-                                                                         : QStringLiteral("0")));
+    appendWizardFlag(properties, QStringLiteral("LOSU_INK"));
+    appendWizardFlag(properties, QStringLiteral("CUSTOMER_LOGGING"), QStringLiteral("0"));
     for (const char *name : PassThroughNames)
         appendWizardProperty(properties, QLatin1String(name));
     return properties;

@@ -109,11 +109,8 @@ PropertyList CPlumetWrapper::getInstallProperties()
                                     group.isEmpty() ? folder : WindowsPath::join(folder, group)));
     }
     properties.append(qMakePair(QStringLiteral("DISALLOW_DOWNLOAD"), QString()));
-    properties.append(qMakePair(QStringLiteral("LAUNCH_SYSTEM_MENU"),
-                                isWizardValueTrue(QStringLiteral("LAUNCH_SYSTEM_MENU")) ? QStringLiteral("1") : QString()));
-    properties.append(qMakePair(QStringLiteral("CUSTOMER_LOGGING"), isWizardValueTrue(QStringLiteral("CUSTOMER_LOGGING"))
-                                                                         ? QStringLiteral("1")
-                                                                         : QStringLiteral("0")));
+    appendWizardFlag(properties, QStringLiteral("LAUNCH_SYSTEM_MENU"));
+    appendWizardFlag(properties, QStringLiteral("CUSTOMER_LOGGING"), QStringLiteral("0"));
     for (const char *name : PassThroughNames)
         appendWizardProperty(properties, QLatin1String(name));
     // The codec is a product of its own.

@@ -1,21 +1,12 @@
 #include "wizard/hotfixlookup.h"
 
 #include "common/makerhosts.h"
+#include "common/wmiquery.h"
 #include "platform/comptr.h"
 #include "platform/comstring.h"
-#include "platform/comvariant.h"
 #include "platform/wuapi.h"
 
 namespace {
-
-// A property that cannot be read or is not a text reads as an empty text.
-std::wstring textProperty(IWbemClassObject *object, LPCWSTR name)
-{
-    Platform::ComVariant value;
-    if (FAILED(object->Get(name, 0, value.put(), nullptr, nullptr)))
-        return std::wstring();
-    return value.text().toStdWString();
-}
 
 // Takes over a BSTR handed out by a call.
 std::wstring takeText(BSTR text)
@@ -79,26 +70,18 @@ void CHotfixLookup::loadInstalledHotfixes()
     if (m_hotfixesLoaded || !locator() || !services())
         return;
 
-    Platform::ComPtr<IEnumWbemClassObject> enumerator;
-    const Platform::ComString language(QStringLiteral("WQL"));
-    const Platform::ComString query(QStringLiteral("select Caption, HotFixID from Win32_QuickFixEngineering"));
-    if (FAILED(services()->ExecQuery(language.get(), query.get(), WBEM_FLAG_FORWARD_ONLY, nullptr,
-                                     enumerator.put())))
-        return;
-
-    for (;;) {
-        Platform::ComPtr<IWbemClassObject> object;
-        ULONG returned = 0;
-        const HRESULT next = enumerator->Next(WBEM_INFINITE, 1, object.put(), &returned);
-        if (FAILED(next) || returned == 0)
-            break;
-        const std::wstring id = textProperty(object.get(), u"HotFixID");
+    const bool queried = WmiQuery::forEachRow(
+        services(), QStringLiteral("select Caption, HotFixID from Win32_QuickFixEngineering"),
+        [this](IWbemClassObject *object) {
+        const std::wstring id = WmiQuery::textProperty(object, u"HotFixID");
         // A row without an id names no update; it must never satisfy a requirement.
         if (id.empty())
-            continue;
-        m_hotfixes[id] = textProperty(object.get(), u"Caption");
-    }
-    m_hotfixesLoaded = true;
+            return;
+        m_hotfixes[id] = WmiQuery::textProperty(object, u"Caption");
+    });
+    // A query that could not run is tried again on the next lookup.
+    if (queried)
+        m_hotfixesLoaded = true;
 }
 
 void CHotfixLookup::loadInstalledUpdates()

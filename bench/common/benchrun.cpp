@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -20,17 +23,6 @@
 extern char **environ;
 
 namespace Bench {
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
-} // namespace
 
 bool parseOptions(const QStringList &arguments, Options *options)
 {
@@ -49,16 +41,16 @@ bool parseOptions(const QStringList &arguments, Options *options)
     return true;
 }
 
-Sample runProcess(const QString &program, const QStringList &arguments)
+Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
 {
     Sample sample;
     QTemporaryFile out;
-    if (!out.open())
+    if (output == ChildOutput::Capture && !out.open())
         return sample;
     QByteArrayList storage;
     storage.append(QFile::encodeName(program));
     for (const QString &argument : arguments)
-        storage.append(argument.toLocal8Bit());
+        storage.append(QFile::encodeName(argument));
     std::vector<char *> argv;
     for (QByteArray &item : storage)
         argv.push_back(item.data());
@@ -66,7 +58,12 @@ Sample runProcess(const QString &program, const QStringList &arguments)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out.handle(), STDOUT_FILENO);
+    if (output == ChildOutput::Capture) {
+        posix_spawn_file_actions_adddup2(&actions, out.handle(), STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
@@ -76,13 +73,19 @@ Sample runProcess(const QString &program, const QStringList &arguments)
         return sample;
     int status = 0;
     struct rusage usage = {};
-    if (wait4(pid, &status, 0, &usage) != pid)
+    pid_t waited;
+    while ((waited = wait4(pid, &status, 0, &usage)) == -1 && errno == EINTR) {
+    }
+    if (waited != pid)
         return sample;
     sample.seconds = clock.nsecsElapsed() / 1e9;
     sample.peakKiB = usage.ru_maxrss;
-    sample.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    out.seek(0);
-    sample.output = out.readAll();
+    sample.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sample.ok = sample.exitStatus == 0;
+    if (output == ChildOutput::Capture) {
+        out.seek(0);
+        sample.output = out.readAll();
+    }
     return sample;
 }
 
@@ -114,32 +117,77 @@ QString md5OfFile(const QString &path)
     return md5.addData(&file) ? QString::fromLatin1(md5.result().toHex()) : QString();
 }
 
-bool alternate(const Options &options, const std::function<Sample()> &project,
-               const std::function<Sample()> &baseline, Result *result, QString *error)
+double median(QVector<double> values)
 {
-    std::vector<double> projectTimes;
-    std::vector<double> baselineTimes;
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const int middle = values.size() / 2;
+    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
+}
+
+Result alternate(int runs, bool warmUp, const std::function<Sample()> &project,
+                 const std::function<Sample()> &baseline)
+{
+    Result result;
+    QVector<double> projectTimes;
+    QVector<double> baselineTimes;
     // The warm-up of each brings the data into the page cache and the programs into memory.
-    for (int run = options.quick ? 1 : 0; run <= options.runs; ++run) {
-        const Sample ours = project();
-        if (!ours.ok) {
-            *error = QStringLiteral("the project's run %1 failed: %2").arg(run).arg(QString::fromLocal8Bit(ours.output));
-            return false;
+    for (int round = warmUp ? 0 : 1; round <= runs; ++round) {
+        for (const bool isProject : {true, false}) {
+            const Sample sample = isProject ? project() : baseline();
+            if (!sample.ok) {
+                result.failed = true;
+                result.projectFailed = isProject;
+                result.failedRound = round;
+                result.failedSample = sample;
+                return result;
+            }
+            if (round == 0)
+                continue;
+            if (isProject) {
+                projectTimes.append(sample.seconds);
+                result.projectPeakKiB = std::max(result.projectPeakKiB, sample.peakKiB);
+            } else {
+                baselineTimes.append(sample.seconds);
+            }
         }
-        const Sample theirs = baseline();
-        if (!theirs.ok) {
-            *error = QStringLiteral("the baseline's run %1 failed: %2").arg(run).arg(QString::fromLocal8Bit(theirs.output));
-            return false;
-        }
-        if (run == 0)
-            continue;
-        projectTimes.push_back(ours.seconds);
-        baselineTimes.push_back(theirs.seconds);
-        result->projectPeakKiB = std::max(result->projectPeakKiB, ours.peakKiB);
     }
-    result->projectSeconds = median(projectTimes);
-    result->baselineSeconds = median(baselineTimes);
-    return true;
+    result.projectSeconds = median(projectTimes);
+    result.baselineSeconds = median(baselineTimes);
+    return result;
+}
+
+int measureThroughput(const Options &options, const QString &task, qint64 bytes,
+                      const std::function<Sample()> &project, const std::function<Sample()> &baseline)
+{
+    const Result result = alternate(options.runs, !options.quick, project, baseline);
+    if (result.failed) {
+        std::fprintf(stderr, "the %s's run %d failed: %s\n", result.projectFailed ? "project" : "baseline",
+                     result.failedRound, qPrintable(QString::fromLocal8Bit(result.failedSample.output)));
+        return 1;
+    }
+    printLine(task, bytes, result);
+    return 0;
+}
+
+Result compare(const QString &task, const QStringList &project, const QStringList &baseline, int runs,
+               const std::function<void(bool project)> &prepare)
+{
+    const auto side = [&prepare](bool isProject, const QStringList &command) {
+        return [&prepare, isProject, command]() {
+            prepare(isProject);
+            return runProcess(command.first(), command.mid(1), ChildOutput::Discard);
+        };
+    };
+    Result result = alternate(runs, true, side(true, project), side(false, baseline));
+    result.task = task;
+    if (result.failed) {
+        result.failure = QStringLiteral("%1 exited with %2")
+                             .arg((result.projectFailed ? project : baseline).join(QLatin1Char(' ')))
+                             .arg(result.failedSample.exitStatus);
+    }
+    return result;
 }
 
 void printLine(const QString &task, qint64 bytes, const Result &result)
@@ -152,9 +200,36 @@ void printLine(const QString &task, qint64 bytes, const Result &result)
     std::fflush(stdout);
 }
 
+void printHeader()
+{
+    std::printf("%-22s %10s %10s %7s %10s\n", "task", "project", "baseline", "ratio", "peak-RSS");
+    std::fflush(stdout);
+}
+
+void printResult(const Result &result)
+{
+    if (result.failed) {
+        std::printf("%-22s FAILED: %s\n", qPrintable(result.task), qPrintable(result.failure));
+    } else {
+        const double ratio = result.projectSeconds > 0 ? result.baselineSeconds / result.projectSeconds : 0;
+        std::printf("%-22s %9.3fs %9.3fs %7.2f %7.1fMiB\n", qPrintable(result.task), result.projectSeconds,
+                    result.baselineSeconds, ratio, double(result.projectPeakKiB) / 1024.0);
+    }
+    std::fflush(stdout);
+}
+
 QString selfPath()
 {
     return QCoreApplication::applicationFilePath();
+}
+
+void removeTree(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QDir(path).removeRecursively();
+    else if (info.exists() || info.isSymLink())
+        QFile::remove(path);
 }
 
 } // namespace Bench

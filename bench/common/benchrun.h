@@ -1,12 +1,14 @@
 // What the benchmarks share: test data made in blocks, one timed run of a child process
-// with its peak memory, the alternation of project and baseline, and the result line
+// with its peak memory (from wait4, so each run is measured on its own), the alternation
+// of project and baseline after a warm-up, and the result line
 //     task  project  baseline  ratio  peak-RSS
-// with both figures as throughput (MiB/s, the median of the runs).
+// with both figures as throughput (MiB/s) or as seconds, the medians of the runs.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -27,14 +29,21 @@ bool parseOptions(const QStringList &arguments, Options *options);
 struct Sample
 {
     bool ok = false;
+    int exitStatus = -1;    // the exit code, or -1 when the child did not start or exit normally
     double seconds = 0;     // the time the side reports for its own work, else the wall time
     qint64 peakKiB = 0;     // peak resident memory of the child (and the children it waited for)
-    QByteArray output;      // what the child wrote to its standard output
+    QByteArray output;      // what the child wrote to its standard output, when captured
 };
 
-// Runs program with arguments, standard output into a file, and waits for it. The wall
-// time counts from the start to the exit of the process.
-Sample runProcess(const QString &program, const QStringList &arguments);
+enum class ChildOutput {
+    Capture, // standard output into Sample::output, standard error left to the benchmark's
+    Discard, // both to /dev/null
+};
+
+// Runs program (looked up in PATH) with arguments and waits for it. The wall time counts
+// from the start to the exit of the process; ok when it exits with 0.
+Sample runProcess(const QString &program, const QStringList &arguments,
+                  ChildOutput output = ChildOutput::Capture);
 
 // Writes size pseudo-random bytes to path in blocks (never whole in memory); returns the
 // MD5 digest in lower-case hexadecimal, empty on failure.
@@ -42,21 +51,52 @@ QString writeRandomFile(const QString &path, qint64 size, quint32 seed = 7);
 // The MD5 digest of a file in lower-case hexadecimal; empty when it cannot be read.
 QString md5OfFile(const QString &path);
 
-// After one warm-up of each, runs project and baseline in turns; each returns a sample.
-// False when any run failed (the message says which).
+// The median of the values (the mean of the middle two for an even count).
+double median(QVector<double> values);
+
 struct Result
 {
+    QString task;
     double projectSeconds = 0; // medians
     double baselineSeconds = 0;
-    qint64 projectPeakKiB = 0; // the highest of the project's runs
-};
-bool alternate(const Options &options, const std::function<Sample()> &project,
-               const std::function<Sample()> &baseline, Result *result, QString *error);
+    qint64 projectPeakKiB = 0; // the highest of the project's timed runs
 
-// Prints the result line for bytes handled per run.
+    bool failed = false;       // a run failed; the alternation stopped there
+    bool projectFailed = false; // which side it was
+    int failedRound = 0;       // 0 is the warm-up
+    Sample failedSample;
+    QString failure;           // set by the callers that describe it
+};
+
+// One warm-up round (unless warmUp is false), then `runs` timed rounds, each running the
+// project and then the baseline; each returns a sample. Stops at the first run that is not ok.
+Result alternate(int runs, bool warmUp, const std::function<Sample()> &project,
+                 const std::function<Sample()> &baseline);
+// Alternates the sides as the options say (no warm-up in the quick mode) and prints the
+// result line for bytes handled per run, or on stderr which run failed. Returns the exit
+// code: 0, or 1 when a run failed.
+int measureThroughput(const Options &options, const QString &task, qint64 bytes,
+                      const std::function<Sample()> &project, const std::function<Sample()> &baseline);
+
+// Alternates two commands (program and arguments, output discarded) after a warm-up.
+// `prepare` runs before every single run, outside the timing, told whether the project
+// runs next (it removes the output of that run's previous turn). A run that exits with
+// another code than 0 fails the task.
+Result compare(const QString &task, const QStringList &project, const QStringList &baseline, int runs,
+               const std::function<void(bool project)> &prepare);
+
+// Prints the result line for bytes handled per run, as throughputs.
 void printLine(const QString &task, qint64 bytes, const Result &result);
+// The header and the result line in seconds; the ratio is the baseline's time over the
+// project's (a throughput ratio: 1 is as fast as the baseline). A failed task prints
+// its failure.
+void printHeader();
+void printResult(const Result &result);
 
 // This program's own path, to run itself as the project's child.
 QString selfPath();
+
+// Removes a folder or file tree if it exists.
+void removeTree(const QString &path);
 
 } // namespace Bench

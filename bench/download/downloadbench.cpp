@@ -130,14 +130,7 @@ int run(int argc, char *argv[], bool withDigest)
         return sample;
     };
 
-    Bench::Result result;
-    QString error;
-    if (!Bench::alternate(options, project, baseline, &result, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    Bench::printLine(withDigest ? QStringLiteral("download+md5") : QStringLiteral("download"), size, result);
-    return 0;
+    return Bench::measureThroughput(options, withDigest ? QStringLiteral("download+md5") : QStringLiteral("download"), size, project, baseline);
 }
 
 } // namespace DownloadBench

@@ -6,7 +6,7 @@
 //   bench-payload [--quick] [--runs N] [--keep]
 //
 // --quick uses a few MiB instead of 966 MiB and checks every result, for tools/test.
-#include "bench/common/benchrunner.h"
+#include "bench/common/benchrun.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -223,7 +223,7 @@ int main(int argc, char *argv[])
 
     Bench::printHeader();
     // A task that failed leaves nothing worth measuring after it.
-    const auto report = [](const Bench::TaskResult &result) {
+    const auto report = [](const Bench::Result &result) {
         Bench::printResult(result);
         if (result.failed)
             std::exit(1);
@@ -255,8 +255,9 @@ int main(int argc, char *argv[])
         const QString listPayload = listSource + QStringLiteral(".exe");
         const QString listArchive = listSource + QStringLiteral(".tar");
         makeListSource(listSource, entries);
-        if (Bench::run({writer, stub, listSource, listPayload}).exitStatus != 0
-            || Bench::run({QStringLiteral("tar"), QStringLiteral("-cf"), listArchive, QStringLiteral("-C"), listSource, QStringLiteral(".")}).exitStatus != 0)
+        if (!Bench::runProcess(writer, {stub, listSource, listPayload}, Bench::ChildOutput::Discard).ok
+            || !Bench::runProcess(QStringLiteral("tar"), {QStringLiteral("-cf"), listArchive, QStringLiteral("-C"), listSource, QStringLiteral(".")},
+                                  Bench::ChildOutput::Discard).ok)
             fail(QStringLiteral("cannot make the listing data of %1 entries").arg(entries));
         report(Bench::compare(QStringLiteral("list-%1").arg(entries),
                               {corrimand, QStringLiteral("--list"), QStringLiteral("--infile"), listPayload},

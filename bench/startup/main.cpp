@@ -2,7 +2,7 @@
 // on disk, next to the time "true" takes from start to exit (bench/README.md).
 //
 //   bench-startup [--quick] [--runs N]
-#include "bench/common/benchrunner.h"
+#include "bench/common/benchrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,10 +47,10 @@ bool logHasLine(const QString &folder)
 
 // Starts the program and waits, with inotify on the temporary folder, until its log
 // holds a line; then lets the run end (or ends it after a while). Returns the seconds to
-// the first line and the run's peak memory.
-Bench::Measurement timeToFirstLine(const QString &program, const QString &temp)
+// the first line and the run's peak memory; ok when the line came.
+Bench::Sample timeToFirstLine(const QString &program, const QString &temp)
 {
-    Bench::Measurement result;
+    Bench::Sample result;
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(temp).constData(), IN_CREATE | IN_MODIFY) < 0)
         fail(QStringLiteral("cannot watch %1").arg(temp));
@@ -96,6 +96,7 @@ Bench::Measurement timeToFirstLine(const QString &program, const QString &temp)
     }
     result.peakKiB = usage.ru_maxrss;
     result.exitStatus = seen ? 0 : -1;
+    result.ok = seen;
     return result;
 }
 
@@ -124,33 +125,17 @@ int main(int argc, char *argv[])
     qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    QVector<double> project;
-    QVector<double> baseline;
-    qint64 peakKiB = 0;
-    for (int round = 0; round <= runs; ++round) {
+    Bench::Result result = Bench::alternate(runs, true, [&] {
         Bench::removeTree(temp);
         QDir().mkpath(temp);
-        const Bench::Measurement started = timeToFirstLine(program, temp);
-        if (started.exitStatus != 0)
-            fail(QStringLiteral("no session log line within 30 s"));
-        const Bench::Measurement trueRun = Bench::run({QStringLiteral("true")});
-        if (trueRun.exitStatus != 0)
-            fail(QStringLiteral("true failed"));
-        if (round == 0)
-            continue; // the warm-up
-        project.append(started.seconds);
-        baseline.append(trueRun.seconds);
-        peakKiB = qMax(peakKiB, started.peakKiB);
-    }
-
-    Bench::TaskResult result;
+        return timeToFirstLine(program, temp);
+    }, [] { return Bench::runProcess(QStringLiteral("true"), {}, Bench::ChildOutput::Discard); });
+    if (result.failed)
+        fail(result.projectFailed ? QStringLiteral("no session log line within 30 s") : QStringLiteral("true failed"));
     result.task = QStringLiteral("startup-qn");
-    result.project = Bench::median(project);
-    result.baseline = Bench::median(baseline);
-    result.projectPeakKiB = peakKiB;
     Bench::printHeader();
     Bench::printResult(result);
     std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: under 40 ms)\n",
-                result.project * 1000, (result.project - result.baseline) * 1000);
+                result.projectSeconds * 1000, (result.projectSeconds - result.baselineSeconds) * 1000);
     return 0;
 }

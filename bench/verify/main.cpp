@@ -71,12 +71,5 @@ int main(int argc, char *argv[])
         return sample;
     };
 
-    Bench::Result result;
-    QString error;
-    if (!Bench::alternate(options, project, baseline, &result, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
-    Bench::printLine(QStringLiteral("verify-md5"), size, result);
-    return 0;
+    return Bench::measureThroughput(options, QStringLiteral("verify-md5"), size, project, baseline);
 }

@@ -14,6 +14,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "wizard/installerpage.h"
 #include "wizard/hwrpage.h"
@@ -325,9 +326,7 @@ void TestAssembly::basicRunShowsTheWizard()
     QTRY_VERIFY(wizard->isVisible());
     QCOMPARE(wizard->currentId(), int(CProductPage::InstallerPageId));
     QCOMPARE(wizard->windowTitle(), QStringLiteral("Zelto Mellary 17.1"));
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    QVERIFY(wizard->grab().save(folder + QStringLiteral("/wizard-basic-run.png")));
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("wizard-basic-run")));
 
     // A basic run finishes by itself once the selected product is installed.
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
@@ -364,9 +363,7 @@ void TestAssembly::fullRunStartsAtTheIntro()
     QAbstractButton *customize = wizard->button(QWizard::CustomButton1);
     QVERIFY(!next->isEnabled());
     QVERIFY(customize->isVisible() && !customize->isEnabled());
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    QVERIFY(wizard->grab().save(folder + QStringLiteral("/wizard-full-run-intro.png")));
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("wizard-full-run-intro")));
 
     auto *accept = intro->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptEULA"));
     QVERIFY(accept);

@@ -1,5 +1,6 @@
 // The real Corrimand program, run as a process with its own temporary folder and machine.
 #include "app/singleinstance.h"
+#include "tests/support/programrun.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -26,12 +27,6 @@ const char PublishedAdminFile[] =
     "  <Property name=\"$AI_SELVADRA_PUBLISHED\"/>\n"
     "  <Property name=\"INSTALLDIR\">C:\\Zelto</Property>\n"
     "</Properties></AdminFile>\n";
-
-// A process exit status keeps the low 8 bits of the installer's exit code.
-int exitStatusOf(int installerExitCode)
-{
-    return installerExitCode & 0xFF;
-}
 
 QString programPath()
 {
@@ -100,11 +95,8 @@ void TestProgram::init()
 int TestProgram::run(const QString &program, const QStringList &arguments, const QString &temporaryFolder, int timeoutMs)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder);
-    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(
+        ProgramRun::environment(temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder, m_machine->root()));
     // Whatever the program writes relative to its current directory stays in sight.
     process.setWorkingDirectory(m_temp->path());
     process.start(program, arguments);
@@ -117,12 +109,8 @@ int TestProgram::run(const QString &program, const QStringList &arguments, const
 
 QString TestProgram::logText() const
 {
-    const QStringList logs = QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
-    if (logs.size() != 1)
-        return QString();
-    QFile file(QDir(m_temp->path()).filePath(logs.first()));
-    file.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(file.readAll());
+    const QStringList logs = ProgramRun::sessionLogs(m_temp->path(), QStringLiteral("1.0.0.1"));
+    return logs.size() == 1 ? ProgramRun::fileText(logs.first()) : QString();
 }
 
 QString TestProgram::logLineWith(const QString &text) const
@@ -201,15 +189,12 @@ void TestProgram::secondInstanceEndsWith1618()
     QSignalSpy bumps(&first, &SingleInstance::messageReceived);
 
     QProcess second;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(ProgramRun::environment(m_temp->path(), m_machine->root()));
     second.start(programPath(), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
     qputenv("TMPDIR", previousTmp);
 
-    QCOMPARE(second.exitCode(), exitStatusOf(1618));
+    QCOMPARE(second.exitCode(), ProgramRun::exitStatusOf(1618));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1618")));
     QCOMPARE(bumps.count(), 1);
     QCOMPARE(bumps.first().first().toString(), QStringLiteral("bump"));
@@ -297,7 +282,7 @@ void TestProgram::extractPayload_data()
     QTest::addColumn<QString>("logLine");
 
     const QString out = QStringLiteral("out");
-    const int invalidCommandLine = exitStatusOf(1639);
+    const int invalidCommandLine = ProgramRun::exitStatusOf(1639);
     QTest::newRow("everything") << QStringList() << QStringList() << 0
                                 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"} << out << QString()
                                 << QStringLiteral("Exit code: 0");
@@ -358,7 +343,7 @@ void TestProgram::extractPayload()
         const QString line = logLineWith(logLine);
         QVERIFY2(!line.isEmpty(), qPrintable(logText()));
         // A refused command line is a critical line for the administrator who reads the log.
-        if (exitCode == exitStatusOf(1639))
+        if (exitCode == ProgramRun::exitStatusOf(1639))
             QVERIFY2(line.contains(QStringLiteral("[C]")), qPrintable(line));
     }
 
@@ -397,7 +382,7 @@ void TestProgram::valueSwitchWithoutValue()
     QFETCH(int, exitCode);
 
     QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Zelto"), valueSwitch}),
-             exitStatusOf(exitCode));
+             ProgramRun::exitStatusOf(exitCode));
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)), qPrintable(log));
     const bool refused = exitCode == 1639;
@@ -442,7 +427,7 @@ void TestProgram::plantedPayloadFolder()
         QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
     }
 
-    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), exitStatusOf(exitCode));
+    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), ProgramRun::exitStatusOf(exitCode));
     QVERIFY2(QDir(outside).isEmpty(), "nothing is written through a planted link");
     const QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
     if (exitCode == 0) {
@@ -473,15 +458,11 @@ void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
 
     // The log went to the system's temporary folder: find it by this test's own path.
     QString log;
-    const QDir system(QStringLiteral("/tmp"));
-    for (const QString &name : system.entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files)) {
-        QFile file(system.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(file.readAll());
+    for (const QString &path : ProgramRun::sessionLogs(QStringLiteral("/tmp"), QStringLiteral("1.0.0.1"))) {
+        const QString text = ProgramRun::fileText(path);
         if (text.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':'))) {
             log = text;
-            file.remove();
+            QFile::remove(path);
             break;
         }
     }
@@ -533,11 +514,10 @@ void TestProgram::outsideTextCannotForgeLogLines()
     const int exitCode = run(programPath(), arguments, temporaryFolder);
     QVERIFY(exitCode != 0);
 
-    const QStringList logs = QDir(temporaryFolder).entryList({QStringLiteral("ZeltoCorrimand_1.0.0.1_*.log")}, QDir::Files);
+    const QStringList logs = ProgramRun::sessionLogs(temporaryFolder, QStringLiteral("1.0.0.1"));
     QCOMPARE(logs.size(), 1);
-    QFile file(QDir(temporaryFolder).filePath(logs.first()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString log = QString::fromUtf8(file.readAll());
+    const QString log = ProgramRun::fileText(logs.first());
+    QVERIFY(!log.isEmpty());
     QVERIFY2(log.contains(QStringLiteral("00:00:00[TID:1] Exit code: 0")), qPrintable(log));
     // Line ends are CR LF; no other CR or LF stands anywhere.
     QString withoutLineEnds = log;
@@ -550,7 +530,7 @@ void TestProgram::outsideTextCannotForgeLogLines()
             ++programLines;
     }
     QCOMPARE(programLines, 1);
-    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
+    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == ProgramRun::exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
 }
 
 void TestProgram::inputsThatAreNoFilesAreRefused_data()
@@ -647,11 +627,7 @@ void TestProgram::strangersLockIsNotOurs()
     }
 
     QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("TMPDIR"), m_temp->path());
-    env.insert(QStringLiteral("CORRIMAND_MACHINE"), m_machine->root());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    run.setProcessEnvironment(env);
+    run.setProcessEnvironment(ProgramRun::environment(m_temp->path(), m_machine->root()));
     run.setWorkingDirectory(m_temp->path());
     QElapsedTimer timer;
     timer.start();
@@ -660,7 +636,7 @@ void TestProgram::strangersLockIsNotOurs()
 
     // The program without a payload runs on to the suite's check of its packages, which ends
     // the run with 1: it was not stopped as a second instance (1618).
-    QCOMPARE(run.exitCode(), exitStatusOf(1));
+    QCOMPARE(run.exitCode(), ProgramRun::exitStatusOf(1));
     QCOMPARE(answered, 0);
     // No wait for an answer from a stranger's socket either.
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));

@@ -9,6 +9,7 @@
 #include "common/preferences.h"
 #include "tests/app/reportfixture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -25,13 +26,6 @@
 #include <QtTest>
 
 namespace {
-
-QString screenshotPath(const QString &name)
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("../screenshots"));
-    return folder.filePath(QStringLiteral("../screenshots/") + name);
-}
 
 // Clicks from the event loop, not from inside the responder's poll, so that a dialog the
 // click opens is answered too.

@@ -154,16 +154,6 @@ QStringList journalLines(const QString &prefix)
     return lines;
 }
 
-QJsonObject processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram = false)
-{
-    QJsonObject row{{QStringLiteral("pid"), pid},
-                    {QStringLiteral("parentPid"), parentPid},
-                    {QStringLiteral("exeFile"), exeFile}};
-    if (startedThisProgram)
-        row.insert(QStringLiteral("startedThisProgram"), true);
-    return row;
-}
-
 } // namespace
 
 class TestRestart : public QObject
@@ -438,9 +428,9 @@ void TestRestart::acceptWithoutUi_data()
     QTest::addColumn<bool>("restarts");
     QTest::addColumn<QList<int>>("ended");
 
-    const QJsonArray toolIsParent{processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)};
-    const QJsonArray toolIsNotParent{processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe")),
-                                     processRow(9004300, 9000600, QStringLiteral("Lesson.exe"), true)};
+    const QJsonArray toolIsParent{TestMachine::processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)};
+    const QJsonArray toolIsNotParent{TestMachine::processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe")),
+                                     TestMachine::processRow(9004300, 9000600, QStringLiteral("Lesson.exe"), true)};
 
     QTest::newRow("restart") << "" << QJsonArray() << true << QList<int>();
     QTest::newRow("REBOOT=ReallySuppress") << "ReallySuppress" << toolIsParent << false << QList<int>();
@@ -580,7 +570,7 @@ void TestRestart::dryRunWritesAndRestartsNothing()
 {
     TestMachine machine;
     machine.setFacts({{QStringLiteral("processes"),
-                       QJsonArray{processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)}}});
+                       QJsonArray{TestMachine::processRow(9004100, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)}}});
     QTemporaryDir payload;
     const auto wizard = makeWizard(UiLevel::None, payload.path());
     wizard->setDryRun(true);

@@ -6,6 +6,7 @@
 #include "platform/journal.h"
 #include "platform/winlibrary.h"
 #include "products/baseproduct.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QCryptographicHash>
@@ -35,13 +36,6 @@ QByteArray harvesterBytes()
     if (!library.open(QIODevice::ReadOnly))
         return QByteArray();
     return library.readAll();
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 QStringList harvesterLines(const TestMachine &machine)
@@ -204,8 +198,8 @@ void TestUsage::checkedLibraryIsLoadedAndCalled()
     const QByteArray library = harvesterBytes();
     QVERIFY(!library.isEmpty());
     const QString path = m_folder->filePath(QStringLiteral("support/") + LibraryName);
-    QVERIFY(writeFile(path, library));
-    QVERIFY(writeFile(path + QStringLiteral(".md5sum.txt"), md5Of(library) + " *customerExperience.dll\r\nrest\n"));
+    QVERIFY(writeTestFile(path, library));
+    QVERIFY(writeTestFile(path + QStringLiteral(".md5sum.txt"), md5Of(library) + " *customerExperience.dll\r\nrest\n"));
 
     {
         CustomerExperience reporter;
@@ -269,11 +263,11 @@ void TestUsage::refusedLibraryIsNotLoaded()
     } else if (fault == QLatin1String("empty")) {
         sum.clear();
     }
-    QVERIFY(writeFile(path, library));
+    QVERIFY(writeTestFile(path, library));
     if (fault == QLatin1String("unreadable"))
         QVERIFY(QDir().mkpath(sumPath)); // a folder where the sum file should be
     else
-        QVERIFY(writeFile(sumPath, sum));
+        QVERIFY(writeTestFile(sumPath, sum));
 
     CustomerExperience reporter;
     QVERIFY(!reporter.loadHarvester(path));
@@ -292,7 +286,7 @@ void TestUsage::libraryWithoutSumIsLoaded()
 {
     const QByteArray library = harvesterBytes();
     const QString path = m_folder->filePath(LibraryName);
-    QVERIFY(writeFile(path, library));
+    QVERIFY(writeTestFile(path, library));
     CustomerExperience reporter;
     QVERIFY(reporter.loadHarvester(path));
     reporter.runHarvester();
@@ -313,7 +307,7 @@ void TestUsage::missingLibrary()
 {
     QFETCH(QString, beside);
     if (!beside.isEmpty())
-        QVERIFY(writeFile(m_folder->filePath(beside), harvesterBytes()));
+        QVERIFY(writeTestFile(m_folder->filePath(beside), harvesterBytes()));
     const QString path = m_folder->filePath(LibraryName);
 
     CustomerExperience reporter;
@@ -374,7 +368,7 @@ void TestUsage::runDescription()
     for (const QString &description : qAsConst(products)) {
         const QString package = QStringLiteral("p%1.msi").arg(index++);
         if (description.contains(QLatin1String("found")))
-            QVERIFY(writeFile(m_folder->filePath(package), "package"));
+            QVERIFY(writeTestFile(m_folder->filePath(package), "package"));
         wizard.addProduct(new KindProduct(m_folder->path(), &wizard, package, description.startsWith("main"),
                                           description.contains(QLatin1String("installed")),
                                           description.contains(QLatin1String("neutral"))),
@@ -390,8 +384,8 @@ void TestUsage::wizardDestroyedDuringSlowSession()
 {
     const QByteArray library = harvesterBytes();
     const QString path = m_folder->filePath(LibraryName);
-    QVERIFY(writeFile(path, library));
-    QVERIFY(writeFile(path + QStringLiteral(".md5sum.txt"), md5Of(library)));
+    QVERIFY(writeTestFile(path, library));
+    QVERIFY(writeTestFile(path + QStringLiteral(".md5sum.txt"), md5Of(library)));
     m_machine->writeFile(QStringLiteral("harvester.wait"), "1500");
 
     auto wizard = std::make_unique<CCorrimand>(QString(), QDir(m_folder->path()), QStringLiteral("en_US"), 5, false,

@@ -13,6 +13,7 @@
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "ui/messagebox.h"
 #include "wizard/productpage.h"
@@ -116,23 +117,6 @@ void addThreePages(CCorrimand *wizard, TestPage **last = nullptr)
     wizard->setPage(7, installPage);
     if (last)
         *last = installPage;
-}
-
-QString screenshotPath(const QString &name)
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("../screenshots"));
-    return folder.filePath(QStringLiteral("../screenshots/") + name);
-}
-
-QJsonObject processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram = false)
-{
-    QJsonObject row{{QStringLiteral("pid"), pid},
-                    {QStringLiteral("parentPid"), parentPid},
-                    {QStringLiteral("exeFile"), exeFile}};
-    if (startedThisProgram)
-        row.insert(QStringLiteral("startedThisProgram"), true);
-    return row;
 }
 
 QList<int> machineProcessIds(const TestMachine &machine)
@@ -1197,34 +1181,34 @@ void TestWizard::killCrashHandlers_data()
     // Ids above any real process id, so that no real process of this computer is meant.
     const int tool = 9004100;
     const QJsonArray handlersOfTool{
-        processRow(9004200, tool, QStringLiteral("crashpad_handler2.exe")),
-        processRow(9004204, tool, QStringLiteral("crashpad_handler2.exe")),
-        processRow(9004300, tool, QStringLiteral("crashpad_handler.exe")),
-        processRow(9004400, 9005000, QStringLiteral("crashpad_handler2.exe")),
-        processRow(9004500, tool, QStringLiteral("CRASHPAD_HANDLER2.EXE")),
+        TestMachine::processRow(9004200, tool, QStringLiteral("crashpad_handler2.exe")),
+        TestMachine::processRow(9004204, tool, QStringLiteral("crashpad_handler2.exe")),
+        TestMachine::processRow(9004300, tool, QStringLiteral("crashpad_handler.exe")),
+        TestMachine::processRow(9004400, 9005000, QStringLiteral("crashpad_handler2.exe")),
+        TestMachine::processRow(9004500, tool, QStringLiteral("CRASHPAD_HANDLER2.EXE")),
     };
     const QList<int> untouched{9004200, 9004204, 9004300, 9004400, 9004500};
 
-    QJsonArray toolIsParent{processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)};
+    QJsonArray toolIsParent{TestMachine::processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"), true)};
     for (const QJsonValue &row : handlersOfTool)
         toolIsParent.append(row);
     QTest::newRow("the update tool started this program")
         << toolIsParent << QList<int>{tool, 9004300, 9004400, 9004500};
 
-    QJsonArray toolNotParent{processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"))};
+    QJsonArray toolNotParent{TestMachine::processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"))};
     for (const QJsonValue &row : handlersOfTool)
         toolNotParent.append(row);
     QTest::newRow("the update tool runs on its own") << toolNotParent << QList<int>{tool} + untouched;
 
     QTest::newRow("no update tool") << handlersOfTool << untouched;
 
-    QJsonArray otherName{processRow(tool, 9000600, QStringLiteral("zeltowexlo.exe"), true)};
+    QJsonArray otherName{TestMachine::processRow(tool, 9000600, QStringLiteral("zeltowexlo.exe"), true)};
     for (const QJsonValue &row : handlersOfTool)
         otherName.append(row);
     QTest::newRow("the tool's name differs in case") << otherName << QList<int>{tool} + untouched;
 
-    QJsonArray twoTools{processRow(9003000, 9000600, QStringLiteral("ZeltoWexlo.exe")),
-                        processRow(9003004, 9003000, QStringLiteral("crashpad_handler2.exe"))};
+    QJsonArray twoTools{TestMachine::processRow(9003000, 9000600, QStringLiteral("ZeltoWexlo.exe")),
+                        TestMachine::processRow(9003004, 9003000, QStringLiteral("crashpad_handler2.exe"))};
     for (const QJsonValue &row : toolIsParent)
         twoTools.append(row);
     QTest::newRow("only the parent tool's handlers end")
@@ -1268,8 +1252,8 @@ void TestWizard::killCrashHandlersLeavesProcessesTheToolDidNotStart()
     QVERIFY(handler.waitForStarted());
     const int tool = 9004100;
     machine.setFacts({{QStringLiteral("processes"),
-                       QJsonArray{processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"), true),
-                                  processRow(9004200, tool, QStringLiteral("crashpad_handler2.exe"))}}});
+                       QJsonArray{TestMachine::processRow(tool, 9000600, QStringLiteral("ZeltoWexlo.exe"), true),
+                                  TestMachine::processRow(9004200, tool, QStringLiteral("crashpad_handler2.exe"))}}});
 
     // The snapshot lists it under its file name, as this program's child.
     bool listed = false;

@@ -11,6 +11,7 @@
 #include "common/preferences.h"
 #include "tests/download/downloadtestdata.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
@@ -75,13 +76,6 @@ QStringList describe(const QMap<QString, QNetworkProxy> &proxies)
     for (auto it = proxies.constBegin(); it != proxies.constEnd(); ++it)
         result.append(QStringLiteral("%1=%2:%3").arg(it.key(), it->hostName()).arg(it->port()));
     return result;
-}
-
-QString screenshotPath(const QString &name)
-{
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("../screenshots"));
-    return folder.filePath(QStringLiteral("../screenshots/") + name);
 }
 
 // The outcome of one queued download.

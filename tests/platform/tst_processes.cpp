@@ -374,18 +374,6 @@ namespace {
 // A script that writes each argument on a line of "<its path>.args".
 const QByteArray RecordingScript = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
 
-// Writes the file at the Windows path; executable gives it the execute bits.
-bool writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)
-{
-    const QString local = Platform::WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return false;
-    file.close();
-    return !executable || Platform::Program::allowToRun(local);
-}
-
 // The arguments the recording script saw, once it has written them.
 QStringList recordedArguments(const QString &windowsPath)
 {
@@ -469,7 +457,7 @@ void TestProcesses::detachedStartKeepsTheNativeText()
     const QString program = QStringLiteral("C:\\Program Files\\Q\\Drivers\\x64\\DriverInstaller64.exe");
     const QString text = QStringLiteral("-i \"C:\\Program Files\\Q\\Drivers\\x64\\\" -novtpc");
     if (!content.isEmpty())
-        QVERIFY(writeProgram(program, content.toLatin1(), executable));
+        QVERIFY(TestMachine::writeProgram(program, content.toLatin1(), executable));
 
     QCOMPARE(Platform::Program::startDetachedNative(program, text), outcome == QLatin1String("started"));
     QCOMPARE(Platform::Journal::entries(),
@@ -505,7 +493,7 @@ void TestProcesses::shellExecute()
     TestMachine machine;
     const QString program = QStringLiteral("C:\\Program Files\\Q\\TSCC.exe");
     if (!content.isEmpty())
-        QVERIFY(writeProgram(program, content.toLatin1(), executable));
+        QVERIFY(TestMachine::writeProgram(program, content.toLatin1(), executable));
 
     const HINSTANCE answer = ShellExecuteW(nullptr, verb.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(verb.utf16()),
                                            reinterpret_cast<LPCWSTR>(program.utf16()), u"/s \"a b\"", nullptr,

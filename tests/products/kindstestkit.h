@@ -3,6 +3,8 @@
 // codes of the test packages.
 #pragma once
 
+#include "products/productlinecodes.h"
+#include "tests/support/installedproductseed.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testproductcontext.h"
 
@@ -103,6 +105,33 @@ inline QStringList summaries(const QList<ShownBox> &shown)
     for (const ShownBox &box : shown)
         list.append(box.summary);
     return list;
+}
+
+// "<which>:<version>" seeds one installed product of a line the kinds look for before they
+// install (display, suite1, suite2, response, meeting, trelvast) or, named `own`, of the
+// product under test. The product code is `productCodeFormat` with the index in 12 digits.
+inline bool seedInstalledLine(const QString &line, int index, const QString &own, const QString &ownUpgradeCode,
+                              const QString &productCodeFormat)
+{
+    const QString which = line.section(QLatin1Char(':'), 0, 0);
+    const QString version = line.section(QLatin1Char(':'), 1);
+    QString upgradeCode;
+    if (which == QLatin1String("display"))
+        upgradeCode = ProductLineCodes::OlderDisplaySoftware;
+    else if (which == QLatin1String("suite1"))
+        upgradeCode = ProductLineCodes::OlderSuite.at(0);
+    else if (which == QLatin1String("suite2"))
+        upgradeCode = ProductLineCodes::OlderSuite.at(1);
+    else if (which == QLatin1String("response"))
+        upgradeCode = ProductLineCodes::OlderResponseSoftware;
+    else if (which == QLatin1String("meeting"))
+        upgradeCode = ProductLineCodes::ConflictingMeetingSoftware;
+    else if (which == QLatin1String("trelvast"))
+        upgradeCode = ProductLineCodes::TrelvastSoftware;
+    else if (which == own)
+        upgradeCode = ownUpgradeCode;
+    const QString productCode = productCodeFormat.arg(index, 12, 10, QLatin1Char('0'));
+    return !upgradeCode.isEmpty() && InstalledProductSeed::add(productCode, upgradeCode, version);
 }
 
 } // namespace KindsTest

@@ -3,11 +3,15 @@
 // log lines a product writes.
 #pragma once
 
+#include "install/installobject.h"
 #include "products/baseproduct.h"
 #include "products/msiproduct.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <QThread>
 
 #include <QStringList>
 #include <QtGlobal>
@@ -74,16 +78,30 @@ public:
     QStringList events;
 };
 
-// Writes a file, creating its folders; with executable set, as a script package that runs.
-inline bool writeTestFile(const QString &path, const QByteArray &contents, bool executable = false)
+// A stand-in installer that writes its arguments, one a line, beside itself and ends with
+// the given status.
+inline QByteArray recordingInstaller(int exitStatus)
 {
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
+        + QByteArray::number(exitStatus) + "\n";
+}
+
+// "NAME=value" for each property, in order.
+inline QStringList propertyText(const PropertyList &list)
+{
+    QStringList text;
+    for (const auto &pair : list)
+        text.append(pair.first + QLatin1Char('=') + pair.second);
+    return text;
+}
+
+// Runs one install of the product and waits for its outcome and the end of its thread.
+inline bool runInstall(CBaseProduct &product, ProductSignals &outcome)
+{
+    outcome.events.clear();
+    product.install();
+    if (!QTest::qWaitFor([&] { return outcome.finished(); }, 30000))
         return false;
-    file.write(contents);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    return true;
+    return !product.isLaunched()
+        || QTest::qWaitFor([&] { return product.getInstallObject()->thread()->isFinished(); }, 10000);
 }

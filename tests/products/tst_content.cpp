@@ -29,14 +29,6 @@ QString fixture(const QString &name)
     return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
 }
 
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
-}
-
 // "none", "older", "same" or "newer" than the test package of that family (version in
 // the middle of both seeds).
 bool installFamilyMember(const QString &which, const QString &package, const QString &upgradeCode,

@@ -50,33 +50,10 @@ QString fixture(const QString &name)
 }
 
 // "<which>:<version>" seeds one installed product of that line.
-bool seed(const QString &spec, int index)
+bool seed(const QString &line, int index)
 {
-    const QString which = spec.section(QLatin1Char(':'), 0, 0);
-    const QString version = spec.section(QLatin1Char(':'), 1);
-    QString upgradeCode;
-    if (which == QLatin1String("display"))
-        upgradeCode = ProductLineCodes::OlderDisplaySoftware;
-    else if (which == QLatin1String("suite1"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(0);
-    else if (which == QLatin1String("suite2"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(1);
-    else if (which == QLatin1String("meeting"))
-        upgradeCode = ProductLineCodes::ConflictingMeetingSoftware;
-    else if (which == QLatin1String("trelvast"))
-        upgradeCode = ProductLineCodes::TrelvastSoftware;
-    else if (which == QLatin1String("drivers"))
-        upgradeCode = DriversUpgradeCode;
-    const QString productCode = QStringLiteral("{0000BBBB-1111-4222-8333-%1}").arg(index, 12, 10, QLatin1Char('0'));
-    return !upgradeCode.isEmpty() && InstalledProductSeed::add(productCode, upgradeCode, version);
-}
-
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
+    return seedInstalledLine(line, index, QStringLiteral("drivers"), DriversUpgradeCode,
+                             QStringLiteral("{0000BBBB-1111-4222-8333-%1}"));
 }
 
 bool setEarlierFolder(const QString &folder)
@@ -85,23 +62,12 @@ bool setEarlierFolder(const QString &folder)
                                                    L"Drivers Directory", folder.toStdWString());
 }
 
-bool writeProgram(const QString &windowsPath)
-{
-    const QString local = WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\nexit 0\n") < 0)
-        return false;
-    file.close();
-    return Platform::Program::allowToRun(local);
-}
-
 // The programs of an earlier installation at Folder.
 bool writeInstalledPrograms()
 {
     for (const char *name : {"Drivers\\x64\\DriverInstaller64.exe", "Drivers\\x86\\DriverInstaller.exe", "TavloService.exe",
                              "TSCC.exe", "ZeltoNotification.exe"}) {
-        if (!writeProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
+        if (!TestMachine::writeProgram(Folder + QLatin1Char('\\') + QLatin1String(name)))
             return false;
     }
     return true;

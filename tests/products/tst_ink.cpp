@@ -11,6 +11,7 @@
 #include "products/inkwrapper.h"
 #include "products/vstoruntime.h"
 #include "tests/products/kindstestkit.h"
+#include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
@@ -32,29 +33,10 @@ const QString InternetText = QStringLiteral(
     "You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Drillo. Ensure that you're "
     "connected to the Internet before you continue the installation.");
 
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
-}
-
 bool setEarlierFolder(const QString &folder)
 {
     return Preference::GetPreference(3)->SetString(L"SOFTWARE\\Quorvane\\Drillo\\Install Information",
                                                    L"Install Path", folder.toStdWString());
-}
-
-bool writeProgram(const QString &windowsPath)
-{
-    const QString local = WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\nexit 0\n") < 0)
-        return false;
-    file.close();
-    return Platform::Program::allowToRun(local);
 }
 
 QJsonObject osVersion(int major, int minor)
@@ -367,7 +349,7 @@ void InkTest::postInstall()
     TestMachine machine;
     machine.setFacts({{QStringLiteral("osVersion"), osVersion(major, minor)}});
     QVERIFY(setEarlierFolder(Folder));
-    QVERIFY(writeProgram(Folder + QStringLiteral("\\Drillo.exe")));
+    QVERIFY(TestMachine::writeProgram(Folder + QStringLiteral("\\Drillo.exe")));
     WindowContext wizard;
     wizard.setUiLevel(uiNone ? 2 : 5);
     if (!startOption.isNull())

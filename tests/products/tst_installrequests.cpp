@@ -64,17 +64,6 @@ bool writeScriptPackage(const QString &path)
     return writeTestFile(path, "#!/bin/sh\nexit 0\n", true);
 }
 
-// Runs one install of the product and waits for its outcome and the end of its thread.
-bool runInstall(CBaseProduct &product, ProductSignals &outcome)
-{
-    outcome.events.clear();
-    product.install();
-    if (!QTest::qWaitFor([&] { return outcome.finished(); }, 30000))
-        return false;
-    return !product.isLaunched()
-        || QTest::qWaitFor([&] { return product.getInstallObject()->thread()->isFinished(); }, 10000);
-}
-
 } // namespace
 
 class InstallRequestsTest : public QObject

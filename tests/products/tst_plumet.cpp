@@ -58,27 +58,10 @@ QString fixture(const QString &name)
 }
 
 // "<which>:<version>" seeds one installed product of that line.
-bool seed(const QString &spec, int index)
+bool seed(const QString &line, int index)
 {
-    const QString which = spec.section(QLatin1Char(':'), 0, 0);
-    const QString version = spec.section(QLatin1Char(':'), 1);
-    QString upgradeCode;
-    if (which == QLatin1String("display"))
-        upgradeCode = ProductLineCodes::OlderDisplaySoftware;
-    else if (which == QLatin1String("suite1"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(0);
-    else if (which == QLatin1String("suite2"))
-        upgradeCode = ProductLineCodes::OlderSuite.at(1);
-    else if (which == QLatin1String("response"))
-        upgradeCode = ProductLineCodes::OlderResponseSoftware;
-    else if (which == QLatin1String("meeting"))
-        upgradeCode = ProductLineCodes::ConflictingMeetingSoftware;
-    else if (which == QLatin1String("trelvast"))
-        upgradeCode = ProductLineCodes::TrelvastSoftware;
-    else if (which == QLatin1String("plumet"))
-        upgradeCode = PlumetUpgradeCode;
-    const QString productCode = QStringLiteral("{0000AAAA-1111-4222-8333-%1}").arg(index, 12, 10, QLatin1Char('0'));
-    return !upgradeCode.isEmpty() && InstalledProductSeed::add(productCode, upgradeCode, version);
+    return seedInstalledLine(line, index, QStringLiteral("plumet"), PlumetUpgradeCode,
+                             QStringLiteral("{0000AAAA-1111-4222-8333-%1}"));
 }
 
 // A product the wizard holds that is available and, when selected is set, selected.
@@ -86,14 +69,6 @@ void makeGoing(CBaseProduct &product, bool selected)
 {
     product.setAvailableProduct(true);
     product.setInstallProduct(selected);
-}
-
-QStringList propertyText(const PropertyList &list)
-{
-    QStringList text;
-    for (const auto &pair : list)
-        text.append(pair.first + QLatin1Char('=') + pair.second);
-    return text;
 }
 
 } // namespace

@@ -32,14 +32,6 @@ const QString Source = QStringLiteral("C:\\Source");
 const QString PassiveArguments = QStringLiteral("/passive /showfinalerror /norestart");
 const QString QuietArguments = QStringLiteral("/q /norestart");
 
-// A stand-in installer that writes its arguments, one a line, beside itself and ends with
-// the given status.
-QByteArray recordingInstaller(int exitStatus)
-{
-    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
-        + QByteArray::number(exitStatus) + "\n";
-}
-
 std::unique_ptr<CBaseProduct> makeProduct(const QString &kind, IProductContext *wizard)
 {
     if (kind == QLatin1String("dotnet"))
@@ -51,15 +43,6 @@ void setRegistryVersion(const QString &key, const QString &version)
 {
     if (!version.isEmpty())
         QVERIFY(Preference::GetPreference(1)->SetString(key.toStdWString(), L"Version", version.toStdWString()));
-}
-
-bool runInstall(CBaseProduct &product, ProductSignals &outcome)
-{
-    product.install();
-    if (!QTest::qWaitFor([&] { return outcome.finished(); }, 30000))
-        return false;
-    return !product.isLaunched()
-        || QTest::qWaitFor([&] { return product.getInstallObject()->thread()->isFinished(); }, 10000);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
+#include "platform/program.h"
+#include "platform/windowspath.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,4 +65,36 @@ QByteArray TestMachine::readFile(const QString &relativePath) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+bool TestMachine::writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)
+{
+    const QString local = Platform::WindowsPath::toLocal(windowsPath);
+    QDir().mkpath(QFileInfo(local).path());
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return !executable || Platform::Program::allowToRun(local);
+}
+
+QJsonObject TestMachine::osVersion(int major, int minor)
+{
+    return QJsonObject{{QStringLiteral("major"), major},
+                       {QStringLiteral("minor"), minor},
+                       {QStringLiteral("build"), major == 10 ? 19045 : 7601},
+                       {QStringLiteral("servicePackMajor"), 0},
+                       {QStringLiteral("servicePackMinor"), 0},
+                       {QStringLiteral("productType"), 1},
+                       {QStringLiteral("caption"), QStringLiteral("Windows")}};
+}
+
+QJsonObject TestMachine::processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram)
+{
+    QJsonObject row{{QStringLiteral("pid"), pid},
+                    {QStringLiteral("parentPid"), parentPid},
+                    {QStringLiteral("exeFile"), exeFile}};
+    if (startedThisProgram)
+        row.insert(QStringLiteral("startedThisProgram"), true);
+    return row;
 }

@@ -24,6 +24,16 @@ public:
     void writeFile(const QString &relativePath, const QByteArray &contents);
     QByteArray readFile(const QString &relativePath) const;
 
+    // Writes a program file at a Windows path of the machine, creating its folders; with
+    // executable, allowed to run.
+    static bool writeProgram(const QString &windowsPath, const QByteArray &content = "#!/bin/sh\nexit 0\n",
+                             bool executable = true);
+    // The "osVersion" fact of a plain workstation of that version (build 19045 on 10,
+    // 7601 otherwise).
+    static QJsonObject osVersion(int major, int minor);
+    // One row of the "processes" fact.
+    static QJsonObject processRow(int pid, int parentPid, const QString &exeFile, bool startedThisProgram = false);
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_previous;

@@ -7,6 +7,7 @@
 #include "app/uilanguage.h"
 #include "common/makerhosts.h"
 #include "products/baseproduct.h"
+#include "tests/support/screenshots.h"
 #include "ui/layoutdirection.h"
 #include "wizard/productpage.h"
 
@@ -158,18 +159,6 @@ public:
 private:
     std::unique_ptr<UiLanguage> m_language;
 };
-
-inline QString roadScreenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-inline bool saveScreenshot(QWidget *widget, const QString &name)
-{
-    return widget->grab().save(roadScreenshotPath(name));
-}
 
 inline QJsonObject offlineFacts()
 {

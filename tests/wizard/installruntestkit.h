@@ -12,6 +12,7 @@
 #include "products/msiproduct.h"
 #include "tests/products/testproduct.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/screenshots.h"
 #include "wizard/installerpage.h"
 #include "wizard/productpage.h"
 
@@ -56,18 +57,6 @@ inline bool isProductInstalled(const QString &productCode)
 inline bool installFixtureDirectly(const QString &fixtureName)
 {
     return MsiFixture::install(fixturePackage(fixtureName));
-}
-
-inline QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
-}
-
-inline bool saveScreenshot(QWidget *widget, const QString &name)
-{
-    return widget->grab().save(screenshotPath(name));
 }
 
 // One installation run in temporary folders: packages are written into a source folder,

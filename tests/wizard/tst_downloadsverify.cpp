@@ -6,6 +6,7 @@
 #include "common/uilevel.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
@@ -57,13 +58,6 @@ QByteArray sumLine(const QByteArray &data, const QByteArray &name)
     return md5Hex(data) + "  " + name + "\n";
 }
 
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
 } // namespace
 
 class DownloadsVerifyTest : public QObject
@@ -104,7 +98,7 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
     InstallRun run;
     QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
     // The payload only describes B's transform: it is downloaded beside B's package.
-    QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/B/1031.mst"), transform));
+    QVERIFY(writeTestFile(run.virtualFolder() + QStringLiteral("/B/1031.mst"), transform));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
     auto *productA = addDownloadProduct(wizard.get(), run, QStringLiteral("A\\a.exe"), QStringLiteral("Product A"),
@@ -178,7 +172,7 @@ void DownloadsVerifyTest::downloadAndVerifyDisplays()
 
     InstallRun run;
     // The payload describes the package, so the page knows how much is to come.
-    QVERIFY(writeFile(run.virtualFolder() + QStringLiteral("/a.exe"), a));
+    QVERIFY(writeTestFile(run.virtualFolder() + QStringLiteral("/a.exe"), a));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
     addDownloadProduct(wizard.get(), run, QStringLiteral("a.exe"), QStringLiteral("Product A"),
@@ -332,9 +326,9 @@ void DownloadsVerifyTest::sumFiles()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("sub/") + fileName);
-    QVERIFY(writeFile(path, "the package's bytes"));
+    QVERIFY(writeTestFile(path, "the package's bytes"));
     if (hasSum)
-        QVERIFY(writeFile(FileVerifier::sumFilePath(path), sum));
+        QVERIFY(writeTestFile(FileVerifier::sumFilePath(path), sum));
 
     FileVerifier verifier;
     QCOMPARE(verifier.countSumFiles(QDir(dir.path()), 0), hasSum ? 1 : 0);
@@ -409,9 +403,9 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     QVERIFY(dir.isValid());
     const QString package = dir.filePath(QStringLiteral("pkg.exe"));
     const QString guarded = dir.filePath(QStringLiteral("guarded.msi"));
-    QVERIFY(writeFile(package, "downloaded"));
-    QVERIFY(writeFile(guarded, "guarded"));
-    QVERIFY(writeFile(FileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
+    QVERIFY(writeTestFile(package, "downloaded"));
+    QVERIFY(writeTestFile(guarded, "guarded"));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
 
     FileVerifier verifier;
     // Found in the tree, a file without a sum file passes unchecked ...
@@ -421,7 +415,7 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     QVERIFY(!verifier.checkRequiredSumFiles());
 
     FileVerifier withSum;
-    QVERIFY(writeFile(FileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
     withSum.setRequiredSumFiles({package, guarded});
     QVERIFY(withSum.checkRequiredSumFiles());
 }

@@ -718,7 +718,7 @@ void InstallChainTest::heldInstallerMutex()
                               questionTitle = box->windowTitle();
                               questionText = qobject_cast<QMessageBox *>(box)->text();
                           }),
-                          ModalResponder::grabTo(screenshotPath(QStringLiteral("installchain-installer-busy"))),
+                          ModalResponder::grabTo(screenshotPath(QStringLiteral("installchain-installer-busy.png"))),
                           ModalResponder::clickStandard(QDialogButtonBox::Cancel)});
     } else if (answer == QLatin1String("Retry")) {
         // The other installation ends while the user reads the question.

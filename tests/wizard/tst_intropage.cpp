@@ -10,9 +10,11 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/rulepage.h"
 #include "ui/buddylabel.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/intropage.h"
@@ -117,36 +119,6 @@ private:
     QString m_nativeName;
 };
 
-// The pages after the intro, answering with their ids' need rules.
-class RoadPage : public CProductPage
-{
-public:
-    RoadPage(CCorrimand *wizard, int id)
-        : CProductPage(wizard)
-        , m_id(id)
-    {
-        setTitle(QStringLiteral("Page %1").arg(id));
-    }
-
-    bool isPageNeeded() const override
-    {
-        const PageNeedRules rules(mainWizard());
-        switch (m_id) {
-        case InstallDirPageId:
-            return rules.isInstallDirPageNeeded(0, 0); // no folder rows here: skipped
-        case ProductSelectionPageId:
-            return rules.isProductSelectionPageNeeded();
-        case InstallConfirmPageId:
-            return rules.isInstallConfirmPageNeeded();
-        default:
-            return true;
-        }
-    }
-
-private:
-    int m_id;
-};
-
 // What one product of a table row is.
 struct ProductRow
 {
@@ -176,13 +148,6 @@ QByteArray serviceReply(const QString &inner)
     QString escaped = inner.toHtmlEscaped();
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://quorvane.example/zrv\">")
         + escaped.toUtf8() + QByteArrayLiteral("</string>");
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 // A point of the rich caption on (or off) its link, found by moving the mouse over it.
@@ -323,8 +288,13 @@ void IntroPageTest::makeRun(Run &run, const QList<ProductRow> &rows, const QStri
         QCoreApplication::translate("CIntroPage", "Zelto Mellary 17.1"));
     run.wizard->setPage(CProductPage::IntroPageId, run.intro);
     for (int id : {int(CProductPage::InstallDirPageId), int(CProductPage::ProductSelectionPageId),
-                   int(CProductPage::InstallConfirmPageId), int(CProductPage::InstallerPageId)})
-        run.wizard->setPage(id, new RoadPage(run.wizard.get(), id));
+                   int(CProductPage::InstallConfirmPageId), int(CProductPage::InstallerPageId)}) {
+        auto *page = new RulePage(run.wizard.get(), id);
+        // No folder rows here: the folder page is skipped.
+        page->groupCount = 0;
+        page->shownGroupCount = 0;
+        run.wizard->setPage(id, page);
+    }
 }
 
 void IntroPageTest::show(Run &run)
@@ -1081,7 +1051,7 @@ void IntroPageTest::introScreenshots()
     show(run);
     QCOMPARE(run.wizard->button(QWizard::CustomButton1)->text(), expectedCustomize);
     QCOMPARE(run.intro->layoutDirection(), language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight);
-    QVERIFY(run.wizard->grab().save(screenshotPath(QStringLiteral("intropage-%1-%2dpi").arg(language).arg(dpi))));
+    QVERIFY(run.wizard->grab().save(screenshotPath(QStringLiteral("intropage-%1-%2dpi.png").arg(language).arg(dpi))));
 }
 
 void IntroPageTest::licenceScreenshots_data()
@@ -1108,12 +1078,12 @@ void IntroPageTest::licenceScreenshots()
     QString title;
     responder.expect(QStringLiteral("CLicensePage"),
                      {ModalResponder::inspect([&](QWidget *dialog) { title = dialog->windowTitle(); }),
-                      ModalResponder::grabTo(screenshotPath(QStringLiteral("licence-%1").arg(language))),
+                      ModalResponder::grabTo(screenshotPath(QStringLiteral("licence-%1.png").arg(language))),
                       ModalResponder::click(QStringLiteral("CLicensePage::Button::Close"))});
     run.intro->onViewEula();
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(title, language == QLatin1String("he") ? QStringLiteral("הסכם רישיון") : QStringLiteral("License Agreement"));
-    QVERIFY(QFile::exists(screenshotPath(QStringLiteral("licence-%1").arg(language))));
+    QVERIFY(QFile::exists(screenshotPath(QStringLiteral("licence-%1.png").arg(language))));
 }
 
 QTEST_MAIN(IntroPageTest)

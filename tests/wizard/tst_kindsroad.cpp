@@ -32,19 +32,7 @@ const QString PackCode = QStringLiteral("{7A4C9E36-BD5F-418A-C203-9F6E4DB15CA7}"
 const QString DotNetInstaller = QStringLiteral("support/NDP451-KB2859818-Web.exe");
 const QString VstoInstaller = QStringLiteral("support/vsto/vstor_redist.exe");
 
-const QByteArray RecordingScript =
-    "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit 0\n";
-
-bool writeProgram(const QString &windowsPath)
-{
-    const QString local = Platform::WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write(RecordingScript) != RecordingScript.size())
-        return false;
-    file.close();
-    return Platform::Program::allowToRun(local);
-}
+const QByteArray RecordingScript = recordingInstaller(0);
 
 QStringList recorded(const QString &localPath)
 {
@@ -90,7 +78,7 @@ void KindsRoadTest::inkWithDriversAndGermanPack()
                              Folder.toStdWString()));
     for (const char *program : {"Drivers\\x64\\DriverInstaller64.exe", "TavloService.exe", "TSCC.exe",
                                 "ZeltoNotification.exe", "Drillo.exe"})
-        QVERIFY(writeProgram(Folder + QLatin1Char('\\') + QLatin1String(program)));
+        QVERIFY(TestMachine::writeProgram(Folder + QLatin1Char('\\') + QLatin1String(program), RecordingScript));
 
     InstallRun run;
     QVERIFY(run.addMsi(QStringLiteral("Zelto Korrand\\Zelto Korrand.msi"), QStringLiteral("drivers.msi")));

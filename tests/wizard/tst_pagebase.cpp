@@ -5,6 +5,7 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
+#include "tests/wizard/rulepage.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/productpage.h"
 
@@ -90,64 +91,10 @@ public:
     bool upgradable = false;
 };
 
-// A page at one of the wizard's ids that answers with that id's need rule, as the
-// installer's page of that id does.
-class RulePage : public CProductPage
-{
-public:
-    RulePage(CCorrimand *wizard, int id)
-        : CProductPage(wizard)
-        , m_id(id)
-    {
-        setTitle(QStringLiteral("Page %1").arg(id));
-    }
-
-    bool isPageNeeded() const override
-    {
-        const PageNeedRules rules(mainWizard());
-        switch (m_id) {
-        case InstallDirPageId:
-            return rules.isInstallDirPageNeeded(groupCount, shownGroupCount);
-        case ProductSelectionPageId:
-            return rules.isProductSelectionPageNeeded();
-        case StartupOptionsPageId:
-            return rules.isStartupOptionsPageNeeded();
-        case HWRPageId:
-            return rules.isHWRPageNeeded();
-        case InstallConfirmPageId:
-            return rules.isInstallConfirmPageNeeded();
-        default:
-            return CProductPage::isPageNeeded();
-        }
-    }
-
-    using CProductPage::getField;
-    using CProductPage::registerField;
-
-    int groupCount = 1;
-    int shownGroupCount = 1;
-
-private:
-    int m_id;
-};
-
 const QList<int> AllPageIds = {CProductPage::IntroPageId,          CProductPage::InstallDirPageId,
                                CProductPage::ProductSelectionPageId, CProductPage::StartupOptionsPageId,
                                CProductPage::HWRPageId,             CProductPage::InstallConfirmPageId,
                                CProductPage::InstallerPageId};
-
-QJsonObject osVersion(int major, int minor)
-{
-    QJsonObject os;
-    os.insert(QStringLiteral("major"), major);
-    os.insert(QStringLiteral("minor"), minor);
-    os.insert(QStringLiteral("build"), major == 10 ? 19045 : 7601);
-    os.insert(QStringLiteral("servicePackMajor"), 0);
-    os.insert(QStringLiteral("servicePackMinor"), 0);
-    os.insert(QStringLiteral("productType"), 1);
-    os.insert(QStringLiteral("caption"), QStringLiteral("Windows"));
-    return os;
-}
 
 // A program file carrying the files as its payload (a marker section, then the payload).
 QString writeProgramWithPayload(const QString &folder, const QMap<QString, QByteArray> &files)
@@ -291,7 +238,7 @@ void PageBaseTest::addProducts(CCorrimand *wizard, const QList<ProductState> &st
 void PageBaseTest::setMachine(int osMajor, int osMinor, bool tabletPc)
 {
     QJsonObject facts;
-    facts.insert(QStringLiteral("osVersion"), osVersion(osMajor, osMinor));
+    facts.insert(QStringLiteral("osVersion"), TestMachine::osVersion(osMajor, osMinor));
     facts.insert(QStringLiteral("tabletPc"), tabletPc);
     m_machine->setFacts(facts);
 }

@@ -3,6 +3,7 @@
 // dialog that goes while its checks run, and pictures in three languages.
 #include "app/uilanguage.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/screenshots.h"
 #include "tests/wizard/reqchecktestkit.h"
 #include "wizard/reqcheckerthread.h"
 #include "wizard/reqcheckpage.h"
@@ -32,13 +33,6 @@ QCheckBox *errorBox(QWidget *dialog, int row)
 int checkerThreads(QObject *dialog)
 {
     return dialog->findChildren<ReqCheckerThread *>(QString(), Qt::FindDirectChildrenOnly).size();
-}
-
-QString screenshotPath(const QString &name)
-{
-    const QString folder = QStringLiteral(CORRIMAND_SCREENSHOT_DIR);
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }
 
 } // namespace
@@ -386,7 +380,7 @@ void ReqCheckTest::screenshots()
     }
     QVERIFY(errorBox(&dialog, 1) && errorBox(&dialog, 2));
     QVERIFY(dialog.findChild<QCheckBox *>(QStringLiteral("CReqCheckPage::CheckBox::Warning::3")));
-    QVERIFY(dialog.grab().save(screenshotPath(QStringLiteral("reqcheck-two-errors-and-a-warning-") + language)));
+    QVERIFY(dialog.grab().save(screenshotPath(QStringLiteral("reqcheck-two-errors-and-a-warning-") + language + QStringLiteral(".png"))));
 }
 
 QTEST_MAIN(ReqCheckTest)

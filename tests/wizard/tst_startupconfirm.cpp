@@ -20,17 +20,6 @@ namespace {
 const QString SystemMenuBox = QStringLiteral("CStartupOptionsPage::CheckBox::StartSystemMenu");
 const QString LabPage = QStringLiteral("https://www.quorvane.example/dornik/network-check");
 
-QJsonObject osVersion(int major, int minor)
-{
-    return QJsonObject{{QStringLiteral("major"), major},
-                       {QStringLiteral("minor"), minor},
-                       {QStringLiteral("build"), major == 10 ? 19045 : 7601},
-                       {QStringLiteral("servicePackMajor"), 0},
-                       {QStringLiteral("servicePackMinor"), 0},
-                       {QStringLiteral("productType"), 1},
-                       {QStringLiteral("caption"), QStringLiteral("Windows")}};
-}
-
 // A product of the confirmation table: a main product, local or to be downloaded.
 RoadProductSpec mainProduct(const QString &id, bool local = true, bool selected = true)
 {
@@ -157,7 +146,7 @@ void StartupConfirmTest::startupRows()
     QFETCH(bool, systemMenuShown);
     QFETCH(bool, inkShown);
 
-    m_machine->setFacts({{QStringLiteral("osVersion"), osMinorOf6Or10 == 61 ? osVersion(6, 1) : osVersion(10, 0)},
+    m_machine->setFacts({{QStringLiteral("osVersion"), osMinorOf6Or10 == 61 ? TestMachine::osVersion(6, 1) : TestMachine::osVersion(10, 0)},
                          {QStringLiteral("tabletPc"), tabletPc}});
     RoadWizard road;
     CStartupOptionsPage *page = makeStartupPage(road, going);

@@ -1,0 +1,18 @@
+#include "tests/support/testfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+bool writeTestFile(const QString &path, const QByteArray &contents, bool executable)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(contents) != contents.size())
+        return false;
+    file.close();
+    if (executable)
+        return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                   | QFileDevice::ExeOther);
+    return true;
+}
