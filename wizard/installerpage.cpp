@@ -549,11 +549,17 @@ bool CInstallerPage::validatePage()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mainWizard()->hide();
-    const bool participate = mainWizard()->getField(QStringLiteral("CUSTOMER_LOGGING")).toBool();
+    const QString usageField = QStringLiteral("CUSTOMER_LOGGING");
+    const bool participate = mainWizard()->getField(usageField).toBool();
     qDebug() << "CUSTOMER_LOGGING: would write:" << (participate ? 1 : 0);
     CustomerExperience *reporter = mainWizard()->getUsageReporter();
     if (!mainWizard()->isDryRun()) {
-        InstallFinisher::storeParticipation(participate);
+        // Only a choice is stored: the finished view's box or the property. A run that ended
+        // without asking (a failure, an immediate restart) keeps the machine's earlier answer.
+        if (mainWizard()->hasField(usageField))
+            InstallFinisher::storeParticipation(participate);
+        else
+            qDebug() << "No usage choice was made; the stored one is kept";
         if (participate) {
             reporter->enableShutdownUsageTracking();
             if (!m_chain->isImmediateReboot()) {

@@ -39,6 +39,7 @@ public:
     using Base::setContinueAfterRestart;
     using Base::setDisplayName;
     using Base::setId;
+    using Base::setTitle;
 };
 
 using PageMsiProduct = PageTestProductOf<CMSIProduct>;

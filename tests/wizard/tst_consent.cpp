@@ -1,9 +1,13 @@
 // The usage-statistics consent over whole installation runs: for each UI level, stored
-// "Participate" value, CUSTOMER_LOGGING property and the user's choice at Finish, what the
-// analytics service receives and which calls the payload's harvester library gets.
+// "Participate" value, CUSTOMER_LOGGING property, the run's outcome and the user's choices
+// (at Finish, and in the error report of a failed run), what the analytics service and the
+// report server receive and which calls the payload's harvester library gets.
+#include "app/errorcontroller.h"
+#include "common/exitcodes.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "platform/journal.h"
+#include "tests/support/modalresponder.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
@@ -11,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QCryptographicHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -20,6 +25,9 @@ namespace {
 
 const QString FilterPath = QStringLiteral("/api/v1/zwq/analytics/installer/filter");
 const QString SubmitPath = QStringLiteral("/custom/submit");
+const QString StepOnePath = QStringLiteral("/installerlogs/step1");
+const QString UploadPath = QStringLiteral("/installerlogs/upload");
+const QString FailingPackage = QStringLiteral("A\\progress-a.msi");
 
 QByteArray harvesterBytes()
 {
@@ -56,32 +64,47 @@ void TestConsent::consent_data()
     QTest::addColumn<QStringList>("calls");    // harvester calls after the session line
     QTest::addColumn<bool>("sessionSent");
     QTest::addColumn<int>("storedAfter");
+    QTest::addColumn<bool>("failure");         // the run's product fails to install
+    QTest::addColumn<QString>("report");       // the error report's answer; empty: no dialog
 
     const QStringList participating{QStringLiteral("ShutdownUsageTracking_Enabled"),
                                     QStringLiteral("_runHarvester@4 0")};
     const QStringList declining{QStringLiteral("ShutdownUsageTracking_Disabled")};
 
     QTest::newRow("full UI success, box kept") << int(UiLevel::Full) << -1 << QString() << false << false << true
-                                               << participating << true << 1;
+                                               << participating << true << 1 << false << QString();
     QTest::newRow("full UI success, box unticked") << int(UiLevel::Full) << -1 << QString() << true << false << false
-                                                   << declining << true << 0;
+                                                   << declining << true << 0 << false << QString();
     QTest::newRow("none, nothing stored") << int(UiLevel::None) << -1 << QString() << false << false << false
-                                          << declining << true << 0;
+                                          << declining << true << 0 << false << QString();
     QTest::newRow("none, Participate 1") << int(UiLevel::None) << 1 << QString() << false << false << true
-                                         << participating << true << 1;
+                                         << participating << true << 1 << false << QString();
     QTest::newRow("none, Participate 2") << int(UiLevel::None) << 2 << QString() << false << false << false
-                                         << declining << true << 0;
+                                         << declining << true << 0 << false << QString();
     QTest::newRow("none, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false << false
-                                              << true << participating << true << 1;
+                                              << true << participating << true << 1 << false << QString();
     // Basic ends by the wizard's accept, which validates the shown page first: Finish's work
     // runs as if the user had pressed it.
     QTest::newRow("basic, Participate 1") << int(UiLevel::Basic) << 1 << QString() << false << false << true
-                                          << participating << true << 1;
+                                          << participating << true << 1 << false << QString();
     QTest::newRow("basic, Participate 0") << int(UiLevel::Basic) << 0 << QString() << false << false << false
-                                          << declining << true << 0;
+                                          << declining << true << 0 << false << QString();
     // A dry run loads nothing and sends nothing.
     QTest::newRow("none, dry run, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false
-                                                       << true << false << QStringList() << false << -1;
+                                                       << true << false << QStringList() << false << -1 << false
+                                                       << QString();
+    // A failed run: the harvester's shutdown tracking is turned off (at the failure, then by
+    // Finish's work without a choice), nothing is uploaded to the analytics service, and the
+    // stored consent stays as it was (nobody was asked).
+    // The error report is offered at full UI only and sent only on "Send Report".
+    const QStringList failed{QStringLiteral("ShutdownUsageTracking_Disabled"),
+                             QStringLiteral("ShutdownUsageTracking_Disabled")};
+    QTest::newRow("full UI failure, Send") << int(UiLevel::Full) << -1 << QString() << false << false << false << failed
+                                           << true << -1 << true << QStringLiteral("send");
+    QTest::newRow("full UI failure, Don't Send") << int(UiLevel::Full) << -1 << QString() << false << false << false
+                                                 << failed << true << -1 << true << QStringLiteral("dontSend");
+    QTest::newRow("none failure, Participate 1") << int(UiLevel::None) << 1 << QString() << false << false << false
+                                                 << failed << true << 1 << true << QString();
 }
 
 void TestConsent::consent()
@@ -95,8 +118,16 @@ void TestConsent::consent()
     QFETCH(QStringList, calls);
     QFETCH(bool, sessionSent);
     QFETCH(int, storedAfter);
+    QFETCH(bool, failure);
+    QFETCH(QString, report);
 
     TestMachine machine;
+    if (failure) {
+        machine.setFacts({{QStringLiteral("installerFaults"),
+                           QJsonObject{{QStringLiteral("progress-a.msi"),
+                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
+                                                    {QStringLiteral("result"), 1603}}}}}});
+    }
     Preference::InstallDefaultPreferences();
     const std::wstring key = L"Software\\Quorvane\\Customer Experience";
     if (stored >= 0)
@@ -111,6 +142,8 @@ void TestConsent::consent()
                                     .arg(base, SubmitPath)
                                     .toUtf8()));
     server.setResponse(SubmitPath, TestHttpResponse::withStatus(200, "{}"));
+    server.setResponse(StepOnePath, TestHttpResponse::redirect(302, UploadPath.toLatin1()));
+    server.setResponse(UploadPath, TestHttpResponse::withStatus(200, "thanks"));
 
     InstallRun run;
     const QByteArray library = harvesterBytes();
@@ -120,6 +153,8 @@ void TestConsent::consent()
                         QCryptographicHash::hash(library, QCryptographicHash::Md5).toHex()));
     const QString tool = QStringLiteral("Tool\\tool.exe");
     QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 0\n", true));
+    if (failure)
+        QVERIFY(run.addMsi(FailingPackage, QStringLiteral("progress-a.msi")));
     QVERIFY(run.writePayload());
 
     {
@@ -128,14 +163,60 @@ void TestConsent::consent()
         wizard->setDryRun(dryRun);
         if (!customerLogging.isEmpty())
             wizard->setField(QStringLiteral("CUSTOMER_LOGGING"), customerLogging);
+        // The suite bundle brings the error report; its server is the test server.
+        auto *bundle = new PageExeProduct(wizard.get(), run.payloadFolder(), QString(), QStringLiteral("Suite"));
+        bundle->setTitle(wizard->windowTitle());
+        wizard->setBundle(bundle, 10);
+        ErrorController *errorReport = wizard->getErrorController();
+        QVERIFY(errorReport);
+        errorReport->setBaseAddress(base);
+        ErrorController::Timeouts timeouts;
+        timeouts.stepOne = 10000;
+        timeouts.post = 10000;
+        timeouts.pauseAfterPost = 0;
+        errorReport->setTimeouts(timeouts);
         run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+        if (failure)
+            run.addMsiProduct(wizard.get(), FailingPackage, QStringLiteral("Failing"), 2);
         CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
         QSignalSpy accepted(wizard.get(), &QDialog::accepted);
         QSignalSpy uploads(wizard.get(), &CCorrimand::profileUploadFinished);
 
+        // Only the error report's question is expected (any other modal widget is recorded
+        // as unexpected), answered from the event loop as a user would.
+        QStringList shown;
+        ModalResponder responder;
+        if (!report.isEmpty()) {
+            const QString button = report == QLatin1String("send") ? QStringLiteral("ErrorHandler::Button::SendReport")
+                                                                   : QStringLiteral("ErrorHandler::Button::DontSend");
+            responder.expect(QStringLiteral("ErrorHandler"), {ModalResponder::inspect([&shown, button](QWidget *dialog) {
+                                 auto *answer = dialog->findChild<QAbstractButton *>(button);
+                                 shown.append(answer ? button : QStringLiteral("no ") + button);
+                                 if (answer)
+                                     QTimer::singleShot(0, answer, &QAbstractButton::click);
+                                 else
+                                     QTimer::singleShot(0, dialog, &QWidget::close);
+                             })});
+            // The upload's progress, left to run.
+            if (report == QLatin1String("send"))
+                responder.expect(QStringLiteral("QProgressDialog"), {});
+        }
+
         wizard->startInstallWizard();
+        // The report (question and upload) runs inside the failure's handling, before the
+        // page is seen complete here.
         QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
-        if (UiLevel::base(uiLevel) == UiLevel::Full) {
+        QCOMPARE(shown.size(), report.isEmpty() ? 0 : 1);
+        QVERIFY2(shown.isEmpty() || !shown.first().startsWith(QLatin1String("no ")), qPrintable(shown.join(',')));
+        QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+        QCOMPARE(wizard->getExitCode(), failure ? ExitCode::ProductFailed : ExitCode::Success);
+        if (failure && UiLevel::base(uiLevel) == UiLevel::Full) {
+            // The failure view keeps no usage check box: there was no choice to make.
+            QVERIFY(!page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking")));
+            QAbstractButton *finish = wizard->button(QWizard::FinishButton);
+            QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 10000);
+            finish->click();
+        } else if (UiLevel::base(uiLevel) == UiLevel::Full) {
             QAbstractButton *finish = wizard->button(QWizard::FinishButton);
             QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 10000);
             auto *box = page->findChild<QAbstractButton *>(QStringLiteral("CIntroPage::CheckBox::AcceptUsageTracking"));
@@ -151,6 +232,20 @@ void TestConsent::consent()
 
     QCOMPARE(server.requestCount(FilterPath), profileSent ? 1 : 0);
     QCOMPARE(server.requestCount(SubmitPath), profileSent ? 1 : 0);
+    // The report reaches the server only on "Send Report": the GET naming the upload address,
+    // then the archive's POST there.
+    const bool reportSent = report == QLatin1String("send");
+    const QList<TestHttpRequest> stepOne = server.requests(StepOnePath);
+    QCOMPARE(stepOne.size(), reportSent ? 1 : 0);
+    const QList<TestHttpRequest> upload = server.requests(UploadPath);
+    QCOMPARE(upload.size(), reportSent ? 1 : 0);
+    if (reportSent) {
+        QCOMPARE(stepOne.first().method, QByteArray("GET"));
+        QCOMPARE(upload.first().method, QByteArray("POST"));
+        QCOMPARE(upload.first().header("Content-Type"), QByteArray("application/octet-stream"));
+        QVERIFY(upload.first().body.startsWith("PK"));
+    }
+    QCOMPARE(QFileInfo::exists(QDir(run.payloadFolder()).filePath(QStringLiteral("errorReport.zip"))), reportSent);
     if (profileSent) {
         // The profile carries the events the installation page recorded.
         const QJsonObject profile = QJsonDocument::fromJson(server.requests(SubmitPath).first().body).object();
