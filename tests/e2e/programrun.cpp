@@ -2,6 +2,7 @@
 
 #include "platform/registrysettings.h"
 #include "platform/winreg.h"
+#include "tests/support/closeddownloadhost.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,6 +12,12 @@
 #include <QThread>
 
 namespace {
+
+// The machine's own rule for the maker's download server. Rules apply in the registry's order
+// of names (upper-cased, so "~" comes after letters, digits and "_"), each to what the one
+// before left: a rule that a test adds to point downloads at its own server comes first and
+// takes the address out of this one's reach.
+const QString ClosedDownloadsRule = QStringLiteral("Software\\Quorvane\\Corrimand\\Overrides\\~closed download host");
 
 // Points this process's registry stand-in at a machine while it lives; the process's own
 // machine variable is put back afterwards.
@@ -55,6 +62,12 @@ ProgramRun::ProgramRun(const QString &display)
     }
     QFile::copy(QStringLiteral(CORRIMAND_DEMO_DIR "/machine.json"), path(QStringLiteral("machine.json")));
     QFile::setPermissions(path(QStringLiteral("machine.json")), QFile::ReadOwner | QFile::WriteOwner);
+    // No run reaches the real download server: its name leads to a loopback port where
+    // nothing listens, unless a test points it at a server of its own.
+    const QString closed = ClosedDownloadHost::closedAddress();
+    m_downloadsClosed = !closed.isEmpty()
+        && setUserRegistryString(ClosedDownloadsRule, QStringLiteral("Key"), ClosedDownloadHost::pattern())
+        && setUserRegistryString(ClosedDownloadsRule, QStringLiteral("Value"), closed);
 }
 
 ProgramRun::~ProgramRun()
@@ -69,7 +82,7 @@ ProgramRun::~ProgramRun()
 
 bool ProgramRun::isValid() const
 {
-    return m_root.isValid() && QFileInfo(path(QStringLiteral("machine.json"))).isFile();
+    return m_root.isValid() && QFileInfo(path(QStringLiteral("machine.json"))).isFile() && m_downloadsClosed;
 }
 
 QString ProgramRun::demoProgram()

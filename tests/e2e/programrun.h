@@ -1,9 +1,11 @@
 // One simulated PC for the end-to-end runs of the real program: a fresh machine folder with
 // the demo machine's facts, a fresh temporary folder (the session logs and the extracted
 // payload land there) and a private runtime folder, and the demo program started on them
-// with a given display. Runs over the same object share the machine and the temporary
-// folder, as two runs on one PC do. What the runs leave is read back from the files: the
-// session logs, the registry hives, the installer's product database and the journal.
+// with a given display. The machine's registry sends the maker's download server to a closed
+// loopback port, so that no run reaches the network. Runs over the same object share the
+// machine and the temporary folder, as two runs on one PC do. What the runs leave is read
+// back from the files: the session logs, the registry hives, the installer's product
+// database and the journal.
 #pragma once
 
 #include <QJsonObject>
@@ -75,5 +77,6 @@ private:
     QString m_runtime;
     QString m_home;
     QString m_display;
+    bool m_downloadsClosed = false;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };

@@ -247,12 +247,13 @@ void TestEndToEnd::standardRoad()
 }
 
 // The custom road: another folder typed on the location page, Fendolin deselected, the
-// German handwriting pack asked for on the command line; the summary lists what was chosen
-// and exactly that is installed, under the typed folder.
+// German handwriting pack added on the language page; the summary lists what was chosen
+// (the codec, which goes with Plumet, and the packs are not named there) and exactly that is
+// installed, under the typed folder.
 void TestEndToEnd::customRoad()
 {
     QProcess *program = m_run->start({"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1",
-                                      "FULL_GALLERY=1", "de=1"});
+                                      "FULL_GALLERY=1"});
     const QString window = m_x.waitForWindow(program->processId(), 30000);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
@@ -270,8 +271,22 @@ void TestEndToEnd::customRoad()
     QVERIFY(!shoot(deselected, QStringLiteral("custom-2-selection")).isEmpty());
     const QByteArray options = pressAndSettle(window, {"alt+n"}, deselected);
     QVERIFY(!shoot(options, QStringLiteral("custom-3-options")).isEmpty());
-    const QByteArray summary = pressAndSettle(window, {"alt+n"}, options);
-    const QString summaryFile = shoot(summary, QStringLiteral("custom-4-summary"));
+
+    // The language page opens with Next focused. Tab reaches the available list, where
+    // typing a name selects its line; Tab past the selected list reaches the ">" button,
+    // which Space presses. The buttons have no mnemonics.
+    const QByteArray languages = pressAndSettle(window, {"alt+n"}, options);
+    QVERIFY(!languages.isEmpty());
+    const QByteArray listFocused = pressAndSettle(window, {"Tab"}, languages);
+    QVERIFY(!listFocused.isEmpty());
+    QVERIFY(m_x.type(window, QStringLiteral("German")));
+    const QByteArray german = m_x.waitForSettledChange(window, listFocused, 10000);
+    QVERIFY(!german.isEmpty());
+    const QByteArray added = pressAndSettle(window, {"Tab", "Tab", "space"}, german);
+    QVERIFY(!shoot(added, QStringLiteral("custom-4-languages")).isEmpty());
+
+    const QByteArray summary = pressAndSettle(window, {"alt+n"}, added);
+    const QString summaryFile = shoot(summary, QStringLiteral("custom-5-summary"));
     QVERIFY(!summaryFile.isEmpty());
 
     // The summary as the window shows it: the list between its heading and "Click Install".
@@ -288,16 +303,20 @@ void TestEndToEnd::customRoad()
     QVERIFY(m_x.keys(window, {"alt+i"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(finished, QStringLiteral("custom-5-finished")).isEmpty());
+    QVERIFY(!shoot(finished, QStringLiteral("custom-6-finished")).isEmpty());
     QVERIFY(m_x.keys(window, {"alt+f"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 0);
     QVERIFY(log.contains(QStringLiteral("Workflow: Custom")));
+    // The language page's table fetch went to the machine's closed loopback port, not out
+    // to the download server's name.
+    QVERIFY(log.contains(QStringLiteral("Language-pack table not reached: Connection refused")));
     const QMap<QString, QJsonObject> products = m_run->registeredProducts();
     QCOMPARE(products.keys(),
-             (QStringList{"Drillo", "German Handwriting", "Zelto Bruvo", "Zelto Korrand", "Zelto Plumet"}));
+             (QStringList{"Drillo", "German Handwriting", "Screen Capture Codec", "Zelto Bruvo", "Zelto Korrand",
+                          "Zelto Plumet"}));
     auto installedAt = [&products](const QString &name) {
         return products.value(name).value(QStringLiteral("installLocation")).toString();
     };
@@ -307,7 +326,8 @@ void TestEndToEnd::customRoad()
     QCOMPARE(installedAt("German Handwriting"), QStringLiteral("C:\\Schule\\Zelto\\"));
     verifySections(log, {"Microsoft Visual Studio 2010 Tools for Office",
                          "Zelto Plumet software and supporting components", "Microsoft .NET Framework 4.5.1",
-                         "Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Bruvo", "German handwriting resources"});
+                         "Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Bruvo", "TechSmith Screen Capture Codec",
+                         "German handwriting resources"});
 }
 
 void TestEndToEnd::languageRoad_data()

@@ -3,18 +3,29 @@
 #include "common/preferences.h"
 
 #include <QHostAddress>
-#include <QString>
 #include <QTcpServer>
 
-bool ClosedDownloadHost::install()
+QString ClosedDownloadHost::pattern()
+{
+    return QStringLiteral("^https://downloads\\.quorvane\\.example");
+}
+
+QString ClosedDownloadHost::closedAddress()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
-        return false;
-    const std::wstring closed = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()).toStdWString();
+        return QString();
+    const quint16 port = probe.serverPort();
     probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+bool ClosedDownloadHost::install()
+{
+    const QString closed = closedAddress();
+    if (closed.isEmpty())
+        return false;
     const Preference::PreferencePtr store = Preference::GetPreference(4);
-    return store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key",
-                            L"^https://downloads\\.quorvane\\.example")
-        && store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed);
+    return store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key", pattern().toStdWString())
+        && store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed.toStdWString());
 }

@@ -3,7 +3,15 @@
 // through the wizard's URL override rules, at a loopback port where nothing listens.
 #pragma once
 
+#include <QString>
+
 namespace ClosedDownloadHost {
+
+// The expression that matches every address of the maker's download server.
+QString pattern();
+// "http://127.0.0.1:<port>" with a loopback port where nothing listened when it was asked
+// for; empty when no port could be found.
+QString closedAddress();
 
 // Writes the override rule into the current user's preferences (the test machine's registry);
 // the default preference stores must be installed. False when it cannot be written.
