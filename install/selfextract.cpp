@@ -32,7 +32,9 @@ const char ExtractFailedText[] = QT_TRANSLATE_NOOP(
 // path is dropped.
 bool staysInsideDestination(const QString &relativeName)
 {
-    if (relativeName.startsWith(QLatin1Char('/')))
+    // The system would cut the name at a NUL and write another file than the one named,
+    // or reach the parent folder through "..\0".
+    if (relativeName.startsWith(QLatin1Char('/')) || relativeName.contains(QChar(0)))
         return false;
     if (relativeName.size() >= 2 && relativeName.at(1) == QLatin1Char(':') && relativeName.at(0).isLetter())
         return false;

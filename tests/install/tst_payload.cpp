@@ -797,6 +797,10 @@ void PayloadTest::namesLeavingTheDestinationAreRefused_data()
     QTest::newRow("windows absolute") << "%2\\evil.txt";
     QTest::newRow("drive") << "C:\\evil.txt";
     QTest::newRow("drive relative") << "c:evil.txt";
+    // The system ends a name at its first NUL: these would reach the parent folder or
+    // write another file than the one named.
+    QTest::newRow("parent hidden by a NUL") << QString::fromLatin1("..\0/evil.txt", 12);
+    QTest::newRow("name cut by a NUL") << QString::fromLatin1("evil.txt\0.pdf", 13);
     // These name no file: they resolve to the folder that holds it, the destination itself
     // when the path is dropped.
     QTest::newRow("null") << QString();
