@@ -561,6 +561,9 @@ void TestResumableTransfer::startRules_data()
         << "huge size" << QByteArray() << false << true;
     QTest::newRow("state without validators: no state")
         << "no validators" << QByteArray() << false << true;
+    // A request header cannot carry a line break as it is: the state is not used.
+    QTest::newRow("validator with a line break: fresh")
+        << "line break in validator" << QByteArray() << false << true;
     QTest::newRow("part of 1000 bytes: resume") << "part" << QByteArray("bytes=1000-") << false
                                                 << true;
     QTest::newRow("200 without Content-Length: no state file")
@@ -603,6 +606,9 @@ void TestResumableTransfer::startRules()
     } else if (setup == QLatin1String("no validators")) {
         stateFile("", url.toString(), size, "");
         QVERIFY(writeFile(part(), data.left(1000)));
+    } else if (setup == QLatin1String("line break in validator")) {
+        stateFile(eTag + "\rX-Injected: 1", url.toString(), size, "");
+        QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("part")) {
         stateFile(eTag, url.toString(), size, "");
         QVERIFY(writeFile(part(), data.left(1000)));
@@ -621,6 +627,7 @@ void TestResumableTransfer::startRules()
     const TestHttpRequest request = server.lastRequest();
     QCOMPARE(request.header("Range"), expectedRange);
     QCOMPARE(request.hasHeader("If-None-Match"), expectRevalidation);
+    QVERIFY(!request.hasHeader("X-Injected"));
 }
 
 void TestResumableTransfer::rangeNotSatisfiableRetriedOnce()
