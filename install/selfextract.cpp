@@ -55,6 +55,15 @@ bool endsWithWholeName(const QString &entryName, const QString &wanted)
     return start == 0 || wanted.startsWith(QLatin1Char('/')) || entryName.at(start - 1) == QLatin1Char('/');
 }
 
+// The path of name below folder, in the form QDir::filePath gives. A name that begins with
+// ":" is still a file there: QDir and QFileInfo would take it for one of Qt's resources.
+QString pathBelow(const QDir &folder, const QString &name)
+{
+    if (name.startsWith(QLatin1Char(':')))
+        return folder.path() + QLatin1Char('/') + name;
+    return folder.filePath(name);
+}
+
 } // namespace
 
 CSelfExtract *CSelfExtract::s_instance = nullptr;
@@ -299,8 +308,7 @@ bool CSelfExtract::extractFile(const FileEntry &entry, const QDir &destination, 
         return false;
     }
 
-    const QFileInfo target = keepPath ? QFileInfo(destination, relativeName)
-                                      : QFileInfo(destination, relativeName.section(QLatin1Char('/'), -1));
+    const QFileInfo target(pathBelow(destination, keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1)));
     {
         QMutexLocker locker(&m_extractedFilesLock);
         m_extractedFiles.append(target.filePath());

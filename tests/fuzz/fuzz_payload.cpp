@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     const PayloadFileEntry &last = table.at(i);
                     if (last.isVirtual)
                         continue;
-                    const QFileInfo written(QDir(destination), Platform::WindowsPath::toSlashes(last.name));
+                    const QFileInfo written(destination + QLatin1Char('/') + Platform::WindowsPath::toSlashes(last.name));
                     FUZZ_CHECK(written.isFile() && written.size() == last.size);
                     break;
                 }

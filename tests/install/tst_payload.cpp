@@ -207,6 +207,7 @@ private slots:
     void plantedLinksAreNeverWrittenThrough();
 
     void threadSignalsSuccess();
+    void namesBeginningWithAColonAreFilesBelowTheDestination();
     void threadSignalsFailure();
     void threadCanBeCancelled();
     void destroyingARunningExtractorJoinsItsThread();
@@ -961,6 +962,28 @@ void PayloadTest::threadSignalsSuccess()
     QCOMPARE(finished.count(), 2);
     QCOMPARE(readFile(path("out/two.txt")), text);
     QCOMPARE(reader.getFileList(), QStringList({QDir(path("out")).filePath("a/one.bin"), QDir(path("out")).filePath("two.txt")}));
+}
+
+// A name that begins with ":" is a file below the destination like any other, and the list
+// of extracted files and the start signal name that file.
+void PayloadTest::namesBeginningWithAColonAreFilesBelowTheDestination()
+{
+    writeFile(path("program"), programWith({FixtureEntry::file(":one.bin", "one"), FixtureEntry::file("sub/:two.bin", "two")}));
+
+    CSelfExtract reader(path("program"));
+    QSignalSpy started(&reader, &CSelfExtract::extractFileStarted);
+    const QDir destination(path("out"));
+    QVERIFY(reader.extractAll(destination));
+    QVERIFY(reader.extractFileByName(":two.bin", QDir(path("flat")), false));
+
+    const QStringList written{path("out") + "/:one.bin", path("out") + "/sub/:two.bin", path("flat") + "/:two.bin"};
+    QCOMPARE(reader.getFileList(), written);
+    QCOMPARE(started.count(), 3);
+    for (int i = 0; i < written.size(); ++i) {
+        QVERIFY2(QFileInfo(written.at(i)).isFile(), qPrintable(written.at(i)));
+        QCOMPARE(started.at(i).at(0).toString(), written.at(i));
+    }
+    QCOMPARE(readFile(written.at(1)), QByteArray("two"));
 }
 
 void PayloadTest::threadSignalsFailure()
