@@ -1014,6 +1014,11 @@ void TestResumableTransfer::logCarriesNoUserInfo()
 
 void TestResumableTransfer::memoryStaysFlat()
 {
+#ifdef CORRIMAND_SANITIZED
+    // Freed blocks wait in the address sanitizer's quarantine (256 MiB): the peak would
+    // measure the sanitizer, not the transfer.
+    QSKIP("peak memory is the sanitizer's in this build");
+#endif
     const qint64 size = 96ll * 1024 * 1024;
     const QString source = m_dir->filePath(QStringLiteral("source.bin"));
     {
