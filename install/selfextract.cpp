@@ -33,8 +33,10 @@ const char ExtractFailedText[] = QT_TRANSLATE_NOOP(
 bool staysInsideDestination(const QString &relativeName)
 {
     // The system would cut the name at a NUL and write another file than the one named,
-    // or reach the parent folder through "..\0".
-    if (relativeName.startsWith(QLatin1Char('/')) || relativeName.contains(QChar(0)))
+    // or reach the parent folder through "..\0"; the file-name encoding would drop an
+    // unpaired surrogate, making "..\xDC2F" "..".
+    if (relativeName.startsWith(QLatin1Char('/')) || relativeName.contains(QChar(0))
+        || QFile::decodeName(QFile::encodeName(relativeName)) != relativeName)
         return false;
     if (relativeName.size() >= 2 && relativeName.at(1) == QLatin1Char(':') && relativeName.at(0).isLetter())
         return false;

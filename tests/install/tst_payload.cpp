@@ -802,6 +802,9 @@ void PayloadTest::namesLeavingTheDestinationAreRefused_data()
     // write another file than the one named.
     QTest::newRow("parent hidden by a NUL") << QString::fromLatin1("..\0/evil.txt", 12);
     QTest::newRow("name cut by a NUL") << QString::fromLatin1("evil.txt\0.pdf", 13);
+    // File names are encoded without an unpaired surrogate: "..\xDC2F" would become "..".
+    QTest::newRow("parent hidden by a lone surrogate") << QStringLiteral("..") + QChar(0xDC2F) + QStringLiteral("/evil.txt");
+    QTest::newRow("name changed by a lone surrogate") << QStringLiteral("evil.txt") + QChar(0xD800);
     // These name no file: they resolve to the folder that holds it, the destination itself
     // when the path is dropped.
     QTest::newRow("null") << QString();
