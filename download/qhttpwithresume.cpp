@@ -2,6 +2,7 @@
 
 #include "download/bodysink.h"
 #include "download/hashtype.h"
+#include "download/resumerules.h"
 #include "common/logtext.h"
 #include "platform/securefile.h"
 
@@ -35,25 +36,7 @@ constexpr qint64 ReadBufferSize = 1024 * 1024;
 
 const char *const UserAgent = "Mozilla/5.0 (quorvex_QNetworkAccessManager, like Gecko)";
 
-// The validators of an earlier answer, as the state file keeps them.
-struct StoredState
-{
-    QByteArray eTag;
-    QString url;
-    qint64 size = 0; // files may exceed 2 GiB
-    QByteArray lastModified;
-};
-
-QString chompLine(QByteArray line)
-{
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
-    return QString::fromUtf8(line);
-}
-
-// Four short lines: an ETag, a URL, a size and a date. A larger file is no state file of
-// ours; reading it whole could cost any amount of memory.
-constexpr qint64 MaxStateFileSize = 128 * 1024;
+using ResumeRules::StoredState;
 
 StoredState readStateFile(const QString &path)
 {
@@ -63,7 +46,7 @@ StoredState readStateFile(const QString &path)
         return state;
     // A FIFO would block the reader; a link or an oversized file is damaged. A damaged
     // state starts the download afresh.
-    if (info.isSymLink() || !info.isFile() || info.size() > MaxStateFileSize) {
+    if (info.isSymLink() || !info.isFile() || info.size() > ResumeRules::MaxStateFileSize) {
         qWarning().noquote() << QStringLiteral("The download state file %1 is damaged; the download starts afresh.")
                                     .arg(LogText::escaped(QDir::toNativeSeparators(path)));
         return state;
@@ -71,14 +54,7 @@ StoredState readStateFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return state;
-    state.eTag = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
-    state.url = chompLine(file.readLine(MaxStateFileSize));
-    bool ok = false;
-    state.size = chompLine(file.readLine(MaxStateFileSize)).toLongLong(&ok, 10);
-    if (!ok)
-        state.size = 0;
-    state.lastModified = chompLine(file.readLine(MaxStateFileSize)).toUtf8();
-    return state;
+    return ResumeRules::parseState(file.read(ResumeRules::MaxStateFileSize));
 }
 
 // The part file is opened by descriptor and knows no name of its own.
@@ -92,18 +68,6 @@ QString withoutPassword(const QUrl &url)
     return url.toString(QUrl::RemovePassword | QUrl::FullyEncoded);
 }
 
-// The first byte of a "Content-Range: bytes first-last/size" header; -1 when there is none.
-qint64 rangeStart(const QByteArray &contentRange)
-{
-    const QByteArray value = contentRange.trimmed();
-    if (!value.startsWith("bytes "))
-        return -1;
-    const int dash = value.indexOf('-');
-    bool ok = false;
-    const qint64 first = value.mid(6, dash - 6).trimmed().toLongLong(&ok);
-    return ok && dash > 6 ? first : -1;
-}
-
 // Form of a URL for the log: never user information, never the query.
 QString forLog(const QUrl &url)
 {
@@ -112,9 +76,7 @@ QString forLog(const QUrl &url)
 
 qint64 announcedLength(QNetworkReply *reply)
 {
-    bool ok = false;
-    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&ok);
-    return ok ? length : -1;
+    return ResumeRules::contentLength(reply->rawHeader("Content-Length"));
 }
 
 int bytesPerSecond(qint64 bytes, const QElapsedTimer &clock)
@@ -122,11 +84,6 @@ int bytesPerSecond(qint64 bytes, const QElapsedTimer &clock)
     const qint64 elapsed = clock.isValid() ? std::max<qint64>(clock.elapsed(), 1) : 1;
     const qint64 rate = bytes / elapsed * 1000;
     return static_cast<int>(std::min<qint64>(rate, std::numeric_limits<int>::max()));
-}
-
-bool isRedirection(int status)
-{
-    return status == 301 || status == 302 || status == 303 || status == 307;
 }
 
 } // namespace
@@ -205,19 +162,10 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
     }
 
     QNetworkRequest request = buildRequest(url, decoders);
-    if (QFileInfo::exists(target)) {
-        if (!stored.eTag.isEmpty())
-            request.setRawHeader("If-None-Match", stored.eTag);
-        else if (!stored.lastModified.isEmpty())
-            request.setRawHeader("If-Modified-Since", stored.lastModified);
-    } else if (partFile->size() > 0) {
-        request.setRawHeader("Range", QByteArray("bytes=")
-                                          + QByteArray::number(partFile->size()) + '-');
-        if (!stored.eTag.isEmpty())
-            request.setRawHeader("If-Range", stored.eTag);
-        else if (!stored.lastModified.isEmpty())
-            request.setRawHeader("If-Range", stored.lastModified);
-    }
+    const ResumeRules::HeaderList conditions =
+        ResumeRules::requestHeaders(stored, QFileInfo::exists(target), partFile->size());
+    for (const auto &header : conditions)
+        request.setRawHeader(header.first, header.second);
 
     TransferState state;
     state.output = partFile;
@@ -386,7 +334,8 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
     TransferState &state = it.value();
 
     const int status = resp->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status >= 200 && status < 300 && status != 206) {
+    const ResumeRules::Answer answer = ResumeRules::classify(status);
+    if (answer == ResumeRules::Answer::Whole) {
         // The whole body follows: start the part file over and keep its validators.
         if (state.partFile) {
             QFile::remove(state.targetPath);
@@ -397,19 +346,18 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
                                                           Platform::SecureFile::WriteMode::Truncate, &openError)) {
                     qWarning().noquote() << LogText::escaped(openError);
                 } else {
-                    stateFile.write(resp->rawHeader("ETag") + '\n');
-                    stateFile.write(withoutPassword(state.url).toUtf8() + '\n');
-                    stateFile.write(resp->rawHeader("Content-Length") + '\n');
-                    stateFile.write(resp->rawHeader("Last-Modified") + '\n');
+                    stateFile.write(ResumeRules::stateText(resp->rawHeader("ETag"), withoutPassword(state.url),
+                                                           resp->rawHeader("Content-Length"),
+                                                           resp->rawHeader("Last-Modified")));
                 }
             }
             state.partFile->resize(0);
             state.partFile->seek(0);
         }
         state.writesBody = true;
-    } else if (status == 206) {
+    } else if (answer == ResumeRules::Answer::Part) {
         if (!state.output->isSequential()) {
-            if (rangeStart(resp->rawHeader("Content-Range")) != state.output->size()) {
+            if (!ResumeRules::continuesPart(resp->rawHeader("Content-Range"), state.output->size())) {
                 qDebug().noquote() << "Range does not continue the part file:" << resp->rawHeader("Content-Range")
                                    << "after" << state.output->size() << "bytes";
                 state.rangeMismatch = true;
@@ -421,10 +369,10 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
             state.output->seek(state.output->size());
         }
         state.writesBody = true;
-    } else if (isRedirection(status)) {
+    } else if (answer == ResumeRules::Answer::Redirection) {
         state.sink->resetDigest();
         acceptRedirection(resp, state);
-    } else if (status == 304) {
+    } else if (answer == ResumeRules::Answer::NotModified) {
         state.notModified = true;
         if (state.sink->hasDigest()) {
             state.sink->resetDigest();
@@ -432,7 +380,7 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
             if (target.open(QIODevice::ReadOnly))
                 state.sink->addToDigest(target);
         }
-    } else if (status == 416) {
+    } else if (answer == ResumeRules::Answer::RangeNotSatisfiable) {
         state.sink->resetDigest();
         if (state.rangeRetryCount == 0) {
             state.rangeRetryCount = 1;
@@ -446,23 +394,12 @@ void QHttpWithResume::acceptRedirection(QNetworkReply *reply, TransferState &sta
     const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (location.isEmpty())
         return;
-    QUrl target = state.url.resolved(location);
-    // A server may send the download elsewhere on the web, never to a local file or
-    // another kind of address.
-    const QString scheme = target.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        qDebug().noquote() << "Refusing redirection to a" << scheme << "address";
+    const QUrl target = ResumeRules::redirectionTarget(state.url, location);
+    if (target.isEmpty()) {
+        qDebug().noquote() << "Refusing redirection from" << forLog(state.url) << "to"
+                           << forLog(state.url.resolved(location));
         return;
     }
-    if (state.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && target.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
-        qDebug().noquote() << "Refusing redirection from HTTPS to HTTP:" << forLog(target);
-        return;
-    }
-    // Credentials belong to the host they were given for.
-    if (target.host().compare(state.url.host(), Qt::CaseInsensitive) != 0
-        || target.port() != state.url.port())
-        target.setUserInfo(QString());
 
     const QString text = target.toString(QUrl::FullyEncoded);
     if (!text.isEmpty() && !state.visited.contains(text)

@@ -34,7 +34,11 @@ const char ExtractFailedText[] = QT_TRANSLATE_NOOP(
 // path is dropped.
 bool staysInsideDestination(const QString &relativeName)
 {
-    if (relativeName.startsWith(QLatin1Char('/')))
+    // The system would cut the name at a NUL and write another file than the one named,
+    // or reach the parent folder through "..\0"; the file-name encoding would drop an
+    // unpaired surrogate, making "..\xDC2F" "..".
+    if (relativeName.startsWith(QLatin1Char('/')) || relativeName.contains(QChar(0))
+        || QFile::decodeName(QFile::encodeName(relativeName)) != relativeName)
         return false;
     if (relativeName.size() >= 2 && relativeName.at(1) == QLatin1Char(':') && relativeName.at(0).isLetter())
         return false;
@@ -53,6 +57,15 @@ bool endsWithWholeName(const QString &entryName, const QString &wanted)
         return false;
     const int start = entryName.size() - wanted.size();
     return start == 0 || wanted.startsWith(QLatin1Char('/')) || entryName.at(start - 1) == QLatin1Char('/');
+}
+
+// The path of name below folder, in the form QDir::filePath gives. A name that begins with
+// ":" is still a file there: QDir and QFileInfo would take it for one of Qt's resources.
+QString pathBelow(const QDir &folder, const QString &name)
+{
+    if (name.startsWith(QLatin1Char(':')))
+        return folder.path() + QLatin1Char('/') + name;
+    return folder.filePath(name);
 }
 
 } // namespace
@@ -320,8 +333,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         }
     }
 
-    const QFileInfo target = keepPath ? QFileInfo(destination, relativeName)
-                                      : QFileInfo(destination, relativeName.section(QLatin1Char('/'), -1));
+    const QFileInfo target(pathBelow(destination, keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1)));
     {
         QMutexLocker locker(&m_extractedFilesLock);
         m_extractedFiles.append(target.filePath());

@@ -62,6 +62,9 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
     , m_filesInUse(new FilesInUseHandler(this, uiLevel, this))
 {
     Q_UNUSED(archivePath)
+    // The chain hands the handler to every installation it runs: it goes with the chain,
+    // after the chain has stopped them.
+    m_pUIHandler->setParent(m_chain);
     m_chain->setProducts(m_products);
 
     const QString title = tr("Installing the Software");

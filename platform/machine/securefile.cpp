@@ -76,10 +76,24 @@ QByteArray encoded(const QString &name)
     return QFile::encodeName(name);
 }
 
+// The system cuts a name at its first NUL ("..\0x" would open "..", "a.txt\0.exe" would
+// write "a.txt"), and the file-name encoding drops what it cannot carry, such as an
+// unpaired surrogate ("..\xDC2F" would open ".."). Such a path names no file that can be
+// made as named.
+bool refuseUnencodable(const QString &path, QString *error)
+{
+    if (!path.contains(QChar(0)) && QFile::decodeName(QFile::encodeName(path)) == path)
+        return true;
+    return setError(error, QStringLiteral("The path \"%1\" holds characters that no file name can carry.")
+                               .arg(nativePath(path).replace(QChar(0), QLatin1String("\\0"))));
+}
+
 // The components of a relative path; "." and empty ones drop out. ".." would leave the
 // base folder and is refused by the callers' own checks, again here.
 bool splitRelative(const QString &relativePath, QStringList &parts, QString *error)
 {
+    if (!refuseUnencodable(relativePath, error))
+        return false;
     const QStringList all = QDir::fromNativeSeparators(relativePath).split(QLatin1Char('/'));
     for (const QString &part : all) {
         if (part.isEmpty() || part == QLatin1String("."))
@@ -94,6 +108,8 @@ bool splitRelative(const QString &relativePath, QStringList &parts, QString *err
 Descriptor openBase(const QString &baseFolder, QString *error)
 {
     const QString base = baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder;
+    if (!refuseUnencodable(base, error))
+        return Descriptor();
     Descriptor fd(::open(encoded(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.isValid())
         setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.").arg(nativePath(base), errorText(errno)));
@@ -339,6 +355,8 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
 {
     const QFileInfo info(path);
     const QString shown = nativePath(info.absoluteFilePath());
+    if (!refuseUnencodable(path, error))
+        return false;
     Descriptor folder = openBase(info.absolutePath(), error);
     if (!folder.isValid())
         return false;

@@ -272,9 +272,10 @@ bool HiveTextReader::readData(QString data, DWORD *type, QByteArray *bytes)
     QString list = data.mid(colon + 1).trimmed();
     while (list.endsWith(QLatin1Char('\\'))) {
         list.chop(1);
-        if (++m_line >= m_lines.size())
+        // Reported at the file's last line, which is the one that promises more.
+        if (m_line + 1 >= m_lines.size())
             return fail(QStringLiteral("the hex data continues past the end of the file"));
-        list += m_lines.at(m_line).trimmed();
+        list += m_lines.at(++m_line).trimmed();
     }
     return readHex(list, bytes);
 }

@@ -643,6 +643,9 @@ void TestResumableTransfer::startRules_data()
         << "huge size" << QByteArray() << false << true;
     QTest::newRow("state without validators: no state")
         << "no validators" << QByteArray() << false << true;
+    // A request header cannot carry a line break as it is: the state is not used.
+    QTest::newRow("validator with a line break: fresh")
+        << "line break in validator" << QByteArray() << false << true;
     QTest::newRow("part of 1000 bytes: resume") << "part" << QByteArray("bytes=1000-") << false
                                                 << true;
     QTest::newRow("200 without Content-Length: no state file")
@@ -685,6 +688,9 @@ void TestResumableTransfer::startRules()
     } else if (setup == QLatin1String("no validators")) {
         stateFile("", url.toString(), size, "");
         QVERIFY(writeFile(part(), data.left(1000)));
+    } else if (setup == QLatin1String("line break in validator")) {
+        stateFile(eTag + "\rX-Injected: 1", url.toString(), size, "");
+        QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("part")) {
         stateFile(eTag, url.toString(), size, "");
         QVERIFY(writeFile(part(), data.left(1000)));
@@ -703,6 +709,7 @@ void TestResumableTransfer::startRules()
     const TestHttpRequest request = server.lastRequest();
     QCOMPARE(request.header("Range"), expectedRange);
     QCOMPARE(request.hasHeader("If-None-Match"), expectRevalidation);
+    QVERIFY(!request.hasHeader("X-Injected"));
 }
 
 void TestResumableTransfer::rangeNotSatisfiableRetriedOnce()
@@ -1089,6 +1096,11 @@ void TestResumableTransfer::logCarriesNoUserInfo()
 
 void TestResumableTransfer::memoryStaysFlat()
 {
+#ifdef CORRIMAND_SANITIZED
+    // Freed blocks wait in the address sanitizer's quarantine (256 MiB): the peak would
+    // measure the sanitizer, not the transfer.
+    QSKIP("peak memory is the sanitizer's in this build");
+#endif
     const qint64 size = 96ll * 1024 * 1024;
     const QString source = m_dir->filePath(QStringLiteral("source.bin"));
     {

@@ -215,6 +215,7 @@ private slots:
     void plantedLinksAreNeverWrittenThrough();
 
     void threadSignalsSuccess();
+    void namesBeginningWithAColonAreFilesBelowTheDestination();
     void threadSignalsFailure();
     void threadCanBeCancelled();
     void destroyingARunningExtractorJoinsItsThread();
@@ -957,6 +958,13 @@ void PayloadTest::namesLeavingTheDestinationAreRefused_data()
     QTest::newRow("windows absolute") << "%2\\evil.txt";
     QTest::newRow("drive") << "C:\\evil.txt";
     QTest::newRow("drive relative") << "c:evil.txt";
+    // The system ends a name at its first NUL: these would reach the parent folder or
+    // write another file than the one named.
+    QTest::newRow("parent hidden by a NUL") << QString::fromLatin1("..\0/evil.txt", 12);
+    QTest::newRow("name cut by a NUL") << QString::fromLatin1("evil.txt\0.pdf", 13);
+    // File names are encoded without an unpaired surrogate: "..\xDC2F" would become "..".
+    QTest::newRow("parent hidden by a lone surrogate") << QStringLiteral("..") + QChar(0xDC2F) + QStringLiteral("/evil.txt");
+    QTest::newRow("name changed by a lone surrogate") << QStringLiteral("evil.txt") + QChar(0xD800);
     // These name no file: they resolve to the folder that holds it, the destination itself
     // when the path is dropped.
     QTest::newRow("null") << QString();
@@ -1117,6 +1125,28 @@ void PayloadTest::threadSignalsSuccess()
     QCOMPARE(finished.count(), 2);
     QCOMPARE(readFile(path("out/two.txt")), text);
     QCOMPARE(reader.getFileList(), QStringList({QDir(path("out")).filePath("a/one.bin"), QDir(path("out")).filePath("two.txt")}));
+}
+
+// A name that begins with ":" is a file below the destination like any other, and the list
+// of extracted files and the start signal name that file.
+void PayloadTest::namesBeginningWithAColonAreFilesBelowTheDestination()
+{
+    writeFile(path("program"), programWith({FixtureEntry::file(":one.bin", "one"), FixtureEntry::file("sub/:two.bin", "two")}));
+
+    CSelfExtract reader(path("program"));
+    QSignalSpy started(&reader, &CSelfExtract::extractFileStarted);
+    const QDir destination(path("out"));
+    QVERIFY(reader.extractAll(destination));
+    QVERIFY(reader.extractFileByName(":two.bin", QDir(path("flat")), false));
+
+    const QStringList written{path("out") + "/:one.bin", path("out") + "/sub/:two.bin", path("flat") + "/:two.bin"};
+    QCOMPARE(reader.getFileList(), written);
+    QCOMPARE(started.count(), 3);
+    for (int i = 0; i < written.size(); ++i) {
+        QVERIFY2(QFileInfo(written.at(i)).isFile(), qPrintable(written.at(i)));
+        QCOMPARE(started.at(i).at(0).toString(), written.at(i));
+    }
+    QCOMPARE(readFile(written.at(1)), QByteArray("two"));
 }
 
 void PayloadTest::threadSignalsFailure()

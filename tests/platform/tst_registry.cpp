@@ -783,6 +783,7 @@ void TestRegistry::damagedHive_data()
     QTest::newRow("single backslash") << header + "\"A\"=\"C:\\Windows\"\n" << 4;
     QTest::newRow("bad hex byte") << header + "\"A\"=hex:01,zz\n" << 4;
     QTest::newRow("bad hex on a continued line") << header + "\"A\"=hex:01,\\\n  02,1x\n" << 5;
+    QTest::newRow("hex continued past the end") << header + "\"A\"=hex:01,\\" << 4;
     QTest::newRow("bad dword") << header + "\"A\"=dword:123456789\n" << 4;
     QTest::newRow("unknown data") << header + "\"A\"=word:1\n" << 4;
     QTest::newRow("value before any key") << kHeader.toUtf8() + "\"A\"=\"b\"\n" << 2;

@@ -501,7 +501,9 @@ void WidgetsTest::messageBoxIcons_data()
     QTest::newRow("warning") << int(QMessageBox::Warning) << true;
     QTest::newRow("critical") << int(QMessageBox::Critical) << true;
     QTest::newRow("question") << int(QMessageBox::Question) << true;
-    QTest::newRow("unknown value") << 42 << true;
+    // Unnamed, yet inside the type's range: a value beyond it (42) cannot be held by the
+    // enumeration at all.
+    QTest::newRow("unknown value") << 7 << true;
 }
 
 void WidgetsTest::messageBoxIcons()

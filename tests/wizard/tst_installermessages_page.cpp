@@ -4,6 +4,7 @@
 // and the answers to the installer's questions, automatic at the quiet levels and from a
 // message box at the others.
 #include "common/uilevel.h"
+#include "install/installuihandler.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -76,6 +77,7 @@ class InstallerMessagesPageTest : public QObject
 
 private slots:
     void keywordTable();
+    void messageHandlerGoesWithThePage();
     void timingLines_data();
     void timingLines();
     void actionStartedTwiceIsTimedFromItsFirstStart();
@@ -108,6 +110,16 @@ void InstallerMessagesPageTest::keywordTable()
         QVERIFY(!row.endKeyword.isEmpty());
         QVERIFY(!row.returnKeyword.isEmpty());
     }
+}
+
+// The handler of the installer's messages belongs to the page: it goes when the wizard does.
+void InstallerMessagesPageTest::messageHandlerGoesWithThePage()
+{
+    MessagesFixture fixture(QStringLiteral("en"), QString());
+    const QPointer<InstallUIHandler> handler = fixture.page->findChild<InstallUIHandler *>();
+    QVERIFY(handler);
+    fixture.wizard.reset();
+    QVERIFY(handler.isNull());
 }
 
 void InstallerMessagesPageTest::timingLines_data()
