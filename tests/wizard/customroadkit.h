@@ -25,7 +25,7 @@
 #include <memory>
 
 // What a test decides about one product.
-struct RoadProductSpec
+struct RoadProductTraits
 {
     QString id;
     QString displayName;
@@ -41,47 +41,47 @@ struct RoadProductSpec
     bool preCheckPasses = true;
 };
 
-inline RoadProductSpec roadProduct(const QString &id, const QString &displayName = QString())
+inline RoadProductTraits roadProduct(const QString &id, const QString &displayName = QString())
 {
-    RoadProductSpec spec;
-    spec.id = id;
-    spec.displayName = displayName.isEmpty() ? QStringLiteral("Zelto ") + id : displayName;
-    return spec;
+    RoadProductTraits traits;
+    traits.id = id;
+    traits.displayName = displayName.isEmpty() ? QStringLiteral("Zelto ") + id : displayName;
+    return traits;
 }
 
 class RoadProduct : public CBaseProduct
 {
 public:
-    RoadProduct(const RoadProductSpec &spec, IProductContext *wizard, const QString &sourceFolder)
+    RoadProduct(const RoadProductTraits &traits, IProductContext *wizard, const QString &sourceFolder)
         : CBaseProduct(sourceFolder, wizard)
-        , spec(spec)
+        , traits(traits)
     {
-        setId(spec.id);
-        setDisplayName(spec.displayName);
-        setPackagePath(packageName(spec));
-        setDownloadUrl(spec.downloadUrl);
-        setNotListed(spec.notListed);
+        setId(traits.id);
+        setDisplayName(traits.displayName);
+        setPackagePath(packageName(traits));
+        setDownloadUrl(traits.downloadUrl);
+        setNotListed(traits.notListed);
     }
 
     // Each product its own package, also where products share an id.
-    static QString packageName(const RoadProductSpec &spec) { return spec.displayName + QStringLiteral(".msi"); }
+    static QString packageName(const RoadProductTraits &traits) { return traits.displayName + QStringLiteral(".msi"); }
 
-    bool isInstalled() override { return spec.installed; }
-    bool isUpgradable() override { return spec.upgradable; }
-    bool isNewerVersionInstalled() override { return spec.newerInstalled; }
-    bool isThisPackageInstalled() override { return spec.thisPackageInstalled; }
-    bool isMainProduct() override { return spec.mainProduct; }
+    bool isInstalled() override { return traits.installed; }
+    bool isUpgradable() override { return traits.upgradable; }
+    bool isNewerVersionInstalled() override { return traits.newerInstalled; }
+    bool isThisPackageInstalled() override { return traits.thisPackageInstalled; }
+    bool isMainProduct() override { return traits.mainProduct; }
     bool preInstallCheck(bool quiet) override
     {
         preChecks << quiet;
-        return spec.preCheckPasses;
+        return traits.preCheckPasses;
     }
 
     using CBaseProduct::setDefaultFolder;
     using CBaseProduct::setInstallDirProperty;
     using CBaseProduct::setInstallFolderCaption;
 
-    RoadProductSpec spec;
+    RoadProductTraits traits;
     QList<bool> preChecks;
 };
 
@@ -103,16 +103,16 @@ public:
     QString sourceFolder() const { return m_dir.filePath(QStringLiteral("source")); }
 
     // Products keep the order added (descending points).
-    RoadProduct *add(const RoadProductSpec &spec)
+    RoadProduct *add(const RoadProductTraits &traits)
     {
-        if (spec.packagePresent) {
-            QFile package(sourceFolder() + QLatin1Char('/') + RoadProduct::packageName(spec));
+        if (traits.packagePresent) {
+            QFile package(sourceFolder() + QLatin1Char('/') + RoadProduct::packageName(traits));
             package.open(QIODevice::WriteOnly);
             package.write("package");
         }
-        auto *product = new RoadProduct(spec, wizard.get(), sourceFolder());
+        auto *product = new RoadProduct(traits, wizard.get(), sourceFolder());
         wizard->addProduct(product, m_point--);
-        product->setInstallProduct(spec.selected);
+        product->setInstallProduct(traits.selected);
         return product;
     }
 

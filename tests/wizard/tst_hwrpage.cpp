@@ -81,18 +81,18 @@ public:
 
     QString sourceFolder() const { return m_dir.filePath(QStringLiteral("source")); }
 
-    CHWRWrapper *add(const PackSpec &spec, const QString &downloadBase = QStringLiteral("https://unused.invalid/x"))
+    CHWRWrapper *add(const PackSpec &traits, const QString &downloadBase = QStringLiteral("https://unused.invalid/x"))
     {
-        const QString package = spec.code.toLower() + QStringLiteral("_handwriting.msi");
-        if (spec.local) {
+        const QString package = traits.code.toLower() + QStringLiteral("_handwriting.msi");
+        if (traits.local) {
             const bool copied = MsiFixture::copyPackage(QStringLiteral(CORRIMAND_FIXTURE_DIR "/hwr-pack.msi"),
                                                         sourceFolder() + QStringLiteral("/Language Packs/") + package);
             if (!copied)
                 qWarning() << "The test pack could not be copied";
         }
-        auto *pack = new CHWRWrapper(0x0800 + packs.size(), spec.code, spec.englishName, spec.nativeName,
+        auto *pack = new CHWRWrapper(0x0800 + packs.size(), traits.code, traits.englishName, traits.nativeName,
                                      downloadBase, package, QString(),
-                                     spec.oldGeneration ? QStringList{GenerationCode} : QStringList{QString()},
+                                     traits.oldGeneration ? QStringList{GenerationCode} : QStringList{QString()},
                                      {QString()}, sourceFolder(), wizard.get());
         pack->setSystemLanguageLookup(&languageFromSystemLocale);
         wizard->addProduct(pack, 1);
@@ -502,9 +502,9 @@ void HwrPageTest::selection()
         QVERIFY(InstalledProductSeed::add(QStringLiteral("{CDCD0000-0000-4000-8000-0000000000BB}"), GenerationCode,
                                           QStringLiteral("9.0.0.0")));
     PageFixture road;
-    PackSpec spec = packSpec(code, QStringLiteral("French"), QString::fromUtf8("français"));
-    spec.oldGeneration = oldGeneration;
-    CHWRWrapper *pack = road.add(spec);
+    PackSpec traits = packSpec(code, QStringLiteral("French"), QString::fromUtf8("français"));
+    traits.oldGeneration = oldGeneration;
+    CHWRWrapper *pack = road.add(traits);
     if (!field.isEmpty())
         road.wizard->setField(code, field);
     CHWRPage *page = road.makePage();

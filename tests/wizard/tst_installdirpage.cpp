@@ -70,8 +70,8 @@ private slots:
 
 private:
     // The page with the bundle's row and the note, at its id between placeholders.
-    CInstallDirPage *makePage(RoadWizard &road, const RoadProductSpec &bundleSpec = bundle());
-    static RoadProductSpec bundle();
+    CInstallDirPage *makePage(RoadWizard &road, const RoadProductTraits &bundleSpec = bundle());
+    static RoadProductTraits bundle();
     QLineEdit *folderEdit(CInstallDirPage *page) const;
 
     std::unique_ptr<TestMachine> m_machine;
@@ -88,14 +88,14 @@ void InstallDirPageTest::cleanup()
     m_machine.reset();
 }
 
-RoadProductSpec InstallDirPageTest::bundle()
+RoadProductTraits InstallDirPageTest::bundle()
 {
-    RoadProductSpec spec = roadProduct(QStringLiteral("Mellary"), BundleName);
-    spec.notListed = true;
-    return spec;
+    RoadProductTraits traits = roadProduct(QStringLiteral("Mellary"), BundleName);
+    traits.notListed = true;
+    return traits;
 }
 
-CInstallDirPage *InstallDirPageTest::makePage(RoadWizard &road, const RoadProductSpec &bundleSpec)
+CInstallDirPage *InstallDirPageTest::makePage(RoadWizard &road, const RoadProductTraits &bundleSpec)
 {
     RoadProduct *suite = road.add(bundleSpec);
     suite->setInstallDirProperty(Property);
@@ -440,10 +440,10 @@ void InstallDirPageTest::installedBundleGetsNoRow()
     QFETCH(bool, rowShown);
 
     RoadWizard road;
-    RoadProductSpec spec = bundle();
-    spec.installed = installed;
-    spec.upgradable = upgradable;
-    CInstallDirPage *page = makePage(road, spec);
+    RoadProductTraits traits = bundle();
+    traits.installed = installed;
+    traits.upgradable = upgradable;
+    CInstallDirPage *page = makePage(road, traits);
     road.showAt(CProductPage::IntroPageId);
 
     QCOMPARE(page->groups().size(), 1);

@@ -58,8 +58,8 @@ private slots:
 
 private:
     // The five products, selected as listed, and the page at its id between placeholders.
-    CProductSelectionPage *makePage(RoadWizard &road, const QList<RoadProductSpec> &specs);
-    static QList<RoadProductSpec> suite(const QStringList &selected, const QStringList &contentInstalled = {},
+    CProductSelectionPage *makePage(RoadWizard &road, const QList<RoadProductTraits> &specs);
+    static QList<RoadProductTraits> suite(const QStringList &selected, const QStringList &contentInstalled = {},
                                         bool contentPresent = true);
     static QAbstractButton *indicator(QWidget *page, const QString &id);
     static QStringList checkedIds(QWidget *page);
@@ -84,28 +84,28 @@ void SelectionPageTest::cleanup()
     m_machine.reset();
 }
 
-QList<RoadProductSpec> SelectionPageTest::suite(const QStringList &selected, const QStringList &contentInstalled,
+QList<RoadProductTraits> SelectionPageTest::suite(const QStringList &selected, const QStringList &contentInstalled,
                                                 bool contentPresent)
 {
-    QList<RoadProductSpec> specs;
+    QList<RoadProductTraits> specs;
     for (const QString &id : AllIds) {
-        RoadProductSpec spec = roadProduct(id);
-        spec.selected = selected.contains(id);
-        spec.thisPackageInstalled = contentInstalled.contains(id);
-        spec.installed = spec.thisPackageInstalled;
+        RoadProductTraits traits = roadProduct(id);
+        traits.selected = selected.contains(id);
+        traits.thisPackageInstalled = contentInstalled.contains(id);
+        traits.installed = traits.thisPackageInstalled;
         if (!contentPresent && (id == QLatin1String("ZHQ") || id == QLatin1String("ZXW"))) {
-            spec.packagePresent = false;
-            spec.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + id + QStringLiteral(".msi");
+            traits.packagePresent = false;
+            traits.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + id + QStringLiteral(".msi");
         }
-        specs << spec;
+        specs << traits;
     }
     return specs;
 }
 
-CProductSelectionPage *SelectionPageTest::makePage(RoadWizard &road, const QList<RoadProductSpec> &specs)
+CProductSelectionPage *SelectionPageTest::makePage(RoadWizard &road, const QList<RoadProductTraits> &specs)
 {
-    for (const RoadProductSpec &spec : specs)
-        road.add(spec);
+    for (const RoadProductTraits &traits : specs)
+        road.add(traits);
     road.addPlaceholders();
     auto *page = new CProductSelectionPage(road.wizard.get());
     road.wizard->setPage(CProductPage::ProductSelectionPageId, page);
@@ -169,7 +169,7 @@ void SelectionPageTest::boxesAndFields()
 void SelectionPageTest::noDriversBoxWithoutDrivers()
 {
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Plumet")});
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Plumet")});
     specs[1].packagePresent = false; // no package and no address: not available
     CProductSelectionPage *page = makePage(road, specs);
     QVERIFY(!page->driversBox());
@@ -284,7 +284,7 @@ void SelectionPageTest::offlineRefusesPackagesToDownload()
 {
     m_machine->setFacts(offlineFacts());
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Ink")});
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Ink")});
     specs[3].packagePresent = false;
     specs[3].downloadUrl = QStringLiteral("https://downloads.quorvane.example/Ink.msi");
     CProductSelectionPage *page = makePage(road, specs);
@@ -312,11 +312,11 @@ void SelectionPageTest::offlineRefusesPackagesToDownload()
 void SelectionPageTest::webInstallCaptions()
 {
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Plumet")}, {}, false);
-    for (RoadProductSpec &spec : specs) {
-        spec.mainProduct = true;
-        spec.packagePresent = false;
-        spec.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + spec.id + QStringLiteral(".msi");
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Plumet")}, {}, false);
+    for (RoadProductTraits &traits : specs) {
+        traits.mainProduct = true;
+        traits.packagePresent = false;
+        traits.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + traits.id + QStringLiteral(".msi");
     }
     CProductSelectionPage *page = makePage(road, specs);
     road.wizard->startInstallWizard();
@@ -355,7 +355,7 @@ void SelectionPageTest::nextDisabledWithNothingChosen()
 void SelectionPageTest::downgradeQuestionOnce()
 {
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Ink")});
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Ink")});
     specs[0].newerInstalled = true;
     CProductSelectionPage *page = makePage(road, specs);
     QVERIFY(!page->noNewerVersionInstalled());
@@ -399,7 +399,7 @@ void SelectionPageTest::downgradeQuestionOnce()
 void SelectionPageTest::failedPreInstallCheckKeepsThePage()
 {
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Plumet"), QStringLiteral("Drivers"), QStringLiteral("Ink")});
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Plumet"), QStringLiteral("Drivers"), QStringLiteral("Ink")});
     specs[1].preCheckPasses = false;
     makePage(road, specs);
     road.showAt(CProductPage::ProductSelectionPageId);
@@ -476,9 +476,9 @@ void SelectionPageTest::contentPresentThroughLessonAuthoring()
     }
 
     RoadWizard road;
-    QList<RoadProductSpec> specs = suite({QStringLiteral("Plumet")});
-    for (RoadProductSpec &spec : specs)
-        spec.installed = installed.contains(spec.id);
+    QList<RoadProductTraits> specs = suite({QStringLiteral("Plumet")});
+    for (RoadProductTraits &traits : specs)
+        traits.installed = installed.contains(traits.id);
     CProductSelectionPage *page = makePage(road, specs);
     road.showAt(CProductPage::ProductSelectionPageId);
 

@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-Q_DECLARE_METATYPE(QList<RoadProductSpec>)
+Q_DECLARE_METATYPE(QList<RoadProductTraits>)
 
 namespace {
 
@@ -21,30 +21,30 @@ const QString SystemMenuBox = QStringLiteral("CStartupOptionsPage::CheckBox::Sta
 const QString LabPage = QStringLiteral("https://www.quorvane.example/dornik/network-check");
 
 // A product of the confirmation table: a main product, local or to be downloaded.
-RoadProductSpec mainProduct(const QString &id, bool local = true, bool selected = true)
+RoadProductTraits mainProduct(const QString &id, bool local = true, bool selected = true)
 {
-    RoadProductSpec spec = roadProduct(id);
-    spec.mainProduct = true;
-    spec.selected = selected;
+    RoadProductTraits traits = roadProduct(id);
+    traits.mainProduct = true;
+    traits.selected = selected;
     if (!local) {
-        spec.packagePresent = false;
-        spec.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + id + QStringLiteral(".msi");
+        traits.packagePresent = false;
+        traits.downloadUrl = QStringLiteral("https://downloads.quorvane.example/") + id + QStringLiteral(".msi");
     }
-    return spec;
+    return traits;
 }
 
-RoadProductSpec notListed(RoadProductSpec spec)
+RoadProductTraits notListed(RoadProductTraits traits)
 {
-    spec.notListed = true;
-    spec.mainProduct = false;
-    return spec;
+    traits.notListed = true;
+    traits.mainProduct = false;
+    return traits;
 }
 
-RoadProductSpec pack(const QString &name, bool local)
+RoadProductTraits pack(const QString &name, bool local)
 {
-    RoadProductSpec spec = notListed(mainProduct(QStringLiteral("HWR"), local));
-    spec.displayName = name;
-    return spec;
+    RoadProductTraits traits = notListed(mainProduct(QStringLiteral("HWR"), local));
+    traits.displayName = name;
+    return traits;
 }
 
 } // namespace
@@ -76,7 +76,7 @@ private slots:
 
 private:
     CStartupOptionsPage *makeStartupPage(RoadWizard &road, const QStringList &going);
-    CInstallConfirmPage *makeConfirmPage(RoadWizard &road, const QList<RoadProductSpec> &specs);
+    CInstallConfirmPage *makeConfirmPage(RoadWizard &road, const QList<RoadProductTraits> &specs);
 
     std::unique_ptr<TestMachine> m_machine;
 };
@@ -96,9 +96,9 @@ void StartupConfirmTest::cleanup()
 CStartupOptionsPage *StartupConfirmTest::makeStartupPage(RoadWizard &road, const QStringList &going)
 {
     for (const QString &id : {QStringLiteral("Drivers"), QStringLiteral("Ink"), QStringLiteral("Plumet")}) {
-        RoadProductSpec spec = roadProduct(id);
-        spec.selected = going.contains(id);
-        road.add(spec);
+        RoadProductTraits traits = roadProduct(id);
+        traits.selected = going.contains(id);
+        road.add(traits);
     }
     road.addPlaceholders();
     auto *page = new CStartupOptionsPage(road.wizard.get());
@@ -295,10 +295,10 @@ void StartupConfirmTest::commandLineSystemMenuOnTheStandardRoad()
 
 // --- Confirmation -------------------------------------------------------------------------
 
-CInstallConfirmPage *StartupConfirmTest::makeConfirmPage(RoadWizard &road, const QList<RoadProductSpec> &specs)
+CInstallConfirmPage *StartupConfirmTest::makeConfirmPage(RoadWizard &road, const QList<RoadProductTraits> &specs)
 {
-    for (const RoadProductSpec &spec : specs)
-        road.add(spec);
+    for (const RoadProductTraits &traits : specs)
+        road.add(traits);
     road.addPlaceholders();
     auto *page = new CInstallConfirmPage(road.wizard.get());
     road.wizard->setPage(CProductPage::InstallConfirmPageId, page);
@@ -307,7 +307,7 @@ CInstallConfirmPage *StartupConfirmTest::makeConfirmPage(RoadWizard &road, const
 
 void StartupConfirmTest::confirmation_data()
 {
-    QTest::addColumn<QList<RoadProductSpec>>("products");
+    QTest::addColumn<QList<RoadProductTraits>>("products");
     QTest::addColumn<bool>("webInstall");
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("installList");
@@ -318,41 +318,41 @@ void StartupConfirmTest::confirmation_data()
 
     const QString installed = QStringLiteral("The following products will be installed:");
     const QString downloaded = QStringLiteral("The following products will be downloaded and installed:");
-    const RoadProductSpec suite = notListed(roadProduct(QStringLiteral("Mellary"), QStringLiteral("Zelto Mellary")));
-    const RoadProductSpec codec = notListed(roadProduct(QStringLiteral("TSCC"), QStringLiteral("Capture Codec")));
+    const RoadProductTraits suite = notListed(roadProduct(QStringLiteral("Mellary"), QStringLiteral("Zelto Mellary")));
+    const RoadProductTraits codec = notListed(roadProduct(QStringLiteral("TSCC"), QStringLiteral("Capture Codec")));
 
-    QTest::newRow("all local") << QList<RoadProductSpec>{suite, mainProduct("Plumet"), mainProduct("Drivers"),
+    QTest::newRow("all local") << QList<RoadProductTraits>{suite, mainProduct("Plumet"), mainProduct("Drivers"),
                                                          mainProduct("Ink"), mainProduct("ZHQ", true, false), codec}
                                << false << installed << "Zelto Ink<br>Zelto Drivers<br>Zelto Plumet" << "" << false
                                << "" << "";
-    QTest::newRow("one download") << QList<RoadProductSpec>{suite, mainProduct("Plumet"), mainProduct("Drivers"),
+    QTest::newRow("one download") << QList<RoadProductTraits>{suite, mainProduct("Plumet"), mainProduct("Drivers"),
                                                             mainProduct("Ink", false)}
                                   << false << installed << "Zelto Drivers<br>Zelto Plumet" << "Zelto Ink" << true << ""
                                   << "";
-    RoadProductSpec localWithAddress = mainProduct("Ink");
+    RoadProductTraits localWithAddress = mainProduct("Ink");
     localWithAddress.downloadUrl = QStringLiteral("https://downloads.quorvane.example/Ink.msi");
-    QTest::newRow("local with an address") << QList<RoadProductSpec>{mainProduct("Plumet"), localWithAddress}
+    QTest::newRow("local with an address") << QList<RoadProductTraits>{mainProduct("Plumet"), localWithAddress}
                                            << false << installed << "Zelto Ink<br>Zelto Plumet" << "Zelto Ink" << true
                                            << "" << "";
     QTest::newRow("web install")
-        << QList<RoadProductSpec>{suite, mainProduct("Plumet", false), mainProduct("Drivers", false),
+        << QList<RoadProductTraits>{suite, mainProduct("Plumet", false), mainProduct("Drivers", false),
                                   mainProduct("Ink", false, false), pack("Pack de", false), pack("Pack fr", false)}
         << true << downloaded << "Zelto Drivers<br>Zelto Plumet" << "Zelto Drivers<br>Zelto Plumet" << false
         << "2 handwriting resource package(s)" << "";
     QTest::newRow("two packs, one missing")
-        << QList<RoadProductSpec>{suite, mainProduct("Plumet"), mainProduct("Ink"), pack("Pack de", true),
+        << QList<RoadProductTraits>{suite, mainProduct("Plumet"), mainProduct("Ink"), pack("Pack de", true),
                                   pack("Pack fr", false)}
         << false << installed << "Zelto Ink<br>Zelto Plumet" << "" << true << ""
         << "1 handwriting resource package(s)";
-    RoadProductSpec unselectedPack = pack("Pack it", false);
+    RoadProductTraits unselectedPack = pack("Pack it", false);
     unselectedPack.selected = false;
-    QTest::newRow("unselected pack") << QList<RoadProductSpec>{mainProduct("Plumet"), unselectedPack} << false
+    QTest::newRow("unselected pack") << QList<RoadProductTraits>{mainProduct("Plumet"), unselectedPack} << false
                                      << installed << "Zelto Plumet" << "" << false << "" << "";
 }
 
 void StartupConfirmTest::confirmation()
 {
-    QFETCH(QList<RoadProductSpec>, products);
+    QFETCH(QList<RoadProductTraits>, products);
     QFETCH(bool, webInstall);
     QFETCH(QString, header);
     QFETCH(QString, installList);
