@@ -31,7 +31,11 @@ bool readSumLine(const QString &filePath, QString *line)
     QFile sumFile(sumFilePath(filePath));
     if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    *line = QTextStream(&sumFile).readLine();
+    // A sum line is a digest and a file name. A downloaded sum file can be anything, so only
+    // its head is read: a huge file without a line break never lands in memory whole.
+    QByteArray head = sumFile.read(MaxSumLineBytes);
+    QTextStream stream(&head, QIODevice::ReadOnly);
+    *line = stream.readLine();
     return true;
 }
 

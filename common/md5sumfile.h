@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 
@@ -12,7 +13,11 @@ namespace Md5SumFile {
 QString sumFilePath(const QString &filePath);
 // The digest must be complete, and the sum line must begin with it exactly.
 bool matchesSum(const QString &digest, const QString &sumLine);
-// The first line of the file's sum file; false when it cannot be read.
+// The most of a sum file that is read: far more than a digest and a file name need.
+constexpr qint64 MaxSumLineBytes = 64 * 1024;
+
+// The first line of the file's sum file (of its first MaxSumLineBytes bytes); false when it
+// cannot be read.
 bool readSumLine(const QString &filePath, QString *line);
 // The file's digest, computed on a short-lived worker thread while the calling thread keeps
 // processing events. Empty when the file cannot be read or cancelled was set meanwhile.
