@@ -64,7 +64,7 @@ ErrorController::ErrorController(const QString &productAbbreviation, const QStri
     , m_reportFolder(reportFolder)
     , m_timer(new QTimer(this))
     , m_wizard(wizard)
-    , m_baseAddress(MakerHosts::httpsBase(MakerHosts::ReportServer))
+    , m_baseAddress(MakerHosts::reportServerBase())
 {
     m_timer->setSingleShot(true);
     m_contents.setWindowTitle(title);

@@ -31,7 +31,7 @@ ErrorHandler::ErrorHandler(QWidget *parent)
     setObjectName(QStringLiteral("ErrorHandler"));
     auto *layout = new QGridLayout(this);
 
-    const QString supportUrl = MakerHosts::httpsBase(MakerHosts::Support) + QLatin1Char('/');
+    const QString supportUrl = MakerHosts::supportSiteRoot();
     const QString supportLink = QStringLiteral("<a href=\"%1\">%1</a>").arg(supportUrl.toHtmlEscaped());
     layout->addWidget(textLabel(tr("An error occurred during installation."),
                                 QStringLiteral("ErrorHandler::Label::Error"), this),

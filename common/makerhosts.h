@@ -2,7 +2,6 @@
 // download address overrides rather than by changing them here.
 #pragma once
 
-#include <QLatin1String>
 #include <QString>
 
 namespace MakerHosts {
@@ -44,17 +43,16 @@ inline QString educationPage(const QString &path)
     return QStringLiteral("https://") + educationSiteHost() + path;
 }
 
-// The maker's web site (privacy policy and other pages).
-inline constexpr char Website[] = "www.quorvane.example";
 // The server that receives error reports.
-inline constexpr char ReportServer[] = "errorreports.quorvane.example";
-// The support site that the error report names.
-inline constexpr char Support[] = "support.quorvane.example";
-
-// "https://<host>", without a trailing slash.
-inline QString httpsBase(const char *host)
+inline QString reportServerBase()
 {
-    return QLatin1String("https://") + QLatin1String(host);
+    return QStringLiteral("https://errorreports.quorvane.example");
+}
+
+// The support site that the error report names.
+inline QString supportSiteRoot()
+{
+    return QStringLiteral("https://support.quorvane.example/");
 }
 
 // The analytics service that receives installation profiles, when the user agrees to usage

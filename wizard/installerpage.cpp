@@ -16,6 +16,7 @@
 #include "platform/winpower.h"
 #include "platform/winsysinfo.h"
 #include "products/baseproduct.h"
+#include "products/hwrwrapper.h"
 #include "products/systemrestoreproduct.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/filesinusehandler.h"
@@ -301,9 +302,12 @@ void CInstallerPage::startUsageHarvester()
     reporter->loadHarvester(m_payloadDir.filePath(QStringLiteral("support/customerExperience.dll")));
     if (CBaseProduct *bundle = mainWizard()->getBundle())
         reporter->setProduct(bundle->getUsageId().toStdWString());
-    // Handwriting language packs are not offered yet, so none is ever selected.
-    const std::wstring languagePacks;
+    // Each selected handwriting pack's English name with a comma after it, the last one too.
+    std::wstring languagePacks;
     for (CBaseProduct *product : mainWizard()->products()) {
+        const auto *pack = qobject_cast<CHWRWrapper *>(product);
+        if (pack && product->isGoingToBeInstalled())
+            languagePacks += pack->getEnglishName().toStdWString() + L",";
         for (const auto &property : product->getBundleProperties())
             reporter->setExtraEntry(property.first.toStdWString(), property.second.toStdWString());
     }

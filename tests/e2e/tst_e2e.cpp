@@ -324,6 +324,10 @@ void TestEndToEnd::customRoad()
     QCOMPARE(installedAt("Drillo"), QStringLiteral("C:\\Schule\\Zelto\\Zelto Korrand\\"));
     QCOMPARE(installedAt("Zelto Plumet"), QStringLiteral("C:\\Schule\\Zelto\\Halvenne\\"));
     QCOMPARE(installedAt("German Handwriting"), QStringLiteral("C:\\Schule\\Zelto\\"));
+    // The usage harvester of the payload heard of the run: the chosen pack and the road.
+    const QString harvester = QString::fromUtf8(m_run->readFile(QStringLiteral("harvester.log")));
+    QVERIFY2(harvester.contains(QStringLiteral("*LANGUAGE_PACKS=German,*")), qPrintable(harvester));
+    QVERIFY2(harvester.contains(QStringLiteral("*WORKFLOW=Custom")), qPrintable(harvester));
     verifySections(log, {"Microsoft Visual Studio 2010 Tools for Office",
                          "Zelto Plumet software and supporting components", "Microsoft .NET Framework 4.5.1",
                          "Zelto Korrand", "Drillo", "Zelto Plumet", "Zelto Bruvo", "TechSmith Screen Capture Codec",
