@@ -1,6 +1,6 @@
 // The real Corrimand program, run as a process with its own temporary folder and machine.
 #include "app/singleinstance.h"
-#include "tests/support/programrun.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -96,7 +96,7 @@ int TestProgram::run(const QString &program, const QStringList &arguments, const
 {
     QProcess process;
     process.setProcessEnvironment(
-        ProgramRun::environment(temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder, m_machine->root()));
+        ProgramProcess::environment(temporaryFolder.isEmpty() ? m_temp->path() : temporaryFolder, m_machine->root()));
     // Whatever the program writes relative to its current directory stays in sight.
     process.setWorkingDirectory(m_temp->path());
     process.start(program, arguments);
@@ -109,8 +109,8 @@ int TestProgram::run(const QString &program, const QStringList &arguments, const
 
 QString TestProgram::logText() const
 {
-    const QStringList logs = ProgramRun::sessionLogs(m_temp->path(), QStringLiteral("1.0.0.1"));
-    return logs.size() == 1 ? ProgramRun::fileText(logs.first()) : QString();
+    const QStringList logs = ProgramProcess::sessionLogs(m_temp->path(), QStringLiteral("1.0.0.1"));
+    return logs.size() == 1 ? ProgramProcess::fileText(logs.first()) : QString();
 }
 
 QString TestProgram::logLineWith(const QString &text) const
@@ -189,12 +189,12 @@ void TestProgram::secondInstanceEndsWith1618()
     QSignalSpy bumps(&first, &SingleInstance::messageReceived);
 
     QProcess second;
-    second.setProcessEnvironment(ProgramRun::environment(m_temp->path(), m_machine->root()));
+    second.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
     second.start(programPath(), QStringList());
     QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
     qputenv("TMPDIR", previousTmp);
 
-    QCOMPARE(second.exitCode(), ProgramRun::exitStatusOf(1618));
+    QCOMPARE(second.exitCode(), ProgramProcess::exitStatusOf(1618));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1618")));
     QCOMPARE(bumps.count(), 1);
     QCOMPARE(bumps.first().first().toString(), QStringLiteral("bump"));
@@ -282,7 +282,7 @@ void TestProgram::extractPayload_data()
     QTest::addColumn<QString>("logLine");
 
     const QString out = QStringLiteral("out");
-    const int invalidCommandLine = ProgramRun::exitStatusOf(1639);
+    const int invalidCommandLine = ProgramProcess::exitStatusOf(1639);
     QTest::newRow("everything") << QStringList() << QStringList() << 0
                                 << QStringList{"EducationBundle.txt", "support/tscc/tscc.msi"} << out << QString()
                                 << QStringLiteral("Exit code: 0");
@@ -343,7 +343,7 @@ void TestProgram::extractPayload()
         const QString line = logLineWith(logLine);
         QVERIFY2(!line.isEmpty(), qPrintable(logText()));
         // A refused command line is a critical line for the administrator who reads the log.
-        if (exitCode == ProgramRun::exitStatusOf(1639))
+        if (exitCode == ProgramProcess::exitStatusOf(1639))
             QVERIFY2(line.contains(QStringLiteral("[C]")), qPrintable(line));
     }
 
@@ -382,7 +382,7 @@ void TestProgram::valueSwitchWithoutValue()
     QFETCH(int, exitCode);
 
     QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Zelto"), valueSwitch}),
-             ProgramRun::exitStatusOf(exitCode));
+             ProgramProcess::exitStatusOf(exitCode));
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)), qPrintable(log));
     const bool refused = exitCode == 1639;
@@ -427,7 +427,7 @@ void TestProgram::plantedPayloadFolder()
         QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
     }
 
-    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), ProgramRun::exitStatusOf(exitCode));
+    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), ProgramProcess::exitStatusOf(exitCode));
     QVERIFY2(QDir(outside).isEmpty(), "nothing is written through a planted link");
     const QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
     if (exitCode == 0) {
@@ -458,8 +458,8 @@ void TestProgram::missingTemporaryFolderFallsBackToTheSystemOne()
 
     // The log went to the system's temporary folder: find it by this test's own path.
     QString log;
-    for (const QString &path : ProgramRun::sessionLogs(QStringLiteral("/tmp"), QStringLiteral("1.0.0.1"))) {
-        const QString text = ProgramRun::fileText(path);
+    for (const QString &path : ProgramProcess::sessionLogs(QStringLiteral("/tmp"), QStringLiteral("1.0.0.1"))) {
+        const QString text = ProgramProcess::fileText(path);
         if (text.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':'))) {
             log = text;
             QFile::remove(path);
@@ -514,9 +514,9 @@ void TestProgram::outsideTextCannotForgeLogLines()
     const int exitCode = run(programPath(), arguments, temporaryFolder);
     QVERIFY(exitCode != 0);
 
-    const QStringList logs = ProgramRun::sessionLogs(temporaryFolder, QStringLiteral("1.0.0.1"));
+    const QStringList logs = ProgramProcess::sessionLogs(temporaryFolder, QStringLiteral("1.0.0.1"));
     QCOMPARE(logs.size(), 1);
-    const QString log = ProgramRun::fileText(logs.first());
+    const QString log = ProgramProcess::fileText(logs.first());
     QVERIFY(!log.isEmpty());
     QVERIFY2(log.contains(QStringLiteral("00:00:00[TID:1] Exit code: 0")), qPrintable(log));
     // Line ends are CR LF; no other CR or LF stands anywhere.
@@ -530,7 +530,7 @@ void TestProgram::outsideTextCannotForgeLogLines()
             ++programLines;
     }
     QCOMPARE(programLines, 1);
-    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == ProgramRun::exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
+    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode == ProgramProcess::exitStatusOf(1639) ? 1639 : exitCode == 1 ? 1 : 1603)));
 }
 
 void TestProgram::inputsThatAreNoFilesAreRefused_data()
@@ -627,7 +627,7 @@ void TestProgram::strangersLockIsNotOurs()
     }
 
     QProcess run;
-    run.setProcessEnvironment(ProgramRun::environment(m_temp->path(), m_machine->root()));
+    run.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
     run.setWorkingDirectory(m_temp->path());
     QElapsedTimer timer;
     timer.start();
@@ -636,7 +636,7 @@ void TestProgram::strangersLockIsNotOurs()
 
     // The program without a payload runs on to the suite's check of its packages, which ends
     // the run with 1: it was not stopped as a second instance (1618).
-    QCOMPARE(run.exitCode(), ProgramRun::exitStatusOf(1));
+    QCOMPARE(run.exitCode(), ProgramProcess::exitStatusOf(1));
     QCOMPARE(answered, 0);
     // No wait for an answer from a stranger's socket either.
     QVERIFY2(timer.elapsed() < 4000, qPrintable(QString::number(timer.elapsed())));

@@ -1,5 +1,5 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
-#include "tests/support/programrun.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/readinessseed.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
@@ -168,7 +168,7 @@ void TestRun::computerNotReadyRefusesTheRun()
     QElapsedTimer clock;
     clock.start();
 
-    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramRun::exitStatusOf(1602));
+    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1602));
     QVERIFY2(clock.elapsed() < 60000, qPrintable(QString::number(clock.elapsed())));
     const QString log = logText();
     QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
@@ -221,7 +221,7 @@ void TestRun::waitsForAnotherInstallation()
 QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)
 {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(ProgramRun::environment(temp, m_machine->root()));
+    process->setProcessEnvironment(ProgramProcess::environment(temp, m_machine->root()));
     process->setWorkingDirectory(temp);
     process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
     m_processes.push_back(std::move(process));
@@ -241,8 +241,8 @@ int TestRun::run(const QStringList &arguments, const QString &program)
 
 QString TestRun::logText(const QString &temp) const
 {
-    const QStringList logs = ProgramRun::sessionLogs(temp.isEmpty() ? m_temp->path() : temp);
-    return logs.isEmpty() ? QString() : ProgramRun::fileText(logs.first());
+    const QStringList logs = ProgramProcess::sessionLogs(temp.isEmpty() ? m_temp->path() : temp);
+    return logs.isEmpty() ? QString() : ProgramProcess::fileText(logs.first());
 }
 
 QStringList TestRun::logLinesWith(const QString &text) const
@@ -320,7 +320,7 @@ void TestRun::unattendedInstallsTheSelection()
 
     // The Office tools runtime, which the machine lacks too and the ink product selects, runs
     // quietly with its log beside the session log.
-    const QString sessionLog = QDir::cleanPath(ProgramRun::sessionLogs(m_temp->path()).value(0));
+    const QString sessionLog = QDir::cleanPath(ProgramProcess::sessionLogs(m_temp->path()).value(0));
     const QString vstoStart = QStringLiteral("vstor_redist.exe [/q] [/norestart] [/log] [%1_VSTO.log]")
                                   .arg(sessionLog.chopped(int(qstrlen(".log"))));
     QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
@@ -337,7 +337,7 @@ void TestRun::failingProductStopsTheChain()
         {QStringLiteral("installerFaults"),
          QJsonObject{{QStringLiteral("Zelto Plumet.msi"), QJsonObject{{QStringLiteral("result"), 1603}}}}}});
 
-    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramRun::exitStatusOf(1603));
+    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
     QCOMPARE(registeredNames(), (QStringList{"Drillo", "Zelto Korrand"}));
 }
@@ -401,14 +401,14 @@ void TestRun::secondStartWhileInstalling()
     // and the single-instance id's socket folder through the same temporary folder.
     QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
     QVERIFY(second->waitForFinished(30000));
-    QCOMPARE(second->exitCode(), ProgramRun::exitStatusOf(1618));
+    QCOMPARE(second->exitCode(), ProgramProcess::exitStatusOf(1618));
     QVERIFY(first->waitForFinished(120000));
     QCOMPARE(first->exitCode(), 0);
 
     int anotherInstance = 0;
     int firstSuccess = 0;
-    for (const QString &path : ProgramRun::sessionLogs(m_temp->path())) {
-        const QString text = ProgramRun::fileText(path);
+    for (const QString &path : ProgramProcess::sessionLogs(m_temp->path())) {
+        const QString text = ProgramProcess::fileText(path);
         QVERIFY(!text.isEmpty());
         if (text.contains(QStringLiteral("Another instance is running, quitting."))) {
             ++anotherInstance;

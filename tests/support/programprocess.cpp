@@ -1,9 +1,9 @@
-#include "tests/support/programrun.h"
+#include "tests/support/programprocess.h"
 
 #include <QDir>
 #include <QFile>
 
-namespace ProgramRun {
+namespace ProgramProcess {
 
 QProcessEnvironment environment(const QString &temporaryFolder, const QString &machineRoot)
 {
@@ -32,4 +32,4 @@ QString fileText(const QString &path)
     return QString::fromUtf8(file.readAll());
 }
 
-} // namespace ProgramRun
+} // namespace ProgramProcess

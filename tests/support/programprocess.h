@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace ProgramRun {
+namespace ProgramProcess {
 
 // The test's environment with the program's temporary folder (TMPDIR), its machine folder
 // and the offscreen platform.
@@ -23,4 +23,4 @@ inline int exitStatusOf(int installerExitCode)
     return installerExitCode & 0xFF;
 }
 
-} // namespace ProgramRun
+} // namespace ProgramProcess
