@@ -17,13 +17,14 @@ FileStamp FileStamp::of(const QString &path)
     stamp.inode = info.st_ino;
     stamp.size = info.st_size;
     stamp.modifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changedNs = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return stamp;
 }
 
 bool FileStamp::operator==(const FileStamp &other) const
 {
     return exists == other.exists && device == other.device && inode == other.inode
-        && size == other.size && modifiedNs == other.modifiedNs;
+        && size == other.size && modifiedNs == other.modifiedNs && changedNs == other.changedNs;
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 // Identity of one version of a file: changes whenever the file is replaced or rewritten,
-// also within the same millisecond (an atomic save gives a new inode).
+// also within the same millisecond (an atomic save gives a new inode). The change time is
+// part of it because a writer can set the modification time back, but not the change time.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,10 @@ struct FileStamp
     std::uint64_t inode = 0;
     std::int64_t size = -1;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+
+    // The later of the two times: how recently this version was written.
+    std::int64_t latestNs() const { return modifiedNs > changedNs ? modifiedNs : changedNs; }
 
     static FileStamp of(const QString &path);
     bool operator==(const FileStamp &other) const;

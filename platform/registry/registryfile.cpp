@@ -26,7 +26,7 @@ bool isRacy(const FileStamp &stamp)
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::system_clock::now().time_since_epoch())
                                  .count();
-    return now - stamp.modifiedNs < kRacyWindowNs;
+    return now - stamp.latestNs() < kRacyWindowNs;
 }
 
 QString rootNameOf(RegistryFile::Hive hive)

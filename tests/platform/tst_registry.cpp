@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThread>
 #include <QtEndian>
 #include <QtTest>
 
@@ -201,6 +202,7 @@ private slots:
     void wow64Redirection();
     void secondProcessSeesWrites();
     void concurrentWritersLoseNothing();
+    void externalEditsAreSeen_data();
     void externalEditsAreSeen();
     void missingHiveIsRecreated();
     void damagedHive_data();
@@ -733,15 +735,26 @@ void TestRegistry::concurrentWritersLoseNothing()
     QVERIFY(QDir(m_machine->filePath(QStringLiteral("registry"))).entryList({QStringLiteral("*.damaged-*")}).isEmpty());
 }
 
+void TestRegistry::externalEditsAreSeen_data()
+{
+    QTest::addColumn<int>("pauseMs");
+    QTest::newRow("at once") << 0;
+    // A busy machine: the hive was last read well after its write, when its stamp
+    // no longer looks recent.
+    QTest::newRow("after a pause") << 120;
+}
+
 void TestRegistry::externalEditsAreSeen()
 {
+    QFETCH(int, pauseMs);
     const QString hive = hivePath(QStringLiteral("HKCU.reg"));
     Key key;
     QCOMPARE(create(HKEY_CURRENT_USER, QStringLiteral("Software\\Edited"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     QCOMPARE(set(key.get(), QStringLiteral("Counter"), REG_SZ, sz(QStringLiteral("1"))), ERROR_SUCCESS);
+    QThread::msleep(pauseMs);
     QCOMPARE(query(key.get(), QStringLiteral("Counter")).data, sz(QStringLiteral("1")));
 
-    // Rewritten in place within the same clock tick: same inode, size and time stamp.
+    // Rewritten in place with its modification time put back: same inode, size and time stamp.
     struct stat before {};
     QCOMPARE(::stat(QFile::encodeName(hive).constData(), &before), 0);
     QByteArray text = readFile(hive);
