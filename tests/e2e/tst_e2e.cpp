@@ -40,6 +40,8 @@ const QString DotNetSetup = QStringLiteral("dotNetFx451_Full_setup.exe");
 const QString PackPath = QStringLiteral("/software/education/15.1/languages/french_handwriting.msi");
 const QString RunOnceKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
 constexpr int RunTimeout = 120000;
+// A loaded build machine may take long to map the first window; a missing window still fails.
+constexpr int WindowTimeout = 90000;
 
 QString screenshotFolder()
 {
@@ -218,7 +220,7 @@ void TestEndToEnd::standardRoad()
     // The driver package takes its time, so that the installation page can be seen at work.
     m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
     QProcess *program = m_run->start({});
-    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY2(!window.isEmpty(), "the wizard's window appears");
 
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
@@ -254,7 +256,7 @@ void TestEndToEnd::customRoad()
 {
     QProcess *program = m_run->start({"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1",
                                       "FULL_GALLERY=1"});
-    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
 
@@ -354,7 +356,7 @@ void TestEndToEnd::languageRoad()
 
     m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
     QProcess *program = m_run->start({"--locale", language});
-    const QString window = m_x.waitForWindow(program->processId(), 30000);
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
     const QString introFile = shoot(intro, language + QStringLiteral("-1-intro"));
@@ -632,7 +634,7 @@ void TestEndToEnd::secondStartWhileInstalling()
 {
     m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 8000}}}}}});
     QProcess *first = m_run->start(QStringList{"/qb"} + Selection);
-    const QString window = m_x.waitForWindow(first->processId(), 30000);
+    const QString window = m_x.waitForWindow(first->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     // Other work lies over the installer's window.
