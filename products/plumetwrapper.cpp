@@ -6,16 +6,12 @@
 #include "platform/cpuid.h"
 #include "platform/windowspath.h"
 #include "products/productchecks.h"
+#include "products/producticon.h"
 #include "products/productlinecodes.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QMessageBox>
-#include <QPainter>
-#include <QScreen>
-#include <QSvgRenderer>
 #include <QWidget>
 
 using Platform::WindowsPath;
@@ -38,25 +34,6 @@ const char *const PassThroughNames[] = {
 const char *const ContentNames[] = {"CONTENT_SOURCE_PATH", "TEAM_CONTENT_PATH", "CONTENT_TARGET_PATH", "GI"};
 
 const QString QuenzaFaqPath = QStringLiteral("/products/zelto-mellary/quenza-2/quenza-2-faqs");
-
-// A picture of the given height (at 96 DPI) drawn from an SVG resource, its width
-// following the picture's proportions.
-QPixmap renderSvg(const QString &path, int height)
-{
-    QSvgRenderer renderer(path);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal factor = screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
-    const QSize size = renderer.defaultSize();
-    const qreal width = size.height() > 0 ? qreal(height) * size.width() / size.height() : height;
-    QImage image(int(width * factor), int(height * factor), QImage::Format_ARGB32);
-    if (image.isNull())
-        return QPixmap();
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
-}
 
 bool isAbsoluteDrivePath(const QString &path)
 {
@@ -205,8 +182,9 @@ void CPlumetWrapper::applyDefaultSelection()
 
 QList<QPixmap> CPlumetWrapper::getIcons(int size)
 {
-    return {renderSvg(QStringLiteral(":res/plumet_app.svg"), size), renderSvg(QStringLiteral(":res/lab.svg"), size),
-            renderSvg(QStringLiteral(":res/quenza2.svg"), size)};
+    return {ProductIcon::render(QStringLiteral(":res/plumet_app.svg"), size),
+            ProductIcon::render(QStringLiteral(":res/lab.svg"), size),
+            ProductIcon::render(QStringLiteral(":res/quenza2.svg"), size)};
 }
 
 void CPlumetWrapper::setInstallProduct(bool bInstall)

@@ -96,6 +96,8 @@ private slots:
     void olderBuildsAreMarkedForRemoval();
     void newerBuildInstalledIgnoresSelection();
     void installLocationAndIcons();
+    void iconsFollowTheScreenResolution_data();
+    void iconsFollowTheScreenResolution();
     void contentStatus_data();
     void contentStatus();
 };
@@ -544,6 +546,31 @@ void PlumetTest::installLocationAndIcons()
         QVERIFY(icon.height() >= 32);
         QVERIFY(!icon.toImage().allGray() || icon.toImage().pixelColor(icon.width() / 2, icon.height() / 2).alpha() > 0);
     }
+}
+
+void PlumetTest::iconsFollowTheScreenResolution_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("height");
+
+    QTest::newRow("96 dpi") << 96 << 32;
+    QTest::newRow("144 dpi") << 144 << 48;
+    QTest::newRow("192 dpi") << 192 << 64;
+}
+
+// The product's pictures are drawn for the machine's screen, as every product's are.
+void PlumetTest::iconsFollowTheScreenResolution()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, height);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("screenDpi"), dpi}});
+    WindowContext wizard;
+    CPlumetWrapper plumet(QStringLiteral("C:\\Source"), &wizard);
+    const QList<QPixmap> icons = plumet.getIcons(32);
+    QCOMPARE(icons.size(), 3);
+    for (const QPixmap &icon : icons)
+        QCOMPARE(icon.height(), height);
 }
 
 void PlumetTest::contentStatus_data()
