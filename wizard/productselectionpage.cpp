@@ -292,29 +292,8 @@ bool CProductSelectionPage::validatePage()
 {
     qDebug() << "Inside ProductSelectionPage - validatePage()";
     CCorrimand *wizard = mainWizard();
-    const QList<CBaseProduct *> products = wizard->products();
-
-    for (CBaseProduct *candidate : products) {
-        const QString id = candidate->getId();
-        if (id == QLatin1String("HWR") || id == ActivityId || id == GalleryId)
-            continue;
-        if (!PageNeedRules::isSelected(candidate) || candidate->isPackageAvailable())
-            continue;
-        if (wizard->isInternetAvailable())
-            break; // one answer covers every download
-        QMessageBox box(QMessageBox::Critical, wizard->windowTitle(),
-                        tr("You require an Internet connection to install the selected Zelto software. Ensure that "
-                           "you're connected to the Internet before you continue the installation."),
-                        QMessageBox::Ok, wizard);
-        box.setObjectName(QStringLiteral("CProductSelectionPage::MessageBox::Offline"));
-        box.exec();
+    if (!checkInternetForDownloads() || !runPreInstallChecks())
         return false;
-    }
-
-    for (CBaseProduct *candidate : products) {
-        if (PageNeedRules::isSelected(candidate) && !candidate->preInstallCheck(false))
-            return false;
-    }
 
     const QString downgradeWarning = QStringLiteral("DOWNGRADE_WARNING");
     if (!wizard->hasField(downgradeWarning) && !m_noNewerVersionInstalled) {
