@@ -4,7 +4,6 @@
 #include "products/baseproduct.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/licensepage.h"
-#include "wizard/pageneedrules.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
