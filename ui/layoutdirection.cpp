@@ -1,6 +1,8 @@
 #include "ui/layoutdirection.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
 #include <QWidget>
 
 void LayoutDirection::apply(QWidget *widget)
@@ -11,4 +13,9 @@ void LayoutDirection::apply(QWidget *widget)
     const bool rightToLeft =
         QCoreApplication::translate("CCorrimand", "QT_LAYOUT_DIRECTION") == QLatin1String("RTL");
     widget->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+QString LayoutDirection::markedLeftToRight(const QString &text)
+{
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? text + QChar(LeftToRightMark) : text;
 }

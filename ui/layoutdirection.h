@@ -2,10 +2,18 @@
 // wizard (dialogs and message boxes) and for the wizard itself.
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace LayoutDirection {
 // Right-to-left when the translation of "QT_LAYOUT_DIRECTION" says "RTL", else left-to-right.
 // Does nothing for a null widget.
 void apply(QWidget *widget);
+
+// The left-to-right mark (U+200E) that keeps a name written left to right as it is among
+// right-to-left text.
+constexpr char16_t LeftToRightMark = 0x200E;
+// text with a left-to-right mark appended when the application lays out right to left, so
+// that a name in a list keeps its own direction there; text as it is otherwise.
+QString markedLeftToRight(const QString &text);
 } // namespace LayoutDirection

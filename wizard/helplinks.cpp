@@ -58,7 +58,7 @@ QStringList subTitles(const QString &languageCode)
         return result;
     for (const HelpLink &link : links) {
         const QString address = link.address();
-        result << QStringLiteral("%1").arg(QCoreApplication::translate("CInstallerPage", link.heading))
+        result << QCoreApplication::translate("CInstallerPage", link.heading)
                 + QStringLiteral("<br/><a href='%1'>%2</a>").arg(address.toHtmlEscaped(),
                                                                  shownAddress(address).toHtmlEscaped());
     }

@@ -8,11 +8,12 @@
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
 #include "products/hwrwrapper.h"
+#include "ui/layoutdirection.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/pagetitle.h"
 
-#include <QApplication>
 #include <QAuthenticator>
+#include <QCoreApplication>
 #include <QNetworkProxy>
 #include <QBuffer>
 #include <QCheckBox>
@@ -30,7 +31,7 @@
 
 namespace {
 
-const QChar LeftToRightMark(0x200E);
+const QChar LeftToRightMark(LayoutDirection::LeftToRightMark);
 // How long the page waits for an aborted fetch to end when it goes away.
 constexpr int AbortWaitMs = 10000;
 
@@ -277,9 +278,7 @@ QString CHWRPage::itemText(CHWRWrapper *pack, bool native)
         text = native ? pack->getNativeName() : pack->getAlternateLanguageName();
     else
         text = native ? QStringLiteral("English (United States)") : tr("English (United States)");
-    if (QApplication::layoutDirection() == Qt::RightToLeft)
-        text += LeftToRightMark;
-    return text;
+    return LayoutDirection::markedLeftToRight(text);
 }
 
 CHWRWrapper *CHWRPage::packOf(const QListWidgetItem *item)

@@ -4,7 +4,6 @@
 #include "products/baseproduct.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/licensepage.h"
-#include "wizard/pageneedrules.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -252,37 +251,6 @@ void CIntroPage::refuse()
     // Without the Customize button every run walks the custom road: the flag stays.
     if (mainWizard()->hasCustomButton())
         mainWizard()->setCustomWorkflow(false);
-}
-
-bool CIntroPage::checkInternetForDownloads()
-{
-    CCorrimand *wizard = mainWizard();
-    // Handwriting packs and the two content products tell of their downloads on their own pages.
-    static const QStringList OwnNotes = {QStringLiteral("HWR"), QStringLiteral("ZHQ"), QStringLiteral("ZXW")};
-    for (CBaseProduct *product : wizard->products()) {
-        if (OwnNotes.contains(product->getId()) || !PageNeedRules::isSelected(product))
-            continue;
-        if (product->isPackageAvailable() || wizard->isInternetAvailable())
-            continue;
-        QMessageBox box(QMessageBox::Critical, wizard->windowTitle(),
-                        tr("You require an Internet connection to install the selected Zelto software. Ensure that "
-                           "you're connected to the Internet before you continue the installation."),
-                        QMessageBox::Ok, wizard);
-        box.setObjectName(QStringLiteral("CIntroPage::MessageBox::InternetRequired"));
-        CCorrimand::applyLayoutDirection(&box);
-        box.exec();
-        return false;
-    }
-    return true;
-}
-
-bool CIntroPage::runPreInstallChecks()
-{
-    for (CBaseProduct *product : mainWizard()->products()) {
-        if (PageNeedRules::isSelected(product) && !product->preInstallCheck(false))
-            return false;
-    }
-    return true;
 }
 
 bool CIntroPage::checkForUpdate()

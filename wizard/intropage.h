@@ -71,10 +71,6 @@ private slots:
 
 private:
     void buildHeader(QGridLayout *grid, int row, double scale);
-    // False (and tells the user) when a selected product must be downloaded while the
-    // computer is offline.
-    bool checkInternetForDownloads();
-    bool runPreInstallChecks();
     // The page stays: the next button pressed decides the road afresh.
     void refuse();
 

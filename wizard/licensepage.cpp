@@ -5,8 +5,8 @@
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "products/languagepack.h"
+#include "ui/layoutdirection.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -25,17 +25,10 @@ using Platform::WindowsPath;
 namespace {
 
 const QString LicenceFile = QStringLiteral("%1/License.txt");
-const QChar LeftToRightMark(0x200E);
 
 bool isRightToLeftCode(const QString &code)
 {
     return code == QLatin1String("ur") || code == QLatin1String("he") || code == QLatin1String("ar");
-}
-
-// A name shown beside right-to-left texts keeps its own direction.
-QString itemText(const QString &name)
-{
-    return QApplication::layoutDirection() == Qt::RightToLeft ? name + LeftToRightMark : name;
 }
 
 } // namespace
@@ -113,12 +106,12 @@ void CLicensePage::fillLanguages()
         qDebug().noquote() << "Licence text:" << m_licenceDir.filePath(LicenceFile.arg(QStringLiteral("en")));
     }
     if (hasText(QStringLiteral("en")))
-        items.append({itemText(QStringLiteral("English (United States)")), QStringLiteral("en")});
+        items.append({LayoutDirection::markedLeftToRight(QStringLiteral("English (United States)")), QStringLiteral("en")});
 
     for (CBaseProduct *product : qAsConst(m_languagePacks)) {
         const auto *pack = dynamic_cast<const ILanguagePack *>(product);
         if (pack && hasText(pack->getCode()))
-            items.append({itemText(pack->getNativeName()), pack->getCode()});
+            items.append({LayoutDirection::markedLeftToRight(pack->getNativeName()), pack->getCode()});
     }
     std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.text < b.text; });
 

@@ -2,10 +2,13 @@
 
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
+#include "wizard/pageneedrules.h"
 #include "wizard/payloadhelpfile.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 #include <QUrl>
 
@@ -101,6 +104,39 @@ void CProductPage::registerField(const QString &name, QWidget *widget, const cha
 QVariant CProductPage::getField(const QString &name) const
 {
     return m_mainWizard ? m_mainWizard->getField(name) : QVariant();
+}
+
+bool CProductPage::checkInternetForDownloads()
+{
+    static const char *const Refusal =
+        QT_TRANSLATE_NOOP("CProductPage", "You require an Internet connection to install the selected Zelto software. "
+                                          "Ensure that you're connected to the Internet before you continue the "
+                                          "installation.");
+    static const QStringList OwnNotes = {QStringLiteral("HWR"), QStringLiteral("ZHQ"), QStringLiteral("ZXW")};
+    CCorrimand *wizard = mainWizard();
+    for (CBaseProduct *product : wizard->products()) {
+        if (OwnNotes.contains(product->getId()) || !PageNeedRules::isSelected(product))
+            continue;
+        if (product->isPackageAvailable() || wizard->isInternetAvailable())
+            continue;
+        const char *page = metaObject()->className();
+        QMessageBox box(QMessageBox::Critical, wizard->windowTitle(), QCoreApplication::translate(page, Refusal),
+                        QMessageBox::Ok, wizard);
+        box.setObjectName(QStringLiteral("%1::MessageBox::InternetRequired").arg(QLatin1String(page)));
+        CCorrimand::applyLayoutDirection(&box);
+        box.exec();
+        return false;
+    }
+    return true;
+}
+
+bool CProductPage::runPreInstallChecks()
+{
+    for (CBaseProduct *product : mainWizard()->products()) {
+        if (PageNeedRules::isSelected(product) && !product->preInstallCheck(false))
+            return false;
+    }
+    return true;
 }
 
 QLabel *CProductPage::createHelpLink(QObject *source, const QString &key, QWidget *parent)

@@ -73,6 +73,15 @@ protected:
     // The wizard's value of the field or property (invalid when it has none).
     QVariant getField(const QString &name) const;
 
+    // False, after telling the user, when a selected product must be downloaded while the
+    // computer is offline. Handwriting packs and the two content products are left out: the
+    // pages that offer them tell of their downloads themselves. The message is translated in
+    // the context of the page that asks.
+    bool checkInternetForDownloads();
+    // Each selected product's own check before installing, in list order; false at the first
+    // that fails (the product has told the user why).
+    bool runPreInstallChecks();
+
 private:
     bool hasRotation() const;
 

@@ -53,13 +53,9 @@ CProductSelectionPage::CProductSelectionPage(CCorrimand *wizard)
     registerField(QStringLiteral("INSTALL_PLUMET"), m_plumetBox->indicator());
     bindProductBox(product(PlumetId), m_plumetBox);
 
-    CBaseProduct *drivers = product(DriversId);
-    if (drivers && drivers->isAvailable()) {
-        m_driversBox = addBox(layout, 0, 2, QStringLiteral(":res/drivers.svg"), 32, tr("Zelto &Korrand"),
-                              QStringLiteral("CProductSelectionPage::CheckBox::Drivers"));
-        registerField(QStringLiteral("INSTALL_BOARD"), m_driversBox->indicator());
-        bindProductBox(drivers, m_driversBox);
-    }
+    m_driversBox = addProductBox(layout, 2, DriversId, QStringLiteral(":res/drivers.svg"), 32, tr("Zelto &Korrand"),
+                                 QStringLiteral("CProductSelectionPage::CheckBox::Drivers"),
+                                 QStringLiteral("INSTALL_BOARD"));
 
     auto *activityGrid = new QGridLayout;
     activityGrid->setColumnStretch(1, 1);
@@ -69,13 +65,8 @@ CProductSelectionPage::CProductSelectionPage(CCorrimand *wizard)
 
     auto *inkGrid = new QGridLayout;
     inkGrid->setColumnStretch(1, 1);
-    CBaseProduct *ink = product(InkId);
-    if (ink && ink->isAvailable()) {
-        m_inkBox = addBox(inkGrid, 0, 0, QStringLiteral(":res/zelto_ink.svg"), 24, tr("&Drillo"),
-                          QStringLiteral("CProductSelectionPage::CheckBox::Ink"));
-        registerField(QStringLiteral("INSTALL_INK"), m_inkBox->indicator());
-        bindProductBox(ink, m_inkBox);
-    }
+    m_inkBox = addProductBox(inkGrid, 0, InkId, QStringLiteral(":res/zelto_ink.svg"), 24, tr("&Drillo"),
+                             QStringLiteral("CProductSelectionPage::CheckBox::Ink"), QStringLiteral("INSTALL_INK"));
 
     auto *galleryGrid = new QGridLayout;
     galleryGrid->setColumnStretch(1, 1);
@@ -128,6 +119,19 @@ WrappedButton *CProductSelectionPage::addBox(QGridLayout *grid, int row, int ico
     auto *box = new WrappedButton(WrappedButton::CheckBox, caption, this);
     box->indicator()->setObjectName(objectName);
     grid->addWidget(box, row, iconColumn + 1);
+    return box;
+}
+
+WrappedButton *CProductSelectionPage::addProductBox(QGridLayout *grid, int iconColumn, const QString &productId,
+                                                    const QString &icon, int iconSize, const QString &caption,
+                                                    const QString &objectName, const QString &field)
+{
+    CBaseProduct *optional = product(productId);
+    if (!optional || !optional->isAvailable())
+        return nullptr;
+    WrappedButton *box = addBox(grid, 0, iconColumn, icon, iconSize, caption, objectName);
+    registerField(field, box->indicator());
+    bindProductBox(optional, box);
     return box;
 }
 
@@ -292,29 +296,8 @@ bool CProductSelectionPage::validatePage()
 {
     qDebug() << "Inside ProductSelectionPage - validatePage()";
     CCorrimand *wizard = mainWizard();
-    const QList<CBaseProduct *> products = wizard->products();
-
-    for (CBaseProduct *candidate : products) {
-        const QString id = candidate->getId();
-        if (id == QLatin1String("HWR") || id == ActivityId || id == GalleryId)
-            continue;
-        if (!PageNeedRules::isSelected(candidate) || candidate->isPackageAvailable())
-            continue;
-        if (wizard->isInternetAvailable())
-            break; // one answer covers every download
-        QMessageBox box(QMessageBox::Critical, wizard->windowTitle(),
-                        tr("You require an Internet connection to install the selected Zelto software. Ensure that "
-                           "you're connected to the Internet before you continue the installation."),
-                        QMessageBox::Ok, wizard);
-        box.setObjectName(QStringLiteral("CProductSelectionPage::MessageBox::Offline"));
-        box.exec();
+    if (!checkInternetForDownloads() || !runPreInstallChecks())
         return false;
-    }
-
-    for (CBaseProduct *candidate : products) {
-        if (PageNeedRules::isSelected(candidate) && !candidate->preInstallCheck(false))
-            return false;
-    }
 
     const QString downgradeWarning = QStringLiteral("DOWNGRADE_WARNING");
     if (!wizard->hasField(downgradeWarning) && !m_noNewerVersionInstalled) {

@@ -47,6 +47,11 @@ private:
     // A box of the check-box kind with its icon in column 0 of grid at row.
     WrappedButton *addBox(QGridLayout *grid, int row, int iconColumn, const QString &icon, int iconSize,
                           const QString &caption, const QString &objectName);
+    // The box of a product the page offers only when it is available, in row 0 of grid, with
+    // its field and binding; null without such a product.
+    WrappedButton *addProductBox(QGridLayout *grid, int iconColumn, const QString &productId, const QString &icon,
+                                 int iconSize, const QString &caption, const QString &objectName,
+                                 const QString &field);
     // A content box: shown as partially checked and left alone when its package is installed.
     WrappedButton *addContentBox(QGridLayout *grid, const QString &productId, const QString &icon,
                                  const QString &starredCaption, const QString &caption, const QString &objectName,

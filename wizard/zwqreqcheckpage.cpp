@@ -5,6 +5,7 @@
 #include "common/waitwithqtevents.h"
 #include "download/downloader.h"
 #include "products/baseproduct.h"
+#include "wizard/pageneedrules.h"
 #include "wizard/reqcheckerthread.h"
 
 #include <QDebug>
@@ -32,7 +33,7 @@ ZWQReqCheckPage::ZWQReqCheckPage(CCorrimand *wizard)
     , m_wizard(wizard)
 {
     if (ReqCheckerThread::isWindows7())
-        m_queryThread = std::make_shared<std::thread>([this] { runQuery(); });
+        m_queryThread = std::make_unique<std::thread>([this] { runQuery(); });
 }
 
 ZWQReqCheckPage::~ZWQReqCheckPage()
@@ -110,7 +111,7 @@ void ZWQReqCheckPage::joinQuery()
 bool ZWQReqCheckPage::isSelected(const QString &productId) const
 {
     CBaseProduct *product = m_wizard ? m_wizard->findProduct(productId) : nullptr;
-    return product && product->isAvailable() && product->isInstallProduct();
+    return product && PageNeedRules::isSelected(product);
 }
 
 void ZWQReqCheckPage::startChecks()

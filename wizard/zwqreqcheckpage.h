@@ -48,7 +48,7 @@ private:
     CCorrimand *m_wizard;
     QStringList m_supersededBy3033929;
     QStringList m_supersededBy2670838;
-    std::shared_ptr<std::thread> m_queryThread;
+    std::unique_ptr<std::thread> m_queryThread;
     // Set by the query thread as its last step.
     std::atomic<bool> m_queryFinished{false};
     // startChecks waits with the event loop running; a call from inside that wait returns.
