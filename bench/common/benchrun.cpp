@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ extern char **environ;
 
 namespace Bench {
 
-bool parseOptions(const QStringList &arguments, Options *options)
+bool parseOptions(const QStringList &arguments, Options *options, bool offersKeep)
 {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -33,12 +34,21 @@ bool parseOptions(const QStringList &arguments, Options *options)
             options->runs = 1;
         } else if (argument == QLatin1String("--runs") && i + 1 < arguments.size()) {
             options->runs = std::max(1, arguments.at(++i).toInt());
+        } else if (offersKeep && argument == QLatin1String("--keep")) {
+            options->keep = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--runs N]\n", qPrintable(arguments.value(0)));
+            std::fprintf(stderr, "usage: %s [--quick] [--runs N]%s\n", qPrintable(arguments.value(0)),
+                         offersKeep ? " [--keep]" : "");
             return false;
         }
     }
     return true;
+}
+
+void fail(const QString &text)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    std::exit(1);
 }
 
 Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
@@ -221,6 +231,26 @@ void printResult(const Result &result)
 QString selfPath()
 {
     return QCoreApplication::applicationFilePath();
+}
+
+QString siblingProgram(const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (!QFileInfo(path).isExecutable())
+        fail(QStringLiteral("%1 is not built").arg(path));
+    return path;
+}
+
+void quietLog()
+{
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+}
+
+void setProgramFolders(const QString &temp, const QString &machine)
+{
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 void removeTree(const QString &path)

@@ -35,7 +35,7 @@ void removeDownload(const QString &target)
 int runChild(const QUrl &url, const QString &target, int hashType)
 {
     // The queue's debug log would dominate the measurement of a fast local transfer.
-    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+    Bench::quietLog();
     removeDownload(target);
     QtDownloader::QHttpManager queue(nullptr, nullptr);
     QtDownloader::Error result;

@@ -17,7 +17,7 @@ constexpr qint64 QuickSize = 16ll * 1024 * 1024;
 // The project's side, in a child process: prints the seconds and the digest.
 int runChild(const QString &path)
 {
-    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+    Bench::quietLog();
     FileVerifier verifier;
     QElapsedTimer clock;
     clock.start();
