@@ -99,6 +99,20 @@ Sample runProcess(const QString &program, const QStringList &arguments, ChildOut
     return sample;
 }
 
+QByteArray readChildReport(Sample &sample)
+{
+    if (!sample.ok)
+        return QByteArray();
+    const QList<QByteArray> fields = sample.output.trimmed().split(' ');
+    if (fields.size() != 2) {
+        sample.ok = false;
+        sample.output = "no report line: " + sample.output;
+        return QByteArray();
+    }
+    sample.seconds = fields.at(0).toDouble();
+    return fields.at(1);
+}
+
 QString writeRandomFile(const QString &path, qint64 size, quint32 seed)
 {
     QFile file(path);

@@ -50,6 +50,10 @@ enum class ChildOutput {
 Sample runProcess(const QString &program, const QStringList &arguments,
                   ChildOutput output = ChildOutput::Capture);
 
+// The report line "seconds digest" a project's child prints: takes the seconds into the
+// sample and returns the digest field. A run without such a line is not ok.
+QByteArray readChildReport(Sample &sample);
+
 // Writes size pseudo-random bytes to path in blocks (never whole in memory); returns the
 // MD5 digest in lower-case hexadecimal, empty on failure.
 QString writeRandomFile(const QString &path, qint64 size, quint32 seed = 7);

@@ -52,12 +52,10 @@ int main(int argc, char *argv[])
 
     const auto project = [&]() {
         Bench::Sample sample = Bench::runProcess(Bench::selfPath(), {QStringLiteral("--child"), path});
-        const QList<QByteArray> fields = sample.output.trimmed().split(' ');
-        if (sample.ok && (fields.size() != 2 || fields.at(1) != expected.toLatin1())) {
+        const QByteArray digest = Bench::readChildReport(sample);
+        if (sample.ok && digest != expected.toLatin1()) {
             sample.ok = false;
             sample.output = "wrong digest: " + sample.output;
-        } else if (sample.ok) {
-            sample.seconds = fields.at(0).toDouble();
         }
         return sample;
     };
