@@ -51,12 +51,13 @@ void fail(const QString &text)
     std::exit(1);
 }
 
-Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
+namespace {
+
+// Starts program (looked up in PATH) with arguments: its standard output into captureFd, or
+// both outputs to /dev/null when that is -1. The clock starts right before the process.
+// The process id, or -1 when it did not start.
+pid_t spawn(const QString &program, const QStringList &arguments, int captureFd, QElapsedTimer &clock)
 {
-    Sample sample;
-    QTemporaryFile out;
-    if (output == ChildOutput::Capture && !out.open())
-        return sample;
     QByteArrayList storage;
     storage.append(QFile::encodeName(program));
     for (const QString &argument : arguments)
@@ -68,18 +69,35 @@ Sample runProcess(const QString &program, const QStringList &arguments, ChildOut
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output == ChildOutput::Capture) {
-        posix_spawn_file_actions_adddup2(&actions, out.handle(), STDOUT_FILENO);
+    if (captureFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, captureFd, STDOUT_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    QElapsedTimer clock;
     clock.start();
-    pid_t pid = 0;
+    pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : -1;
+}
+
+} // namespace
+
+qint64 startProcess(const QString &program, const QStringList &arguments, QElapsedTimer &clock)
+{
+    return spawn(program, arguments, -1, clock);
+}
+
+Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
+{
+    Sample sample;
+    QTemporaryFile out;
+    if (output == ChildOutput::Capture && !out.open())
+        return sample;
+    QElapsedTimer clock;
+    const pid_t pid = spawn(program, arguments, output == ChildOutput::Capture ? out.handle() : -1, clock);
+    if (pid < 0)
         return sample;
     int status = 0;
     struct rusage usage = {};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -53,6 +54,11 @@ Sample runProcess(const QString &program, const QStringList &arguments,
 // The report line "seconds digest" a project's child prints: takes the seconds into the
 // sample and returns the digest field. A run without such a line is not ok.
 QByteArray readChildReport(Sample &sample);
+
+// Starts program (looked up in PATH) with arguments, its outputs discarded, and returns
+// without waiting: the process id, or -1 when it did not start. clock starts right before
+// the process does.
+qint64 startProcess(const QString &program, const QStringList &arguments, QElapsedTimer &clock);
 
 // Writes size pseudo-random bytes to path in blocks (never whole in memory); returns the
 // MD5 digest in lower-case hexadecimal, empty on failure.

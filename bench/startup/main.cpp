@@ -13,15 +13,11 @@
 #include <csignal>
 #include <cstdio>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char **environ;
 
 namespace {
 
@@ -47,19 +43,10 @@ Bench::Sample timeToFirstLine(const QString &program, const QString &temp)
     if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(temp).constData(), IN_CREATE | IN_MODIFY) < 0)
         Bench::fail(QStringLiteral("cannot watch %1").arg(temp));
 
-    QByteArray path = QFile::encodeName(program);
-    QByteArray quiet("/qn");
-    char *argv[] = {path.data(), quiet.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
-    timer.start();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
+    const pid_t pid = pid_t(Bench::startProcess(program, {QStringLiteral("/qn")}, timer));
+    if (pid < 0)
         Bench::fail(QStringLiteral("cannot start %1").arg(program));
-    posix_spawn_file_actions_destroy(&actions);
 
     bool seen = false;
     while (!seen && timer.elapsed() < 30000) {
