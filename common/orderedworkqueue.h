@@ -75,6 +75,14 @@ public:
         return true;
     }
 
+    // Waits for every queued job and drops its result.
+    void clear()
+    {
+        Result dropped;
+        while (takeOldest(dropped)) {
+        }
+    }
+
 private:
     struct Slot
     {

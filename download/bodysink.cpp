@@ -65,12 +65,12 @@ qint64 BodySink::take(QIODevice &source, bool wait)
         block->size += length;
         taken += length;
         if (block->size == block->capacity)
-            writeBlock();
+            flush();
     }
     return taken;
 }
 
-bool BodySink::writeBlock()
+bool BodySink::flush()
 {
     DigestWorker::Block *block = m_block;
     if (!block || block->size == 0)
@@ -85,11 +85,6 @@ bool BodySink::writeBlock()
         m_digest->submit(block);
     }
     return !m_failed;
-}
-
-bool BodySink::flush()
-{
-    return writeBlock();
 }
 
 void BodySink::addToDigest(QIODevice &device)

@@ -46,7 +46,6 @@ public:
 
 private:
     DigestWorker::Block *currentBlock();
-    bool writeBlock();
 
     std::shared_ptr<QIODevice> m_output;
     std::unique_ptr<DigestWorker> m_digest;

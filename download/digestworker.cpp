@@ -26,6 +26,14 @@ DigestWorker::~DigestWorker()
     m_thread.join();
 }
 
+DigestWorker::Block *DigestWorker::popFreeBlock()
+{
+    Block *block = m_free.back();
+    m_free.pop_back();
+    block->size = 0;
+    return block;
+}
+
 DigestWorker::Block *DigestWorker::takeFreeBlock()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -33,20 +41,14 @@ DigestWorker::Block *DigestWorker::takeFreeBlock()
         m_starved = true;
         return nullptr;
     }
-    Block *block = m_free.back();
-    m_free.pop_back();
-    block->size = 0;
-    return block;
+    return popFreeBlock();
 }
 
 DigestWorker::Block *DigestWorker::waitForFreeBlock()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_progress.wait(lock, [this] { return !m_free.empty(); });
-    Block *block = m_free.back();
-    m_free.pop_back();
-    block->size = 0;
-    return block;
+    return popFreeBlock();
 }
 
 void DigestWorker::submit(Block *block)

@@ -53,6 +53,8 @@ public:
     QByteArray result();
 
 private:
+    // With the lock held and a block free: takes it, emptied.
+    Block *popFreeBlock();
     void run();
     void waitUntilIdle(std::unique_lock<std::mutex> &lock);
 

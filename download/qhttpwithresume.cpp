@@ -63,6 +63,11 @@ QString partPathOf(const TransferState &state)
     return state.targetPath + QStringLiteral(".part");
 }
 
+QString statePathOf(const TransferState &state)
+{
+    return state.targetPath + QStringLiteral(".st");
+}
+
 QString withoutPassword(const QUrl &url)
 {
     return url.toString(QUrl::RemovePassword | QUrl::FullyEncoded);
@@ -342,7 +347,7 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
             if (resp->hasRawHeader("Content-Length")) {
                 QFile stateFile;
                 QString openError;
-                if (!Platform::SecureFile::openForWriting(stateFile, state.targetPath + QStringLiteral(".st"),
+                if (!Platform::SecureFile::openForWriting(stateFile, statePathOf(state),
                                                           Platform::SecureFile::WriteMode::Truncate, &openError)) {
                     qWarning().noquote() << LogText::escaped(openError);
                 } else {
@@ -419,11 +424,11 @@ void QHttpWithResume::readBody(QNetworkReply *reply, bool finishing)
     // One progress report for what this call took, not one per block.
     qint64 taken = 0;
     if (state.writesBody) {
+        const bool failedBefore = state.sink->failed();
         taken = state.sink->take(*reply, finishing);
         if (finishing)
             state.sink->flush();
-        if (state.sink->failed() && !state.writeFailed) {
-            state.writeFailed = true;
+        if (state.sink->failed() && !failedBefore) {
             m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state))
                                          : state.output->errorString();
         }
@@ -489,7 +494,7 @@ void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
     }
 
     m_intervalTimer.stop();
-    if (!error && state.writeFailed)
+    if (!error && state.sink->failed())
         error = true;
     else if (!error && state.partFile)
         error = !completeFile(response, state);
@@ -511,7 +516,7 @@ QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
         next = GetToDevice(target, state.buffer, state.decoders, state.hashType);
     } else {
         state.partFile->close();
-        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        QFile::remove(statePathOf(state));
         QFile::remove(partPathOf(state));
         next = Get(target, state.targetPath, state.decoders, state.hashType);
     }
@@ -540,7 +545,7 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
         // The next attempt starts from the beginning instead of asking for the same range.
         state.partFile->close();
         QFile::remove(partPathOf(state));
-        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        QFile::remove(statePathOf(state));
         m_lastError = tr("The server sent a part of %1 that does not continue the partial download.")
                           .arg(forLog(reply->url()));
         return false;
@@ -565,7 +570,7 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
     state.partFile->close();
     if (!QFile::rename(partPath, state.targetPath)) {
         m_lastError = tr("Unable to rename %1 to %2.").arg(partPath, state.targetPath);
-        QFile::remove(state.targetPath + QStringLiteral(".st"));
+        QFile::remove(statePathOf(state));
         return false;
     }
     return true;

@@ -38,14 +38,13 @@ struct TransferState
     // The answer's body belongs in the output: always for a buffer; for a file only
     // for a successful answer, so that an error page never lands in the part file.
     bool writesBody = false;
-    // Writing the body failed; the rest of it is discarded and the download fails.
-    bool writeFailed = false;
     // A 206 whose range does not start where the part file ends: appending it would
     // corrupt the file, so nothing is written and the download fails.
     bool rangeMismatch = false;
     ContentDecoderList decoders;
     int hashType = 0;
-    // Writes the body to the output and computes the digest, when one was asked for.
+    // Writes the body to the output and computes the digest, when one was asked for. Once
+    // a write failed (sink->failed()), the rest of the body is discarded and the download fails.
     std::shared_ptr<BodySink> sink;
 };
 

@@ -33,6 +33,8 @@ public:
     int oldestKey() const { return m_queue.oldestKey(); }
     // Waits for the oldest queued file; false when none is queued.
     bool takeOldest(Result &result) { return m_queue.takeOldest(result); }
+    // Waits for every queued file and drops it.
+    void clear() { m_queue.clear(); }
 
 private:
     OrderedWorkQueue<Result> m_queue; // waits for every queued file when destroyed

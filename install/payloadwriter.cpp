@@ -346,8 +346,7 @@ bool PayloadWriter::writeCompressible(PendingEntry &pending, int index, PayloadC
     PayloadCompressor::Result result;
     if (compressor.oldestKey() != index) {
         // Not queued ahead (cannot happen while entries are queued in order); done now.
-        while (compressor.takeOldest(result)) {
-        }
+        compressor.clear();
         compressor.submit(index, sourcePath, entry.size);
     }
     compressor.takeOldest(result);

@@ -458,8 +458,7 @@ bool CSelfExtract::extractCompressed(ExtractionRun &run, const FileEntry &entry,
     BlockInflater::Result result;
     if (key < 0 || run.inflater.oldestKey() != key) {
         // Whatever else was read ahead is dropped; those entries read their blocks in turn.
-        while (run.inflater.takeOldest(result)) {
-        }
+        run.inflater.clear();
         QFile &program = run.program;
         if (!program.seek(entry.offset)) {
             qCritical() << "CSelfExtract::extractFile fail 2; GetLastError:" << GetLastError() << entry.name

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -24,7 +25,7 @@ extern char **environ;
 
 namespace Bench {
 
-bool parseOptions(const QStringList &arguments, Options *options)
+bool parseOptions(const QStringList &arguments, Options *options, bool offersKeep)
 {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString &argument = arguments.at(i);
@@ -33,20 +34,30 @@ bool parseOptions(const QStringList &arguments, Options *options)
             options->runs = 1;
         } else if (argument == QLatin1String("--runs") && i + 1 < arguments.size()) {
             options->runs = std::max(1, arguments.at(++i).toInt());
+        } else if (offersKeep && argument == QLatin1String("--keep")) {
+            options->keep = true;
         } else {
-            std::fprintf(stderr, "usage: %s [--quick] [--runs N]\n", qPrintable(arguments.value(0)));
+            std::fprintf(stderr, "usage: %s [--quick] [--runs N]%s\n", qPrintable(arguments.value(0)),
+                         offersKeep ? " [--keep]" : "");
             return false;
         }
     }
     return true;
 }
 
-Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
+void fail(const QString &text)
 {
-    Sample sample;
-    QTemporaryFile out;
-    if (output == ChildOutput::Capture && !out.open())
-        return sample;
+    std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(text));
+    std::exit(1);
+}
+
+namespace {
+
+// Starts program (looked up in PATH) with arguments: its standard output into captureFd, or
+// both outputs to /dev/null when that is -1. The clock starts right before the process.
+// The process id, or -1 when it did not start.
+pid_t spawn(const QString &program, const QStringList &arguments, int captureFd, QElapsedTimer &clock)
+{
     QByteArrayList storage;
     storage.append(QFile::encodeName(program));
     for (const QString &argument : arguments)
@@ -58,18 +69,35 @@ Sample runProcess(const QString &program, const QStringList &arguments, ChildOut
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (output == ChildOutput::Capture) {
-        posix_spawn_file_actions_adddup2(&actions, out.handle(), STDOUT_FILENO);
+    if (captureFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, captureFd, STDOUT_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    QElapsedTimer clock;
     clock.start();
-    pid_t pid = 0;
+    pid_t pid = -1;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    return spawned == 0 ? pid : -1;
+}
+
+} // namespace
+
+qint64 startProcess(const QString &program, const QStringList &arguments, QElapsedTimer &clock)
+{
+    return spawn(program, arguments, -1, clock);
+}
+
+Sample runProcess(const QString &program, const QStringList &arguments, ChildOutput output)
+{
+    Sample sample;
+    QTemporaryFile out;
+    if (output == ChildOutput::Capture && !out.open())
+        return sample;
+    QElapsedTimer clock;
+    const pid_t pid = spawn(program, arguments, output == ChildOutput::Capture ? out.handle() : -1, clock);
+    if (pid < 0)
         return sample;
     int status = 0;
     struct rusage usage = {};
@@ -87,6 +115,20 @@ Sample runProcess(const QString &program, const QStringList &arguments, ChildOut
         sample.output = out.readAll();
     }
     return sample;
+}
+
+QByteArray readChildReport(Sample &sample)
+{
+    if (!sample.ok)
+        return QByteArray();
+    const QList<QByteArray> fields = sample.output.trimmed().split(' ');
+    if (fields.size() != 2) {
+        sample.ok = false;
+        sample.output = "no report line: " + sample.output;
+        return QByteArray();
+    }
+    sample.seconds = fields.at(0).toDouble();
+    return fields.at(1);
 }
 
 QString writeRandomFile(const QString &path, qint64 size, quint32 seed)
@@ -221,6 +263,26 @@ void printResult(const Result &result)
 QString selfPath()
 {
     return QCoreApplication::applicationFilePath();
+}
+
+QString siblingProgram(const QString &name)
+{
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
+    if (!QFileInfo(path).isExecutable())
+        fail(QStringLiteral("%1 is not built").arg(path));
+    return path;
+}
+
+void quietLog()
+{
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+}
+
+void setProgramFolders(const QString &temp, const QString &machine)
+{
+    qputenv("TMPDIR", temp.toLocal8Bit());
+    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 void removeTree(const QString &path)

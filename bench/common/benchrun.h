@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -21,9 +22,14 @@ struct Options
 {
     bool quick = false; // small data, one run each: only proves that the benchmark still works
     int runs = 5;       // timed runs of each side, after one warm-up of each
+    bool keep = false;  // the data stays in place after the run
 };
-// Reads "--quick" and "--runs N"; false (with a message on stderr) on anything else.
-bool parseOptions(const QStringList &arguments, Options *options);
+// Reads "--quick", "--runs N" and, where the benchmark offers it, "--keep" into options
+// (which hold the benchmark's defaults); false (with a message on stderr) on anything else.
+bool parseOptions(const QStringList &arguments, Options *options, bool offersKeep = false);
+
+// Prints "<benchmark>: text" on stderr and ends the benchmark with 1.
+[[noreturn]] void fail(const QString &text);
 
 // One run of one side.
 struct Sample
@@ -44,6 +50,15 @@ enum class ChildOutput {
 // from the start to the exit of the process; ok when it exits with 0.
 Sample runProcess(const QString &program, const QStringList &arguments,
                   ChildOutput output = ChildOutput::Capture);
+
+// The report line "seconds digest" a project's child prints: takes the seconds into the
+// sample and returns the digest field. A run without such a line is not ok.
+QByteArray readChildReport(Sample &sample);
+
+// Starts program (looked up in PATH) with arguments, its outputs discarded, and returns
+// without waiting: the process id, or -1 when it did not start. clock starts right before
+// the process does.
+qint64 startProcess(const QString &program, const QStringList &arguments, QElapsedTimer &clock);
 
 // Writes size pseudo-random bytes to path in blocks (never whole in memory); returns the
 // MD5 digest in lower-case hexadecimal, empty on failure.
@@ -95,6 +110,13 @@ void printResult(const Result &result);
 
 // This program's own path, to run itself as the project's child.
 QString selfPath();
+// The path of a program built beside this one; fails the benchmark when it is not there.
+QString siblingProgram(const QString &name);
+// Keeps the child's debug log out of its measurement: only warnings and worse are printed.
+void quietLog();
+// The program's session logs go to temp and its machine folder is machine, both inside the
+// benchmark's work folder; it runs without a display.
+void setProgramFolders(const QString &temp, const QString &machine);
 
 // Removes a folder or file tree if it exists.
 void removeTree(const QString &path);

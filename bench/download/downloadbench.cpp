@@ -35,7 +35,7 @@ void removeDownload(const QString &target)
 int runChild(const QUrl &url, const QString &target, int hashType)
 {
     // The queue's debug log would dominate the measurement of a fast local transfer.
-    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+    Bench::quietLog();
     removeDownload(target);
     QtDownloader::QHttpManager queue(nullptr, nullptr);
     QtDownloader::Error result;
@@ -92,10 +92,9 @@ int run(int argc, char *argv[], bool withDigest)
         Bench::Sample sample = Bench::runProcess(Bench::selfPath(),
             {QStringLiteral("--child"), url, ourTarget,
              QString::number(withDigest ? QtDownloader::HashMd5 : QtDownloader::HashNone)});
-        const QList<QByteArray> fields = sample.output.trimmed().split(' ');
-        if (sample.ok && fields.size() == 2) {
-            sample.seconds = fields.at(0).toDouble();
-            const bool digestOk = !withDigest || fields.at(1) == expected.toLatin1();
+        const QByteArray digest = Bench::readChildReport(sample);
+        if (sample.ok) {
+            const bool digestOk = !withDigest || digest == expected.toLatin1();
             if (!digestOk || Bench::md5OfFile(ourTarget) != expected) {
                 sample.ok = false;
                 sample.output = "wrong digest or content: " + sample.output;

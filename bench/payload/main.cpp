@@ -9,7 +9,6 @@
 #include "bench/common/benchrun.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -40,17 +39,11 @@ const DataSet Quick = {2, 3ll << 20, 1, 3ll << 20, 60, {200, 2000}};
 const char *const Words[] = {"lesson", "board", "classroom", "pupil", "teacher", "ink", "gallery", "install",
                              "package", "version", "the", "a", "of", "and", "content", "window", "pen", "page"};
 
-void fail(const QString &text)
-{
-    std::fprintf(stderr, "bench-payload: %s\n", qPrintable(text));
-    std::exit(1);
-}
-
 void writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size())
-        fail(QStringLiteral("cannot write %1").arg(path));
+        Bench::fail(QStringLiteral("cannot write %1").arg(path));
 }
 
 QByteArray randomBytes(QRandomGenerator &generator, qint64 size)
@@ -79,12 +72,12 @@ void writeLargeFile(const QString &path, qint64 size, bool text, QRandomGenerato
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        fail(QStringLiteral("cannot write %1").arg(path));
+        Bench::fail(QStringLiteral("cannot write %1").arg(path));
     for (qint64 written = 0; written < size;) {
         const qint64 piece = qMin<qint64>(16ll << 20, size - written);
         const QByteArray bytes = text ? textBytes(generator, piece) : randomBytes(generator, piece);
         if (file.write(bytes) != bytes.size())
-            fail(QStringLiteral("cannot write %1").arg(path));
+            Bench::fail(QStringLiteral("cannot write %1").arg(path));
         written += piece;
     }
 }
@@ -120,16 +113,6 @@ void makeListSource(const QString &root, int entries)
     }
 }
 
-QByteArray fileDigest(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(&file);
-    return hash.result();
-}
-
 // Every file below `copy` equals its namesake below `source`, and none is missing.
 void checkSameTree(const QString &source, const QString &copy)
 {
@@ -139,20 +122,12 @@ void checkSameTree(const QString &source, const QString &copy)
         const QString path = it.next();
         const QString relative = QDir(source).relativeFilePath(path);
         const QString other = QDir(copy).filePath(relative);
-        if (QFileInfo(other).size() != QFileInfo(path).size() || fileDigest(other) != fileDigest(path))
-            fail(QStringLiteral("extracted %1 differs from its source").arg(relative));
+        if (QFileInfo(other).size() != QFileInfo(path).size() || Bench::md5OfFile(other) != Bench::md5OfFile(path))
+            Bench::fail(QStringLiteral("extracted %1 differs from its source").arg(relative));
         ++compared;
     }
     if (compared == 0)
-        fail(QStringLiteral("nothing to compare below %1").arg(source));
-}
-
-QString siblingProgram(const QString &name)
-{
-    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(name);
-    if (!QFileInfo(path).isExecutable())
-        fail(QStringLiteral("%1 is not built").arg(path));
-    return path;
+        Bench::fail(QStringLiteral("nothing to compare below %1").arg(source));
 }
 
 // A small stand-in program file: the payload is measured, not the copy of a large program.
@@ -167,13 +142,13 @@ void checkListed(const QString &logFolder, int entries)
 {
     const QStringList logs = QDir(logFolder).entryList({QStringLiteral("ZeltoCorrimand_*.log")}, QDir::Files, QDir::Time);
     if (logs.isEmpty())
-        fail(QStringLiteral("no session log in %1").arg(logFolder));
+        Bench::fail(QStringLiteral("no session log in %1").arg(logFolder));
     QFile log(QDir(logFolder).filePath(logs.first()));
     log.open(QIODevice::ReadOnly);
     const QByteArray text = log.readAll();
     const QByteArray last = QStringLiteral("] %1 - ").arg(entries - 1).toUtf8();
     if (!text.contains(last))
-        fail(QStringLiteral("the listing does not name entry %1").arg(entries - 1));
+        Bench::fail(QStringLiteral("the listing does not name entry %1").arg(entries - 1));
 }
 
 } // namespace
@@ -181,22 +156,19 @@ void checkListed(const QString &logFolder, int entries)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    const bool quick = arguments.contains(QStringLiteral("--quick"));
-    const bool keep = arguments.contains(QStringLiteral("--keep"));
-    int runs = quick ? 1 : 5;
-    const int runsAt = arguments.indexOf(QStringLiteral("--runs"));
-    if (runsAt > 0 && runsAt + 1 < arguments.size())
-        runs = qMax(1, arguments.at(runsAt + 1).toInt());
-    const DataSet &set = quick ? Quick : Full;
+    Bench::Options options;
+    if (!Bench::parseOptions(application.arguments(), &options, true))
+        return 2;
+    const int runs = options.runs;
+    const DataSet &set = options.quick ? Quick : Full;
 
-    const QString corrimand = siblingProgram(QStringLiteral("Corrimand"));
-    const QString writer = siblingProgram(QStringLiteral("corrimand-payload"));
+    const QString corrimand = Bench::siblingProgram(QStringLiteral("Corrimand"));
+    const QString writer = Bench::siblingProgram(QStringLiteral("corrimand-payload"));
 
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("bench-payload-XXXXXX")));
     if (!work.isValid())
-        fail(QStringLiteral("no temporary folder"));
-    work.setAutoRemove(!keep);
+        Bench::fail(QStringLiteral("no temporary folder"));
+    work.setAutoRemove(!options.keep);
     const QString root = work.path();
     const QString source = root + QStringLiteral("/source");
     const QString stub = root + QStringLiteral("/stub.exe");
@@ -208,10 +180,7 @@ int main(int argc, char *argv[])
     const QString machine = root + QStringLiteral("/machine");
     QDir().mkpath(temp);
     QDir().mkpath(machine);
-    // The program's session log and machine folder stay inside the work folder.
-    qputenv("TMPDIR", temp.toLocal8Bit());
-    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::setProgramFolders(temp, machine);
 
     std::fprintf(stderr, "bench-payload: making the data in %s\n", qPrintable(root));
     makeSource(source, set);
@@ -258,7 +227,7 @@ int main(int argc, char *argv[])
         if (!Bench::runProcess(writer, {stub, listSource, listPayload}, Bench::ChildOutput::Discard).ok
             || !Bench::runProcess(QStringLiteral("tar"), {QStringLiteral("-cf"), listArchive, QStringLiteral("-C"), listSource, QStringLiteral(".")},
                                   Bench::ChildOutput::Discard).ok)
-            fail(QStringLiteral("cannot make the listing data of %1 entries").arg(entries));
+            Bench::fail(QStringLiteral("cannot make the listing data of %1 entries").arg(entries));
         report(Bench::compare(QStringLiteral("list-%1").arg(entries),
                               {corrimand, QStringLiteral("--list"), QStringLiteral("--infile"), listPayload},
                               {QStringLiteral("tar"), QStringLiteral("-tf"), listArchive}, runs, [&](bool project) {

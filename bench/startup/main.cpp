@@ -10,28 +10,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace {
-
-void fail(const QString &text)
-{
-    std::fprintf(stderr, "bench-startup: %s\n", qPrintable(text));
-    std::exit(1);
-}
 
 // True when a session log in `folder` holds a whole line.
 bool logHasLine(const QString &folder)
@@ -53,21 +41,12 @@ Bench::Sample timeToFirstLine(const QString &program, const QString &temp)
     Bench::Sample result;
     const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(temp).constData(), IN_CREATE | IN_MODIFY) < 0)
-        fail(QStringLiteral("cannot watch %1").arg(temp));
+        Bench::fail(QStringLiteral("cannot watch %1").arg(temp));
 
-    QByteArray path = QFile::encodeName(program);
-    QByteArray quiet("/qn");
-    char *argv[] = {path.data(), quiet.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     QElapsedTimer timer;
-    timer.start();
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0)
-        fail(QStringLiteral("cannot start %1").arg(program));
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = pid_t(Bench::startProcess(program, {QStringLiteral("/qn")}, timer));
+    if (pid < 0)
+        Bench::fail(QStringLiteral("cannot start %1").arg(program));
 
     bool seen = false;
     while (!seen && timer.elapsed() < 30000) {
@@ -105,33 +84,27 @@ Bench::Sample timeToFirstLine(const QString &program, const QString &temp)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    const bool quick = arguments.contains(QStringLiteral("--quick"));
-    int runs = quick ? 1 : 10;
-    const int runsAt = arguments.indexOf(QStringLiteral("--runs"));
-    if (runsAt > 0 && runsAt + 1 < arguments.size())
-        runs = qMax(1, arguments.at(runsAt + 1).toInt());
+    Bench::Options options;
+    options.runs = 10;
+    if (!Bench::parseOptions(application.arguments(), &options))
+        return 2;
 
-    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Corrimand"));
-    if (!QFileInfo(program).isExecutable())
-        fail(QStringLiteral("%1 is not built").arg(program));
+    const QString program = Bench::siblingProgram(QStringLiteral("Corrimand"));
     QTemporaryDir work(QDir::temp().filePath(QStringLiteral("bench-startup-XXXXXX")));
     if (!work.isValid())
-        fail(QStringLiteral("no temporary folder"));
+        Bench::fail(QStringLiteral("no temporary folder"));
     const QString temp = work.filePath(QStringLiteral("temp"));
     const QString machine = work.filePath(QStringLiteral("machine"));
     QDir().mkpath(machine);
-    qputenv("TMPDIR", temp.toLocal8Bit());
-    qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::setProgramFolders(temp, machine);
 
-    Bench::Result result = Bench::alternate(runs, true, [&] {
+    Bench::Result result = Bench::alternate(options.runs, true, [&] {
         Bench::removeTree(temp);
         QDir().mkpath(temp);
         return timeToFirstLine(program, temp);
     }, [] { return Bench::runProcess(QStringLiteral("true"), {}, Bench::ChildOutput::Discard); });
     if (result.failed)
-        fail(result.projectFailed ? QStringLiteral("no session log line within 30 s") : QStringLiteral("true failed"));
+        Bench::fail(result.projectFailed ? QStringLiteral("no session log line within 30 s") : QStringLiteral("true failed"));
     result.task = QStringLiteral("startup-qn");
     Bench::printHeader();
     Bench::printResult(result);

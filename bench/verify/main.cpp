@@ -17,7 +17,7 @@ constexpr qint64 QuickSize = 16ll * 1024 * 1024;
 // The project's side, in a child process: prints the seconds and the digest.
 int runChild(const QString &path)
 {
-    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}"));
+    Bench::quietLog();
     FileVerifier verifier;
     QElapsedTimer clock;
     clock.start();
@@ -52,12 +52,10 @@ int main(int argc, char *argv[])
 
     const auto project = [&]() {
         Bench::Sample sample = Bench::runProcess(Bench::selfPath(), {QStringLiteral("--child"), path});
-        const QList<QByteArray> fields = sample.output.trimmed().split(' ');
-        if (sample.ok && (fields.size() != 2 || fields.at(1) != expected.toLatin1())) {
+        const QByteArray digest = Bench::readChildReport(sample);
+        if (sample.ok && digest != expected.toLatin1()) {
             sample.ok = false;
             sample.output = "wrong digest: " + sample.output;
-        } else if (sample.ok) {
-            sample.seconds = fields.at(0).toDouble();
         }
         return sample;
     };

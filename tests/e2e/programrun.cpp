@@ -1,10 +1,11 @@
 #include "tests/e2e/programrun.h"
 
+#include "platform/regkeyguard.h"
 #include "platform/registrysettings.h"
 #include "platform/winreg.h"
 #include "tests/support/closeddownloadhost.h"
+#include "tests/support/programprocess.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -191,8 +192,7 @@ QString ProgramRun::logText(int index) const
     const QStringList all = logs();
     if (all.isEmpty())
         return QString();
-    QFile file(index < 0 ? all.last() : all.value(index));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return ProgramProcess::fileText(index < 0 ? all.last() : all.value(index));
 }
 
 int ProgramRun::loggedExitCode(const QString &log)
@@ -303,19 +303,14 @@ QString ProgramRun::journal() const
 bool ProgramRun::setUserRegistryString(const QString &key, const QString &value, const QString &data)
 {
     const MachineScope scope(m_machine);
-    HKEY handle = nullptr;
+    Platform::RegKeyGuard handle;
     const QString nativeKey = QString(key).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    bool written = RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(nativeKey.utf16()), 0, nullptr,
-                                   REG_OPTION_NON_VOLATILE,
-                                   KEY_WRITE, nullptr, &handle, nullptr)
-        == ERROR_SUCCESS;
-    if (written) {
-        written = RegSetValueExW(handle, reinterpret_cast<LPCWSTR>(value.utf16()), 0, REG_SZ,
-                                 reinterpret_cast<const BYTE *>(data.utf16()), DWORD((data.size() + 1) * sizeof(WCHAR)))
+    return RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(nativeKey.utf16()), 0, nullptr,
+                           REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, handle.receive(), nullptr)
+            == ERROR_SUCCESS
+        && RegSetValueExW(handle.get(), reinterpret_cast<LPCWSTR>(value.utf16()), 0, REG_SZ,
+                          reinterpret_cast<const BYTE *>(data.utf16()), DWORD((data.size() + 1) * sizeof(WCHAR)))
             == ERROR_SUCCESS;
-        RegCloseKey(handle);
-    }
-    return written;
 }
 
 QStringList ProgramRun::registryStringList(const QString &path, const QString &key) const

@@ -5,6 +5,8 @@
 // holds afterwards. The window's pictures are saved under the build folder.
 #include "tests/e2e/programrun.h"
 #include "tests/e2e/xsession.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -18,6 +20,8 @@
 #include <QtTest>
 
 #include <memory>
+
+using ProgramProcess::exitStatusOf;
 
 namespace {
 
@@ -45,12 +49,7 @@ constexpr int WindowTimeout = 90000;
 
 QString screenshotFolder()
 {
-    return QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/e2e");
-}
-
-int statusOf(int exitCode)
-{
-    return exitCode & 0xFF;
+    return screenshotPath(QStringLiteral("e2e"));
 }
 
 QStringList expectedSections(const QStringList &steps, bool restorePoint)
@@ -464,7 +463,7 @@ void TestEndToEnd::restartRequest()
     QFETCH(QString, journalLine);
 
     m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Plumet.msi", QJsonObject{{"result", result}}}}}});
-    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), statusOf(3010));
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), exitStatusOf(3010));
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 3010);
     QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
@@ -484,7 +483,7 @@ void TestEndToEnd::continueAfterRestart()
     QVERIFY(m_run->writeFile(QStringLiteral("drive/demo-restart.txt"), DotNetSetup.toUtf8() + '\n'));
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection
                                                    + QStringList{"SERVICE_PASSWORD=" + secret})),
-             statusOf(3010));
+             exitStatusOf(3010));
     const QString first = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(first), 3010);
     QVERIFY(first.contains(QStringLiteral("IMMEDIATE Reboot Requested by product: Microsoft .NET Framework 4.5.1")));
@@ -553,7 +552,7 @@ void TestEndToEnd::downloadResumes()
     const QMap<QString, QString> environment{{"CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath()}};
     const QStringList arguments{"/qn", "INSTALL_BOARD=1", "fr=1"};
 
-    QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), statusOf(1603));
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(arguments, QString(), {}, environment)), exitStatusOf(1603));
     QCOMPARE(ProgramRun::loggedExitCode(m_run->logText()), 1603);
     QVERIFY(m_run->registeredProducts().isEmpty());
     // The payload folder stays with what came of the package.
@@ -615,7 +614,7 @@ void TestEndToEnd::failedDownload()
 
     QProcess *program = m_run->start({"/qn", "INSTALL_BOARD=1", "fr=1"}, QString(), prefix, environment);
     const qint64 pid = program->processId();
-    QCOMPARE(ProgramRun::waitForExit(program), statusOf(1603));
+    QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
     QVERIFY(m_run->registeredProducts().isEmpty());
@@ -646,7 +645,7 @@ void TestEndToEnd::secondStartWhileInstalling()
     };
     QVERIFY(!firstIsOnTop());
 
-    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qb"} + Selection), 30000), statusOf(1618));
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qb"} + Selection), 30000), exitStatusOf(1618));
     const QString second = m_run->logText();
     QVERIFY(second.contains(QStringLiteral("Another instance is running, quitting.")));
     QCOMPARE(ProgramRun::loggedExitCode(second), 1618);
