@@ -7,33 +7,19 @@
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
 
-#include <QJsonObject>
-
 namespace Platform {
 
 namespace {
 
-// The result machine.json's "shellFaults" sets for a step; S_OK when none.
+// The result machine.json's "shellFaults" sets for a step, failure or not; S_OK when none.
 HRESULT injectedFault(const char *step)
 {
-    const QJsonValue fault =
-        MachineFacts::value(QStringLiteral("shellFaults")).toObject().value(QLatin1String(step));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = fault.toString().trimmed().toLongLong(&ok, 0);
-        if (!ok)
-            return S_OK;
-    }
-    return static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
+    return static_cast<HRESULT>(MachineFacts::faultCode(QStringLiteral("shellFaults"), step));
 }
 
 HRESULT failureOf(const char *step)
 {
-    const HRESULT fault = injectedFault(step);
-    return FAILED(fault) ? fault : S_OK;
+    return MachineFacts::faultResult(QStringLiteral("shellFaults"), step);
 }
 
 // clearOut, then the fault machine.json scripts for the step.

@@ -6,7 +6,6 @@
 #include "platform/machinefacts.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -18,19 +17,7 @@ using Platform::clearOut;
 // The failure machine.json's "wuaFaults" sets for a step; S_OK when none.
 HRESULT injectedFault(const char *step)
 {
-    const QJsonValue fault =
-        Platform::MachineFacts::value(QStringLiteral("wuaFaults")).toObject().value(QLatin1String(step));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = fault.toString().trimmed().toLongLong(&ok, 0);
-        if (!ok)
-            return S_OK;
-    }
-    const HRESULT result = static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
-    return FAILED(result) ? result : S_OK;
+    return Platform::MachineFacts::faultResult(QStringLiteral("wuaFaults"), step);
 }
 
 BSTR allocText(const QString &text)

@@ -101,19 +101,7 @@ const ClassDefinition *findClass(const QString &name)
 // The failure machine.json's "wmiFaults" sets for a call; S_OK when none.
 HRESULT injectedFault(const char *call)
 {
-    const QJsonValue fault =
-        MachineFacts::value(QStringLiteral("wmiFaults")).toObject().value(QLatin1String(call));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = qint64(fault.toString().trimmed().toLongLong(&ok, 0));
-        if (!ok)
-            return S_OK;
-    }
-    const HRESULT result = static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
-    return FAILED(result) ? result : S_OK;
+    return MachineFacts::faultResult(QStringLiteral("wmiFaults"), call);
 }
 
 QString textOf(const OLECHAR *text)
