@@ -113,10 +113,7 @@ public:
             return refused;
         if (item != SVGIO_BACKGROUND)
             return E_INVALIDARG;
-        FolderView *view = new FolderView;
-        const HRESULT result = view->QueryInterface(iid, object);
-        view->Release();
-        return result;
+        return queryNew(new FolderView, iid, object);
     }
 };
 
@@ -195,10 +192,7 @@ HRESULT createShellWindows(REFIID iid, void **object)
 {
     if (const HRESULT fault = failureOf("createInstance"))
         return fault;
-    ShellWindows *windows = new ShellWindows;
-    const HRESULT result = windows->QueryInterface(iid, object);
-    windows->Release();
-    return result;
+    return queryNew(new ShellWindows, iid, object);
 }
 
 } // namespace Platform

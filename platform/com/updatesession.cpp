@@ -13,6 +13,7 @@ namespace {
 
 using Platform::ComObject;
 using Platform::clearOut;
+using Platform::queryNew;
 
 // The failure machine.json's "wuaFaults" sets for a step; S_OK when none.
 HRESULT injectedFault(const char *step)
@@ -35,11 +36,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdate))
-            return handOut(static_cast<IUpdate *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdate, static_cast<IUpdate *>(this)}});
     }
 
     HRESULT get_Title(BSTR *retval) override
@@ -64,11 +61,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateCollection))
-            return handOut(static_cast<IUpdateCollection *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateCollection, static_cast<IUpdateCollection *>(this)}});
     }
 
     HRESULT get_Count(LONG *retval) override
@@ -103,11 +96,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ISearchResult))
-            return handOut(static_cast<ISearchResult *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_ISearchResult, static_cast<ISearchResult *>(this)}});
     }
 
     HRESULT get_Updates(IUpdateCollection **retval) override
@@ -127,11 +116,7 @@ class UpdateSearcher final : public ComObject<IUpdateSearcher>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSearcher))
-            return handOut(static_cast<IUpdateSearcher *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateSearcher, static_cast<IUpdateSearcher *>(this)}});
     }
 
     HRESULT put_Online(VARIANT_BOOL) override { return S_OK; }
@@ -191,11 +176,7 @@ class UpdateSession final : public ComObject<IUpdateSession>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSession))
-            return handOut(static_cast<IUpdateSession *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateSession, static_cast<IUpdateSession *>(this)}});
     }
 
     HRESULT CreateUpdateSearcher(IUpdateSearcher **retval) override
@@ -219,10 +200,7 @@ HRESULT createUpdateSession(REFIID iid, void **object)
         return refused;
     if (const HRESULT fault = injectedFault("createSession"))
         return fault;
-    UpdateSession *session = new UpdateSession;
-    const HRESULT result = session->QueryInterface(iid, object);
-    session->Release();
-    return result;
+    return queryNew(new UpdateSession, iid, object);
 }
 
 } // namespace Platform

@@ -377,10 +377,7 @@ HRESULT createWbemLocator(REFIID iid, void **object)
 {
     if (const HRESULT refused = clearOut(object))
         return refused;
-    auto *locator = new WbemLocator;
-    const HRESULT result = locator->QueryInterface(iid, object);
-    locator->Release();
-    return result;
+    return queryNew(new WbemLocator, iid, object);
 }
 
 } // namespace Platform
