@@ -65,13 +65,9 @@ public:
         if (folder.isEmpty())
             folder = specialFolderPath(SpecialFolder::UserProfile);
 
-        const bool runnable = Program::canRun(WindowsPath::toLocal(program));
-        const bool started = runnable && Program::startDetached(program, argumentText, folder);
+        const Program::Start start = Program::startDetached(program, argumentText, folder);
         Journal::append(QStringLiteral("Shell started non-elevated: \"%1\" %2 (%3)")
-                            .arg(program, argumentText,
-                                 started ? QStringLiteral("started")
-                                         : runnable ? QStringLiteral("failed to start")
-                                                    : QStringLiteral("not runnable here")));
+                            .arg(program, argumentText, Program::startText(start)));
         // Explorer reports a program that does not start to the user, not to the caller.
         return S_OK;
     }
