@@ -1,6 +1,7 @@
 #include "platform/shellautomation.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/journal.h"
 #include "platform/machinefacts.h"
 #include "platform/program.h"
@@ -33,8 +34,7 @@ HRESULT beginCall(T **out, const char *step)
 
 QString variantText(const VARIANT &value)
 {
-    return value.vt == VT_BSTR && value.bstrVal ? QString::fromUtf16(value.bstrVal, int(SysStringLen(value.bstrVal)))
-                                                : QString();
+    return value.vt == VT_BSTR ? stringText(value.bstrVal) : QString();
 }
 
 // The shell's automation object: starts programs as the logged-on user.
@@ -59,7 +59,7 @@ public:
         if (const HRESULT fault = failureOf("shellExecute"))
             return fault;
 
-        const QString program = QString::fromUtf16(file, int(SysStringLen(file)));
+        const QString program = stringText(file);
         const QString argumentText = variantText(arguments);
         QString folder = variantText(directory);
         if (folder.isEmpty())

@@ -3,6 +3,7 @@
 #include "platform/wuapi.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/machinefacts.h"
 
 #include <QJsonArray>
@@ -19,11 +20,6 @@ using Platform::queryNew;
 HRESULT injectedFault(const char *step)
 {
     return Platform::MachineFacts::faultResult(QStringLiteral("wuaFaults"), step);
-}
-
-BSTR allocText(const QString &text)
-{
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
 }
 
 class Update final : public ComObject<IUpdate>
@@ -43,7 +39,7 @@ public:
     {
         if (!retval)
             return E_POINTER;
-        *retval = allocText(m_title);
+        *retval = Platform::allocString(m_title);
         return *retval ? S_OK : E_OUTOFMEMORY;
     }
 

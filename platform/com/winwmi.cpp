@@ -1,6 +1,7 @@
 #include "platform/winwmi.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/machinefacts.h"
 #include "platform/com/wqlquery.h"
 
@@ -115,10 +116,8 @@ void toVariant(const QJsonValue &value, VARIANT *variant)
 {
     VariantInit(variant);
     if (value.isString()) {
-        const QString text = value.toString();
         variant->vt = VT_BSTR;
-        variant->bstrVal =
-            SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
+        variant->bstrVal = allocString(value.toString());
     } else if (value.isBool()) {
         variant->vt = VT_BOOL;
         variant->boolVal = value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
