@@ -9,6 +9,12 @@
 
 namespace Platform {
 
+// A new BSTR holding the text, which the receiver frees with SysFreeString; null when no
+// memory is left.
+BSTR allocString(const QString &text);
+// The whole text of a BSTR, embedded nulls included; empty for null.
+QString stringText(const BSTR text);
+
 class ComString
 {
 public:

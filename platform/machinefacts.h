@@ -4,6 +4,8 @@
 // Windows 10 PC with an administrator logged on; machine.json overrides keys one by one.
 #pragma once
 
+#include "platform/windefs.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -17,6 +19,13 @@ public:
     // A damaged machine.json is reported once per change and ignored.
     static QJsonObject all();
     static QJsonValue value(const QString &key);
+
+    // The code a fault object of machine.json sets for one step
+    // (`"wmiFaults": {"query": "0x80041001"}`): a number or a number text ("0x..." for hex),
+    // as its 32 bits; 0 when none is set or the text is no number.
+    static quint32 faultCode(const QString &faults, const char *step);
+    // The same as an HRESULT, when it is a failure; S_OK otherwise.
+    static HRESULT faultResult(const QString &faults, const char *step);
 
     static bool isAdministrator();
     static QString userName();

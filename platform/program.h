@@ -30,10 +30,18 @@ public:
     // Windows would), waits for it and returns its exit status: -2 when it cannot start
     // here, -1 when it crashed. Its output goes to this program's output.
     static int execute(const QString &windowsPath, const QString &arguments);
+    // How a detached start went.
+    enum class Start { Started, NotRunnable, Failed };
+    // The journal's words for it: "started", "not runnable here", "failed to start".
+    static QString startText(Start start);
+
     // Starts the program at the Windows path in the folder (a Windows path), detached from
-    // this program. False when it cannot run here or does not start.
-    static bool startDetached(const QString &windowsPath, const QString &arguments,
-                              const QString &windowsFolder);
+    // this program.
+    static Start startDetached(const QString &windowsPath, const QString &arguments,
+                               const QString &windowsFolder);
+    // Starts the local program detached, with the arguments as given, in the local folder.
+    static Start startLocalDetached(const QString &localPath, const QStringList &arguments,
+                                    const QString &localFolder);
 
     // Starts the program at the Windows path detached, in its own folder, with a native
     // command line: Windows hands the text to the program unchanged, and a program that

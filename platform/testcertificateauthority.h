@@ -7,6 +7,9 @@
 
 namespace Platform {
 
+// The environment variable that names the test CA's PEM file.
+constexpr char TestCaFileVariable[] = "CORRIMAND_TEST_CA_FILE";
+
 // Adds the certificates of the file named by CORRIMAND_TEST_CA_FILE to the CAs of Qt's
 // default TLS configuration. Without the variable nothing changes and the answer is true;
 // false when the variable names a file that holds no certificate (nothing changes then).

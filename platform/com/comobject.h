@@ -23,6 +23,16 @@ HRESULT clearOut(T **out)
     return S_OK;
 }
 
+// Hands out the interface `iid` of an object just made, then drops the creator's reference,
+// so that an object whose interface is refused goes at once.
+template <typename Object>
+HRESULT queryNew(Object *object, REFIID iid, void **out)
+{
+    const HRESULT result = object->QueryInterface(iid, out);
+    object->Release();
+    return result;
+}
+
 template <typename... Interfaces>
 class ComObject : public Interfaces...
 {

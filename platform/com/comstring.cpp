@@ -4,8 +4,18 @@
 
 namespace Platform {
 
+BSTR allocString(const QString &text)
+{
+    return SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
+}
+
+QString stringText(const BSTR text)
+{
+    return text ? QString::fromUtf16(text, int(SysStringLen(text))) : QString();
+}
+
 ComString::ComString(const QString &text)
-    : m_text(SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size())))
+    : m_text(allocString(text))
 {
 }
 
@@ -37,7 +47,7 @@ ComString::~ComString()
 
 QString ComString::toQString() const
 {
-    return QString::fromUtf16(m_text, int(SysStringLen(m_text)));
+    return stringText(m_text);
 }
 
 } // namespace Platform

@@ -1,5 +1,7 @@
 #include "platform/comvariant.h"
 
+#include "platform/comstring.h"
+
 namespace Platform {
 
 ComVariant::ComVariant()
@@ -20,9 +22,7 @@ VARIANT *ComVariant::put()
 
 QString ComVariant::text() const
 {
-    if (m_value.vt != VT_BSTR)
-        return QString();
-    return QString::fromUtf16(m_value.bstrVal, int(SysStringLen(m_value.bstrVal)));
+    return m_value.vt == VT_BSTR ? stringText(m_value.bstrVal) : QString();
 }
 
 } // namespace Platform

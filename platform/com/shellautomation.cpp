@@ -1,39 +1,26 @@
 #include "platform/shellautomation.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/journal.h"
 #include "platform/machinefacts.h"
 #include "platform/program.h"
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
 
-#include <QJsonObject>
-
 namespace Platform {
 
 namespace {
 
-// The result machine.json's "shellFaults" sets for a step; S_OK when none.
+// The result machine.json's "shellFaults" sets for a step, failure or not; S_OK when none.
 HRESULT injectedFault(const char *step)
 {
-    const QJsonValue fault =
-        MachineFacts::value(QStringLiteral("shellFaults")).toObject().value(QLatin1String(step));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = fault.toString().trimmed().toLongLong(&ok, 0);
-        if (!ok)
-            return S_OK;
-    }
-    return static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
+    return static_cast<HRESULT>(MachineFacts::faultCode(QStringLiteral("shellFaults"), step));
 }
 
 HRESULT failureOf(const char *step)
 {
-    const HRESULT fault = injectedFault(step);
-    return FAILED(fault) ? fault : S_OK;
+    return MachineFacts::faultResult(QStringLiteral("shellFaults"), step);
 }
 
 // clearOut, then the fault machine.json scripts for the step.
@@ -47,8 +34,7 @@ HRESULT beginCall(T **out, const char *step)
 
 QString variantText(const VARIANT &value)
 {
-    return value.vt == VT_BSTR && value.bstrVal ? QString::fromUtf16(value.bstrVal, int(SysStringLen(value.bstrVal)))
-                                                : QString();
+    return value.vt == VT_BSTR ? stringText(value.bstrVal) : QString();
 }
 
 // The shell's automation object: starts programs as the logged-on user.
@@ -73,19 +59,15 @@ public:
         if (const HRESULT fault = failureOf("shellExecute"))
             return fault;
 
-        const QString program = QString::fromUtf16(file, int(SysStringLen(file)));
+        const QString program = stringText(file);
         const QString argumentText = variantText(arguments);
         QString folder = variantText(directory);
         if (folder.isEmpty())
             folder = specialFolderPath(SpecialFolder::UserProfile);
 
-        const bool runnable = Program::canRun(WindowsPath::toLocal(program));
-        const bool started = runnable && Program::startDetached(program, argumentText, folder);
+        const Program::Start start = Program::startDetached(program, argumentText, folder);
         Journal::append(QStringLiteral("Shell started non-elevated: \"%1\" %2 (%3)")
-                            .arg(program, argumentText,
-                                 started ? QStringLiteral("started")
-                                         : runnable ? QStringLiteral("failed to start")
-                                                    : QStringLiteral("not runnable here")));
+                            .arg(program, argumentText, Program::startText(start)));
         // Explorer reports a program that does not start to the user, not to the caller.
         return S_OK;
     }
@@ -127,10 +109,7 @@ public:
             return refused;
         if (item != SVGIO_BACKGROUND)
             return E_INVALIDARG;
-        FolderView *view = new FolderView;
-        const HRESULT result = view->QueryInterface(iid, object);
-        view->Release();
-        return result;
+        return queryNew(new FolderView, iid, object);
     }
 };
 
@@ -209,10 +188,7 @@ HRESULT createShellWindows(REFIID iid, void **object)
 {
     if (const HRESULT fault = failureOf("createInstance"))
         return fault;
-    ShellWindows *windows = new ShellWindows;
-    const HRESULT result = windows->QueryInterface(iid, object);
-    windows->Release();
-    return result;
+    return queryNew(new ShellWindows, iid, object);
 }
 
 } // namespace Platform

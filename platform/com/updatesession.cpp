@@ -3,10 +3,10 @@
 #include "platform/wuapi.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/machinefacts.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -14,28 +14,12 @@ namespace {
 
 using Platform::ComObject;
 using Platform::clearOut;
+using Platform::queryNew;
 
 // The failure machine.json's "wuaFaults" sets for a step; S_OK when none.
 HRESULT injectedFault(const char *step)
 {
-    const QJsonValue fault =
-        Platform::MachineFacts::value(QStringLiteral("wuaFaults")).toObject().value(QLatin1String(step));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = fault.toString().trimmed().toLongLong(&ok, 0);
-        if (!ok)
-            return S_OK;
-    }
-    const HRESULT result = static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
-    return FAILED(result) ? result : S_OK;
-}
-
-BSTR allocText(const QString &text)
-{
-    return SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
+    return Platform::MachineFacts::faultResult(QStringLiteral("wuaFaults"), step);
 }
 
 class Update final : public ComObject<IUpdate>
@@ -48,18 +32,14 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdate))
-            return handOut(static_cast<IUpdate *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdate, static_cast<IUpdate *>(this)}});
     }
 
     HRESULT get_Title(BSTR *retval) override
     {
         if (!retval)
             return E_POINTER;
-        *retval = allocText(m_title);
+        *retval = Platform::allocString(m_title);
         return *retval ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -77,11 +57,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateCollection))
-            return handOut(static_cast<IUpdateCollection *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateCollection, static_cast<IUpdateCollection *>(this)}});
     }
 
     HRESULT get_Count(LONG *retval) override
@@ -116,11 +92,7 @@ public:
 
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_ISearchResult))
-            return handOut(static_cast<ISearchResult *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_ISearchResult, static_cast<ISearchResult *>(this)}});
     }
 
     HRESULT get_Updates(IUpdateCollection **retval) override
@@ -140,11 +112,7 @@ class UpdateSearcher final : public ComObject<IUpdateSearcher>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSearcher))
-            return handOut(static_cast<IUpdateSearcher *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateSearcher, static_cast<IUpdateSearcher *>(this)}});
     }
 
     HRESULT put_Online(VARIANT_BOOL) override { return S_OK; }
@@ -204,11 +172,7 @@ class UpdateSession final : public ComObject<IUpdateSession>
 public:
     HRESULT QueryInterface(REFIID iid, void **object) override
     {
-        if (const HRESULT refused = clearOut(object))
-            return refused;
-        if (IsEqualGUID(iid, IID_IUnknown) || IsEqualGUID(iid, IID_IUpdateSession))
-            return handOut(static_cast<IUpdateSession *>(this), object);
-        return E_NOINTERFACE;
+        return answerQuery(iid, object, {{IID_IUpdateSession, static_cast<IUpdateSession *>(this)}});
     }
 
     HRESULT CreateUpdateSearcher(IUpdateSearcher **retval) override
@@ -232,10 +196,7 @@ HRESULT createUpdateSession(REFIID iid, void **object)
         return refused;
     if (const HRESULT fault = injectedFault("createSession"))
         return fault;
-    UpdateSession *session = new UpdateSession;
-    const HRESULT result = session->QueryInterface(iid, object);
-    session->Release();
-    return result;
+    return queryNew(new UpdateSession, iid, object);
 }
 
 } // namespace Platform

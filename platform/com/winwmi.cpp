@@ -1,6 +1,7 @@
 #include "platform/winwmi.h"
 
 #include "platform/com/comobject.h"
+#include "platform/comstring.h"
 #include "platform/machinefacts.h"
 #include "platform/com/wqlquery.h"
 
@@ -101,19 +102,7 @@ const ClassDefinition *findClass(const QString &name)
 // The failure machine.json's "wmiFaults" sets for a call; S_OK when none.
 HRESULT injectedFault(const char *call)
 {
-    const QJsonValue fault =
-        MachineFacts::value(QStringLiteral("wmiFaults")).toObject().value(QLatin1String(call));
-    qint64 code = 0;
-    if (fault.isDouble()) {
-        code = qint64(fault.toDouble());
-    } else if (fault.isString()) {
-        bool ok = false;
-        code = qint64(fault.toString().trimmed().toLongLong(&ok, 0));
-        if (!ok)
-            return S_OK;
-    }
-    const HRESULT result = static_cast<HRESULT>(std::uint32_t(code & 0xFFFFFFFF));
-    return FAILED(result) ? result : S_OK;
+    return MachineFacts::faultResult(QStringLiteral("wmiFaults"), call);
 }
 
 QString textOf(const OLECHAR *text)
@@ -127,10 +116,8 @@ void toVariant(const QJsonValue &value, VARIANT *variant)
 {
     VariantInit(variant);
     if (value.isString()) {
-        const QString text = value.toString();
         variant->vt = VT_BSTR;
-        variant->bstrVal =
-            SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));
+        variant->bstrVal = allocString(value.toString());
     } else if (value.isBool()) {
         variant->vt = VT_BOOL;
         variant->boolVal = value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
@@ -389,10 +376,7 @@ HRESULT createWbemLocator(REFIID iid, void **object)
 {
     if (const HRESULT refused = clearOut(object))
         return refused;
-    auto *locator = new WbemLocator;
-    const HRESULT result = locator->QueryInterface(iid, object);
-    locator->Release();
-    return result;
+    return queryNew(new WbemLocator, iid, object);
 }
 
 } // namespace Platform

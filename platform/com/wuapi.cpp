@@ -30,10 +30,7 @@ namespace Platform {
 
 HRESULT createUpdateInstaller(REFIID iid, void **object)
 {
-    UpdateInstaller *installer = new UpdateInstaller;
-    const HRESULT result = installer->QueryInterface(iid, object);
-    installer->Release();
-    return result;
+    return queryNew(new UpdateInstaller, iid, object);
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/internet/httpexchange.h"
 
+#include "platform/testcertificateauthority.h"
 #include "platform/wininet.h"
 
 #include <curl/curl.h>
@@ -15,10 +16,6 @@
 namespace Platform {
 
 namespace {
-
-// A PEM file whose CA the client trusts for TLS, set by test runs that serve HTTPS with a
-// CA of their own. Unset: the system's CAs.
-const char TestCaFileVariable[] = "CORRIMAND_TEST_CA_FILE";
 
 constexpr DWORD Infinite = 0xFFFFFFFFu;
 constexpr long PollMilliseconds = 200;
@@ -301,7 +298,7 @@ DWORD HttpExchange::Private::configure()
     // TLS peers are always verified.
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const QByteArray caFile = qgetenv(TestCaFileVariable);
+    const QByteArray caFile = qgetenv(Platform::TestCaFileVariable);
     if (!caFile.isEmpty())
         curl_easy_setopt(e, CURLOPT_CAINFO, caFile.constData());
 

@@ -52,6 +52,7 @@ LONG InternetSettings::read(InternetSettings *settings)
     settings->m_proxyServer = readText(key.get(), u"ProxyServer");
     settings->m_proxyBypass = readText(key.get(), u"ProxyOverride");
     settings->m_autoConfigUrl = readText(key.get(), u"AutoConfigURL");
+    settings->m_autoDetect = readNumber(key.get(), u"AutoDetect") != 0;
     return ERROR_SUCCESS;
 }
 

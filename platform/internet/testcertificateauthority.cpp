@@ -7,7 +7,7 @@ namespace Platform {
 
 bool trustTestCertificateAuthority()
 {
-    const QString path = qEnvironmentVariable("CORRIMAND_TEST_CA_FILE");
+    const QString path = qEnvironmentVariable(TestCaFileVariable);
     if (path.isEmpty())
         return true;
     const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path, QSsl::Pem);

@@ -54,28 +54,42 @@ int Program::execute(const QString &windowsPath, const QString &arguments)
     return QProcess::execute(local, QProcess::splitCommand(arguments));
 }
 
-bool Program::startDetached(const QString &windowsPath, const QString &arguments,
-                            const QString &windowsFolder)
+QString Program::startText(Start start)
 {
-    const QString local = WindowsPath::toLocal(windowsPath);
-    if (!canRun(local))
-        return false;
-    return QProcess::startDetached(QFileInfo(local).absoluteFilePath(), QProcess::splitCommand(arguments),
-                                   WindowsPath::toLocal(windowsFolder));
+    switch (start) {
+    case Start::Started:
+        return QStringLiteral("started");
+    case Start::NotRunnable:
+        return QStringLiteral("not runnable here");
+    case Start::Failed:
+        break;
+    }
+    return QStringLiteral("failed to start");
+}
+
+Program::Start Program::startDetached(const QString &windowsPath, const QString &arguments,
+                                      const QString &windowsFolder)
+{
+    return startLocalDetached(WindowsPath::toLocal(windowsPath), QProcess::splitCommand(arguments),
+                              WindowsPath::toLocal(windowsFolder));
+}
+
+Program::Start Program::startLocalDetached(const QString &localPath, const QStringList &arguments,
+                                           const QString &localFolder)
+{
+    if (!canRun(localPath))
+        return Start::NotRunnable;
+    return QProcess::startDetached(QFileInfo(localPath).absoluteFilePath(), arguments, localFolder) ? Start::Started
+                                                                                                  : Start::Failed;
 }
 
 bool Program::startDetachedNative(const QString &windowsPath, const QString &nativeArguments)
 {
-    const QString local = WindowsPath::toLocal(windowsPath);
-    const bool runnable = canRun(local);
-    const QFileInfo file(local);
-    const bool started = runnable
-        && QProcess::startDetached(file.absoluteFilePath(), splitCommandLine(nativeArguments), file.absolutePath());
-    Journal::append(QStringLiteral("Started detached: \"%1\" %2 (%3)")
-                        .arg(windowsPath, nativeArguments,
-                             started ? QStringLiteral("started")
-                                     : runnable ? QStringLiteral("failed to start") : QStringLiteral("not runnable here")));
-    return started;
+    const QFileInfo file(WindowsPath::toLocal(windowsPath));
+    const Start start = startLocalDetached(file.filePath(), splitCommandLine(nativeArguments), file.absolutePath());
+    Journal::append(
+        QStringLiteral("Started detached: \"%1\" %2 (%3)").arg(windowsPath, nativeArguments, startText(start)));
+    return start == Start::Started;
 }
 
 QStringList Program::splitCommandLine(const QString &commandLine)

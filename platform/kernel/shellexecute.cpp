@@ -5,7 +5,6 @@
 #include "platform/windowspath.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 using Platform::Journal;
 using Platform::Program;
@@ -42,16 +41,10 @@ HINSTANCE ShellExecuteW(HWND window, LPCWSTR operation, LPCWSTR file, LPCWSTR pa
         return result(FileNotFound);
     }
 
-    const QFileInfo localFile(local);
     const QString folder = Platform::toQString(directory);
-    const QString workingFolder = folder.isEmpty() ? localFile.absolutePath() : WindowsPath::toLocal(folder);
-    const bool runnable = Program::canRun(local);
-    const bool started = runnable
-        && QProcess::startDetached(localFile.absoluteFilePath(), Program::splitCommandLine(argumentText),
-                                   workingFolder);
-    Journal::append(QStringLiteral("ShellExecute: \"%1\" %2 (%3)")
-                        .arg(program, argumentText,
-                             started ? QStringLiteral("started")
-                                     : runnable ? QStringLiteral("failed to start") : QStringLiteral("not runnable here")));
-    return result(started ? Success : NoAssociation);
+    const QString workingFolder = folder.isEmpty() ? QFileInfo(local).absolutePath() : WindowsPath::toLocal(folder);
+    const Program::Start start = Program::startLocalDetached(local, Program::splitCommandLine(argumentText), workingFolder);
+    Journal::append(
+        QStringLiteral("ShellExecute: \"%1\" %2 (%3)").arg(program, argumentText, Program::startText(start)));
+    return result(start == Program::Start::Started ? Success : NoAssociation);
 }

@@ -4,8 +4,6 @@
 #include "platform/machinefacts.h"
 #include "platform/processtable.h"
 
-#include <QJsonObject>
-
 #include <algorithm>
 
 using Platform::HandleTable;
@@ -53,21 +51,6 @@ private:
     int m_next = 0;
 };
 
-// The error machine.json's "processFaults" sets for a step ("snapshot"); 0 when none.
-DWORD injectedFault(const char *step)
-{
-    const QJsonValue fault =
-        Platform::MachineFacts::value(QStringLiteral("processFaults")).toObject().value(QLatin1String(step));
-    if (fault.isDouble())
-        return DWORD(fault.toDouble());
-    if (fault.isString()) {
-        bool ok = false;
-        const DWORD code = fault.toString().trimmed().toUInt(&ok, 0);
-        return ok ? code : 0;
-    }
-    return 0;
-}
-
 } // namespace
 
 HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD)
@@ -76,7 +59,7 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD)
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    if (const DWORD fault = injectedFault("snapshot")) {
+    if (const DWORD fault = Platform::MachineFacts::faultCode(QStringLiteral("processFaults"), "snapshot")) {
         SetLastError(fault);
         return INVALID_HANDLE_VALUE;
     }

@@ -141,6 +141,27 @@ QJsonValue MachineFacts::value(const QString &key)
     return all().value(key);
 }
 
+quint32 MachineFacts::faultCode(const QString &faults, const char *step)
+{
+    const QJsonValue fault = value(faults).toObject().value(QLatin1String(step));
+    qint64 code = 0;
+    if (fault.isDouble()) {
+        code = qint64(fault.toDouble());
+    } else if (fault.isString()) {
+        bool ok = false;
+        code = fault.toString().trimmed().toLongLong(&ok, 0);
+        if (!ok)
+            return 0;
+    }
+    return quint32(code & 0xFFFFFFFF);
+}
+
+HRESULT MachineFacts::faultResult(const QString &faults, const char *step)
+{
+    const auto result = static_cast<HRESULT>(faultCode(faults, step));
+    return FAILED(result) ? result : S_OK;
+}
+
 bool MachineFacts::isAdministrator()
 {
     return value(QStringLiteral("administrator")).toBool(true);

@@ -187,7 +187,7 @@ void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::
             if (copy.write(contents) == contents.size() && copy.flush())
                 copyPath = candidate;
             else
-                copy.remove();
+                QFile::remove(candidate); // opened by descriptor: the file has no name of its own
         }
     }
     const QString kept = copyPath.isEmpty() ? QStringLiteral("No copy could be kept.")

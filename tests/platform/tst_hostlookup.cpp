@@ -1,7 +1,5 @@
-// Host name look-ups answered from machine.json's "dns" facts, and the membership of the
-// user's token in well-known groups.
+// Host name look-ups answered from machine.json's "dns" facts.
 #include "platform/hostlookup.h"
-#include "platform/winmembership.h"
 #include "tests/support/testmachine.h"
 
 #include <QElapsedTimer>
@@ -24,18 +22,6 @@ public:
     QList<QHostInfo> answers;
 };
 
-bool isMember(BYTE subAuthorityCount, DWORD first, DWORD second)
-{
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID sid = nullptr;
-    if (!AllocateAndInitializeSid(&authority, subAuthorityCount, first, second, 0, 0, 0, 0, 0, 0, &sid))
-        return false;
-    BOOL member = FALSE;
-    const BOOL called = CheckTokenMembership(nullptr, sid, &member);
-    FreeSid(sid);
-    return called && member;
-}
-
 } // namespace
 
 class HostLookupTest : public QObject
@@ -47,9 +33,6 @@ private slots:
     void answers();
     void answerComesLaterAndOnlyToALiveReceiver();
     void unknownSlot();
-    void membership_data();
-    void membership();
-    void membershipErrors();
 };
 
 void HostLookupTest::answers_data()
@@ -137,46 +120,6 @@ void HostLookupTest::unknownSlot()
     QCOMPARE(Platform::lookupHost(QStringLiteral("a.example"), nullptr, SLOT(lookedUp(QHostInfo))), -1);
     QTest::qWait(50);
     QVERIFY(receiver.answers.isEmpty());
-}
-
-void HostLookupTest::membership_data()
-{
-    QTest::addColumn<bool>("administrator");
-    QTest::newRow("administrator") << true;
-    QTest::newRow("standard user") << false;
-}
-
-void HostLookupTest::membership()
-{
-    QFETCH(bool, administrator);
-    TestMachine machine;
-    machine.setFacts({{"administrator", administrator}});
-
-    QCOMPARE(isMember(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS), administrator);
-    QVERIFY(isMember(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS));
-    QVERIFY(isMember(1, SECURITY_AUTHENTICATED_USER_RID, 0));
-    QVERIFY(!isMember(1, 18, 0)); // the local system account
-}
-
-void HostLookupTest::membershipErrors()
-{
-    TestMachine machine;
-    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
-    PSID sid = nullptr;
-    QVERIFY(!AllocateAndInitializeSid(&authority, 9, 0, 0, 0, 0, 0, 0, 0, 0, &sid));
-    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-    QVERIFY(!sid);
-
-    QVERIFY(AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                     0, 0, &sid));
-    BOOL member = TRUE;
-    int token = 0;
-    QVERIFY(!CheckTokenMembership(&token, sid, &member));
-    QCOMPARE(GetLastError(), DWORD(ERROR_NO_IMPERSONATION_TOKEN));
-    QVERIFY(!CheckTokenMembership(nullptr, sid, nullptr));
-    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
-    QCOMPARE(FreeSid(sid), nullptr);
-    QCOMPARE(FreeSid(nullptr), nullptr);
 }
 
 QTEST_MAIN(HostLookupTest)

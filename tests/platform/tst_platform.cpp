@@ -38,6 +38,8 @@ private slots:
     void damagedFactsFallBackToDefaults();
     void factsThatAreNoObjectSayWhatTheyHold_data();
     void factsThatAreNoObjectSayWhatTheyHold();
+    void faultCodes_data();
+    void faultCodes();
     void journalKeepsLinesInOrder();
     void windowsPathToLocal_data();
     void windowsPathToLocal();
@@ -117,6 +119,39 @@ void TestPlatform::factsThatAreNoObjectSayWhatTheyHold()
                                                 .arg(holds)));
     QVERIFY(Platform::MachineFacts::isAdministrator());
     QCOMPARE(machine.readFile(QStringLiteral("machine.json")), contents);
+}
+
+void TestPlatform::faultCodes_data()
+{
+    QTest::addColumn<QJsonValue>("fault"); // undefined: the step has no entry
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<int>("result");
+
+    const int accessDenied = int(0x80070005u);
+    QTest::newRow("none") << QJsonValue(QJsonValue::Undefined) << quint32(0) << 0;
+    QTest::newRow("number") << QJsonValue(5) << quint32(5) << 0;
+    QTest::newRow("negative number") << QJsonValue(-2147024891.0) << quint32(0x80070005u) << accessDenied;
+    QTest::newRow("hex text") << QJsonValue(QStringLiteral(" 0x80070005 ")) << quint32(0x80070005u) << accessDenied;
+    QTest::newRow("decimal text") << QJsonValue(QStringLiteral("1618")) << quint32(1618) << 0;
+    QTest::newRow("success code") << QJsonValue(1) << quint32(1) << 0;
+    QTest::newRow("no number") << QJsonValue(QStringLiteral("denied")) << quint32(0) << 0;
+    QTest::newRow("truth value") << QJsonValue(true) << quint32(0) << 0;
+}
+
+void TestPlatform::faultCodes()
+{
+    QFETCH(QJsonValue, fault);
+    QFETCH(quint32, code);
+    QFETCH(int, result);
+
+    TestMachine machine;
+    QJsonObject faults{{QStringLiteral("other"), 7}};
+    if (!fault.isUndefined())
+        faults.insert(QStringLiteral("step"), fault);
+    machine.setFacts({{QStringLiteral("someFaults"), faults}});
+    QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("someFaults"), "step"), code);
+    QCOMPARE(Platform::MachineFacts::faultResult(QStringLiteral("someFaults"), "step"), HRESULT(result));
+    QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("otherFaults"), "step"), quint32(0));
 }
 
 void TestPlatform::journalKeepsLinesInOrder()

@@ -365,7 +365,8 @@ void TestProcesses::whatCanRunHere()
         QCOMPARE(Platform::Program::execute(windowsPath, QString()), 7);
     if (!runs) {
         QCOMPARE(Platform::Program::execute(windowsPath, QString()), -2);
-        QVERIFY(!Platform::Program::startDetached(windowsPath, QString(), QStringLiteral("C:\\Temp")));
+        QCOMPARE(Platform::Program::startDetached(windowsPath, QString(), QStringLiteral("C:\\Temp")),
+                 Platform::Program::Start::NotRunnable);
     }
 }
 

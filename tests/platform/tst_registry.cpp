@@ -211,6 +211,7 @@ private slots:
     void readingGrowsLinearlyWithTheValuesOfAKey();
     void damagedContentIsCopiedOncePerContent_data();
     void damagedContentIsCopiedOncePerContent();
+    void damagedCopyThatCannotBeWrittenLeavesNothing();
 
 private:
     QString hivePath(const QString &name) const
@@ -942,6 +943,34 @@ void TestRegistry::damagedContentIsCopiedOncePerContent()
     for (const QString &name : kept)
         contents.insert(readFile(folder.filePath(name)));
     QCOMPARE(contents.size(), copies);
+}
+
+void TestRegistry::damagedCopyThatCannotBeWrittenLeavesNothing()
+{
+    // A damaged hive far larger than the files the second process may write: every copy
+    // it tries to keep breaks off part way.
+    QByteArray contents = kHeader.toUtf8() + "\n[HKEY_CURRENT_USER\\Software\\Big]\n";
+    for (int index = 0; contents.size() < 64 * 1024; ++index)
+        contents += "\"Value" + QByteArray::number(index) + "\"=\"" + QByteArray(40, 'x') + "\"\n";
+    contents += "\"Broken\"=word:1\n";
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    replaceFile(hive, contents);
+
+    // Files of at most 8 blocks (4 or 8 KiB, by the shell); a write beyond fails instead of
+    // ending the process.
+    QProcess process;
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; ulimit -f 8 && exec \"$0\" \"$@\""),
+                   regtoolPath(), QStringLiteral("get"), QStringLiteral("HKCU"), QStringLiteral("Software\\Big"),
+                   QStringLiteral("Value0")});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("error 1009"));
+    QVERIFY2(process.readAllStandardError().contains("No copy could be kept."), "the damage is reported");
+
+    QCOMPARE(QDir(m_machine->filePath(QStringLiteral("registry"))).entryList({QStringLiteral("HKCU.reg.damaged-*")}),
+             QStringList());
+    QCOMPARE(readFile(hive), contents);
 }
 
 QTEST_GUILESS_MAIN(TestRegistry)

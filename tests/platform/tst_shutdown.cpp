@@ -1,6 +1,8 @@
 // The stand-in's process token, privileges and system shutdown: a restart needs the shutdown
-// privilege enabled, and lands in the journal, never on this computer.
+// privilege enabled, and lands in the journal, never on this computer. The token's
+// membership in well-known groups.
 #include "platform/journal.h"
+#include "platform/winmembership.h"
 #include "platform/winprocess.h"
 #include "platform/winshutdown.h"
 #include "platform/winsync.h"
@@ -42,6 +44,18 @@ DWORD adjust(LPCWSTR name, DWORD attributes)
     return error;
 }
 
+bool isMember(BYTE subAuthorityCount, DWORD first, DWORD second)
+{
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    if (!AllocateAndInitializeSid(&authority, subAuthorityCount, first, second, 0, 0, 0, 0, 0, 0, &sid))
+        return false;
+    BOOL member = FALSE;
+    const BOOL called = CheckTokenMembership(nullptr, sid, &member);
+    FreeSid(sid);
+    return called && member;
+}
+
 } // namespace
 
 class TestShutdown : public QObject
@@ -57,6 +71,9 @@ private slots:
     void administratorPrivilegesFollowTheMachine();
     void shutdown_data();
     void shutdown();
+    void membership_data();
+    void membership();
+    void membershipErrors();
 };
 
 void TestShutdown::lookupPrivilege_data()
@@ -187,6 +204,46 @@ void TestShutdown::shutdown()
     QCOMPARE(int(answer), result);
     QCOMPARE(Platform::Journal::entries(), journal.isEmpty() ? QStringList() : QStringList(journal));
     QCOMPARE(adjust(SE_SHUTDOWN_NAME, 0), DWORD(ERROR_SUCCESS));
+}
+
+void TestShutdown::membership_data()
+{
+    QTest::addColumn<bool>("administrator");
+    QTest::newRow("administrator") << true;
+    QTest::newRow("standard user") << false;
+}
+
+void TestShutdown::membership()
+{
+    QFETCH(bool, administrator);
+    TestMachine machine;
+    machine.setFacts({{"administrator", administrator}});
+
+    QCOMPARE(isMember(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS), administrator);
+    QVERIFY(isMember(2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS));
+    QVERIFY(isMember(1, SECURITY_AUTHENTICATED_USER_RID, 0));
+    QVERIFY(!isMember(1, 18, 0)); // the local system account
+}
+
+void TestShutdown::membershipErrors()
+{
+    TestMachine machine;
+    SID_IDENTIFIER_AUTHORITY authority = SECURITY_NT_AUTHORITY;
+    PSID sid = nullptr;
+    QVERIFY(!AllocateAndInitializeSid(&authority, 9, 0, 0, 0, 0, 0, 0, 0, 0, &sid));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    QVERIFY(!sid);
+
+    QVERIFY(AllocateAndInitializeSid(&authority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
+                                     0, 0, &sid));
+    BOOL member = TRUE;
+    int token = 0;
+    QVERIFY(!CheckTokenMembership(&token, sid, &member));
+    QCOMPARE(GetLastError(), DWORD(ERROR_NO_IMPERSONATION_TOKEN));
+    QVERIFY(!CheckTokenMembership(nullptr, sid, nullptr));
+    QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+    QCOMPARE(FreeSid(sid), nullptr);
+    QCOMPARE(FreeSid(nullptr), nullptr);
 }
 
 QTEST_MAIN(TestShutdown)
