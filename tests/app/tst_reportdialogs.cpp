@@ -105,8 +105,7 @@ void TestReportDialogs::initTestCase()
 void TestReportDialogs::contentsRowsViewersAndSecondReport()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     auto controller = fixture.makeController();
     controller->setMessage(QStringLiteral("<b>Plumet</b> failed"));
@@ -263,18 +262,13 @@ void TestReportDialogs::sendReportUploads()
     QVERIFY(TestCertificates::instance().isValid());
     TestCertificates::instance().trustCaByDefault();
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
-    server.setResponse(QStringLiteral("/installerlogs/step1"), TestHttpResponse::redirect(302, "/upload"));
-    server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    ReportFixture::acceptUploads(server);
 
-    auto controller = fixture.makeController();
-    QString base = server.url(QStringLiteral("/")).toString();
-    base.chop(1);
-    controller->setBaseAddress(base);
+    auto controller = fixture.makeController(server);
     controller->setMessage(QStringLiteral("failed"));
     controller->gatherReport();
 
@@ -291,8 +285,7 @@ void TestReportDialogs::sendReportUploads()
 void TestReportDialogs::noDialogAtUiLevelNone()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     auto quiet = std::make_unique<CCorrimand>(QString(), QDir(fixture.reportFolder), QStringLiteral("en_US"),
                                               UiLevel::None, false, true, false);
