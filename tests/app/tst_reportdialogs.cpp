@@ -81,6 +81,16 @@ QStringList rowsOf(QWidget *dialog)
     return rows;
 }
 
+// The user opens the report's contents from the question, reads the rows into *rows, closes
+// them and answers "Don't Send".
+void expectRowsReadThenDontSend(ModalResponder &responder, QStringList *rows)
+{
+    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
+    responder.expect(QStringLiteral("ErrorContents"),
+                     {ModalResponder::inspect([rows](QWidget *dialog) { *rows = rowsOf(dialog); }), closeLater()});
+    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+}
+
 } // namespace
 
 class TestReportDialogs : public QObject
@@ -147,10 +157,7 @@ void TestReportDialogs::contentsRowsViewersAndSecondReport()
                       ModalResponder::grabTo(screenshotPath(QStringLiteral("viewfiledialog.png"))),
                       closeLater()});
     responder.expect(QStringLiteral("ErrorContents"), {closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { reopenedRows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &reopenedRows);
     controller->showReportDialog();
 
     QCOMPARE(responder.unexpected(), QStringList());
@@ -185,10 +192,7 @@ void TestReportDialogs::contentsRowsViewersAndSecondReport()
     controller->setMessage(QStringLiteral("Second failure"));
     controller->gatherReport();
     QStringList secondRows;
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { secondRows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &secondRows);
     controller->showReportDialog();
     QCOMPARE(responder.pendingCount(), 0);
     QCOMPARE(secondRows.size(), 8);
@@ -300,10 +304,7 @@ void TestReportDialogs::noDialogAtUiLevelNone()
     // At full UI the debug report asks, with its fixed message.
     auto full = fixture.makeController();
     QStringList rows;
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { rows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &rows);
     full->showDebugReport();
     QCOMPARE(responder.unexpected(), QStringList());
     QVERIFY(rows.contains(QStringLiteral("Message=hallo!")));
