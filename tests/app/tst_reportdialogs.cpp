@@ -10,6 +10,7 @@
 #include "tests/app/reportfixture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -208,10 +209,7 @@ void TestReportDialogs::viewerShowsTruncation()
     const QString path = dir.filePath(QStringLiteral("cbs.log"));
     QByteArray data(100, 'H');
     data += "kept <a href=\"http://x.example/\">link</a> tail";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-    file.close();
+    QVERIFY(writeTestFile(path, data));
 
     QWidget parent;
     parent.setWindowTitle(QStringLiteral("Zelto Setup"));
