@@ -5,6 +5,7 @@
 #include "app/corrimand.h"
 #include "app/errorcontroller.h"
 #include "app/sessionlog.h"
+#include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
 
 #include <QByteArray>
@@ -54,21 +55,12 @@ public:
         QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     }
 
-    // The session log, and the logs that the name patterns find beside it.
-    void writeLogs()
+    // The session log, and the logs that the name patterns find beside it. False, with the
+    // failure recorded, when one could not be written.
+    bool writeLogs()
     {
-        const QDateTime now = QDateTime::currentDateTime();
-        writeFile(sessionLogPath(), "10:00:00[D] started\r\nPROXYPASSWORD given as " + secret() + "\r\n", now);
-        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log")), "runtime log " + secret() + " end\r\n", now);
-        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log.old")), "yesterday's runtime log\r\n",
-                  now.addDays(-1));
-        writeFile(tempPath(QStringLiteral("dd_vstor_20261213.txt")), "<b>vstor</b> & setup\r\n", now);
-        // Matching names that must never be sent: a name with a backslash and a link.
-        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log\\..\\x")), "backslash\r\n", now);
-        QDir().mkpath(tempPath(QStringLiteral("elsewhere")));
-        writeFile(tempPath(QStringLiteral("elsewhere/private.txt")), "private file\r\n", now);
-        QVERIFY(QFile::link(tempPath(QStringLiteral("elsewhere/private.txt")),
-                            tempPath(QStringLiteral("dd_vstor_link.txt"))));
+        writeLogFiles();
+        return !QTest::currentTestFailed();
     }
 
     // The system's CBS log of the given size: a header line, then numbered lines.
@@ -83,6 +75,17 @@ public:
         return data;
     }
 
+    // The first step of an upload asks the report server here; its answer names the address
+    // that takes the archive.
+    static QString stepOnePath() { return QStringLiteral("/installerlogs/step1"); }
+
+    // The server takes a report: the first step sends the client to "/upload", which accepts.
+    static void acceptUploads(TestHttpServer &server)
+    {
+        server.setResponse(stepOnePath(), TestHttpResponse::redirect(302, "/upload"));
+        server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    }
+
     std::unique_ptr<ErrorController> makeController()
     {
         auto controller = std::make_unique<ErrorController>(QStringLiteral("ZWQ"), QStringLiteral("Zelto Setup"),
@@ -95,9 +98,34 @@ public:
         return controller;
     }
 
+    // A controller that reports to the test server instead of the maker's.
+    std::unique_ptr<ErrorController> makeController(const TestHttpServer &server)
+    {
+        auto controller = makeController();
+        controller->setBaseAddress(server.origin());
+        return controller;
+    }
+
     TestMachine machine;
     QTemporaryDir tempDir;
     std::unique_ptr<SessionLog> sessionLog;
     QString reportFolder;
     std::unique_ptr<CCorrimand> wizard;
+
+private:
+    void writeLogFiles()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        writeFile(sessionLogPath(), "10:00:00[D] started\r\nPROXYPASSWORD given as " + secret() + "\r\n", now);
+        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log")), "runtime log " + secret() + " end\r\n", now);
+        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log.old")), "yesterday's runtime log\r\n",
+                  now.addDays(-1));
+        writeFile(tempPath(QStringLiteral("dd_vstor_20261213.txt")), "<b>vstor</b> & setup\r\n", now);
+        // Matching names that must never be sent: a name with a backslash and a link.
+        writeFile(tempPath(baseName() + QStringLiteral("_VSTO.log\\..\\x")), "backslash\r\n", now);
+        QDir().mkpath(tempPath(QStringLiteral("elsewhere")));
+        writeFile(tempPath(QStringLiteral("elsewhere/private.txt")), "private file\r\n", now);
+        QVERIFY(QFile::link(tempPath(QStringLiteral("elsewhere/private.txt")),
+                            tempPath(QStringLiteral("dd_vstor_link.txt"))));
+    }
 };

@@ -22,15 +22,7 @@
 
 namespace {
 
-const QString StepOnePath = QStringLiteral("/installerlogs/step1");
-
-// The server's base address, as the controller takes it: no trailing slash.
-QString baseOf(const TestHttpServer &server)
-{
-    QString base = server.url(QStringLiteral("/")).toString();
-    base.chop(1);
-    return base;
-}
+const QString StepOnePath = ReportFixture::stepOnePath();
 
 // Runs one of the zip tools on the archive; the standard output.
 QByteArray runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
@@ -167,8 +159,7 @@ void TestErrorReport::gathersFactsAndFiles()
 void TestErrorReport::gatheringTwiceKeepsOneReport()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     auto controller = fixture.makeController();
     controller->setMessage(QStringLiteral("hallo!"));
@@ -216,8 +207,7 @@ void TestErrorReport::uploadsArchive()
     server.setResponse(StepOnePath, TestHttpResponse::redirect(302, "/upload/r1?id=7"));
     server.setResponse(QStringLiteral("/upload/r1"), TestHttpResponse::withStatus(200, "thanks"));
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     controller->setMessage(QStringLiteral("Install failed"));
     controller->gatherReport();
     QVERIFY(controller->uploadReport());
@@ -294,8 +284,7 @@ void TestErrorReport::redirectionTargets()
     QFETCH(QString, postPath);
 
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
@@ -309,8 +298,7 @@ void TestErrorReport::redirectionTargets()
     server.setResponse(QString::fromLatin1(location.startsWith('/') ? location : "/installerlogs/" + location),
                        TestHttpResponse::withStatus(201, "taken"));
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     controller->gatherReport();
     QCOMPARE(controller->uploadReport(), !postPath.isEmpty());
     QCOMPARE(server.requestCount(StepOnePath), 1);
@@ -334,16 +322,13 @@ void TestErrorReport::pinnedCertificates()
     QFETCH(bool, pinServerCertificate);
 
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::TlsUntrusted);
     QVERIFY(server.isListening());
-    server.setResponse(StepOnePath, TestHttpResponse::redirect(302, "/upload"));
-    server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    ReportFixture::acceptUploads(server);
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     if (pinServerCertificate)
         controller->setServerCertificates({TestCertificates::instance().untrustedCertificate()});
     // Otherwise the program's own two certificates are pinned, which this server does not have.
@@ -372,8 +357,7 @@ void TestErrorReport::failedPeers()
     QFETCH(bool, posted);
 
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
@@ -383,8 +367,7 @@ void TestErrorReport::failedPeers()
     server.setResponse(QStringLiteral("/upload"),
                        upload == 0 ? TestHttpResponse::silent() : TestHttpResponse::withStatus(upload, "failed"));
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     ErrorController::Timeouts timeouts;
     timeouts.stepOne = 500;
     timeouts.post = 500;
@@ -402,15 +385,13 @@ void TestErrorReport::failedPeers()
 void TestErrorReport::cancelAbortsUpload()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
     server.setResponse(StepOnePath, TestHttpResponse::silent());
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     ErrorController::Timeouts timeouts;
     timeouts.stepOne = 60000;
     controller->setTimeouts(timeouts);
@@ -442,13 +423,11 @@ void TestErrorReport::cancelAbortsUpload()
 void TestErrorReport::proxyAsksForCredentials()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
-    server.setResponse(StepOnePath, TestHttpResponse::redirect(302, "/upload"));
-    server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    ReportFixture::acceptUploads(server);
     TestHttpServer proxy;
     QVERIFY(proxy.isListening());
     proxy.setProxyEnabled(true);
@@ -461,8 +440,7 @@ void TestErrorReport::proxyAsksForCredentials()
     QVERIFY(store->SetString(internetSettings, L"ProxyServer",
                              QStringLiteral("127.0.0.1:%1").arg(proxy.port()).toStdWString()));
 
-    auto controller = fixture.makeController();
-    controller->setBaseAddress(baseOf(server));
+    auto controller = fixture.makeController(server);
     controller->gatherReport();
     // The progress dialog may or may not be seen before the proxy's question: every modal
     // window gets the same answer, which fills in the proxy dialog only.
@@ -494,8 +472,7 @@ void TestErrorReport::proxyAsksForCredentials()
 void TestErrorReport::unwritableReportFolder()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
@@ -504,7 +481,7 @@ void TestErrorReport::unwritableReportFolder()
     ReportFixture::writeFile(blocker, "file", QDateTime::currentDateTime());
     auto controller = std::make_unique<ErrorController>(QStringLiteral("ZWQ"), QStringLiteral("Zelto Setup"),
                                                         blocker + QStringLiteral("/sub"), fixture.wizard.get());
-    controller->setBaseAddress(baseOf(server));
+    controller->setBaseAddress(server.origin());
     controller->gatherReport();
     QVERIFY(!controller->uploadReport());
     QVERIFY(!controller->isArchiveReady());

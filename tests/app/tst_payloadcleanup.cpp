@@ -1,5 +1,6 @@
 // Removal of the extracted payload at the end of a run, on real folders.
 #include "app/payloadcleanup.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,10 +16,7 @@ const QStringList EntryNames{QStringLiteral("Education Bundle/EducationBundle.tx
 
 void writeFile(const QString &path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write("x");
+    QVERIFY2(writeTestFile(path, "x"), qPrintable(path));
 }
 
 // The entries of a run, each with the download state file a download leaves beside it.

@@ -112,24 +112,27 @@ void seedEveryRefusal(TestMachine &machine)
     machine.setFacts({{QStringLiteral("administrator"), false}, {QStringLiteral("windowsUpdateBusy"), true}});
 }
 
+// A wizard at the given UI level over its own payload folder, whose first page counts its
+// starts and whose shows are counted.
 struct Run
 {
+    explicit Run(int uiLevel)
+        : wizard(std::make_unique<CCorrimand>(QString(), QDir(payload.path()), QStringLiteral("en_US"), uiLevel,
+                                              false, false, false))
+        , startPage(new StartPage)
+    {
+        wizard->setWindowTitle(QStringLiteral("Zelto Mellary"));
+        wizard->setServiceNames({L"ZeltoHelperService"});
+        wizard->setPage(7, startPage);
+        wizard->setStartId(7);
+        wizard->installEventFilter(&shows);
+    }
+
+    QTemporaryDir payload;
     std::unique_ptr<CCorrimand> wizard;
-    StartPage *startPage = nullptr;
+    StartPage *startPage;
     ShowCounter shows;
 };
-
-void makeRun(Run &run, int uiLevel, const QString &payloadFolder)
-{
-    run.wizard = std::make_unique<CCorrimand>(QString(), QDir(payloadFolder), QStringLiteral("en_US"), uiLevel, false,
-                                              false, false);
-    run.wizard->setWindowTitle(QStringLiteral("Zelto Mellary"));
-    run.wizard->setServiceNames({L"ZeltoHelperService"});
-    run.startPage = new StartPage;
-    run.wizard->setPage(7, run.startPage);
-    run.wizard->setStartId(7);
-    run.wizard->installEventFilter(&run.shows);
-}
 
 // Starts the run as the program does, from the event loop, and lets queued work (the show)
 // come round.
@@ -165,8 +168,8 @@ class PreflightTest : public QObject
     Q_OBJECT
 
 private slots:
-    void everyRefusingCheckRunsAndShowsItsBox();
-    void unattendedRefusalsShowNoBox();
+    void everyRefusingCheckRuns_data();
+    void everyRefusingCheckRuns();
     void installerBusyRetryThenCancel();
     void productChecksLastFirst_data();
     void productChecksLastFirst();
@@ -182,46 +185,38 @@ private slots:
     void administratorMembership();
 };
 
-void PreflightTest::everyRefusingCheckRunsAndShowsItsBox()
+void PreflightTest::everyRefusingCheckRuns_data()
 {
-    TestMachine machine;
-    seedEveryRefusal(machine);
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, UiLevel::Full, payload.path());
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<QStringList>("boxes");
 
-    QStringList boxes;
-    ModalResponder responder;
-    for (int i = 0; i < 4; ++i)
-        responder.expect(QStringLiteral("QMessageBox"),
-                         {recordBox(&boxes), ModalResponder::clickStandard(QDialogButtonBox::Ok)});
-    LogCapture log;
-    start(run);
-
-    QCOMPARE(boxes, QStringList({"CCorrimand::MessageBox::PendingRestart|Zelto Mellary",
-                                 "CCorrimand::MessageBox::NotAdministrator|Zelto Mellary",
-                                 "CCorrimand::MessageBox::WindowsUpdateBusy|Zelto Mellary",
-                                 "CCorrimand::MessageBox::ServicesMarkedForDeletion|Zelto Mellary"}));
-    QCOMPARE(responder.unexpected(), QStringList());
-    QCOMPARE(loggedInOrder({PendingRestartLine, NotAdministratorLine, WindowsUpdateLine, ServiceLine}),
-             QStringList({PendingRestartLine, NotAdministratorLine, WindowsUpdateLine, ServiceLine}));
-    QCOMPARE(run.shows.shown, 0);
-    QCOMPARE(run.startPage->initialized, 0);
-    QCOMPARE(run.wizard->getExitCode(), 1602);
+    QTest::newRow("each refusal shows its box")
+        << int(UiLevel::Full)
+        << QStringList({"CCorrimand::MessageBox::PendingRestart|Zelto Mellary",
+                        "CCorrimand::MessageBox::NotAdministrator|Zelto Mellary",
+                        "CCorrimand::MessageBox::WindowsUpdateBusy|Zelto Mellary",
+                        "CCorrimand::MessageBox::ServicesMarkedForDeletion|Zelto Mellary"});
+    QTest::newRow("unattended, no box") << int(UiLevel::None) << QStringList();
 }
 
-void PreflightTest::unattendedRefusalsShowNoBox()
+void PreflightTest::everyRefusingCheckRuns()
 {
+    QFETCH(int, uiLevel);
+    QFETCH(QStringList, boxes);
+
     TestMachine machine;
     seedEveryRefusal(machine);
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, UiLevel::None, payload.path());
+    Run run(uiLevel);
 
+    QStringList shownBoxes;
     ModalResponder responder;
+    for (int i = 0; i < boxes.size(); ++i)
+        responder.expect(QStringLiteral("QMessageBox"),
+                         {recordBox(&shownBoxes), ModalResponder::clickStandard(QDialogButtonBox::Ok)});
     LogCapture log;
     start(run);
 
+    QCOMPARE(shownBoxes, boxes);
     QCOMPARE(responder.unexpected(), QStringList());
     QCOMPARE(loggedInOrder({PendingRestartLine, NotAdministratorLine, WindowsUpdateLine, ServiceLine}),
              QStringList({PendingRestartLine, NotAdministratorLine, WindowsUpdateLine, ServiceLine}));
@@ -238,9 +233,7 @@ void PreflightTest::installerBusyRetryThenCancel()
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, UiLevel::Full, payload.path());
+    Run run(UiLevel::Full);
     QStringList boxes;
     ModalResponder responder;
     responder.expect(QStringLiteral("QMessageBox"),
@@ -286,9 +279,7 @@ void PreflightTest::productChecksLastFirst()
     QFETCH(int, initialized);
 
     TestMachine machine;
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, UiLevel::None, payload.path());
+    Run run(UiLevel::None);
     QStringList questions;
     auto *first = new CheckedProduct(run.wizard.get(), QStringLiteral("First"), &questions, false);
     auto *last = new CheckedProduct(run.wizard.get(), QStringLiteral("Last"), &questions, lastRefuses);
@@ -338,9 +329,7 @@ void PreflightTest::dryRun()
         QVERIFY(ReadinessSeed::markedService(machine, QStringLiteral("ZeltoHelperService")));
     }
     machine.setFacts({{QStringLiteral("windowsUpdateBusy"), windowsUpdateBusy}});
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, uiLevel, payload.path());
+    Run run(uiLevel);
     run.wizard->setDryRun(true);
 
     ModalResponder responder;
@@ -361,7 +350,6 @@ void PreflightTest::unsupportedSystemNeverShows()
 {
     TestMachine machine;
     machine.setFacts({{QStringLiteral("osVersion"), QJsonObject{{"major", 6}, {"minor", 0}, {"servicePackMajor", 2}}}});
-    QTemporaryDir payload;
     QTemporaryDir source;
     QFile versionFile(source.filePath(QStringLiteral("Education Bundle/EducationBundle.txt")));
     QVERIFY(QDir().mkpath(source.filePath(QStringLiteral("Education Bundle"))));
@@ -369,8 +357,7 @@ void PreflightTest::unsupportedSystemNeverShows()
     versionFile.write("<EducationBundle Version=\"17.1.4.12\"/>");
     versionFile.close();
 
-    Run run;
-    makeRun(run, UiLevel::Full, payload.path());
+    Run run(UiLevel::Full);
     auto *bundle = new EducationBundle(source.path(), run.wizard.get());
     run.wizard->setBundle(bundle, 0);
 
@@ -393,9 +380,7 @@ void PreflightTest::unsupportedSystemNeverShows()
 void PreflightTest::readyRunShowsOnce()
 {
     TestMachine machine;
-    QTemporaryDir payload;
-    Run run;
-    makeRun(run, UiLevel::Full, payload.path());
+    Run run(UiLevel::Full);
 
     ModalResponder responder;
     LogCapture log;
@@ -427,15 +412,13 @@ void PreflightTest::selectionLocationsAndWebInstall()
     QFETCH(bool, webInstall);
 
     TestMachine machine;
-    QTemporaryDir payload;
     QTemporaryDir source;
     if (packageBeside) {
         QFile package(source.filePath(QStringLiteral("Chosen.exe")));
         QVERIFY(package.open(QIODevice::WriteOnly));
         package.write("#!/bin/sh\n");
     }
-    Run run;
-    makeRun(run, UiLevel::None, payload.path());
+    Run run(UiLevel::None);
     run.wizard->setDryRun(true);
     auto *chosen = new FieldProduct(run.wizard.get(), source.path(), QStringLiteral("Chosen"), "INSTALL_CHOSEN");
     auto *unchosen = new FieldProduct(run.wizard.get(), source.path(), QStringLiteral("Unchosen"), "INSTALL_UNCHOSEN");

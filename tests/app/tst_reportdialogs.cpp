@@ -10,6 +10,7 @@
 #include "tests/app/reportfixture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/screenshots.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -81,6 +82,16 @@ QStringList rowsOf(QWidget *dialog)
     return rows;
 }
 
+// The user opens the report's contents from the question, reads the rows into *rows, closes
+// them and answers "Don't Send".
+void expectRowsReadThenDontSend(ModalResponder &responder, QStringList *rows)
+{
+    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
+    responder.expect(QStringLiteral("ErrorContents"),
+                     {ModalResponder::inspect([rows](QWidget *dialog) { *rows = rowsOf(dialog); }), closeLater()});
+    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+}
+
 } // namespace
 
 class TestReportDialogs : public QObject
@@ -105,8 +116,7 @@ void TestReportDialogs::initTestCase()
 void TestReportDialogs::contentsRowsViewersAndSecondReport()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     auto controller = fixture.makeController();
     controller->setMessage(QStringLiteral("<b>Plumet</b> failed"));
@@ -148,10 +158,7 @@ void TestReportDialogs::contentsRowsViewersAndSecondReport()
                       ModalResponder::grabTo(screenshotPath(QStringLiteral("viewfiledialog.png"))),
                       closeLater()});
     responder.expect(QStringLiteral("ErrorContents"), {closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { reopenedRows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &reopenedRows);
     controller->showReportDialog();
 
     QCOMPARE(responder.unexpected(), QStringList());
@@ -186,10 +193,7 @@ void TestReportDialogs::contentsRowsViewersAndSecondReport()
     controller->setMessage(QStringLiteral("Second failure"));
     controller->gatherReport();
     QStringList secondRows;
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { secondRows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &secondRows);
     controller->showReportDialog();
     QCOMPARE(responder.pendingCount(), 0);
     QCOMPARE(secondRows.size(), 8);
@@ -205,10 +209,7 @@ void TestReportDialogs::viewerShowsTruncation()
     const QString path = dir.filePath(QStringLiteral("cbs.log"));
     QByteArray data(100, 'H');
     data += "kept <a href=\"http://x.example/\">link</a> tail";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(data);
-    file.close();
+    QVERIFY(writeTestFile(path, data));
 
     QWidget parent;
     parent.setWindowTitle(QStringLiteral("Zelto Setup"));
@@ -263,18 +264,13 @@ void TestReportDialogs::sendReportUploads()
     QVERIFY(TestCertificates::instance().isValid());
     TestCertificates::instance().trustCaByDefault();
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());
-    server.setResponse(QStringLiteral("/installerlogs/step1"), TestHttpResponse::redirect(302, "/upload"));
-    server.setResponse(QStringLiteral("/upload"), TestHttpResponse::withStatus(200));
+    ReportFixture::acceptUploads(server);
 
-    auto controller = fixture.makeController();
-    QString base = server.url(QStringLiteral("/")).toString();
-    base.chop(1);
-    controller->setBaseAddress(base);
+    auto controller = fixture.makeController(server);
     controller->setMessage(QStringLiteral("failed"));
     controller->gatherReport();
 
@@ -291,8 +287,7 @@ void TestReportDialogs::sendReportUploads()
 void TestReportDialogs::noDialogAtUiLevelNone()
 {
     ReportFixture fixture;
-    fixture.writeLogs();
-    if (QTest::currentTestFailed())
+    if (!fixture.writeLogs())
         return;
     auto quiet = std::make_unique<CCorrimand>(QString(), QDir(fixture.reportFolder), QStringLiteral("en_US"),
                                               UiLevel::None, false, true, false);
@@ -307,10 +302,7 @@ void TestReportDialogs::noDialogAtUiLevelNone()
     // At full UI the debug report asks, with its fixed message.
     auto full = fixture.makeController();
     QStringList rows;
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
-    responder.expect(QStringLiteral("ErrorContents"),
-                     {ModalResponder::inspect([&](QWidget *dialog) { rows = rowsOf(dialog); }), closeLater()});
-    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    expectRowsReadThenDontSend(responder, &rows);
     full->showDebugReport();
     QCOMPARE(responder.unexpected(), QStringList());
     QVERIFY(rows.contains(QStringLiteral("Message=hallo!")));

@@ -1,6 +1,7 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
 #include "tests/support/programprocess.h"
 #include "tests/support/readinessseed.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 
@@ -368,11 +369,7 @@ void TestRun::payloadFolderKept()
         arguments << QStringLiteral("--outdir") << folder;
     }
     const QString foreign = folder + QStringLiteral("/notes.txt");
-    QDir().mkpath(folder);
-    QFile file(foreign);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("mine");
-    file.close();
+    QVERIFY(writeTestFile(foreign, "mine"));
 
     QCOMPARE(run(arguments, program), 0);
     QVERIFY(logText().contains(QStringLiteral("Exit code: 0")));

@@ -1,5 +1,6 @@
 #include "app/sessionlog.h"
 #include "platform/winthread.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QAtomicInt>
@@ -257,11 +258,7 @@ void TestSessionLog::plantedEntryIsNeverWrittenThrough()
     QVERIFY(outside.isValid());
     const QString victim = outside.filePath(QStringLiteral("victim"));
     const QByteArray victimContents = "not the log's\n";
-    {
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(victimContents);
-    }
+    QVERIFY(writeTestFile(victim, victimContents));
 
     SessionLog log(QStringLiteral("1.0.0.1"));
     const QByteArray planted = QFile::encodeName(log.fileName());

@@ -160,9 +160,7 @@ void UrlOverridesTest::pageDownloadFollowsARule()
     server.addResource(RemotePath + QStringLiteral(".md5sum.txt"),
                        QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex() + "  overrides-remote.msi\n");
     // The production server is replaced by the test server.
-    QString base = server.url(QStringLiteral("/")).toString();
-    base.chop(1);
-    writeRule({QStringLiteral("test server"), QStringLiteral("^https://downloads\\.quorvane\\.example"), base});
+    writeRule({QStringLiteral("test server"), QStringLiteral("^https://downloads\\.quorvane\\.example"), server.origin()});
 
     InstallRun run;
     QVERIFY(run.addVirtualMsi(RemotePackage, QStringLiteral("overrides-remote.msi")));

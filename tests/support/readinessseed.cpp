@@ -1,5 +1,6 @@
 #include "tests/support/readinessseed.h"
 
+#include "platform/regkeyguard.h"
 #include "tests/support/testmachine.h"
 
 #include <QJsonArray>
@@ -8,17 +9,16 @@
 bool ReadinessSeed::setRegistryValue(HKEY root, const QString &path, const QString &name, DWORD type,
                                      const QByteArray &data, REGSAM view)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path.utf16()), 0, nullptr, 0, KEY_WRITE | view, nullptr, &key,
-                        nullptr)
+    Platform::RegKeyGuard key;
+    if (RegCreateKeyExW(root, reinterpret_cast<LPCWSTR>(path.utf16()), 0, nullptr, 0, KEY_WRITE | view, nullptr,
+                        key.receive(), nullptr)
         != ERROR_SUCCESS)
         return false;
-    const LONG result = name.isNull()
-        ? ERROR_SUCCESS
-        : RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name.utf16()), 0, type,
-                         reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size()));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    if (name.isNull())
+        return true;
+    return RegSetValueExW(key.get(), reinterpret_cast<LPCWSTR>(name.utf16()), 0, type,
+                          reinterpret_cast<const BYTE *>(data.constData()), DWORD(data.size()))
+        == ERROR_SUCCESS;
 }
 
 QByteArray ReadinessSeed::dword(DWORD value)

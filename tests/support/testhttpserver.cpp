@@ -89,6 +89,12 @@ QByteArray TestHttpServer::authority() const
     return host + ':' + QByteArray::number(m_port);
 }
 
+QString TestHttpServer::origin() const
+{
+    const QString scheme = m_transport == Transport::Plain ? QStringLiteral("http") : QStringLiteral("https");
+    return scheme + QStringLiteral("://") + QString::fromLatin1(authority());
+}
+
 void TestHttpServer::addResource(const QString &path, const QByteArray &data)
 {
     m_state->setResource(path, TestHttpResource::fromData(data));

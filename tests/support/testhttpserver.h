@@ -90,6 +90,9 @@ public:
     QUrl url(const QString &path = QStringLiteral("/")) const;
     // "127.0.0.1:port" ("[::1]:port"), as a Host header or CONNECT target.
     QByteArray authority() const;
+    // "http://127.0.0.1:port" (https for TLS): the server as a base address that paths are
+    // appended to, without the trailing slash.
+    QString origin() const;
 
     // Resources. Adding at a path that has one replaces it (data, and the ETag and
     // Last-Modified made for it). ETag defaults to a quoted hash of the content (for

@@ -4,6 +4,7 @@
 #include "platform/machinefolder.h"
 #include "platform/program.h"
 #include "platform/windowspath.h"
+#include "tests/support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,12 +71,7 @@ QByteArray TestMachine::readFile(const QString &relativePath) const
 bool TestMachine::writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)
 {
     const QString local = Platform::WindowsPath::toLocal(windowsPath);
-    QDir().mkpath(QFileInfo(local).path());
-    QFile file(local);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return false;
-    file.close();
-    return !executable || Platform::Program::allowToRun(local);
+    return writeTestFile(local, content) && (!executable || Platform::Program::allowToRun(local));
 }
 
 QJsonObject TestMachine::osVersion(int major, int minor)
