@@ -1,5 +1,6 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "ui/buddylabel.h"
 #include "ui/buttonlabel.h"
@@ -117,9 +118,7 @@ void WidgetsTest::init()
 
 QString WidgetsTest::screenshotPath(const QString &name) const
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/tst_widgets");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return ::screenshotPath(QStringLiteral("widgets-") + name + QStringLiteral(".png"));
 }
 
 void WidgetsTest::captionWrapsLikeAParagraph()
