@@ -7,6 +7,7 @@
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/selfextract.h"
+#include "platform/msiengine/msiproductregistry.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "tests/support/closeddownloadhost.h"
@@ -22,7 +23,6 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -37,18 +37,11 @@ const QString ChosenFolder = QStringLiteral("C:\\School Apps");
 const QString SuiteFolder = QStringLiteral("C:\\School Apps\\Quorvane");
 
 // Every product registered on the simulated machine: name and install folder.
-QMap<QString, QString> registeredProducts(const TestMachine &machine)
+QMap<QString, QString> registeredProducts()
 {
     QMap<QString, QString> products;
-    const QDir folder(machine.filePath(QStringLiteral("installer/products")));
-    for (const QString &file : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        QFile json(folder.filePath(file));
-        if (!json.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject product = QJsonDocument::fromJson(json.readAll()).object();
-        products.insert(product.value(QStringLiteral("name")).toString(),
-                        product.value(QStringLiteral("installLocation")).toString());
-    }
+    for (const Platform::MsiProductRecord &record : Platform::MsiProductRegistry::all())
+        products.insert(record.name, record.installLocation);
     return products;
 }
 
@@ -220,7 +213,7 @@ void CustomRoadTest::walk()
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 
     // On the machine: what was chosen, where it was chosen, and nothing else of the suite.
-    const QMap<QString, QString> registered = registeredProducts(*m_machine);
+    const QMap<QString, QString> registered = registeredProducts();
     QVERIFY2(registered.value(lessonAuthoring->getDisplayName()).startsWith(SuiteFolder + QLatin1Char('\\')),
              qPrintable(QStringList(registered.keys()).join(',')));
     QVERIFY(registered.contains(wizard->findProduct(QStringLiteral("ZHQ"))->getDisplayName()));
