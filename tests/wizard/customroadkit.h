@@ -156,6 +156,14 @@ public:
         }
     }
 
+    // A "language" column with a row for each of the three languages, for a _data function.
+    static void addRows()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"en", "de", "he"})
+            QTest::newRow(code) << QString::fromLatin1(code);
+    }
+
 private:
     std::unique_ptr<UiLanguage> m_language;
 };

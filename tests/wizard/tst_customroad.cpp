@@ -91,10 +91,7 @@ void CustomRoadTest::cleanup()
 
 void CustomRoadTest::walk_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void CustomRoadTest::walk()

@@ -459,10 +459,7 @@ void InstallDirPageTest::installedBundleGetsNoRow()
 
 void InstallDirPageTest::screenshots_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void InstallDirPageTest::screenshots()

@@ -429,10 +429,7 @@ void StartupConfirmTest::noBackAfterInstall()
 
 void StartupConfirmTest::screenshots_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void StartupConfirmTest::screenshots()
