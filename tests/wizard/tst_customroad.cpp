@@ -3,7 +3,6 @@
 // dialog), the product selection, the startup options and the confirmation to the installation
 // page, which starts with exactly what the user chose and installs it on the simulated machine.
 #include "app/corrimand.h"
-#include "app/wizardassembly.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/selfextract.h"
@@ -13,6 +12,7 @@
 #include "tests/support/closeddownloadhost.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
 #include "wizard/installconfirmpage.h"
 #include "wizard/installdirpage.h"
@@ -100,14 +100,9 @@ void CustomRoadTest::walk()
     RoadLanguage translation(language);
     const QString shot = QStringLiteral("customroad-") + language + QLatin1Char('-');
 
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    const QMap<QString, QString> commandLine{{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                                             {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}};
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), UiLevel::Full,
-                                               false, true, true);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), UiLevel::Full, commandLine, false);
+    AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     QSignalSpy finished(wizard.get(), &QDialog::finished);
     ModalResponder responder;
 

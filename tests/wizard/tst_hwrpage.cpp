@@ -7,7 +7,6 @@
 // the Brazilian Portuguese locale (see main).
 #include "app/corrimand.h"
 #include "app/languagetable.h"
-#include "app/wizardassembly.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "download/error.h"
@@ -18,6 +17,7 @@
 #include "tests/support/msifixture.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
 #include "tests/wizard/reqchecktestkit.h"
 #include "wizard/hwrpage.h"
@@ -732,15 +732,9 @@ void HwrPageTest::windows7CustomRoad()
                              L"^https://downloads\\.quorvane\\.example"));
     QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", base.toStdWString()));
 
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), UiLevel::Full,
-                                               false, true, true);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), UiLevel::Full,
-                         {{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                          {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}},
-                         false);
+    AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     auto *page = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
     QVERIFY(page);
     QSignalSpy finished(wizard.get(), &QDialog::finished);
