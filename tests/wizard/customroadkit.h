@@ -6,6 +6,7 @@
 #include "app/corrimand.h"
 #include "app/uilanguage.h"
 #include "common/makerhosts.h"
+#include "common/uilevel.h"
 #include "products/baseproduct.h"
 #include "tests/support/screenshots.h"
 #include "ui/layoutdirection.h"
@@ -89,11 +90,11 @@ public:
 class RoadWizard
 {
 public:
-    explicit RoadWizard(bool customWorkflow = true)
+    explicit RoadWizard(bool customWorkflow = true, int uiLevel = UiLevel::Full)
     {
         QVERIFY(m_dir.isValid());
         QDir().mkpath(sourceFolder());
-        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), 5, false,
+        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), uiLevel, false,
                                               false, true);
         wizard->setCustomWorkflow(customWorkflow);
         wizard->setDownloadBaseUrl(MakerHosts::downloadBaseUrl());
