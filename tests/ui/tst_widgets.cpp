@@ -2,6 +2,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
+#include "tests/ui/linkpoint.h"
 #include "ui/buddylabel.h"
 #include "ui/buttonlabel.h"
 #include "ui/messagebox.h"
@@ -56,19 +57,6 @@ void mouseEventTo(QWidget *widget, QEvent::Type type, const QPoint &position, Qt
     QMouseEvent event(type, position, widget->mapToGlobal(position),
                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &event);
-}
-
-// Moves the mouse over the caption until a point on a link (or off every link) is found.
-QPoint findPoint(BuddyLabel *label, bool onLink)
-{
-    for (int y = 1; y < label->height() - 1; y += 2) {
-        for (int x = 1; x < label->width() - 1; x += 3) {
-            mouseEventTo(label, QEvent::MouseMove, QPoint(x, y), Qt::NoButton);
-            if (label->hoveredLink().isEmpty() != onLink)
-                return QPoint(x, y);
-        }
-    }
-    return QPoint(-100, -100);
 }
 
 } // namespace
@@ -285,7 +273,7 @@ void WidgetsTest::richCaptionLinkActivatesWithoutToggling()
     QVERIFY(caption->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
     QSignalSpy activated(caption, &QLabel::linkActivated);
 
-    const QPoint onLink = findPoint(caption, true);
+    const QPoint onLink = findLinkPoint(caption, true);
     QVERIFY(caption->rect().contains(onLink));
     QCOMPARE(caption->hoveredLink(), QStringLiteral("showLicenseAgreement()"));
     mouseEventTo(caption, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
@@ -317,7 +305,7 @@ void WidgetsTest::richCaptionPlainPartClicksIndicator()
     QVERIFY(caption);
     QSignalSpy activated(caption, &QLabel::linkActivated);
 
-    const QPoint offLink = findPoint(caption, false);
+    const QPoint offLink = findLinkPoint(caption, false);
     QVERIFY(caption->rect().contains(offLink));
     mouseEventTo(caption, QEvent::MouseButtonPress, offLink, Qt::LeftButton);
     mouseEventTo(caption, QEvent::MouseButtonRelease, offLink, Qt::NoButton);
@@ -327,7 +315,7 @@ void WidgetsTest::richCaptionPlainPartClicksIndicator()
     QCOMPARE(activated.count(), 0);
 
     // Pressed on the caption, released on the link: the two disagree, nothing happens.
-    const QPoint onLink = findPoint(caption, true);
+    const QPoint onLink = findLinkPoint(caption, true);
     mouseEventTo(caption, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
     mouseEventTo(caption, QEvent::MouseMove, offLink, Qt::LeftButton);
     QVERIFY(caption->hoveredLink().isEmpty());
