@@ -59,6 +59,17 @@ void mouseEventTo(QWidget *widget, QEvent::Type type, const QPoint &position, Qt
     QCoreApplication::sendEvent(widget, &event);
 }
 
+// Shows the button alone in the window, at that size (the layout's own where none is given).
+bool showAlone(QWidget &window, WrappedButton *button, const QSize &size = QSize())
+{
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(button);
+    if (size.isValid())
+        window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class WidgetsTest : public QObject
@@ -112,12 +123,8 @@ QString WidgetsTest::screenshotPath(const QString &name) const
 void WidgetsTest::captionWrapsLikeAParagraph()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(WrappedButton::CheckBox, LongCaption, &window);
-    layout->addWidget(button);
-    window.resize(300, 280);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(300, 280)));
 
     QVERIFY(button->indicator());
     QVERIFY(qobject_cast<QCheckBox *>(button->indicator()));
@@ -156,12 +163,8 @@ void WidgetsTest::clickOnCaptionActsOnIndicator()
     QFETCH(bool, checkedAfter);
 
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(kind, LongCaption, &window);
-    layout->addWidget(button);
-    window.resize(400, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(400, 200)));
     QSignalSpy clicked(button->indicator(), &QAbstractButton::clicked);
 
     QLabel *caption = button->caption();
@@ -259,15 +262,11 @@ void WidgetsTest::tabShowsFocusFrameAndMouseDoesNot()
 void WidgetsTest::richCaptionLinkActivatesWithoutToggling()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(
         WrappedButton::CheckBox,
         QStringLiteral("<a href='showLicenseAgreement()'>&terms of use and all the other conditions</a>"),
         &window, Qt::WindowFlags(), true);
-    layout->addWidget(button);
-    window.resize(420, 120);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(420, 120)));
     auto *caption = qobject_cast<BuddyLabel *>(button->caption());
     QVERIFY(caption);
     QVERIFY(caption->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
@@ -292,15 +291,11 @@ void WidgetsTest::richCaptionLinkActivatesWithoutToggling()
 void WidgetsTest::richCaptionPlainPartClicksIndicator()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(
         WrappedButton::CheckBox,
         QStringLiteral("I have read and accept the <a href='showLicenseAgreement()'>&terms of use</a>."), &window,
         Qt::WindowFlags(), true);
-    layout->addWidget(button);
-    window.resize(420, 120);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(420, 120)));
     auto *caption = qobject_cast<BuddyLabel *>(button->caption());
     QVERIFY(caption);
     QSignalSpy activated(caption, &QLabel::linkActivated);
@@ -328,11 +323,8 @@ void WidgetsTest::richCaptionPlainPartClicksIndicator()
 void WidgetsTest::hidingHidesCaptionAndIndicator()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(WrappedButton::RadioButton, QStringLiteral("Do not close applications"), &window);
-    layout->addWidget(button);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button));
     QVERIFY(button->caption()->isVisible());
     QVERIFY(button->indicator()->isVisible());
 
