@@ -9,14 +9,9 @@
 #include "ui/wrappedbutton.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QVBoxLayout>
