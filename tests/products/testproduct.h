@@ -86,6 +86,19 @@ inline QByteArray recordingInstaller(int exitStatus)
         + QByteArray::number(exitStatus) + "\n";
 }
 
+// The arguments the recording installer at localPath saw, one an entry, or "<not run>".
+// A detached start may still be on its way: waitMs gives it that long to write them.
+inline QStringList recordedArguments(const QString &localPath, int waitMs = 0)
+{
+    QFile file(localPath + QStringLiteral(".args"));
+    // Once the file is there, the script may still be writing it.
+    if (waitMs > 0 && QTest::qWaitFor([&] { return file.exists(); }, waitMs))
+        QTest::qWait(50);
+    if (!file.open(QIODevice::ReadOnly))
+        return {QStringLiteral("<not run>")};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // "NAME=value" for each property, in order.
 inline QStringList propertyText(const PropertyList &list)
 {

@@ -1,20 +1,17 @@
 #include "tests/support/openedurls.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
+#include "tests/ui/linkpoint.h"
 #include "ui/buddylabel.h"
 #include "ui/buttonlabel.h"
 #include "ui/messagebox.h"
 #include "ui/wrappedbutton.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
-#include <QDir>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -57,17 +54,15 @@ void mouseEventTo(QWidget *widget, QEvent::Type type, const QPoint &position, Qt
     QCoreApplication::sendEvent(widget, &event);
 }
 
-// Moves the mouse over the caption until a point on a link (or off every link) is found.
-QPoint findPoint(BuddyLabel *label, bool onLink)
+// Shows the button alone in the window, at that size (the layout's own where none is given).
+bool showAlone(QWidget &window, WrappedButton *button, const QSize &size = QSize())
 {
-    for (int y = 1; y < label->height() - 1; y += 2) {
-        for (int x = 1; x < label->width() - 1; x += 3) {
-            mouseEventTo(label, QEvent::MouseMove, QPoint(x, y), Qt::NoButton);
-            if (label->hoveredLink().isEmpty() != onLink)
-                return QPoint(x, y);
-        }
-    }
-    return QPoint(-100, -100);
+    auto *layout = new QVBoxLayout(&window);
+    layout->addWidget(button);
+    if (size.isValid())
+        window.resize(size);
+    window.show();
+    return QTest::qWaitForWindowExposed(&window);
 }
 
 } // namespace
@@ -117,20 +112,14 @@ void WidgetsTest::init()
 
 QString WidgetsTest::screenshotPath(const QString &name) const
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/tst_widgets");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return ::screenshotPath(QStringLiteral("widgets-") + name + QStringLiteral(".png"));
 }
 
 void WidgetsTest::captionWrapsLikeAParagraph()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(WrappedButton::CheckBox, LongCaption, &window);
-    layout->addWidget(button);
-    window.resize(300, 280);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(300, 280)));
 
     QVERIFY(button->indicator());
     QVERIFY(qobject_cast<QCheckBox *>(button->indicator()));
@@ -169,12 +158,8 @@ void WidgetsTest::clickOnCaptionActsOnIndicator()
     QFETCH(bool, checkedAfter);
 
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(kind, LongCaption, &window);
-    layout->addWidget(button);
-    window.resize(400, 200);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(400, 200)));
     QSignalSpy clicked(button->indicator(), &QAbstractButton::clicked);
 
     QLabel *caption = button->caption();
@@ -272,21 +257,17 @@ void WidgetsTest::tabShowsFocusFrameAndMouseDoesNot()
 void WidgetsTest::richCaptionLinkActivatesWithoutToggling()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(
         WrappedButton::CheckBox,
         QStringLiteral("<a href='showLicenseAgreement()'>&terms of use and all the other conditions</a>"),
         &window, Qt::WindowFlags(), true);
-    layout->addWidget(button);
-    window.resize(420, 120);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(420, 120)));
     auto *caption = qobject_cast<BuddyLabel *>(button->caption());
     QVERIFY(caption);
     QVERIFY(caption->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
     QSignalSpy activated(caption, &QLabel::linkActivated);
 
-    const QPoint onLink = findPoint(caption, true);
+    const QPoint onLink = findLinkPoint(caption, true);
     QVERIFY(caption->rect().contains(onLink));
     QCOMPARE(caption->hoveredLink(), QStringLiteral("showLicenseAgreement()"));
     mouseEventTo(caption, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
@@ -305,20 +286,16 @@ void WidgetsTest::richCaptionLinkActivatesWithoutToggling()
 void WidgetsTest::richCaptionPlainPartClicksIndicator()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(
         WrappedButton::CheckBox,
         QStringLiteral("I have read and accept the <a href='showLicenseAgreement()'>&terms of use</a>."), &window,
         Qt::WindowFlags(), true);
-    layout->addWidget(button);
-    window.resize(420, 120);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button, QSize(420, 120)));
     auto *caption = qobject_cast<BuddyLabel *>(button->caption());
     QVERIFY(caption);
     QSignalSpy activated(caption, &QLabel::linkActivated);
 
-    const QPoint offLink = findPoint(caption, false);
+    const QPoint offLink = findLinkPoint(caption, false);
     QVERIFY(caption->rect().contains(offLink));
     mouseEventTo(caption, QEvent::MouseButtonPress, offLink, Qt::LeftButton);
     mouseEventTo(caption, QEvent::MouseButtonRelease, offLink, Qt::NoButton);
@@ -328,7 +305,7 @@ void WidgetsTest::richCaptionPlainPartClicksIndicator()
     QCOMPARE(activated.count(), 0);
 
     // Pressed on the caption, released on the link: the two disagree, nothing happens.
-    const QPoint onLink = findPoint(caption, true);
+    const QPoint onLink = findLinkPoint(caption, true);
     mouseEventTo(caption, QEvent::MouseButtonPress, onLink, Qt::LeftButton);
     mouseEventTo(caption, QEvent::MouseMove, offLink, Qt::LeftButton);
     QVERIFY(caption->hoveredLink().isEmpty());
@@ -341,11 +318,8 @@ void WidgetsTest::richCaptionPlainPartClicksIndicator()
 void WidgetsTest::hidingHidesCaptionAndIndicator()
 {
     QWidget window;
-    auto *layout = new QVBoxLayout(&window);
     auto *button = new WrappedButton(WrappedButton::RadioButton, QStringLiteral("Do not close applications"), &window);
-    layout->addWidget(button);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(showAlone(window, button));
     QVERIFY(button->caption()->isVisible());
     QVERIFY(button->indicator()->isVisible());
 

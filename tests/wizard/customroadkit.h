@@ -6,6 +6,7 @@
 #include "app/corrimand.h"
 #include "app/uilanguage.h"
 #include "common/makerhosts.h"
+#include "common/uilevel.h"
 #include "products/baseproduct.h"
 #include "tests/support/screenshots.h"
 #include "ui/layoutdirection.h"
@@ -89,11 +90,11 @@ public:
 class RoadWizard
 {
 public:
-    explicit RoadWizard(bool customWorkflow = true)
+    explicit RoadWizard(bool customWorkflow = true, int uiLevel = UiLevel::Full)
     {
         QVERIFY(m_dir.isValid());
         QDir().mkpath(sourceFolder());
-        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), 5, false,
+        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), uiLevel, false,
                                               false, true);
         wizard->setCustomWorkflow(customWorkflow);
         wizard->setDownloadBaseUrl(MakerHosts::downloadBaseUrl());
@@ -154,6 +155,14 @@ public:
             m_language = std::make_unique<UiLanguage>(code);
             QVERIFY(m_language->isTranslationInstalled());
         }
+    }
+
+    // A "language" column with a row for each of the three languages, for a _data function.
+    static void addRows()
+    {
+        QTest::addColumn<QString>("language");
+        for (const char *code : {"en", "de", "he"})
+            QTest::newRow(code) << QString::fromLatin1(code);
     }
 
 private:

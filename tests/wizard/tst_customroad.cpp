@@ -3,15 +3,16 @@
 // dialog), the product selection, the startup options and the confirmation to the installation
 // page, which starts with exactly what the user chose and installs it on the simulated machine.
 #include "app/corrimand.h"
-#include "app/wizardassembly.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/selfextract.h"
+#include "platform/msiengine/msiproductregistry.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "tests/support/closeddownloadhost.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
 #include "wizard/installconfirmpage.h"
 #include "wizard/installdirpage.h"
@@ -22,7 +23,6 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
-#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -37,18 +37,11 @@ const QString ChosenFolder = QStringLiteral("C:\\School Apps");
 const QString SuiteFolder = QStringLiteral("C:\\School Apps\\Quorvane");
 
 // Every product registered on the simulated machine: name and install folder.
-QMap<QString, QString> registeredProducts(const TestMachine &machine)
+QMap<QString, QString> registeredProducts()
 {
     QMap<QString, QString> products;
-    const QDir folder(machine.filePath(QStringLiteral("installer/products")));
-    for (const QString &file : folder.entryList({QStringLiteral("*.json")}, QDir::Files)) {
-        QFile json(folder.filePath(file));
-        if (!json.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject product = QJsonDocument::fromJson(json.readAll()).object();
-        products.insert(product.value(QStringLiteral("name")).toString(),
-                        product.value(QStringLiteral("installLocation")).toString());
-    }
+    for (const Platform::MsiProductRecord &record : Platform::MsiProductRegistry::all())
+        products.insert(record.name, record.installLocation);
     return products;
 }
 
@@ -98,10 +91,7 @@ void CustomRoadTest::cleanup()
 
 void CustomRoadTest::walk_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void CustomRoadTest::walk()
@@ -110,14 +100,9 @@ void CustomRoadTest::walk()
     RoadLanguage translation(language);
     const QString shot = QStringLiteral("customroad-") + language + QLatin1Char('-');
 
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    const QMap<QString, QString> commandLine{{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                                             {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}};
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), UiLevel::Full,
-                                               false, true, true);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), UiLevel::Full, commandLine, false);
+    AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     QSignalSpy finished(wizard.get(), &QDialog::finished);
     ModalResponder responder;
 
@@ -220,7 +205,7 @@ void CustomRoadTest::walk()
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 
     // On the machine: what was chosen, where it was chosen, and nothing else of the suite.
-    const QMap<QString, QString> registered = registeredProducts(*m_machine);
+    const QMap<QString, QString> registered = registeredProducts();
     QVERIFY2(registered.value(lessonAuthoring->getDisplayName()).startsWith(SuiteFolder + QLatin1Char('\\')),
              qPrintable(QStringList(registered.keys()).join(',')));
     QVERIFY(registered.contains(wizard->findProduct(QStringLiteral("ZHQ"))->getDisplayName()));

@@ -1,6 +1,7 @@
 // The files-in-use dialog: what it lists and offers, and the answer each way through it
 // gives, with the dialog run modally and answered by the modal responder.
 #include "tests/support/modalresponder.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "ui/buttonlabel.h"
 #include "ui/wrappedbutton.h"
@@ -109,9 +110,7 @@ void FilesInUseTest::init()
 
 QString FilesInUseTest::screenshotPath(const QString &name) const
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/tst_filesinuse");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return ::screenshotPath(QStringLiteral("filesinuse-") + name + QStringLiteral(".png"));
 }
 
 void FilesInUseTest::listsApplicationsAndOffersTwoChoices()

@@ -7,7 +7,6 @@
 // the Brazilian Portuguese locale (see main).
 #include "app/corrimand.h"
 #include "app/languagetable.h"
-#include "app/wizardassembly.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "download/error.h"
@@ -18,6 +17,7 @@
 #include "tests/support/msifixture.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
 #include "tests/wizard/reqchecktestkit.h"
 #include "wizard/hwrpage.h"
@@ -31,7 +31,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -67,21 +66,16 @@ PackSpec packSpec(const QString &code, const QString &english, const QString &na
 // A wizard with handwriting packs (the test package where a pack is local, the download
 // server's address otherwise) and the language page, with placeholders at the intro's and
 // the installation page's ids.
-class PageFixture
+class PageFixture : public RoadWizard
 {
 public:
     explicit PageFixture(int uiLevel = UiLevel::Full)
+        : RoadWizard(true, uiLevel)
     {
-        QVERIFY(m_dir.isValid());
-        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), uiLevel, false,
-                                              false, true);
-        wizard->setCustomWorkflow(true);
-        wizard->setWindowTitle(QStringLiteral("Zelto Mellary 17.1"));
     }
 
-    QString sourceFolder() const { return m_dir.filePath(QStringLiteral("source")); }
-
-    CHWRWrapper *add(const PackSpec &traits, const QString &downloadBase = QStringLiteral("https://unused.invalid/x"))
+    CHWRWrapper *addPack(const PackSpec &traits,
+                         const QString &downloadBase = QStringLiteral("https://unused.invalid/x"))
     {
         const QString package = traits.code.toLower() + QStringLiteral("_handwriting.msi");
         if (traits.local) {
@@ -102,30 +96,14 @@ public:
 
     CHWRPage *makePage()
     {
-        for (int id : {int(CProductPage::IntroPageId), int(CProductPage::InstallerPageId)}) {
-            auto *placeholder = new QWizardPage;
-            placeholder->setTitle(QStringLiteral("Page %1").arg(id));
-            wizard->setPage(id, placeholder);
-        }
+        addPlaceholders();
         page = new CHWRPage(packs, wizard.get());
         wizard->setPage(CProductPage::HWRPageId, page);
         return page;
     }
 
-    void showAt(int id)
-    {
-        wizard->setStartId(id);
-        wizard->show();
-        QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
-        QCOMPARE(wizard->currentId(), id);
-    }
-
-    std::unique_ptr<CCorrimand> wizard;
     QList<CHWRWrapper *> packs;
     CHWRPage *page = nullptr;
-
-private:
-    QTemporaryDir m_dir;
 };
 
 // The download server's address of the packs: "http://127.0.0.1:port/languages".
@@ -217,7 +195,7 @@ void HwrPageTest::cleanup()
 void HwrPageTest::constructedPage()
 {
     PageFixture road;
-    road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
+    road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
     CHWRPage *page = road.makePage();
     QCOMPARE(page->title(), QStringLiteral("Select Languages"));
     QCOMPARE(page->subTitle(), QStringLiteral("Install handwriting recognition for the selected languages."));
@@ -249,11 +227,11 @@ void HwrPageTest::allPacksLocal()
 {
     TestHttpServer server;
     PageFixture road;
-    CHWRWrapper *portuguese = road.add(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
+    CHWRWrapper *portuguese = road.addPack(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
                                                 QString::fromUtf8("Português (Brasil)")),
                                        baseOf(server));
     CHWRWrapper *french =
-        road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")), baseOf(server));
+        road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")), baseOf(server));
     CHWRPage *page = road.makePage();
     QCOMPARE(page->checkDownloadId(), 0);
     QVERIFY(page->downloadBase().isEmpty());
@@ -301,12 +279,12 @@ void HwrPageTest::fetch()
                                               : TestHttpResponse::withStatus(status, TableBody.toUtf8()));
     PageFixture road;
     CHWRWrapper *french =
-        road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")), baseOf(server));
+        road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")), baseOf(server));
     CHWRWrapper *portuguese =
-        road.add(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
+        road.addPack(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
                           QString::fromUtf8("Português (Brasil)"), false),
                  baseOf(server));
-    CHWRWrapper *italian = road.add(
+    CHWRWrapper *italian = road.addPack(
         packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false), baseOf(server));
     CHWRPage *page = road.makePage();
     QCOMPARE(page->downloadBase(), baseOf(server));
@@ -360,7 +338,7 @@ void HwrPageTest::foreignDoneIsNoSuccess()
     TestHttpServer server;
     server.setResponse(TablePath, TestHttpResponse::silent());
     PageFixture road;
-    CHWRWrapper *italian = road.add(
+    CHWRWrapper *italian = road.addPack(
         packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false), baseOf(server));
     CHWRPage *page = road.makePage();
     QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(TablePath), 1, Timeout);
@@ -385,7 +363,7 @@ void HwrPageTest::lateSuccessEnablesNothing()
     server.setResponse(TablePath,
                        TestHttpResponse::withStatus(200, QByteArray(3000, 'x')).limitRate(2000));
     PageFixture road;
-    CHWRWrapper *italian = road.add(
+    CHWRWrapper *italian = road.addPack(
         packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false), baseOf(server));
     CHWRPage *page = road.makePage();
     page->initializePage();
@@ -432,7 +410,7 @@ void HwrPageTest::credentials()
          ModalResponder::click(QStringLiteral("ProxyDialog::Button::OK"))});
 
     PageFixture road;
-    road.add(packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false),
+    road.addPack(packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false),
              baseOf(server));
     CHWRPage *page = road.makePage();
     QTRY_VERIFY_WITH_TIMEOUT(page->checkPanel()->isHidden(), Timeout);
@@ -450,7 +428,7 @@ void HwrPageTest::unattendedSelectsAtOnce()
     TestHttpServer server;
     PageFixture road(UiLevel::None);
     CHWRWrapper *portuguese =
-        road.add(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
+        road.addPack(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
                           QString::fromUtf8("Português (Brasil)"), false),
                  baseOf(server));
     CHWRPage *page = road.makePage();
@@ -504,7 +482,7 @@ void HwrPageTest::selection()
     PageFixture road;
     PackSpec traits = packSpec(code, QStringLiteral("French"), QString::fromUtf8("français"));
     traits.oldGeneration = oldGeneration;
-    CHWRWrapper *pack = road.add(traits);
+    CHWRWrapper *pack = road.addPack(traits);
     if (!field.isEmpty())
         road.wizard->setField(code, field);
     CHWRPage *page = road.makePage();
@@ -521,8 +499,8 @@ void HwrPageTest::arrowButtons()
 {
     PageFixture road;
     CHWRWrapper *french =
-        road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
-    road.add(packSpec(QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands")));
+        road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
+    road.addPack(packSpec(QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands")));
     CHWRPage *page = road.makePage();
     road.showAt(CProductPage::HWRPageId);
     QAbstractButton *add = button(page, "AddSome");
@@ -560,7 +538,7 @@ void HwrPageTest::arrowButtons()
 void HwrPageTest::usEnglishNeverMoves()
 {
     PageFixture road;
-    road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
+    road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
     // A table row for US English becomes a pack like the others; the page leaves it out.
     CHWRWrapper *english = new CHWRWrapper(1033, QStringLiteral("en_US"), QStringLiteral("English (United States)"),
                                            QStringLiteral("English"), QString(), QStringLiteral("en.msi"), QString(),
@@ -589,11 +567,11 @@ void HwrPageTest::usEnglishNeverMoves()
 void HwrPageTest::nativeNamesResort()
 {
     PageFixture road;
-    road.add(packSpec(QStringLiteral("fi"), QStringLiteral("Finnish"), QStringLiteral("suomi")));
-    road.add(packSpec(QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch")));
-    road.add(packSpec(QStringLiteral("nb"), QStringLiteral("Norwegian (Bokmal)"), QString::fromUtf8("norsk (bokmål)")));
+    road.addPack(packSpec(QStringLiteral("fi"), QStringLiteral("Finnish"), QStringLiteral("suomi")));
+    road.addPack(packSpec(QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch")));
+    road.addPack(packSpec(QStringLiteral("nb"), QStringLiteral("Norwegian (Bokmal)"), QString::fromUtf8("norsk (bokmål)")));
     CHWRWrapper *hungarian =
-        road.add(packSpec(QStringLiteral("hu"), QStringLiteral("Hungarian"), QStringLiteral("Magyar")));
+        road.addPack(packSpec(QStringLiteral("hu"), QStringLiteral("Hungarian"), QStringLiteral("Magyar")));
     CHWRPage *page = road.makePage();
     page->initializePage();
     itemFor(page->availableList(), hungarian)->setSelected(true);
@@ -614,7 +592,7 @@ void HwrPageTest::rightToLeft()
     RoadLanguage hebrew(QStringLiteral("he"));
     QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
     PageFixture road;
-    road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
+    road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français")));
     CHWRPage *page = road.makePage();
     page->initializePage();
     // Mirrored, and held left to right so that the drawing does not mirror them again.
@@ -642,13 +620,13 @@ void HwrPageTest::standardPath()
     server.setResponse(TablePath, TestHttpResponse::withStatus(200, TableBody.toUtf8()));
     PageFixture road;
     CHWRWrapper *portuguese =
-        road.add(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
+        road.addPack(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
                           QString::fromUtf8("Português (Brasil)"), false),
                  baseOf(server));
-    CHWRWrapper *french = road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"),
+    CHWRWrapper *french = road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"),
                                             QString::fromUtf8("français")),
                                    baseOf(server));
-    CHWRWrapper *italian = road.add(
+    CHWRWrapper *italian = road.addPack(
         packSpec(QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("italiano"), false), baseOf(server));
     // What the wizard's own default selection left for Italian, whose package is missing.
     bool italianByDefault = false;
@@ -694,12 +672,12 @@ void HwrPageTest::screenshots()
     server.setResponse(TablePath, checking ? TestHttpResponse::silent()
                                            : TestHttpResponse::withStatus(404, QByteArray("missing")));
     PageFixture road;
-    road.add(packSpec(QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch")), baseOf(server));
-    road.add(packSpec(QStringLiteral("he"), QStringLiteral("Hebrew"), QString::fromUtf8("עברית")), baseOf(server));
-    road.add(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
+    road.addPack(packSpec(QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch")), baseOf(server));
+    road.addPack(packSpec(QStringLiteral("he"), QStringLiteral("Hebrew"), QString::fromUtf8("עברית")), baseOf(server));
+    road.addPack(packSpec(QStringLiteral("pt_BR"), QStringLiteral("Portuguese (Brazil)"),
                       QString::fromUtf8("Português (Brasil)"), false),
              baseOf(server));
-    road.add(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français"), false),
+    road.addPack(packSpec(QStringLiteral("fr"), QStringLiteral("French"), QString::fromUtf8("français"), false),
              baseOf(server));
     CHWRPage *page = road.makePage();
     if (!checking)
@@ -732,15 +710,9 @@ void HwrPageTest::windows7CustomRoad()
                              L"^https://downloads\\.quorvane\\.example"));
     QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", base.toStdWString()));
 
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), UiLevel::Full,
-                                               false, true, true);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), UiLevel::Full,
-                         {{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                          {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}},
-                         false);
+    AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     auto *page = qobject_cast<CHWRPage *>(wizard->page(CProductPage::HWRPageId));
     QVERIFY(page);
     QSignalSpy finished(wizard.get(), &QDialog::finished);

@@ -4,7 +4,6 @@
 // Installer, and a product that asks for an immediate restart. Also what the page shows
 // and records for each step, and which products the chain installs and reaches afterwards.
 #include "app/errorcontroller.h"
-#include "common/uilevel.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"

@@ -71,8 +71,11 @@ private slots:
 private:
     // The page with the bundle's row and the note, at its id between placeholders.
     CInstallDirPage *makePage(RoadWizard &road, const RoadProductTraits &bundleSpec = bundle());
+    // makePage, with the wizard shown at the page.
+    CInstallDirPage *showPage(RoadWizard &road);
     static RoadProductTraits bundle();
     QLineEdit *folderEdit(CInstallDirPage *page) const;
+    QPushButton *changeButton(CInstallDirPage *page) const;
 
     std::unique_ptr<TestMachine> m_machine;
 };
@@ -109,9 +112,21 @@ CInstallDirPage *InstallDirPageTest::makePage(RoadWizard &road, const RoadProduc
     return page;
 }
 
+CInstallDirPage *InstallDirPageTest::showPage(RoadWizard &road)
+{
+    CInstallDirPage *page = makePage(road);
+    road.showAt(CProductPage::InstallDirPageId);
+    return page;
+}
+
 QLineEdit *InstallDirPageTest::folderEdit(CInstallDirPage *page) const
 {
     return page->findChild<QLineEdit *>(QStringLiteral("CInstallDirGroup::LineEdit::") + Property);
+}
+
+QPushButton *InstallDirPageTest::changeButton(CInstallDirPage *page) const
+{
+    return page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"));
 }
 
 void InstallDirPageTest::rowsAndNote()
@@ -128,7 +143,7 @@ void InstallDirPageTest::rowsAndNote()
     QCOMPARE(edit->text(), DefaultPath);
     QCOMPARE(road.wizard->getField(Property).toString(), DefaultPath);
     QVERIFY(road.wizard->getRegisteredFields().contains(Property));
-    auto *change = page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"));
+    QPushButton *change = changeButton(page);
     QVERIFY(change);
     QCOMPARE(change->text(), QStringLiteral("&Change..."));
 
@@ -224,8 +239,7 @@ void InstallDirPageTest::validation()
     QFETCH(bool, valid);
 
     RoadWizard road;
-    CInstallDirPage *page = makePage(road);
-    road.showAt(CProductPage::InstallDirPageId);
+    CInstallDirPage *page = showPage(road);
     folderEdit(page)->setText(folder);
 
     ModalResponder responder;
@@ -304,8 +318,7 @@ void InstallDirPageTest::move()
     QVERIFY(setProgramFilesDir(programFilesDir));
 
     RoadWizard road;
-    CInstallDirPage *page = makePage(road);
-    road.showAt(CProductPage::InstallDirPageId);
+    CInstallDirPage *page = showPage(road);
     folderEdit(page)->setText(folder);
 
     ModalResponder responder;
@@ -335,34 +348,29 @@ void InstallDirPageTest::chooser()
     QFETCH(QString, expected);
 
     RoadWizard road;
-    CInstallDirPage *page = makePage(road);
-    road.showAt(CProductPage::InstallDirPageId);
+    CInstallDirPage *page = showPage(road);
 
+    // "<outside>": the real dialog, answered with a folder of this computer outside the drive.
+    const bool realDialog = chosen == QLatin1String("<outside>");
     QStringList asked;
+    page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
+        asked << caption << start;
+        if (parent != page)
+            asked << QStringLiteral("wrong parent");
+        return realDialog ? CInstallDirPage::chooseFolderOnDrive(parent, caption, start) : chosen;
+    });
+    QTemporaryDir outside;
     ModalResponder responder;
-    if (chosen == QLatin1String("<outside>")) {
-        // The real dialog, answered with a folder of this computer outside the drive.
-        QTemporaryDir outside;
-        page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
-            asked << caption << start;
-            return CInstallDirPage::chooseFolderOnDrive(parent, caption, start);
-        });
+    if (realDialog) {
         responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
                              auto *files = qobject_cast<QFileDialog *>(dialog);
                              files->setDirectory(outside.path());
                              QMetaObject::invokeMethod(files, "accept");
                          })});
-        page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
-        QCOMPARE(responder.answeredCount(), 1);
-    } else {
-        page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
-            asked << caption << start;
-            if (parent != page)
-                asked << QStringLiteral("wrong parent");
-            return chosen;
-        });
-        page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
     }
+    changeButton(page)->click();
+    QCOMPARE(responder.answeredCount(), realDialog ? 1 : 0);
+    QVERIFY(responder.unexpected().isEmpty());
 
     QCOMPARE(asked, (QStringList{QStringLiteral("Change Current Destination Folder"), DefaultPath}));
     QCOMPARE(road.wizard->getField(Property).toString(), expected);
@@ -376,8 +384,7 @@ void InstallDirPageTest::chooser()
 void InstallDirPageTest::realDialogAnswer()
 {
     RoadWizard road;
-    CInstallDirPage *page = makePage(road);
-    road.showAt(CProductPage::InstallDirPageId);
+    CInstallDirPage *page = showPage(road);
     const QString apps = WindowsPath::toLocal(QStringLiteral("C:\\Apps"));
     QVERIFY(QDir().mkpath(apps));
 
@@ -392,7 +399,7 @@ void InstallDirPageTest::realDialogAnswer()
                          files->setDirectory(apps);
                          QMetaObject::invokeMethod(files, "accept");
                      })});
-    page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"))->click();
+    changeButton(page)->click();
     QCOMPARE(responder.answeredCount(), 1);
     // The default folder does not exist yet: the dialog opens at the nearest folder that does.
     QCOMPARE(WindowsPath::fromLocal(startedIn), QStringLiteral("C:\\Program Files (x86)"));
@@ -402,11 +409,10 @@ void InstallDirPageTest::realDialogAnswer()
 void InstallDirPageTest::standardRoadRestoresTheFirstFolders()
 {
     RoadWizard road;
-    CInstallDirPage *page = makePage(road);
-    road.showAt(CProductPage::InstallDirPageId);
+    CInstallDirPage *page = showPage(road);
     QStringList answers{QStringLiteral("D:\\First"), QStringLiteral("D:\\Second")};
     page->setFolderChooser([&](QWidget *, const QString &, const QString &) { return answers.takeFirst(); });
-    auto *change = page->findChild<QPushButton *>(QStringLiteral("CInstallDirGroup::Button::Change"));
+    QPushButton *change = changeButton(page);
     change->click();
     change->click();
     QCOMPARE(road.wizard->getField(Property).toString(), QStringLiteral("D:\\Second\\Quorvane"));
@@ -459,10 +465,7 @@ void InstallDirPageTest::installedBundleGetsNoRow()
 
 void InstallDirPageTest::screenshots_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void InstallDirPageTest::screenshots()

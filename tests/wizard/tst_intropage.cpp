@@ -14,6 +14,7 @@
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/ui/linkpoint.h"
 #include "tests/wizard/rulepage.h"
 #include "ui/buddylabel.h"
 #include "ui/wrappedbutton.h"
@@ -148,21 +149,6 @@ QByteArray serviceReply(const QString &inner)
     QString escaped = inner.toHtmlEscaped();
     return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<string xmlns=\"http://quorvane.example/zrv\">")
         + escaped.toUtf8() + QByteArrayLiteral("</string>");
-}
-
-// A point of the rich caption on (or off) its link, found by moving the mouse over it.
-QPoint findCaptionPoint(BuddyLabel *label, bool onLink)
-{
-    for (int y = 1; y < label->height() - 1; y += 2) {
-        for (int x = 1; x < label->width() - 1; x += 3) {
-            QMouseEvent move(QEvent::MouseMove, QPointF(x, y), label->mapToGlobal(QPoint(x, y)), Qt::NoButton,
-                             Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(label, &move);
-            if (label->hoveredLink().isEmpty() != onLink)
-                return QPoint(x, y);
-        }
-    }
-    return QPoint(-100, -100);
 }
 
 } // namespace
@@ -415,7 +401,7 @@ void IntroPageTest::agreementGatesNextAndCustomize()
 
     auto *caption = qobject_cast<BuddyLabel *>(qobject_cast<WrappedButton *>(box->parentWidget())->caption());
     QVERIFY(caption);
-    const QPoint plain = findCaptionPoint(caption, false);
+    const QPoint plain = findLinkPoint(caption, false);
     QVERIFY(plain.x() >= 0);
     const auto toggle = [&] {
         if (byKeyboard) {
@@ -919,7 +905,7 @@ void IntroPageTest::closeLeavesTheBox()
     box->setChecked(checked);
     auto *caption = qobject_cast<BuddyLabel *>(qobject_cast<WrappedButton *>(box->parentWidget())->caption());
     QVERIFY(caption);
-    const QPoint onLink = findCaptionPoint(caption, true);
+    const QPoint onLink = findLinkPoint(caption, true);
     QVERIFY(onLink.x() >= 0);
 
     ModalResponder responder;

@@ -33,17 +33,8 @@ const QString DotNetInstaller = QStringLiteral("support/NDP451-KB2859818-Web.exe
 const QString VstoInstaller = QStringLiteral("support/vsto/vstor_redist.exe");
 
 const QByteArray RecordingScript = recordingInstaller(0);
-
-QStringList recorded(const QString &localPath)
-{
-    QFile file(localPath + QStringLiteral(".args"));
-    for (int attempt = 0; attempt < 100 && !file.exists(); ++attempt)
-        QTest::qWait(50);
-    QTest::qWait(50);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<not run>")};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+// The programs are started detached after Finish: they get this long to write their arguments.
+constexpr int RecordWait = 5000;
 
 QString installLocation(const QString &productCode)
 {
@@ -141,8 +132,11 @@ void KindsRoadTest::inkWithDriversAndGermanPack()
     QCOMPARE(installLocation(DriversCode), Folder + QStringLiteral("\\"));
     QCOMPARE(installLocation(InkCode), Folder + QStringLiteral("\\"));
     QCOMPARE(installLocation(PackCode), BundleFolder + QStringLiteral("\\"));
-    QVERIFY(recorded(run.payloadFolder() + QLatin1Char('/') + DotNetInstaller).contains(QStringLiteral("/q")));
-    QVERIFY(recorded(run.payloadFolder() + QLatin1Char('/') + VstoInstaller).contains(QStringLiteral("/q")));
+    for (const QString &installer : {DotNetInstaller, VstoInstaller}) {
+        QVERIFY2(recordedArguments(run.payloadFolder() + QLatin1Char('/') + installer, RecordWait)
+                     .contains(QStringLiteral("/q")),
+                 qPrintable(installer));
+    }
 
     const QString driverInstaller = Folder + QStringLiteral("\\Drivers\\x64\\DriverInstaller64.exe");
     const QStringList journal = Platform::Journal::entries();
@@ -156,7 +150,7 @@ void KindsRoadTest::inkWithDriversAndGermanPack()
     for (const QString &line : expected)
         QVERIFY2(journal.contains(line), qPrintable(line + QStringLiteral("\nin\n") + journal.join(QLatin1Char('\n'))));
     // The driver installer's own text, split as Windows splits it.
-    QCOMPARE(recorded(Platform::WindowsPath::toLocal(driverInstaller)),
+    QCOMPARE(recordedArguments(Platform::WindowsPath::toLocal(driverInstaller), RecordWait),
              (QStringList{"-i", Folder + QStringLiteral("\\Drivers\\x64\" -novtpc")}));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 #include "tests/wizard/rulepage.h"
@@ -245,9 +246,7 @@ void PageBaseTest::setMachine(int osMajor, int osMinor, bool tabletPc)
 
 QString PageBaseTest::screenshotPath(const QString &name) const
 {
-    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/tst_pagebase");
-    QDir().mkpath(folder);
-    return folder + QLatin1Char('/') + name + QStringLiteral(".png");
+    return ::screenshotPath(QStringLiteral("pagebase-") + name + QStringLiteral(".png"));
 }
 
 void PageBaseTest::activateLink(QLabel *label)

@@ -30,12 +30,10 @@ const QString GalleryCode = QStringLiteral("{1C5E8A27-64B3-4D9F-8E02-7A3B9C5D1F4
 const QString CodecCode = QStringLiteral("{D27A4C91-5E3B-4F86-A0C2-8B1E6D4F3A57}");
 const QString Folder = QStringLiteral("C:\\Program Files (x86)\\Quorvane");
 
+// The arguments the payload's recording installer saw.
 QStringList recordedArguments(const InstallRun &run, const QString &installer)
 {
-    QFile file(run.payloadFolder() + QLatin1Char('/') + installer + QStringLiteral(".args"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<not run>")};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return ::recordedArguments(run.payloadFolder() + QLatin1Char('/') + installer);
 }
 
 struct RoadProducts

@@ -497,10 +497,7 @@ void SelectionPageTest::contentPresentThroughLessonAuthoring()
 
 void SelectionPageTest::screenshots_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void SelectionPageTest::screenshots()

@@ -1,7 +1,7 @@
-#include "app/wizardassembly.h"
 #include "install/selfextract.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
+#include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/installconfirmpage.h"
@@ -225,12 +225,8 @@ void StartupConfirmTest::standardRoadChecksTheSystemMenuAgain()
 
 void StartupConfirmTest::assembledPages()
 {
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), 5, false, true,
-                                               true);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), 5, {}, false);
+    AssembledWizard assembled;
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
 
     auto *location = qobject_cast<CInstallDirPage *>(wizard->page(CProductPage::InstallDirPageId));
     QVERIFY(location);
@@ -271,15 +267,11 @@ void StartupConfirmTest::commandLineSystemMenuOnTheStandardRoad()
     QFETCH(bool, afterStandardRoad);
 
     // The program's own assembly over the demo payload.
-    const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
-    CSelfExtract::createInstance(archive);
-    QTemporaryDir payload;
-    auto wizard = std::make_unique<CCorrimand>(archive, QDir(payload.path()), QStringLiteral("en_US"), 5, false, true,
-                                               true);
     QMap<QString, QString> properties{{QStringLiteral("INSTALL_BOARD"), QStringLiteral("1")}};
     if (!commandLine.isNull())
         properties.insert(QStringLiteral("LAUNCH_SYSTEM_MENU"), commandLine);
-    initializeZWQWrapper(wizard.get(), archive, payload.path(), 5, properties, false);
+    AssembledWizard assembled(properties);
+    const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
 
     auto *page = qobject_cast<CStartupOptionsPage *>(wizard->page(CProductPage::StartupOptionsPageId));
     QVERIFY(page);
@@ -429,10 +421,7 @@ void StartupConfirmTest::noBackAfterInstall()
 
 void StartupConfirmTest::screenshots_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::newRow("en") << "en";
-    QTest::newRow("de") << "de";
-    QTest::newRow("he") << "he";
+    RoadLanguage::addRows();
 }
 
 void StartupConfirmTest::screenshots()
