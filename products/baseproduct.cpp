@@ -371,7 +371,7 @@ void CBaseProduct::postInstall()
 
 void CBaseProduct::installSuccess()
 {
-    if (m_continueAfterRestart && hasTrueWizardValue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
+    if (m_continueAfterRestart && isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
         qDebug() << "FORCEIMMEDIATEREBOOT is passed in as true, thus triggering an immediate reboot";
         emit rebootRequired(true);
     }
@@ -391,7 +391,7 @@ void CBaseProduct::installFail(int code)
 
 void CBaseProduct::isRebootRequired()
 {
-    if (hasTrueWizardValue(QStringLiteral("FORCEIMMEDIATEREBOOT")))
+    if (isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT")))
         return;
     emit rebootRequired(m_continueAfterRestart);
 }
@@ -551,11 +551,6 @@ QString CBaseProduct::getPackageFilePath() const
 bool CBaseProduct::isDryRun() const
 {
     return m_wizard && m_wizard->isDryRun();
-}
-
-bool CBaseProduct::hasTrueWizardValue(const QString &name) const
-{
-    return m_wizard && m_wizard->hasField(name) && m_wizard->getField(name).toBool();
 }
 
 QWidget *CBaseProduct::wizardWindow() const

@@ -216,7 +216,6 @@ private slots:
     void doneInstall();
 
 private:
-    bool hasTrueWizardValue(const QString &name) const;
     // Whether this is the run's first install or uninstall request; asking ends it.
     bool takeFirstLaunch();
     void startDryRunTimer();
