@@ -2,10 +2,10 @@
 
 #include "common/preferences.h"
 #include "platform/windowspath.h"
+#include "products/productpaths.h"
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
@@ -80,9 +80,9 @@ CVersion RuntimePrerequisite::requiredVersion() const
 QString RuntimePrerequisite::locatePackageForLaunch()
 {
     if (!isLocal())
-        setSourceFolder(programFolder());
+        setSourceFolder(ProductPaths::programFolder());
     const QString path = WindowsPath::toBackslashes(getPackageFilePath());
-    if (QFileInfo(WindowsPath::toLocal(path)).isFile())
+    if (ProductPaths::isFile(path))
         return path;
 
     // The failure-ignored flag does not apply: the installer could not even be started.
@@ -96,9 +96,4 @@ void RuntimePrerequisite::launch(const QString &path, const QString &arguments)
 {
     qDebug().noquote() << "Launching:" << path << arguments;
     launchExecutable(path, arguments);
-}
-
-QString RuntimePrerequisite::programFolder()
-{
-    return WindowsPath::fromLocal(QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath());
 }
