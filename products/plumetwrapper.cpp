@@ -5,17 +5,14 @@
 #include "common/versionrange.h"
 #include "platform/cpuid.h"
 #include "platform/windowspath.h"
+#include "products/installedfamily.h"
 #include "products/productchecks.h"
+#include "products/producticon.h"
 #include "products/productlinecodes.h"
+#include "products/productpaths.h"
 
 #include <QDebug>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
 #include <QMessageBox>
-#include <QPainter>
-#include <QScreen>
-#include <QSvgRenderer>
 #include <QWidget>
 
 using Platform::WindowsPath;
@@ -39,35 +36,10 @@ const char *const ContentNames[] = {"CONTENT_SOURCE_PATH", "TEAM_CONTENT_PATH", 
 
 const QString QuenzaFaqPath = QStringLiteral("/products/zelto-mellary/quenza-2/quenza-2-faqs");
 
-// A picture of the given height (at 96 DPI) drawn from an SVG resource, its width
-// following the picture's proportions.
-QPixmap renderSvg(const QString &path, int height)
-{
-    QSvgRenderer renderer(path);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const qreal factor = screen ? screen->logicalDotsPerInchX() / 96.0 : 1.0;
-    const QSize size = renderer.defaultSize();
-    const qreal width = size.height() > 0 ? qreal(height) * size.width() / size.height() : height;
-    QImage image(int(width * factor), int(height * factor), QImage::Format_ARGB32);
-    if (image.isNull())
-        return QPixmap();
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    renderer.render(&painter);
-    painter.end();
-    return QPixmap::fromImage(image);
-}
-
 bool isAbsoluteDrivePath(const QString &path)
 {
     return path.size() >= 3 && path.at(0).toUpper() == QLatin1Char('C') && path.at(1) == QLatin1Char(':')
         && (path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/'));
-}
-
-bool windowsFileExists(const QString &path)
-{
-    const QString local = WindowsPath::toLocal(path);
-    return !local.isEmpty() && QFileInfo(local).isFile();
 }
 
 } // namespace
@@ -205,8 +177,9 @@ void CPlumetWrapper::applyDefaultSelection()
 
 QList<QPixmap> CPlumetWrapper::getIcons(int size)
 {
-    return {renderSvg(QStringLiteral(":res/plumet_app.svg"), size), renderSvg(QStringLiteral(":res/lab.svg"), size),
-            renderSvg(QStringLiteral(":res/quenza2.svg"), size)};
+    return {ProductIcon::render(QStringLiteral(":res/plumet_app.svg"), size),
+            ProductIcon::render(QStringLiteral(":res/lab.svg"), size),
+            ProductIcon::render(QStringLiteral(":res/quenza2.svg"), size)};
 }
 
 void CPlumetWrapper::setInstallProduct(bool bInstall)
@@ -218,13 +191,8 @@ void CPlumetWrapper::setInstallProduct(bool bInstall)
     if (bInstall && isUpgradable()) {
         // Builds of this range cannot be upgraded in place: they are removed first.
         const CVersionRange removedFirst(CVersion(10, 7, 0, 0), CVersion(10, 8, -1, -1));
-        const InstalledVersionMap installed = getInstalledVersions();
-        for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
-            if (removedFirst.Contains(it.key())) {
-                setUninstallProduct(true);
-                break;
-            }
-        }
+        if (InstalledFamily::hasVersionInRange(getInstalledVersions(), removedFirst))
+            setUninstallProduct(true);
     }
     if (CBaseProduct *codec = findProduct(QStringLiteral("TSCC")))
         codec->setInstallProduct(bInstall);
@@ -266,11 +234,10 @@ bool getContentStatus(const QString &id)
 
     // Only an absolute path on the machine's drive names a file that can be looked at.
     const QString manifest = WindowsPath::toBackslashes(QString::fromStdWString(value));
-    if (isAbsoluteDrivePath(manifest) && windowsFileExists(manifest)) {
+    if (isAbsoluteDrivePath(manifest) && ProductPaths::isFile(manifest)) {
         qDebug().noquote() << "The ImsManifest XML file: " + manifest + " Found.";
-        const QString folder = manifest.left(manifest.lastIndexOf(QLatin1Char('\\')));
-        const QString updateInfo = folder + QStringLiteral("\\Uninstall\\updateinfo.xml");
-        if (windowsFileExists(updateInfo)) {
+        const QString updateInfo = ProductPaths::parentFolder(manifest) + QStringLiteral("\\Uninstall\\updateinfo.xml");
+        if (ProductPaths::isFile(updateInfo)) {
             qDebug().noquote() << "The updateinfo XML file: " + updateInfo + " found.";
             return true;
         }
