@@ -384,6 +384,11 @@ void CBaseProduct::installFail(int code)
         emit installSucceeded();
         return;
     }
+    emitInstallFailed(code);
+}
+
+void CBaseProduct::emitInstallFailed(int code)
+{
     const QString english = QString::fromLatin1(FailureText).arg(code);
     const QString translated = QCoreApplication::translate("CBaseProduct", FailureText).arg(code);
     emit installFailed(translated, english);

@@ -4,7 +4,6 @@
 #include "platform/windowspath.h"
 #include "products/productpaths.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 
 using Platform::WindowsPath;
@@ -16,9 +15,6 @@ namespace {
 constexpr int MachineScope = 1;
 constexpr int FileNotFound = 2;
 const QString RegistryProductCode = QStringLiteral("PRODUCTCODE");
-
-const char *const FailureText =
-    QT_TRANSLATE_NOOP("CBaseProduct", "The installation didn't succeed (exit code %1). Start the installation again.");
 
 } // namespace
 
@@ -87,8 +83,7 @@ QString RuntimePrerequisite::locatePackageForLaunch()
 
     // The failure-ignored flag does not apply: the installer could not even be started.
     qDebug().noquote() << "Failed to find file:" << path;
-    const QString english = QString::fromLatin1(FailureText).arg(FileNotFound);
-    emit installFailed(QCoreApplication::translate("CBaseProduct", FailureText).arg(FileNotFound), english);
+    emitInstallFailed(FileNotFound);
     return QString();
 }
 
