@@ -1,6 +1,6 @@
 // Shared pieces of the product-kind tests: a wizard stand-in with a real window (the parent
-// and caption of the products' boxes), a recorder of the boxes a product shows, and the
-// codes of the test packages.
+// and caption of the products' boxes), a recorder of the boxes a product shows, the codes
+// of the test packages, and the steps several kinds' tests take alike.
 #pragma once
 
 #include "products/productlinecodes.h"
