@@ -371,7 +371,7 @@ void CBaseProduct::postInstall()
 
 void CBaseProduct::installSuccess()
 {
-    if (m_continueAfterRestart && hasTrueWizardValue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
+    if (m_continueAfterRestart && isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
         qDebug() << "FORCEIMMEDIATEREBOOT is passed in as true, thus triggering an immediate reboot";
         emit rebootRequired(true);
     }
@@ -384,6 +384,11 @@ void CBaseProduct::installFail(int code)
         emit installSucceeded();
         return;
     }
+    emitInstallFailed(code);
+}
+
+void CBaseProduct::emitInstallFailed(int code)
+{
     const QString english = QString::fromLatin1(FailureText).arg(code);
     const QString translated = QCoreApplication::translate("CBaseProduct", FailureText).arg(code);
     emit installFailed(translated, english);
@@ -391,7 +396,7 @@ void CBaseProduct::installFail(int code)
 
 void CBaseProduct::isRebootRequired()
 {
-    if (hasTrueWizardValue(QStringLiteral("FORCEIMMEDIATEREBOOT")))
+    if (isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT")))
         return;
     emit rebootRequired(m_continueAfterRestart);
 }
@@ -551,11 +556,6 @@ QString CBaseProduct::getPackageFilePath() const
 bool CBaseProduct::isDryRun() const
 {
     return m_wizard && m_wizard->isDryRun();
-}
-
-bool CBaseProduct::hasTrueWizardValue(const QString &name) const
-{
-    return m_wizard && m_wizard->hasField(name) && m_wizard->getField(name).toBool();
 }
 
 QWidget *CBaseProduct::wizardWindow() const

@@ -173,6 +173,9 @@ protected:
     void launchInstall(const QString &packagePath, const PropertyList &properties);
     void launchUninstall(const QString &productCode, const PropertyList &properties);
     void launchExecutable(const QString &path, const QString &arguments);
+    // installFailed with the failure text of that exit code, whether or not failures are
+    // ignored.
+    void emitInstallFailed(int code);
 
     // For the product kinds.
     void setId(const QString &id);
@@ -216,7 +219,6 @@ private slots:
     void doneInstall();
 
 private:
-    bool hasTrueWizardValue(const QString &name) const;
     // Whether this is the run's first install or uninstall request; asking ends it.
     bool takeFirstLaunch();
     void startDryRunTimer();

@@ -1,8 +1,8 @@
 #include "products/dotnet451.h"
 
+#include "common/uilevel.h"
 #include "platform/windowspath.h"
-
-#include <QFileInfo>
+#include "products/productpaths.h"
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
@@ -12,11 +12,10 @@ namespace {
 const QString WebInstaller = QStringLiteral("support/NDP451-KB2859818-Web.exe");
 const QString FullSetup = QStringLiteral("support\\dotNetFx451_Full_setup.exe");
 
-// INSTALLUILEVEL_NONE and INSTALLUILEVEL_BASIC in the low four bits of the UI level.
 bool isUnattended(int uiLevel)
 {
-    const int base = uiLevel & 0xF;
-    return base == 2 || base == 3;
+    const int base = UiLevel::base(uiLevel);
+    return base == UiLevel::None || base == UiLevel::Basic;
 }
 
 } // namespace
@@ -38,8 +37,9 @@ CDotNet451::~CDotNet451() = default;
 void CDotNet451::detect()
 {
     findPayloadEntry();
-    const QString besideProgram = WindowsPath::join(programFolder(), WindowsPath::toBackslashes(WebInstaller));
-    if (getPayloadEntry().name.isEmpty() && !QFileInfo(WindowsPath::toLocal(besideProgram)).isFile()) {
+    const QString besideProgram =
+        WindowsPath::join(ProductPaths::programFolder(), WindowsPath::toBackslashes(WebInstaller));
+    if (getPayloadEntry().name.isEmpty() && !ProductPaths::isFile(besideProgram)) {
         setPackagePath(FullSetup);
         if (getWizard())
             getWizard()->addRegisteredField(QStringLiteral("DOTNET_CHECK"));

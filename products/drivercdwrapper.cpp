@@ -7,6 +7,7 @@
 #include "platform/winshell.h"
 #include "platform/program.h"
 #include "products/productchecks.h"
+#include "products/installedfamily.h"
 #include "products/producticon.h"
 #include "products/productpaths.h"
 #include "products/sharedinstallfolder.h"
@@ -134,13 +135,9 @@ void CDriverCDWrapper::setInstallProduct(bool bInstall)
     if (bInstall && isUpgradable()) {
         // Builds up to 10.8 cannot be upgraded in place: they are removed first.
         const CVersionRange removedFirst(CVersion(0, 0, 0, 0), CVersion(10, 8, -1, -1));
-        const InstalledVersionMap installed = getInstalledVersions();
-        for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
-            if (removedFirst.Contains(it.key())) {
-                qDebug() << "Selecting Drivers for uninstall on upgrade";
-                setUninstallProduct(true);
-                break;
-            }
+        if (InstalledFamily::hasVersionInRange(getInstalledVersions(), removedFirst)) {
+            qDebug() << "Selecting Drivers for uninstall on upgrade";
+            setUninstallProduct(true);
         }
     }
 }

@@ -21,13 +21,9 @@ void GalleryInterface::setInstallProduct(bool bInstall)
 {
     if (isNewerVersionInstalled() || isThisPackageInstalled())
         return;
+    // Deselecting content leaves the lesson-authoring product as it is.
     CBaseProduct *plumet = findProduct(QStringLiteral("Plumet"));
-    if (plumet && !plumet->isGoingToBeInstalled()) {
-        if (!bInstall) {
-            CMSIProduct::setInstallProduct(false);
-            return;
-        }
+    if (bInstall && plumet && !plumet->isGoingToBeInstalled())
         plumet->setInstallProduct(true);
-    }
     CMSIProduct::setInstallProduct(bInstall);
 }

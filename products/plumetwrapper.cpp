@@ -5,12 +5,13 @@
 #include "common/versionrange.h"
 #include "platform/cpuid.h"
 #include "platform/windowspath.h"
+#include "products/installedfamily.h"
 #include "products/productchecks.h"
 #include "products/producticon.h"
 #include "products/productlinecodes.h"
+#include "products/productpaths.h"
 
 #include <QDebug>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -39,12 +40,6 @@ bool isAbsoluteDrivePath(const QString &path)
 {
     return path.size() >= 3 && path.at(0).toUpper() == QLatin1Char('C') && path.at(1) == QLatin1Char(':')
         && (path.at(2) == QLatin1Char('\\') || path.at(2) == QLatin1Char('/'));
-}
-
-bool windowsFileExists(const QString &path)
-{
-    const QString local = WindowsPath::toLocal(path);
-    return !local.isEmpty() && QFileInfo(local).isFile();
 }
 
 } // namespace
@@ -196,13 +191,8 @@ void CPlumetWrapper::setInstallProduct(bool bInstall)
     if (bInstall && isUpgradable()) {
         // Builds of this range cannot be upgraded in place: they are removed first.
         const CVersionRange removedFirst(CVersion(10, 7, 0, 0), CVersion(10, 8, -1, -1));
-        const InstalledVersionMap installed = getInstalledVersions();
-        for (auto it = installed.cbegin(); it != installed.cend(); ++it) {
-            if (removedFirst.Contains(it.key())) {
-                setUninstallProduct(true);
-                break;
-            }
-        }
+        if (InstalledFamily::hasVersionInRange(getInstalledVersions(), removedFirst))
+            setUninstallProduct(true);
     }
     if (CBaseProduct *codec = findProduct(QStringLiteral("TSCC")))
         codec->setInstallProduct(bInstall);
@@ -244,11 +234,10 @@ bool getContentStatus(const QString &id)
 
     // Only an absolute path on the machine's drive names a file that can be looked at.
     const QString manifest = WindowsPath::toBackslashes(QString::fromStdWString(value));
-    if (isAbsoluteDrivePath(manifest) && windowsFileExists(manifest)) {
+    if (isAbsoluteDrivePath(manifest) && ProductPaths::isFile(manifest)) {
         qDebug().noquote() << "The ImsManifest XML file: " + manifest + " Found.";
-        const QString folder = manifest.left(manifest.lastIndexOf(QLatin1Char('\\')));
-        const QString updateInfo = folder + QStringLiteral("\\Uninstall\\updateinfo.xml");
-        if (windowsFileExists(updateInfo)) {
+        const QString updateInfo = ProductPaths::parentFolder(manifest) + QStringLiteral("\\Uninstall\\updateinfo.xml");
+        if (ProductPaths::isFile(updateInfo)) {
             qDebug().noquote() << "The updateinfo XML file: " + updateInfo + " found.";
             return true;
         }

@@ -2,10 +2,9 @@
 
 #include "common/preferences.h"
 #include "platform/windowspath.h"
+#include "products/productpaths.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QFileInfo>
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
@@ -16,9 +15,6 @@ namespace {
 constexpr int MachineScope = 1;
 constexpr int FileNotFound = 2;
 const QString RegistryProductCode = QStringLiteral("PRODUCTCODE");
-
-const char *const FailureText =
-    QT_TRANSLATE_NOOP("CBaseProduct", "The installation didn't succeed (exit code %1). Start the installation again.");
 
 } // namespace
 
@@ -80,15 +76,14 @@ CVersion RuntimePrerequisite::requiredVersion() const
 QString RuntimePrerequisite::locatePackageForLaunch()
 {
     if (!isLocal())
-        setSourceFolder(programFolder());
+        setSourceFolder(ProductPaths::programFolder());
     const QString path = WindowsPath::toBackslashes(getPackageFilePath());
-    if (QFileInfo(WindowsPath::toLocal(path)).isFile())
+    if (ProductPaths::isFile(path))
         return path;
 
     // The failure-ignored flag does not apply: the installer could not even be started.
     qDebug().noquote() << "Failed to find file:" << path;
-    const QString english = QString::fromLatin1(FailureText).arg(FileNotFound);
-    emit installFailed(QCoreApplication::translate("CBaseProduct", FailureText).arg(FileNotFound), english);
+    emitInstallFailed(FileNotFound);
     return QString();
 }
 
@@ -96,9 +91,4 @@ void RuntimePrerequisite::launch(const QString &path, const QString &arguments)
 {
     qDebug().noquote() << "Launching:" << path << arguments;
     launchExecutable(path, arguments);
-}
-
-QString RuntimePrerequisite::programFolder()
-{
-    return WindowsPath::fromLocal(QFileInfo(QCoreApplication::applicationDirPath()).absoluteFilePath());
 }

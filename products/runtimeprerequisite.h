@@ -37,8 +37,6 @@ protected:
     QString locatePackageForLaunch();
     // Logs "Launching:" with what is run and runs it on the worker.
     void launch(const QString &path, const QString &arguments);
-    // The program's folder in Windows form.
-    static QString programFolder();
 
 private:
     QString m_versionKey;

@@ -1,6 +1,6 @@
 // Shared pieces of the product-kind tests: a wizard stand-in with a real window (the parent
-// and caption of the products' boxes), a recorder of the boxes a product shows, and the
-// codes of the test packages.
+// and caption of the products' boxes), a recorder of the boxes a product shows, the codes
+// of the test packages, and the steps several kinds' tests take alike.
 #pragma once
 
 #include "products/productlinecodes.h"
@@ -15,6 +15,12 @@
 #include <QWidget>
 
 namespace KindsTest {
+
+// A test package built for this test (tests/products/CMakeLists.txt).
+inline QString fixture(const QString &name)
+{
+    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
+}
 
 // The codes the test packages of the lesson-authoring product and its companions are built
 // with (tests/products/CMakeLists.txt).
@@ -54,6 +60,13 @@ public:
         this->packageProperties().insert(QStringLiteral("UpgradeCode"), upgradeCode);
     }
 };
+
+// Gives the wizard each "NAME=value" (the value may be empty).
+inline void setFields(TestProductContext &wizard, const QStringList &fields)
+{
+    for (const QString &field : fields)
+        wizard.setField(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+}
 
 // What one message box showed: "<icon>|<text>", and whether its parent and caption were
 // the wizard's.
@@ -105,6 +118,33 @@ inline QStringList summaries(const QList<ShownBox> &shown)
     for (const ShownBox &box : shown)
         list.append(box.summary);
     return list;
+}
+
+// The first box that was not the wizard's (its parent and caption), or a question or warning
+// whose default button was not No, as "<icon>|<text>"; empty when every box was right.
+inline QString firstStrayBox(const QList<ShownBox> &shown)
+{
+    for (const ShownBox &box : shown) {
+        const bool mayDefaultElsewhere = box.summary.startsWith(QLatin1String("critical"));
+        if (!box.wizardParent || !box.wizardCaption || (!mayDefaultElsewhere && !box.defaultNo))
+            return box.summary;
+    }
+    return QString();
+}
+
+// Deselects and selects a product detected over an older build: "marked" or "not marked" for
+// removal after the selection; "not upgradable" when the detection found no upgrade, "marked
+// on deselection" when the deselection marked it.
+template <typename Kind>
+QString removalMarkOnReselection(Kind &product)
+{
+    if (!product.isUpgradable())
+        return QStringLiteral("not upgradable");
+    product.setInstallProduct(false);
+    if (product.isUninstallProduct())
+        return QStringLiteral("marked on deselection");
+    product.setInstallProduct(true);
+    return product.isUninstallProduct() ? QStringLiteral("marked") : QStringLiteral("not marked");
 }
 
 // "<which>:<version>" seeds one installed product of a line the kinds look for before they

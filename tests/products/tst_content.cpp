@@ -24,11 +24,6 @@ const QString Source = QStringLiteral("C:\\Source");
 const QString CodecPackage = QStringLiteral("drive/Source/support/tscc/tscc.msi");
 const QString GalleryPackage = QStringLiteral("drive/Source/Zelto ZXW/zeltobruvo.msi");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
 // "none", "older", "same" or "newer" than the test package of that family (version in
 // the middle of both seeds).
 bool installFamilyMember(const QString &which, const QString &package, const QString &upgradeCode,

@@ -44,11 +44,6 @@ const QString TrelvastText =
     QStringLiteral("There is conflicting software on your system. Uninstall Trelvast software before installing Zelto "
                    "Plumet.");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
 // "<which>:<version>" seeds one installed product of that line.
 bool seed(const QString &line, int index)
 {
@@ -178,8 +173,7 @@ void DriversTest::installProperties()
     QFETCH(QStringList, expected);
     TestMachine machine;
     WindowContext wizard;
-    for (const QString &field : fields)
-        wizard.setField(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+    setFields(wizard, fields);
     CDriverCDWrapper drivers(QStringLiteral("C:\\Source"), &wizard);
     QCOMPARE(propertyText(drivers.getInstallProperties()), expected);
 }
@@ -317,12 +311,7 @@ void DriversTest::preInstallCheck()
     QCOMPARE(drivers.preInstallCheck(quiet), passes);
     QCOMPARE(summaries(shown), boxes);
     QVERIFY(responder.unexpected().isEmpty());
-    for (const ShownBox &box : qAsConst(shown)) {
-        QVERIFY(box.wizardParent);
-        QVERIFY(box.wizardCaption);
-        if (!box.summary.startsWith(QLatin1String("critical")))
-            QVERIFY(box.defaultNo);
-    }
+    QCOMPARE(firstStrayBox(shown), QString());
     for (const QString &name : registered)
         QVERIFY2(wizard.hasField(name), qPrintable(name));
 }
@@ -349,12 +338,8 @@ void DriversTest::olderBuildsAreMarkedForRemoval()
     CDriverCDWrapper drivers(source.path(), &wizard);
     LogCapture log;
     drivers.detect();
-    QVERIFY(drivers.isUpgradable());
-    drivers.setInstallProduct(false);
-    QVERIFY(!drivers.isUninstallProduct());
     LogCapture::clear();
-    drivers.setInstallProduct(true);
-    QCOMPARE(drivers.isUninstallProduct(), marked);
+    QCOMPARE(removalMarkOnReselection(drivers), marked ? QStringLiteral("marked") : QStringLiteral("not marked"));
     QCOMPARE(LogCapture::count(QStringLiteral("Selecting Drivers for uninstall on upgrade")), marked ? 1 : 0);
 }
 

@@ -40,11 +40,6 @@ const QString PackProductCode = QStringLiteral("{7A4C9E36-BD5F-418A-C203-9F6E4DB
 const QString PackUpgradeCode = QStringLiteral("{7A4C9E36-BD5F-418A-C203-9F6E4DB15CA8}");
 const QString OldUpgradeCode = QStringLiteral("{11112222-3333-4444-8555-666677778888}");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
 std::unique_ptr<CHWRWrapper> makePack(IProductContext *wizard, const QString &sourceFolder,
                                       const QString &installPackage = QStringLiteral("german_handwriting.msi"),
                                       const QString &oldUpgradeCode = QString(),

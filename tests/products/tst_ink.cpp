@@ -67,11 +67,6 @@ struct Companions
     CDriverCDWrapper drivers;
 };
 
-QByteArray recordingInstaller()
-{
-    return "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit 0\n";
-}
-
 } // namespace
 
 class InkTest : public QObject
@@ -143,8 +138,7 @@ void InkTest::installProperties()
     QFETCH(QStringList, expected);
     TestMachine machine;
     WindowContext wizard;
-    for (const QString &field : fields)
-        wizard.setField(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
+    setFields(wizard, fields);
     CInkWrapper ink(QStringLiteral("C:\\Source"), &wizard);
     QCOMPARE(propertyText(ink.getInstallProperties()), expected);
 }
@@ -295,7 +289,7 @@ void InkTest::deselectedInstalledInkSurvivesARun()
     QVERIFY(installFixtureDirectly(QStringLiteral("drillo.msi")));
     InstallRun run;
     QVERIFY(run.addMsi(PackagePath, QStringLiteral("drillo.msi")));
-    QVERIFY(run.addFile(QStringLiteral("support/NDP451-KB2859818-Web.exe"), recordingInstaller(), true));
+    QVERIFY(run.addFile(QStringLiteral("support/NDP451-KB2859818-Web.exe"), recordingInstaller(0), true));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
     auto *dotNet = new CDotNet451(run.payloadFolder(), wizard.get());

@@ -52,11 +52,6 @@ const QString InternetText = QStringLiteral(
     "You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Zelto Plumet software. Ensure "
     "that you're connected to the Internet before you continue the installation.");
 
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
 // "<which>:<version>" seeds one installed product of that line.
 bool seed(const QString &line, int index)
 {
@@ -259,12 +254,7 @@ void PlumetTest::preInstallCheck()
     QCOMPARE(plumet.preInstallCheck(quiet), passes);
     QCOMPARE(summaries(shown), boxes);
     QVERIFY(responder.unexpected().isEmpty());
-    for (const ShownBox &box : qAsConst(shown)) {
-        QVERIFY(box.wizardParent);
-        QVERIFY(box.wizardCaption);
-        if (!box.summary.startsWith(QLatin1String("critical")))
-            QVERIFY(box.defaultNo);
-    }
+    QCOMPARE(firstStrayBox(shown), QString());
     for (const QString &name : registered)
         QVERIFY2(wizard.hasField(name), qPrintable(name));
     if (!registered.contains(QStringLiteral("DOTNET_CHECK")) && !fields.contains(QStringLiteral("DOTNET_CHECK")))
@@ -503,11 +493,7 @@ void PlumetTest::olderBuildsAreMarkedForRemoval()
     WindowContext wizard;
     CPlumetWrapper plumet(source.path(), &wizard);
     plumet.detect();
-    QVERIFY(plumet.isUpgradable());
-    plumet.setInstallProduct(false);
-    QVERIFY(!plumet.isUninstallProduct());
-    plumet.setInstallProduct(true);
-    QCOMPARE(plumet.isUninstallProduct(), marked);
+    QCOMPARE(removalMarkOnReselection(plumet), marked ? QStringLiteral("marked") : QStringLiteral("not marked"));
 }
 
 void PlumetTest::newerBuildInstalledIgnoresSelection()

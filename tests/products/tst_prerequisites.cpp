@@ -32,6 +32,18 @@ const QString Source = QStringLiteral("C:\\Source");
 const QString PassiveArguments = QStringLiteral("/passive /showfinalerror /norestart");
 const QString QuietArguments = QStringLiteral("/q /norestart");
 
+// The installer of that kind, as its product names it ("/" between folders).
+QString packageOf(const QString &kind)
+{
+    return kind == QLatin1String("dotnet") ? DotNetWeb : Vsto;
+}
+
+// Where a file of the source folder lies on the test machine.
+QString sourceFile(const TestMachine &machine, const QString &package)
+{
+    return machine.filePath(QStringLiteral("drive/Source/") + package);
+}
+
 std::unique_ptr<CBaseProduct> makeProduct(const QString &kind, IProductContext *wizard)
 {
     if (kind == QLatin1String("dotnet"))
@@ -232,8 +244,8 @@ void PrerequisitesTest::arguments()
     QFETCH(QStringList, argv);
 
     TestMachine machine;
-    const QString package = kind == QLatin1String("dotnet") ? DotNetWeb : Vsto;
-    const QString script = machine.filePath(QStringLiteral("drive/Source/") + package);
+    const QString package = packageOf(kind);
+    const QString script = sourceFile(machine, package);
     QVERIFY(writeTestFile(script, recordingInstaller(0), true));
     TestProductContext wizard;
     wizard.setUiLevel(uiLevel);
@@ -282,8 +294,7 @@ void PrerequisitesTest::outcomes()
     QFETCH(QStringList, events);
 
     TestMachine machine;
-    const QString package = kind == QLatin1String("dotnet") ? DotNetWeb : Vsto;
-    const QString script = machine.filePath(QStringLiteral("drive/Source/") + package);
+    const QString script = sourceFile(machine, packageOf(kind));
     if (installer.startsWith(QLatin1String("exit ")))
         QVERIFY(writeTestFile(script, recordingInstaller(installer.mid(5).toInt()), true));
     else if (installer == QLatin1String("not executable"))
@@ -314,7 +325,7 @@ void PrerequisitesTest::fullSetupWithoutWebInstaller()
     if (webInstallerInPayload)
         QVERIFY(writeTestFile(payload.filePath(DotNetWeb), recordingInstaller(0), true));
     QVERIFY(usePayload(payload.path()));
-    const QString fullSetup = machine.filePath(QStringLiteral("drive/Source/") + DotNetFull);
+    const QString fullSetup = sourceFile(machine, DotNetFull);
     QVERIFY(writeTestFile(fullSetup, recordingInstaller(0), true));
 
     TestProductContext wizard;
@@ -345,7 +356,7 @@ void PrerequisitesTest::fullSetupWithoutWebInstaller()
 void PrerequisitesTest::packageFoundOnDisk()
 {
     TestMachine machine;
-    QVERIFY(writeTestFile(machine.filePath(QStringLiteral("drive/Source/") + Vsto), recordingInstaller(0), true));
+    QVERIFY(writeTestFile(sourceFile(machine, Vsto), recordingInstaller(0), true));
     TestProductContext wizard;
     CVSTORuntime vsto(Source, &wizard);
     vsto.detect();
