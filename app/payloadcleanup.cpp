@@ -1,24 +1,24 @@
 #include "app/payloadcleanup.h"
 
+#include "platform/windowspath.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <set>
 
 namespace {
 
-// Whether the name stays inside the folder it is joined to.
+// Whether the name, in "/" form, stays inside the folder it is joined to.
 bool isContainedName(const QString &name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
         return false;
     if (name.contains(QLatin1Char(':'))) // a drive ("C:...") or an alternate stream
         return false;
-    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return !parts.contains(QStringLiteral(".."));
+    return !name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
 }
 
 bool isStrictlyInside(const QString &path, const QString &folder)
@@ -54,9 +54,12 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
     }
 
     std::set<QString> folders;
-    for (const QString &name : entryNames) {
+    for (const QString &entryName : entryNames) {
+        // The extractor writes an entry named in Windows form ("Drillo\Drillo.msi") into its
+        // folders; it is removed from there.
+        const QString name = Platform::WindowsPath::toSlashes(entryName);
         if (!isContainedName(name)) {
-            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << name;
+            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << entryName;
             continue;
         }
         const QString file = root + QLatin1Char('/') + name;
