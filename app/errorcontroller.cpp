@@ -68,7 +68,6 @@ ErrorController::ErrorController(const QString &productAbbreviation, const QStri
 {
     m_timer->setSingleShot(true);
     m_contents.setWindowTitle(title);
-    setServerCertificates(builtInServerCertificates());
 }
 
 ErrorController::~ErrorController() = default;
@@ -86,13 +85,22 @@ QList<QSslCertificate> ErrorController::builtInServerCertificates()
 
 void ErrorController::setServerCertificates(const QList<QSslCertificate> &certificates)
 {
+    m_serverCertificates = certificates;
+}
+
+QList<QSslError> ErrorController::acceptedSslErrors() const
+{
+    // Read only when a report is sent: most runs never send one.
+    const QList<QSslCertificate> certificates =
+        m_serverCertificates ? *m_serverCertificates : builtInServerCertificates();
     // Exactly "this certificate is self-signed" for exactly these certificates: any other
     // error, or the same error for another certificate, still fails the connection.
-    m_acceptedSslErrors.clear();
+    QList<QSslError> accepted;
     for (const QSslCertificate &certificate : certificates) {
         if (!certificate.isNull())
-            m_acceptedSslErrors.append(QSslError(QSslError::SelfSignedCertificate, certificate));
+            accepted.append(QSslError(QSslError::SelfSignedCertificate, certificate));
     }
+    return accepted;
 }
 
 QWidget *ErrorController::parentWidget() const
@@ -275,12 +283,13 @@ bool ErrorController::uploadReport()
     progress.setLabelText(tr("Sending report..."));
     connect(manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &ErrorController::onProxyAuthenticationRequired);
-    const bool sent = !isCancelled() && postArchive(*manager, step1, loop);
+    const bool sent = !isCancelled() && postArchive(*manager, step1, acceptedSslErrors(), loop);
     progress.close();
     return sent;
 }
 
-bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1, QEventLoop &loop)
+bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1,
+                                  const QList<QSslError> &acceptedErrors, QEventLoop &loop)
 {
     QFile archive(localPath(m_archivePath));
     if (!archive.open(QIODevice::ReadOnly))
@@ -292,7 +301,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     request.setRawHeader(ProductHeader, m_productAbbreviation.toUtf8());
     request.setRawHeader(ProductVersionHeader, productVersion);
     ReplyPtr step1Reply(manager.get(request));
-    step1Reply->ignoreSslErrors(m_acceptedSslErrors);
+    step1Reply->ignoreSslErrors(acceptedErrors);
     const bool answered = waitForReply(step1Reply.get(), m_timeouts.stepOne, loop);
     if (m_progress)
         m_progress->setValue(2);
@@ -321,7 +330,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     post.setHeader(QNetworkRequest::ContentLengthHeader, archive.size());
     ReplyPtr postReply(manager.post(post, &archive));
-    postReply->ignoreSslErrors(m_acceptedSslErrors);
+    postReply->ignoreSslErrors(acceptedErrors);
     const bool completed = waitForReply(postReply.get(), m_timeouts.post, loop);
     if (m_progress)
         m_progress->setValue(3);

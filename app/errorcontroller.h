@@ -17,6 +17,8 @@
 #include <QSslError>
 #include <QString>
 
+#include <optional>
+
 class CCorrimand;
 class QAuthenticator;
 class QEventLoop;
@@ -85,7 +87,10 @@ private:
     // Waits for the reply, the time-out or Cancel; a reply that did not finish is aborted.
     bool waitForReply(QNetworkReply *reply, int timeoutMs, QEventLoop &loop);
     bool isCancelled() const;
-    bool postArchive(QNetworkAccessManager &manager, const QUrl &target, QEventLoop &loop);
+    // The SSL errors the upload's replies ignore: the server certificates' self-signed error.
+    QList<QSslError> acceptedSslErrors() const;
+    bool postArchive(QNetworkAccessManager &manager, const QUrl &target, const QList<QSslError> &acceptedErrors,
+                     QEventLoop &loop);
 
     QString m_productAbbreviation;
     QString m_title;
@@ -102,7 +107,8 @@ private:
     CCorrimand *m_wizard;
 
     QString m_baseAddress;
-    QList<QSslError> m_acceptedSslErrors;
+    // Set by setServerCertificates; otherwise the program's own, read when a report is sent.
+    std::optional<QList<QSslCertificate>> m_serverCertificates;
     Timeouts m_timeouts;
     SecretMask m_mask;
 };
