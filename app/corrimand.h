@@ -6,6 +6,7 @@
 #include "app/customerexperience.h"
 #include "app/installationprofile.h"
 #include "app/installchainhost.h"
+#include "app/urloverrides.h"
 #include "common/exitcodes.h"
 #include "download/proxyhandler.h"
 #include "platform/windefs.h"
@@ -15,9 +16,7 @@
 #include <QHostInfo>
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QPixmap>
-#include <QRegExp>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -38,7 +37,6 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
-class QUrl;
 
 class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
@@ -180,7 +178,6 @@ public:
     bool isInternetAvailable() override;
     // Writes the user's proxy configuration to the log.
     static void logInternetConfig();
-    QList<QPair<QRegExp, QString>> getUrlOverrides() const { return m_urlOverrides; }
 
     QObject *productOwner() override { return this; }
     bool takeFirstLaunch() override { return std::exchange(m_firstLaunch, false); }
@@ -277,7 +274,7 @@ private:
     QDir m_tempFolder;
     std::list<std::wstring> m_serviceNames;
     bool m_internetAvailable = false;
-    QList<QPair<QRegExp, QString>> m_urlOverrides;
+    QList<UrlOverrides::Rule> m_urlOverrides;
     // The wizard has closed (accept, reject or done): it is never shown again.
     bool m_finished = false;
     QUrl m_analyticsBaseUrl;
