@@ -234,7 +234,8 @@ private:
     void takeInstalledLocations();
     // The pre-flight checks that refuse the run but let the later ones run; true when all passed.
     bool checkComputerReady(bool quiet);
-    void showCritical(QWidget *parent, const QString &objectName, const QString &text, bool quiet);
+    // Shows the critical box (unless quiet) and refuses the run through reject.
+    void refuseRun(QWidget *parent, const QString &objectName, const QString &text, bool quiet);
 
     bool m_restartRequired = false;
     bool m_continueAfterRestart = false;
