@@ -1,6 +1,6 @@
 #include "app/payloadcleanup.h"
 
-#include "platform/windowspath.h"
+#include "install/selfextract.h"
 
 #include <QDebug>
 #include <QDir>
@@ -10,16 +10,6 @@
 #include <set>
 
 namespace {
-
-// Whether the name, in "/" form, stays inside the folder it is joined to.
-bool isContainedName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
-        return false;
-    if (name.contains(QLatin1Char(':'))) // a drive ("C:...") or an alternate stream
-        return false;
-    return !name.split(QLatin1Char('/')).contains(QStringLiteral(".."));
-}
 
 bool isStrictlyInside(const QString &path, const QString &folder)
 {
@@ -55,10 +45,10 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
 
     std::set<QString> folders;
     for (const QString &entryName : entryNames) {
-        // The extractor writes an entry named in Windows form ("Drillo\Drillo.msi") into its
-        // folders; it is removed from there.
-        const QString name = Platform::WindowsPath::toSlashes(entryName);
-        if (!isContainedName(name)) {
+        // Where the extractor wrote the entry: a name in Windows form ("Drillo\Drillo.msi")
+        // went into its folders, and a name that leaves the folder was never written.
+        const QString name = CSelfExtract::relativeEntryPath(entryName);
+        if (name.isEmpty()) {
             qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << entryName;
             continue;
         }
