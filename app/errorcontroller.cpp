@@ -45,12 +45,6 @@ QString windowsFolder()
     return QString::fromUtf16(buffer.data(), int(length));
 }
 
-// A Windows path as a file on this machine; a path that is local already stays as it is.
-QString localPath(const QString &path)
-{
-    return WindowsPath::toLocal(path);
-}
-
 // Replies are deleted as soon as they are read: no signal of theirs is running then.
 using ReplyPtr = std::unique_ptr<QNetworkReply>;
 
@@ -154,7 +148,7 @@ void ErrorController::gatherReport()
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    const QString cbsLog = localPath(m_cbsLogPath);
+    const QString cbsLog = WindowsPath::toLocal(m_cbsLogPath);
     m_contents.addFile(cbsLog, ReportFiles::skipForFile(cbsLog));
     const QString sessionLog = sessionLogPath();
     if (!sessionLog.isEmpty()) {
@@ -189,14 +183,14 @@ void ErrorController::showDebugReport()
 void ErrorController::prepareUploadFile()
 {
     const QString sessionLog = sessionLogPath();
-    QZipWriter zip(localPath(m_archivePath), QIODevice::WriteOnly | QIODevice::Truncate);
+    QZipWriter zip(WindowsPath::toLocal(m_archivePath), QIODevice::WriteOnly | QIODevice::Truncate);
     zip.addFile(QStringLiteral("info.xml"), m_reportInfo.toUtf8());
 
     QByteArray data;
     if (!sessionLog.isEmpty() && ReportFiles::readFrom(sessionLog, ReportFiles::skipForFile(sessionLog), &data))
         zip.addFile(QStringLiteral("wrapper.log"), m_mask.apply(data));
 
-    const QString cbsLog = localPath(m_cbsLogPath);
+    const QString cbsLog = WindowsPath::toLocal(m_cbsLogPath);
     for (const ErrorContents::File &file : m_contents.files()) {
         const QString path = file.first;
         if (path.toLower().endsWith(QLatin1String("cbs.log")) || path == sessionLog)
@@ -213,7 +207,7 @@ void ErrorController::prepareUploadFile()
         zip.addFile(QStringLiteral("cbs.log"), m_mask.apply(data));
 
     zip.close();
-    m_archiveReady = zip.status() == QZipWriter::NoError && QFileInfo(localPath(m_archivePath)).isFile();
+    m_archiveReady = zip.status() == QZipWriter::NoError && QFileInfo(WindowsPath::toLocal(m_archivePath)).isFile();
     emit filePrepared();
 }
 
@@ -291,7 +285,7 @@ bool ErrorController::uploadReport()
 bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1,
                                   const QList<QSslError> &acceptedErrors, QEventLoop &loop)
 {
-    QFile archive(localPath(m_archivePath));
+    QFile archive(WindowsPath::toLocal(m_archivePath));
     if (!archive.open(QIODevice::ReadOnly))
         return false;
 
