@@ -110,8 +110,7 @@ QString ErrorController::sessionLogPath() const
 
 void ErrorController::gatherReport()
 {
-    m_windowsFolder = windowsFolder();
-    m_cbsLogPath = WindowsPath::join(m_windowsFolder, QStringLiteral("Logs\\CBS\\CBS.log"));
+    m_cbsLogPath = WindowsPath::join(windowsFolder(), QStringLiteral("Logs\\CBS\\CBS.log"));
     m_mask = SecretMask::fromWizard(m_wizard);
 
     // A report is built whole each time: nothing of an earlier one stays.

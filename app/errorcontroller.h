@@ -96,7 +96,6 @@ private:
     QString m_title;
     QString m_message;
     QString m_reportInfo;
-    QString m_windowsFolder;
     QString m_cbsLogPath;
     QString m_reportFolder;
     QString m_archivePath;
