@@ -1,5 +1,4 @@
 #include "app/corrimand.h"
-#include "common/logtext.h"
 
 #include "app/errorcontroller.h"
 #include "app/installermutexwait.h"
@@ -19,16 +18,15 @@
 #include "app/usageinfobox.h"
 #include "app/wizardsizer.h"
 #include "app/wrapperfolder.h"
+#include "common/logtext.h"
 #include "common/makerhosts.h"
 #include "common/preferences.h"
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
-#include "common/qtport.h"
 #include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
 #include "platform/hostlookup.h"
-#include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
 #include "platform/winmembership.h"
@@ -678,53 +676,50 @@ bool CCorrimand::checkComputerReady(bool quiet)
 
     if (!m_dryRun && PendingRestart::isPending()) {
         qDebug() << "A reboot is pending";
-        showCritical(this, QStringLiteral("CCorrimand::MessageBox::PendingRestart"),
-                     tr("The installation wizard has detected pending system changes that require your system to "
-                        "restart. Restart your system, and then run this installation."),
-                     quiet);
-        reject();
+        refuseRun(this, QStringLiteral("CCorrimand::MessageBox::PendingRestart"),
+                  tr("The installation wizard has detected pending system changes that require your system to "
+                     "restart. Restart your system, and then run this installation."),
+                  quiet);
         ready = false;
     }
 
     if (!isUserAdministrator()) {
         qCritical() << "User is not an administrator; installer cannot proceed.";
-        showCritical(nullptr, QStringLiteral("CCorrimand::MessageBox::NotAdministrator"),
-                     tr("This installer requires Administrator rights. Log on as an Administrator and run this "
-                        "installer again."),
-                     quiet);
-        reject();
+        refuseRun(nullptr, QStringLiteral("CCorrimand::MessageBox::NotAdministrator"),
+                  tr("This installer requires Administrator rights. Log on as an Administrator and run this "
+                     "installer again."),
+                  quiet);
         ready = false;
     }
 
     if (SystemBusyProbe::isWindowsUpdateBusy()) {
         qCritical() << "Windows Update is busy; installer cannot proceed.";
-        showCritical(this, QStringLiteral("CCorrimand::MessageBox::WindowsUpdateBusy"),
-                     tr("The Installation Wizard has detected that Windows Update is busy and may affect the "
-                        "installation. Restart the Installation Wizard after Windows Update is complete."),
-                     quiet || m_dryRun);
-        reject();
+        refuseRun(this, QStringLiteral("CCorrimand::MessageBox::WindowsUpdateBusy"),
+                  tr("The Installation Wizard has detected that Windows Update is busy and may affect the "
+                     "installation. Restart the Installation Wizard after Windows Update is complete."),
+                  quiet || m_dryRun);
         ready = false;
     }
 
     if (!m_dryRun && !PendingServiceDeletion::findMarkedServices(m_serviceNames).isEmpty()) {
-        showCritical(this, QStringLiteral("CCorrimand::MessageBox::ServicesMarkedForDeletion"),
-                     tr("The computer must be restarted before the installation wizard can continue. Please restart "
-                        "the computer and then run the installation again."),
-                     quiet);
-        reject();
+        refuseRun(this, QStringLiteral("CCorrimand::MessageBox::ServicesMarkedForDeletion"),
+                  tr("The computer must be restarted before the installation wizard can continue. Please restart "
+                     "the computer and then run the installation again."),
+                  quiet);
         ready = false;
     }
 
     return ready;
 }
 
-void CCorrimand::showCritical(QWidget *parent, const QString &objectName, const QString &text, bool quiet)
+void CCorrimand::refuseRun(QWidget *parent, const QString &objectName, const QString &text, bool quiet)
 {
-    if (quiet)
-        return;
-    QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, parent);
-    box.setObjectName(objectName);
-    box.exec();
+    if (!quiet) {
+        QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, parent);
+        box.setObjectName(objectName);
+        box.exec();
+    }
+    reject();
 }
 
 bool CCorrimand::runProductPreChecks(bool quiet)

@@ -6,6 +6,7 @@
 #include "app/customerexperience.h"
 #include "app/installationprofile.h"
 #include "app/installchainhost.h"
+#include "app/urloverrides.h"
 #include "common/exitcodes.h"
 #include "download/proxyhandler.h"
 #include "platform/windefs.h"
@@ -15,9 +16,7 @@
 #include <QHostInfo>
 #include <QList>
 #include <QMap>
-#include <QPair>
 #include <QPixmap>
-#include <QRegExp>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -38,7 +37,6 @@ class QCloseEvent;
 class QKeyEvent;
 class QLabel;
 class QNetworkAccessManager;
-class QUrl;
 
 class CCorrimand : public QWizard, public IProductContext, public IInstallChainHost
 {
@@ -180,7 +178,6 @@ public:
     bool isInternetAvailable() override;
     // Writes the user's proxy configuration to the log.
     static void logInternetConfig();
-    QList<QPair<QRegExp, QString>> getUrlOverrides() const { return m_urlOverrides; }
 
     QObject *productOwner() override { return this; }
     bool takeFirstLaunch() override { return std::exchange(m_firstLaunch, false); }
@@ -237,7 +234,8 @@ private:
     void takeInstalledLocations();
     // The pre-flight checks that refuse the run but let the later ones run; true when all passed.
     bool checkComputerReady(bool quiet);
-    void showCritical(QWidget *parent, const QString &objectName, const QString &text, bool quiet);
+    // Shows the critical box (unless quiet) and refuses the run through reject.
+    void refuseRun(QWidget *parent, const QString &objectName, const QString &text, bool quiet);
 
     bool m_restartRequired = false;
     bool m_continueAfterRestart = false;
@@ -277,7 +275,7 @@ private:
     QDir m_tempFolder;
     std::list<std::wstring> m_serviceNames;
     bool m_internetAvailable = false;
-    QList<QPair<QRegExp, QString>> m_urlOverrides;
+    QList<UrlOverrides::Rule> m_urlOverrides;
     // The wizard has closed (accept, reject or done): it is never shown again.
     bool m_finished = false;
     QUrl m_analyticsBaseUrl;

@@ -44,17 +44,10 @@ Function entryPoint(HMODULE module, const char *name)
     return reinterpret_cast<Function>(GetProcAddress(module, name));
 }
 
-QString localPath(const QString &path)
-{
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
-        return Platform::WindowsPath::toLocal(path);
-    return path;
-}
-
 // A library with a sum file is loaded only when it matches it; one without is loaded as it is.
 bool passesSumCheck(const QString &libraryPath)
 {
-    const QString path = localPath(libraryPath);
+    const QString path = Platform::WindowsPath::toLocal(libraryPath);
     if (!QFileInfo::exists(Md5SumFile::sumFilePath(path)))
         return true;
     QString expected;
@@ -101,7 +94,7 @@ bool CustomerExperience::loadHarvester(const QString &libraryPath)
 {
     if (m_harvester)
         return true;
-    if (!QFileInfo(localPath(libraryPath)).isFile()) {
+    if (!QFileInfo(Platform::WindowsPath::toLocal(libraryPath)).isFile()) {
         qDebug().noquote() << "No usage harvester at" << libraryPath;
         return false;
     }

@@ -45,12 +45,6 @@ QString windowsFolder()
     return QString::fromUtf16(buffer.data(), int(length));
 }
 
-// A Windows path as a file on this machine; a path that is local already stays as it is.
-QString localPath(const QString &path)
-{
-    return WindowsPath::toLocal(path);
-}
-
 // Replies are deleted as soon as they are read: no signal of theirs is running then.
 using ReplyPtr = std::unique_ptr<QNetworkReply>;
 
@@ -68,7 +62,6 @@ ErrorController::ErrorController(const QString &productAbbreviation, const QStri
 {
     m_timer->setSingleShot(true);
     m_contents.setWindowTitle(title);
-    setServerCertificates(builtInServerCertificates());
 }
 
 ErrorController::~ErrorController() = default;
@@ -86,13 +79,22 @@ QList<QSslCertificate> ErrorController::builtInServerCertificates()
 
 void ErrorController::setServerCertificates(const QList<QSslCertificate> &certificates)
 {
+    m_serverCertificates = certificates;
+}
+
+QList<QSslError> ErrorController::acceptedSslErrors() const
+{
+    // Read only when a report is sent: most runs never send one.
+    const QList<QSslCertificate> certificates =
+        m_serverCertificates ? *m_serverCertificates : builtInServerCertificates();
     // Exactly "this certificate is self-signed" for exactly these certificates: any other
     // error, or the same error for another certificate, still fails the connection.
-    m_acceptedSslErrors.clear();
+    QList<QSslError> accepted;
     for (const QSslCertificate &certificate : certificates) {
         if (!certificate.isNull())
-            m_acceptedSslErrors.append(QSslError(QSslError::SelfSignedCertificate, certificate));
+            accepted.append(QSslError(QSslError::SelfSignedCertificate, certificate));
     }
+    return accepted;
 }
 
 QWidget *ErrorController::parentWidget() const
@@ -108,8 +110,7 @@ QString ErrorController::sessionLogPath() const
 
 void ErrorController::gatherReport()
 {
-    m_windowsFolder = windowsFolder();
-    m_cbsLogPath = WindowsPath::join(m_windowsFolder, QStringLiteral("Logs\\CBS\\CBS.log"));
+    m_cbsLogPath = WindowsPath::join(windowsFolder(), QStringLiteral("Logs\\CBS\\CBS.log"));
     m_mask = SecretMask::fromWizard(m_wizard);
 
     // A report is built whole each time: nothing of an earlier one stays.
@@ -146,7 +147,7 @@ void ErrorController::gatherReport()
     writer.writeEndElement();
     writer.writeEndDocument();
 
-    const QString cbsLog = localPath(m_cbsLogPath);
+    const QString cbsLog = WindowsPath::toLocal(m_cbsLogPath);
     m_contents.addFile(cbsLog, ReportFiles::skipForFile(cbsLog));
     const QString sessionLog = sessionLogPath();
     if (!sessionLog.isEmpty()) {
@@ -181,14 +182,14 @@ void ErrorController::showDebugReport()
 void ErrorController::prepareUploadFile()
 {
     const QString sessionLog = sessionLogPath();
-    QZipWriter zip(localPath(m_archivePath), QIODevice::WriteOnly | QIODevice::Truncate);
+    QZipWriter zip(WindowsPath::toLocal(m_archivePath), QIODevice::WriteOnly | QIODevice::Truncate);
     zip.addFile(QStringLiteral("info.xml"), m_reportInfo.toUtf8());
 
     QByteArray data;
     if (!sessionLog.isEmpty() && ReportFiles::readFrom(sessionLog, ReportFiles::skipForFile(sessionLog), &data))
         zip.addFile(QStringLiteral("wrapper.log"), m_mask.apply(data));
 
-    const QString cbsLog = localPath(m_cbsLogPath);
+    const QString cbsLog = WindowsPath::toLocal(m_cbsLogPath);
     for (const ErrorContents::File &file : m_contents.files()) {
         const QString path = file.first;
         if (path.toLower().endsWith(QLatin1String("cbs.log")) || path == sessionLog)
@@ -205,7 +206,7 @@ void ErrorController::prepareUploadFile()
         zip.addFile(QStringLiteral("cbs.log"), m_mask.apply(data));
 
     zip.close();
-    m_archiveReady = zip.status() == QZipWriter::NoError && QFileInfo(localPath(m_archivePath)).isFile();
+    m_archiveReady = zip.status() == QZipWriter::NoError && QFileInfo(WindowsPath::toLocal(m_archivePath)).isFile();
     emit filePrepared();
 }
 
@@ -275,14 +276,15 @@ bool ErrorController::uploadReport()
     progress.setLabelText(tr("Sending report..."));
     connect(manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &ErrorController::onProxyAuthenticationRequired);
-    const bool sent = !isCancelled() && postArchive(*manager, step1, loop);
+    const bool sent = !isCancelled() && postArchive(*manager, step1, acceptedSslErrors(), loop);
     progress.close();
     return sent;
 }
 
-bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1, QEventLoop &loop)
+bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1,
+                                  const QList<QSslError> &acceptedErrors, QEventLoop &loop)
 {
-    QFile archive(localPath(m_archivePath));
+    QFile archive(WindowsPath::toLocal(m_archivePath));
     if (!archive.open(QIODevice::ReadOnly))
         return false;
 
@@ -292,7 +294,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     request.setRawHeader(ProductHeader, m_productAbbreviation.toUtf8());
     request.setRawHeader(ProductVersionHeader, productVersion);
     ReplyPtr step1Reply(manager.get(request));
-    step1Reply->ignoreSslErrors(m_acceptedSslErrors);
+    step1Reply->ignoreSslErrors(acceptedErrors);
     const bool answered = waitForReply(step1Reply.get(), m_timeouts.stepOne, loop);
     if (m_progress)
         m_progress->setValue(2);
@@ -321,7 +323,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     post.setHeader(QNetworkRequest::ContentLengthHeader, archive.size());
     ReplyPtr postReply(manager.post(post, &archive));
-    postReply->ignoreSslErrors(m_acceptedSslErrors);
+    postReply->ignoreSslErrors(acceptedErrors);
     const bool completed = waitForReply(postReply.get(), m_timeouts.post, loop);
     if (m_progress)
         m_progress->setValue(3);

@@ -17,6 +17,8 @@
 #include <QSslError>
 #include <QString>
 
+#include <optional>
+
 class CCorrimand;
 class QAuthenticator;
 class QEventLoop;
@@ -85,13 +87,15 @@ private:
     // Waits for the reply, the time-out or Cancel; a reply that did not finish is aborted.
     bool waitForReply(QNetworkReply *reply, int timeoutMs, QEventLoop &loop);
     bool isCancelled() const;
-    bool postArchive(QNetworkAccessManager &manager, const QUrl &target, QEventLoop &loop);
+    // The SSL errors the upload's replies ignore: the server certificates' self-signed error.
+    QList<QSslError> acceptedSslErrors() const;
+    bool postArchive(QNetworkAccessManager &manager, const QUrl &target, const QList<QSslError> &acceptedErrors,
+                     QEventLoop &loop);
 
     QString m_productAbbreviation;
     QString m_title;
     QString m_message;
     QString m_reportInfo;
-    QString m_windowsFolder;
     QString m_cbsLogPath;
     QString m_reportFolder;
     QString m_archivePath;
@@ -102,7 +106,8 @@ private:
     CCorrimand *m_wizard;
 
     QString m_baseAddress;
-    QList<QSslError> m_acceptedSslErrors;
+    // Set by setServerCertificates; otherwise the program's own, read when a report is sent.
+    std::optional<QList<QSslCertificate>> m_serverCertificates;
     Timeouts m_timeouts;
     SecretMask m_mask;
 };

@@ -1,25 +1,15 @@
 #include "app/payloadcleanup.h"
 
+#include "install/selfextract.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <set>
 
 namespace {
-
-// Whether the name stays inside the folder it is joined to.
-bool isContainedName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\')))
-        return false;
-    if (name.contains(QLatin1Char(':'))) // a drive ("C:...") or an alternate stream
-        return false;
-    const QStringList parts = name.split(QRegularExpression(QStringLiteral("[/\\\\]")));
-    return !parts.contains(QStringLiteral(".."));
-}
 
 bool isStrictlyInside(const QString &path, const QString &folder)
 {
@@ -54,9 +44,12 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
     }
 
     std::set<QString> folders;
-    for (const QString &name : entryNames) {
-        if (!isContainedName(name)) {
-            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << name;
+    for (const QString &entryName : entryNames) {
+        // Where the extractor wrote the entry: a name in Windows form ("Drillo\Drillo.msi")
+        // went into its folders, and a name that leaves the folder was never written.
+        const QString name = CSelfExtract::relativeEntryPath(entryName);
+        if (name.isEmpty()) {
+            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << entryName;
             continue;
         }
         const QString file = root + QLatin1Char('/') + name;

@@ -1,37 +1,25 @@
 #include "app/pendingrestart.h"
 
+#include "platform/regkeyguard.h"
 #include "platform/winreg.h"
 
 namespace {
 
-// Closes the key on every path out.
-class OpenKey
+// The key of HKEY_LOCAL_MACHINE in the 64-bit view; empty when it does not open.
+Platform::RegKeyGuard openMachineKey(LPCWSTR path)
 {
-public:
-    explicit OpenKey(LPCWSTR path)
-    {
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, &m_key) != ERROR_SUCCESS)
-            m_key = nullptr;
-    }
-    ~OpenKey()
-    {
-        if (m_key)
-            RegCloseKey(m_key);
-    }
-    OpenKey(const OpenKey &) = delete;
-    OpenKey &operator=(const OpenKey &) = delete;
-
-    HKEY get() const { return m_key; }
-
-private:
-    HKEY m_key = nullptr;
-};
+    Platform::RegKeyGuard key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | KEY_WOW64_64KEY, key.receive()) != ERROR_SUCCESS)
+        return Platform::RegKeyGuard();
+    return key;
+}
 
 bool updatesWaitForRestart()
 {
-    const OpenKey key(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired");
+    const Platform::RegKeyGuard key =
+        openMachineKey(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired");
     DWORD values = 0;
-    return key.get()
+    return key
         && RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr,
                             nullptr, nullptr, nullptr)
             == ERROR_SUCCESS
@@ -40,8 +28,8 @@ bool updatesWaitForRestart()
 
 bool filesWaitForRestart()
 {
-    const OpenKey key(u"SYSTEM\\CurrentControlSet\\Control\\Session Manager");
-    return key.get()
+    const Platform::RegKeyGuard key = openMachineKey(u"SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    return key
         && RegQueryValueExW(key.get(), u"PendingFileRenameOperations", nullptr, nullptr, nullptr, nullptr)
             == ERROR_SUCCESS;
 }

@@ -35,7 +35,6 @@
 #include <QUrl>
 
 #include <functional>
-#include <limits>
 #include <vector>
 
 namespace {
@@ -61,7 +60,6 @@ ProductFactory product()
 
 struct ProductRow
 {
-    int order;
     int point;
     ProductFactory create;
     bool bundle = false; // registered through setBundle
@@ -69,27 +67,25 @@ struct ProductRow
     std::function<QList<CBaseProduct *>(const QString &payloadFolder, CCorrimand *wizard)> createAll = nullptr;
 };
 
-constexpr int LastOrder = std::numeric_limits<int>::max();
-
 // The products in the order they are created; addProduct orders the wizard's list by point.
 // The suite bundle comes last, through setBundle.
 const std::vector<ProductRow> &productRows()
 {
     static const std::vector<ProductRow> rows = {
-        {1, 2, product<CVSTORuntime>()},
-        {2, 1, product<CDotNet451>()},
-        {3, 1, product<CDriverCDWrapper>()},
-        {4, 1, product<CInkWrapper>()},
-        {5, 1, product<CPlumetWrapper>()},
-        {6, 1, product<CZHQWrapper>()},
-        {7, 1, product<CGalleryWrapper>()},
-        {8, 1, product<TSCCWrapper>()},
-        {9, 1, nullptr, false,
+        {2, product<CVSTORuntime>()},
+        {1, product<CDotNet451>()},
+        {1, product<CDriverCDWrapper>()},
+        {1, product<CInkWrapper>()},
+        {1, product<CPlumetWrapper>()},
+        {1, product<CZHQWrapper>()},
+        {1, product<CGalleryWrapper>()},
+        {1, product<TSCCWrapper>()},
+        {1, nullptr, false,
          [](const QString &folder, CCorrimand *wizard) {
              const QList<CHWRWrapper *> packs = readLanguagePackTable(folder, wizard);
              return QList<CBaseProduct *>(packs.cbegin(), packs.cend());
          }},
-        {LastOrder, 2, product<EducationBundle>(), true},
+        {2, product<EducationBundle>(), true},
     };
     return rows;
 }

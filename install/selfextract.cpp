@@ -288,6 +288,12 @@ void CSelfExtract::run()
         emit extractFailed(tr(ExtractFailedText), QString::fromLatin1(ExtractFailedText));
 }
 
+QString CSelfExtract::relativeEntryPath(const QString &entryName)
+{
+    const QString relativeName = Platform::WindowsPath::toSlashes(entryName);
+    return staysInsideDestination(relativeName) ? relativeName : QString();
+}
+
 bool CSelfExtract::isCancelled() const
 {
     // Cancelling concerns the extraction on this object's own thread only.
@@ -297,8 +303,8 @@ bool CSelfExtract::isCancelled() const
 bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const QDir &destination, bool keepPath,
                                int key)
 {
-    const QString relativeName = Platform::WindowsPath::toSlashes(entry.name);
-    if (!staysInsideDestination(relativeName)) {
+    const QString relativeName = relativeEntryPath(entry.name);
+    if (relativeName.isEmpty()) {
         qCritical() << "CSelfExtract::extractFile refused; the name leaves the destination folder:" << entry.name;
         return false;
     }

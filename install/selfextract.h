@@ -51,6 +51,10 @@ public:
     void startCompression(const QList<PayloadSource> &sources, const QString &outputPath);
     // Every file that extraction has written, in order.
     QStringList getFileList() const;
+    // An entry's name as a path below the destination, with "/" separators (a "\" counts as
+    // one); empty when the name would leave the destination or names no file. What the
+    // extractor writes and what the clean-up removes follow this one rule.
+    static QString relativeEntryPath(const QString &entryName);
 
     // Writes a payload of sources after a copy of the program at outputPath, or appended to
     // the program itself when outputPath is empty.

@@ -46,6 +46,7 @@ private slots:
     void namedFolderKeepsForeignFiles();
     void resumedFolderUnderTemp();
     void folderOutsideTempKeepsWhatIsAbove();
+    void windowsFormNamesAreRemoved();
     void hostileNamesArePassedOver_data();
     void hostileNamesArePassedOver();
 
@@ -147,6 +148,21 @@ void TestPayloadCleanup::folderOutsideTempKeepsWhatIsAbove()
 
     QVERIFY(!exists(payload));
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("Elsewhere/Deep"))).isDir());
+}
+
+// The extractor writes "Drillo\Drillo.msi" to "Drillo/Drillo.msi": that file goes too.
+void TestPayloadCleanup::windowsFormNamesAreRemoved()
+{
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    QStringList windowsNames;
+    for (const QString &name : EntryNames)
+        windowsNames.append(QString(name).replace(QLatin1Char('/'), QLatin1Char('\\')));
+
+    removeExtractedPayload(windowsNames, payload, m_temp, {false, false});
+
+    QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
+    QVERIFY(QFileInfo(m_temp).isDir());
 }
 
 void TestPayloadCleanup::hostileNamesArePassedOver_data()
