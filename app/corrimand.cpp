@@ -26,6 +26,7 @@
 #include "common/uilevel.h"
 #include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
+#include "platform/handleguard.h"
 #include "platform/hostlookup.h"
 #include "platform/winbase.h"
 #include "platform/wingdi.h"
@@ -524,15 +525,13 @@ bool CCorrimand::confirmRestartNow()
 
 bool CCorrimand::killUpdateTool()
 {
-    const HANDLE tool = findUpdateToolParent();
+    const Platform::HandleGuard tool(findUpdateToolParent());
     if (!tool) {
         qDebug() << "ZRV is not the parent application or is not running";
         return false;
     }
     qDebug() << "ZRV is the parent application, now attempting to kill it before reboot";
-    const bool ended = TerminateProcess(tool, 1) != FALSE;
-    CloseHandle(tool);
-    return ended;
+    return TerminateProcess(tool.get(), 1) != FALSE;
 }
 
 void CCorrimand::restartComputer()

@@ -1,6 +1,7 @@
 #include "app/systembusyprobe.h"
 
 #include "platform/formatmessage.h"
+#include "platform/handleguard.h"
 #include "platform/msi.h"
 #include "platform/wincom.h"
 #include "platform/winsync.h"
@@ -31,7 +32,7 @@ QString SystemBusyProbe::systemErrorText(unsigned errorCode)
 
 bool SystemBusyProbe::isMSILocked(QString &message)
 {
-    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute");
+    const Platform::HandleGuard mutex(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute"));
     if (!mutex) {
         qDebug() << "isMSILocked()" << "no";
         return false;
@@ -39,13 +40,12 @@ bool SystemBusyProbe::isMSILocked(QString &message)
 
     qDebug() << "isMSILocked()";
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    const bool locked = WaitForSingleObject(mutex, ProbeTimeoutMs) != WAIT_OBJECT_0;
+    const bool locked = WaitForSingleObject(mutex.get(), ProbeTimeoutMs) != WAIT_OBJECT_0;
     if (locked)
         message = systemErrorText(ERROR_INSTALL_ALREADY_RUNNING);
     else
-        ReleaseMutex(mutex);
+        ReleaseMutex(mutex.get());
     QGuiApplication::restoreOverrideCursor();
-    CloseHandle(mutex);
 
     qDebug() << "isMSILocked()" << (locked ? "yes" : "no");
     return locked;

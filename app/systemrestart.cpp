@@ -1,5 +1,6 @@
 #include "app/systemrestart.h"
 
+#include "platform/handleguard.h"
 #include "platform/winprocess.h"
 #include "platform/winshutdown.h"
 #include "platform/winsync.h"
@@ -15,18 +16,11 @@ class ProcessToken
 public:
     ProcessToken()
     {
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &m_handle))
-            m_handle = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, m_handle.receive()))
+            m_handle.release();
     }
-    ~ProcessToken()
-    {
-        if (m_handle)
-            CloseHandle(m_handle);
-    }
-    ProcessToken(const ProcessToken &) = delete;
-    ProcessToken &operator=(const ProcessToken &) = delete;
 
-    bool isOpen() const { return m_handle != nullptr; }
+    bool isOpen() const { return bool(m_handle); }
 
     // Whether the privilege is now in the state asked for; a privilege that the token
     // does not hold is reported by the call as "not all assigned".
@@ -36,11 +30,11 @@ public:
         state.PrivilegeCount = 1;
         state.Privileges[0].Luid = privilege;
         state.Privileges[0].Attributes = enabled ? SE_PRIVILEGE_ENABLED : 0;
-        return AdjustTokenPrivileges(m_handle, FALSE, &state, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
+        return AdjustTokenPrivileges(m_handle.get(), FALSE, &state, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
     }
 
 private:
-    HANDLE m_handle = nullptr;
+    Platform::HandleGuard m_handle;
 };
 
 } // namespace

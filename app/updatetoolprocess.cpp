@@ -1,5 +1,6 @@
 #include "app/updatetoolprocess.h"
 
+#include "platform/handleguard.h"
 #include "platform/tlhelp32.h"
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
@@ -8,32 +9,12 @@
 #include <QList>
 #include <QString>
 
+#include <vector>
+
 namespace {
 
 const QString UpdateToolExe = QStringLiteral("ZeltoWexlo.exe");
 const QString CrashHandlerExe = QStringLiteral("crashpad_handler2.exe");
-
-// Closes a kernel handle when it goes out of scope.
-class ScopedHandle
-{
-public:
-    explicit ScopedHandle(HANDLE handle = nullptr)
-        : m_handle(handle == INVALID_HANDLE_VALUE ? nullptr : handle)
-    {
-    }
-    ~ScopedHandle()
-    {
-        if (m_handle)
-            CloseHandle(m_handle);
-    }
-    ScopedHandle(const ScopedHandle &) = delete;
-    ScopedHandle &operator=(const ScopedHandle &) = delete;
-
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
 
 struct ProcessRow
 {
@@ -47,7 +28,7 @@ enum class Snapshot { Taken, NotTaken, FirstUnreadable };
 // Every process of a fresh snapshot, in snapshot order.
 Snapshot takeSnapshot(QList<ProcessRow> *rows)
 {
-    const ScopedHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    const Platform::HandleGuard snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot.get())
         return Snapshot::NotTaken;
     PROCESSENTRY32W entry{};
@@ -108,7 +89,7 @@ HANDLE UpdateToolProcess::findParent()
 
 void UpdateToolProcess::killCrashHandlers()
 {
-    const ScopedHandle tool(findParent());
+    const Platform::HandleGuard tool(findParent());
     if (!tool.get())
         return;
     const DWORD toolId = GetProcessId(tool.get());
@@ -116,16 +97,17 @@ void UpdateToolProcess::killCrashHandlers()
     QList<ProcessRow> rows;
     if (takeSnapshot(&rows) != Snapshot::Taken)
         return;
-    QList<HANDLE> handlers;
+    std::vector<Platform::HandleGuard> handlers;
     for (const ProcessRow &row : qAsConst(rows)) {
         if (row.parentProcessId != toolId || row.exeFile != CrashHandlerExe)
             continue;
-        if (HANDLE handler = OpenProcess(PROCESS_ALL_ACCESS, FALSE, row.processId))
-            handlers.append(handler);
+        Platform::HandleGuard handler(OpenProcess(PROCESS_ALL_ACCESS, FALSE, row.processId));
+        if (handler)
+            handlers.push_back(std::move(handler));
     }
-    for (HANDLE handler : qAsConst(handlers)) {
-        TerminateProcess(handler, 0);
-        CloseHandle(handler);
+    for (Platform::HandleGuard &handler : handlers) {
+        TerminateProcess(handler.get(), 0);
+        handler.reset();
     }
     // The tool's handle closes last, when it goes out of scope.
 }

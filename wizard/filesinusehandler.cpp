@@ -1,6 +1,7 @@
 #include "wizard/filesinusehandler.h"
 
 #include "common/uilevel.h"
+#include "platform/handleguard.h"
 #include "platform/restartmanager.h"
 #include "platform/winpower.h"
 #include "platform/winprocess.h"
@@ -52,7 +53,7 @@ QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const
         const QString name = QString::fromStdWString(file.second);
         qDebug().noquote() << "RestartManager: Found process" << file.first << name;
         names.append(name);
-        HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, DWORD(file.first));
+        const Platform::HandleGuard process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, DWORD(file.first)));
         if (!process) {
             qWarning().noquote() << "RestartManager: Failed to find PID" << file.first << ", ignoring it. Error"
                                  << GetLastError();
@@ -61,11 +62,11 @@ QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const
         RM_UNIQUE_PROCESS unique{};
         unique.dwProcessId = DWORD(file.first);
         FILETIME unused{};
-        GetProcessTimes(process, &unique.ProcessStartTime, &unused, &unused, &unused);
+        GetProcessTimes(process.get(), &unique.ProcessStartTime, &unused, &unused, &unused);
         bool registerProcess = true;
         WCHAR image[1000] = {};
         DWORD size = 1000;
-        if (QueryFullProcessImageNameW(process, 0, image, &size)) {
+        if (QueryFullProcessImageNameW(process.get(), 0, image, &size)) {
             const QString fileName = imageFileName(QString::fromUtf16(image, int(size)));
             for (const QString &entry : whiteList()) {
                 if (fileName.compare(entry, Qt::CaseInsensitive) == 0) {
@@ -80,7 +81,6 @@ QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const
                 registerProcess = false;
             }
         }
-        CloseHandle(process);
         if (registerProcess)
             processes.push_back(unique);
     }

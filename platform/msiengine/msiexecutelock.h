@@ -3,6 +3,7 @@
 // open, as on Windows.
 #pragma once
 
+#include "platform/handleguard.h"
 #include "platform/windefs.h"
 
 namespace Platform {
@@ -23,7 +24,7 @@ public:
     bool isHeld() const { return m_held; }
 
 private:
-    HANDLE m_mutex = nullptr;
+    HandleGuard m_mutex;
     bool m_held = false;
 };
 
