@@ -21,6 +21,7 @@
 #include "common/logtext.h"
 #include "common/makerhosts.h"
 #include "common/preferences.h"
+#include "common/processbitness.h"
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
@@ -123,8 +124,7 @@ CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, co
             product->applyDefaultSelection();
     });
 
-    BOOL wow64 = FALSE;
-    m_bitness = (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) ? QStringLiteral("64") : QStringLiteral("32");
+    m_bitness = ProcessBitness::isWow64() ? QStringLiteral("64") : QStringLiteral("32");
     readVersionResource();
     m_osName = operatingSystemName();
 

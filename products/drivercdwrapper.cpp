@@ -1,9 +1,8 @@
 #include "products/drivercdwrapper.h"
 
+#include "common/processbitness.h"
 #include "common/versionrange.h"
 #include "platform/vfw.h"
-#include "platform/winlibrary.h"
-#include "platform/winprocess.h"
 #include "platform/winshell.h"
 #include "platform/program.h"
 #include "products/productchecks.h"
@@ -27,27 +26,6 @@ const char *const PassThroughNames[] = {
     "ZTWDK_SERVICE_START", "INSTALL_DOCCAM_DRIVERS",   "INSTALL_ZRV", "ZRV_TIME_FRAME",
     "PRODUCT_NOTIFICATION", "INVALIDATE_HKCU_INTERVAL", "ENABLE_ZTPCS", "ACC",
     "CR_ENABLED",          "DISABLE_SYS_DRIVERS",      "REGISTER_PNP_DRIVERS_X86", "REGISTER_PNP_DRIVERS_X64",
-};
-
-using IsWow64ProcessFunction = BOOL (*)(HANDLE, BOOL *);
-
-// The library handle, freed on every path out.
-class LoadedLibrary
-{
-public:
-    explicit LoadedLibrary(LPCWSTR name) : m_module(LoadLibraryW(name)) {}
-    ~LoadedLibrary()
-    {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-    LoadedLibrary(const LoadedLibrary &) = delete;
-    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
-
-    FARPROC find(const char *name) const { return m_module ? GetProcAddress(m_module, name) : nullptr; }
-
-private:
-    HMODULE m_module;
 };
 
 } // namespace
@@ -116,16 +94,6 @@ QList<QPixmap> CDriverCDWrapper::getIcons(int size)
     return {ProductIcon::render(QStringLiteral(":res/drivers.svg"), size)};
 }
 
-bool CDriverCDWrapper::isWow64()
-{
-    const LoadedLibrary kernel(u"kernel32");
-    const auto isWow64Process = reinterpret_cast<IsWow64ProcessFunction>(kernel.find("IsWow64Process"));
-    BOOL wow64 = FALSE;
-    if (!isWow64Process || !isWow64Process(GetCurrentProcess(), &wow64))
-        return false;
-    return wow64 != FALSE;
-}
-
 void CDriverCDWrapper::setInstallProduct(bool bInstall)
 {
     if (isNewerVersionInstalled() || (bInstall && isGoingToBeInstalled()))
@@ -172,7 +140,7 @@ void CDriverCDWrapper::postInstall()
 
 void CDriverCDWrapper::startDriverInstaller(const QString &folder)
 {
-    const bool wow64 = isWow64();
+    const bool wow64 = ProcessBitness::isWow64();
     const QString driverFolder = wow64 ? QStringLiteral("\\Drivers\\x64\\") : QStringLiteral("\\Drivers\\x86\\");
     const QString program =
         folder + driverFolder + (wow64 ? QStringLiteral("DriverInstaller64.exe") : QStringLiteral("DriverInstaller.exe"));

@@ -25,9 +25,6 @@ public:
     void applyDefaultSelection() override;
     QList<QPixmap> getIcons(int size) override;
 
-    // Whether this program runs on 64-bit Windows, asked of the kernel library by name.
-    static bool isWow64();
-
 public slots:
     // Selecting an upgrade over a build up to 10.8 marks the installed drivers for removal
     // first.

@@ -1,6 +1,7 @@
 #include "wizard/installdirpage.h"
 
 #include "app/corrimand.h"
+#include "common/processbitness.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
 #include "wizard/installdirgroup.h"
@@ -127,7 +128,7 @@ void CInstallDirPage::restoreSavedFolders()
 bool CInstallDirPage::validatePage()
 {
     qDebug() << "Inside InstallDirPage - validatePage()";
-    const bool wow64 = InstallFolderRules::isWow64();
+    const bool wow64 = ProcessBitness::isWow64();
     for (CBaseProduct *product : qAsConst(m_shownProducts)) {
         const QString property = product->getInstallDirProperty();
         const QString folder = getField(property).toString();

@@ -1,7 +1,6 @@
 #include "wizard/installfolderrules.h"
 
 #include "platform/regkeyguard.h"
-#include "platform/winprocess.h"
 #include "platform/winreg.h"
 #include "platform/winshell.h"
 
@@ -72,12 +71,6 @@ QString InstallFolderRules::movedToProgramFiles32(const QString &folder, const Q
     QString moved = folder;
     moved.replace(programFiles64, programFiles32, Qt::CaseInsensitive);
     return moved;
-}
-
-bool InstallFolderRules::isWow64()
-{
-    BOOL wow64 = FALSE;
-    return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
 QString InstallFolderRules::programFiles64()

@@ -24,8 +24,6 @@ public:
     static QString movedToProgramFiles32(const QString &folder, const QString &programFiles64,
                                          const QString &programFiles32);
 
-    // Whether this program runs as a 32-bit program on 64-bit Windows.
-    static bool isWow64();
     // "ProgramFilesDir" of the 64-bit registry view; empty when it cannot be read, is empty,
     // is not text or does not fit a path buffer.
     static QString programFiles64();
