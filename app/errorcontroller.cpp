@@ -4,6 +4,7 @@
 #include "app/errorhandler.h"
 #include "app/reportfiles.h"
 #include "app/sessionlog.h"
+#include "common/httpsaddress.h"
 #include "common/uilevel.h"
 #include "common/makerhosts.h"
 #include "download/proxydialog.h"
@@ -310,7 +311,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     }
     // A relative address is relative to the first step's; the archive goes over HTTPS only.
     const QUrl target = step1.resolved(redirection);
-    if (target.scheme() != QLatin1String("https") || target.host().isEmpty()) {
+    if (!HttpsAddress::isAbsoluteHttps(target)) {
         qWarning().noquote() << "The report server's upload address is not an HTTPS address:"
                              << target.toDisplayString(QUrl::RemoveUserInfo);
         return false;

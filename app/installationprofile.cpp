@@ -58,12 +58,6 @@ ProfileFilterAnswer InstallationProfile::readFilterAnswer(const QByteArray &answ
     return result;
 }
 
-bool InstallationProfile::isAcceptableSubmitUrl(const QUrl &url)
-{
-    return url.isValid() && !url.isRelative() && url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !url.host().isEmpty();
-}
-
 QByteArray InstallationProfile::profile(const InstallationIdentity &identity, const AnalyticsEventMap &events,
                                          const QDateTime &localTime)
 {

@@ -9,7 +9,6 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
-#include <QUrl>
 
 // Event key -> (text, number) pairs in the order recorded.
 using AnalyticsEventMap = QMap<QString, QList<QPair<QString, qint64>>>;
@@ -43,8 +42,6 @@ public:
     // An answer that is not a JSON object refuses. Without "url" (or with null) the address is
     // the text of "submiturl"; any other "url" keeps the default address.
     static ProfileFilterAnswer readFilterAnswer(const QByteArray &answer, const QString &defaultSubmitAddress);
-    // Only an absolute https address receives a profile.
-    static bool isAcceptableSubmitUrl(const QUrl &url);
     // Each event key becomes an object of its texts with their last numbers, as decimal texts.
     static QByteArray profile(const InstallationIdentity &identity, const AnalyticsEventMap &events,
                               const QDateTime &localTime);

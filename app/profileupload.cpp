@@ -1,6 +1,7 @@
 #include "app/profileupload.h"
 
 #include "app/installationprofile.h"
+#include "common/httpsaddress.h"
 #include "download/postwithfilter.h"
 
 #include <QBuffer>
@@ -63,7 +64,7 @@ bool ProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const Q
     if (!reading.submitAddress.isEmpty()) {
         const QUrl address(reading.submitAddress, QUrl::StrictMode);
         // The profile and its token go only to a service whose identity TLS can check.
-        if (InstallationProfile::isAcceptableSubmitUrl(address))
+        if (HttpsAddress::isAbsoluteHttps(address))
             url = address;
         else
             qWarning().noquote() << "Not posting the installation profile to an address that is not an absolute "

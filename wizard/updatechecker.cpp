@@ -1,6 +1,7 @@
 #include "wizard/updatechecker.h"
 
 #include "common/boundedxml.h"
+#include "common/httpsaddress.h"
 #include "common/makerhosts.h"
 #include "download/downloader.h"
 
@@ -67,9 +68,7 @@ QString queryUpdateUrl(const QString &productId, const QString &platform, const 
 
 bool isOfferableUpdateUrl(const QString &url)
 {
-    const QUrl parsed(url, QUrl::TolerantMode);
-    return parsed.isValid() && parsed.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
-        && !parsed.host().isEmpty();
+    return HttpsAddress::isAbsoluteHttps(QUrl(url, QUrl::TolerantMode));
 }
 
 UpdateChecker::UpdateChecker(const QString &productId, const QString &version, const UpdateService &service)
