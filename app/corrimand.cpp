@@ -24,6 +24,7 @@
 #include "common/processbitness.h"
 #include "common/propertymask.h"
 #include "common/svgpixmaprenderer.h"
+#include "common/versionresource.h"
 #include "common/uilevel.h"
 #include "common/waitwithqtevents.h"
 #include "download/proxyfactory.h"
@@ -35,7 +36,6 @@
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
 #include "platform/winsysinfo.h"
-#include "platform/winversion.h"
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
 #include "ui/layoutdirection.h"
@@ -56,7 +56,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
@@ -78,15 +77,6 @@ QString operatingSystemName()
     if (IsWindowsVersionOrGreater(6, 1, 0))
         return QStringLiteral("Windows 7");
     return QStringLiteral("OS unknown");
-}
-
-QString versionText(DWORD mostSignificant, DWORD leastSignificant)
-{
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(HIWORD(mostSignificant))
-        .arg(LOWORD(mostSignificant))
-        .arg(HIWORD(leastSignificant))
-        .arg(LOWORD(leastSignificant));
 }
 
 bool isSelectedForInstallation(CBaseProduct *product)
@@ -154,25 +144,12 @@ CCorrimand::~CCorrimand()
 
 void CCorrimand::readVersionResource()
 {
-    std::vector<WCHAR> modulePath(32768);
-    const DWORD length = GetModuleFileNameW(nullptr, modulePath.data(), DWORD(modulePath.size()));
-    if (length == 0 || length >= modulePath.size())
+    // Without a readable resource both stay empty.
+    const zeltolib::utils::VersionResource versions = zeltolib::utils::GetVersionResource(std::wstring());
+    if (versions.product.IsEmpty())
         return;
-
-    DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeW(modulePath.data(), &handle);
-    if (size == 0)
-        return;
-    std::vector<BYTE> block(size);
-    if (!GetFileVersionInfoW(modulePath.data(), handle, size, block.data()))
-        return;
-    LPVOID root = nullptr;
-    UINT rootLength = 0;
-    if (!VerQueryValueW(block.data(), u"\\", &root, &rootLength) || !root || rootLength < sizeof(VS_FIXEDFILEINFO))
-        return;
-    const auto *info = static_cast<const VS_FIXEDFILEINFO *>(root);
-    m_productVersion = versionText(info->dwProductVersionMS, info->dwProductVersionLS);
-    m_fileVersion = versionText(info->dwFileVersionMS, info->dwFileVersionLS);
+    m_productVersion = QString::fromStdWString(versions.product.ToString());
+    m_fileVersion = QString::fromStdWString(versions.file.ToString());
 }
 
 void CCorrimand::nameButtons()

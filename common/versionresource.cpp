@@ -16,12 +16,13 @@ bool readFixedFileInfo(const std::wstring &path, VS_FIXEDFILEINFO &info)
 {
     std::u16string fileName = Platform::toUtf16(path);
     if (fileName.empty()) {
-        WCHAR modulePath[MAX_PATH] = {};
-        const DWORD length = GetModuleFileNameW(nullptr, modulePath, MAX_PATH);
+        // Room for the longest path Windows allows, not only MAX_PATH.
+        std::vector<WCHAR> modulePath(32768);
+        const DWORD length = GetModuleFileNameW(nullptr, modulePath.data(), DWORD(modulePath.size()));
         // A path that filled the whole buffer was cut short and names another file.
-        if (length == 0 || length >= MAX_PATH)
+        if (length == 0 || length >= modulePath.size())
             return false;
-        fileName.assign(modulePath, length);
+        fileName.assign(modulePath.data(), length);
     }
 
     DWORD handle = 0;
@@ -46,22 +47,25 @@ bool readFixedFileInfo(const std::wstring &path, VS_FIXEDFILEINFO &info)
 
 CVersion GetProductVersion(const std::wstring &path)
 {
-    CVersion version;
-    VS_FIXEDFILEINFO info = {};
-    if (readFixedFileInfo(path, info))
-        version.Set(HIWORD(info.dwProductVersionMS), LOWORD(info.dwProductVersionMS),
-                    HIWORD(info.dwProductVersionLS), LOWORD(info.dwProductVersionLS));
-    return version;
+    return GetVersionResource(path).product;
 }
 
 CVersion GetFileVersion(const std::wstring &path)
 {
-    CVersion version;
+    return GetVersionResource(path).file;
+}
+
+VersionResource GetVersionResource(const std::wstring &path)
+{
+    VersionResource versions;
     VS_FIXEDFILEINFO info = {};
-    if (readFixedFileInfo(path, info))
-        version.Set(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS),
-                    HIWORD(info.dwFileVersionLS), LOWORD(info.dwFileVersionLS));
-    return version;
+    if (readFixedFileInfo(path, info)) {
+        versions.product.Set(HIWORD(info.dwProductVersionMS), LOWORD(info.dwProductVersionMS),
+                             HIWORD(info.dwProductVersionLS), LOWORD(info.dwProductVersionLS));
+        versions.file.Set(HIWORD(info.dwFileVersionMS), LOWORD(info.dwFileVersionMS),
+                          HIWORD(info.dwFileVersionLS), LOWORD(info.dwFileVersionLS));
+    }
+    return versions;
 }
 
 } // namespace utils

@@ -13,5 +13,13 @@ namespace utils {
 CVersion GetProductVersion(const std::wstring &path);
 CVersion GetFileVersion(const std::wstring &path);
 
+// Both versions from one reading of the resource: both set, or both unset.
+struct VersionResource
+{
+    CVersion product;
+    CVersion file;
+};
+VersionResource GetVersionResource(const std::wstring &path);
+
 } // namespace utils
 } // namespace zeltolib

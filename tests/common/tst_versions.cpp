@@ -443,6 +443,10 @@ void TestVersions::resourceVersions()
     const CVersion productVersion = GetProductVersion(path.toStdWString());
     QVERIFY(!productVersion.IsEmpty());
     QCOMPARE(textOf(productVersion), QStringLiteral("1.2.65535.4"));
+
+    const VersionResource both = GetVersionResource(path.toStdWString());
+    QCOMPARE(textOf(both.file), QStringLiteral("5.6.7.8"));
+    QCOMPARE(textOf(both.product), QStringLiteral("1.2.65535.4"));
 }
 
 void TestVersions::resourceOnDriveC()
@@ -492,6 +496,9 @@ void TestVersions::fileWithoutResource()
     QVERIFY(version.IsEmpty());
     QCOMPARE(textOf(version), QStringLiteral("0.0.0.0"));
     QVERIFY(GetProductVersion(path.toStdWString()).IsEmpty());
+    const VersionResource both = GetVersionResource(path.toStdWString());
+    QVERIFY(both.product.IsEmpty());
+    QVERIFY(both.file.IsEmpty());
 
     DWORD handle = 99;
     SetLastError(ERROR_SUCCESS);
