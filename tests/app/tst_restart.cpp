@@ -10,6 +10,7 @@
 #include "platform/winshutdown.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 #include "wizard/productpage.h"
 
@@ -330,7 +331,7 @@ void TestRestart::savedPropertiesReadBackByResumedRun()
 
     // The resumed run, a process of its own, gets every value back as it was.
     QProcess reader;
-    reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/savedpropertiesreader"), QStringList());
+    reader.start(ProgramProcess::builtProgram(QStringLiteral("savedpropertiesreader")), QStringList());
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
     QCOMPARE(reader.exitCode(), 0);
@@ -357,7 +358,7 @@ void TestRestart::latestRequestWritesAgain()
     wizard->rebootRequired(true);
 
     QProcess reader;
-    reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/savedpropertiesreader"), QStringList());
+    reader.start(ProgramProcess::builtProgram(QStringLiteral("savedpropertiesreader")), QStringList());
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(QJsonDocument::fromJson(reader.readAllStandardOutput()).array(),
              (QJsonArray{QJsonArray{QStringLiteral("STEP"), QStringLiteral("two")}}));

@@ -8,6 +8,7 @@
 #include "platform/msiquery.h"
 #include "platform/wincom.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QFile>
@@ -804,7 +805,7 @@ void TestMsiDatabase::libmsiMessagesGoToQtLog()
 
 void TestMsiDatabase::exportedFromProgram()
 {
-    const QString program = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/Corrimand");
+    const QString program = ProgramProcess::builtProgram(QStringLiteral("Corrimand"));
     QVERIFY2(QFile::exists(program), qPrintable(program));
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"), QStringLiteral("--defined-only"), program});

@@ -5,6 +5,7 @@
 #include "platform/filecopy.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/pefixture.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QBuffer>
@@ -1340,7 +1341,7 @@ void PayloadTest::compressionThreadSignalsItsResult()
 
 void PayloadTest::writerToolAppendsAPayload()
 {
-    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    const QString tool = ProgramProcess::builtProgram(QStringLiteral("corrimand-payload"));
     QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
     writeFile(path("packages/support/tscc/tscc.msi"), "package");
     writeFile(path("packages/setup.exe"), "setup");
@@ -1379,7 +1380,7 @@ void PayloadTest::writerToolAppendsAPayload()
 
 void PayloadTest::writerToolRefusesToOverwriteItsProgram()
 {
-    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    const QString tool = ProgramProcess::builtProgram(QStringLiteral("corrimand-payload"));
     const QByteArray image = programImage();
     writeFile(path("program"), image);
     writeFile(path("packages/a.txt"), "a");

@@ -13,6 +13,7 @@
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -299,8 +300,7 @@ void SuiteBundleTest::deeplyNestedVersionFile()
     QTemporaryDir source;
     QVERIFY(writeTestFile(source.filePath(VersionFile), contents));
     QProcess process;
-    process.start(qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath())
-                      + QStringLiteral("/bundlerun"),
+    process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")),
                   {source.path(), QStringLiteral("2")});
     QVERIFY(process.waitForFinished(60000));
 
@@ -333,8 +333,7 @@ void SuiteBundleTest::missingVersionFileEndsTheRun()
     TestMachine machine;
     QTemporaryDir source;
     QProcess process;
-    process.start(qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath())
-                      + QStringLiteral("/bundlerun"),
+    process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")),
                   {source.path(), QString::number(uiLevel)});
     QVERIFY(process.waitForFinished(60000));
 
