@@ -9,6 +9,7 @@
 #include "platform/wincom.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QFile>
@@ -24,11 +25,6 @@ using Platform::MsiHandle;
 namespace {
 
 const int NoMoreItems = ERROR_NO_MORE_ITEMS;
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 std::wstring wide(const QString &text)
 {
