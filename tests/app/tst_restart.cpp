@@ -11,6 +11,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "wizard/productpage.h"
 
@@ -540,11 +541,9 @@ void TestRestart::acceptAsksTheUser()
                           shownTitle = box->windowTitle();
                           defaultButton = box->standardButton(box->defaultButton());
                           QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-                          ModalResponder::grabTo(QCoreApplication::applicationDirPath()
-                                                 + QStringLiteral("/../screenshots/restart-question.png"))(dialog);
+                          ModalResponder::grabTo(screenshotPath(QStringLiteral("restart-question.png")))(dialog);
                       }),
                       ModalResponder::clickStandard(QDialogButtonBox::StandardButton(answer))});
-    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("../screenshots"));
     wizard->accept();
 
     QCOMPARE(responder.answeredCount(), 1);

@@ -14,6 +14,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -201,9 +202,8 @@ void SuiteBundleTest::pictures()
     const QImage top = bundle.getWatermarkTopPixmap().toImage();
     QCOMPARE(top.size(), QSize(side, side));
     QVERIFY(top.pixel(side / 2, side / 2) != qRgb(255, 255, 255));
-    QDir().mkpath(QStringLiteral(CORRIMAND_SCREENSHOT_DIR));
-    logo.save(QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/suitebundle-logo.png"));
-    top.save(QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/suitebundle-watermark-top.png"));
+    logo.save(screenshotPath(QStringLiteral("suitebundle-logo.png")));
+    top.save(screenshotPath(QStringLiteral("suitebundle-watermark-top.png")));
 }
 
 void SuiteBundleTest::versionFileInTheSourceFolder_data()
