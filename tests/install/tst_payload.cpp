@@ -4,6 +4,7 @@
 #include "install/selfextract.h"
 #include "platform/filecopy.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/pefixture.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
@@ -17,7 +18,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 namespace {
@@ -273,13 +273,6 @@ QByteArray deflatedZeros(qint64 size)
     } while (flush != Z_FINISH);
     deflateEnd(&stream);
     return out;
-}
-
-qint64 peakResidentKiB()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength_data()
