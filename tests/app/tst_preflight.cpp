@@ -8,6 +8,7 @@
 #include "platform/winreg.h"
 #include "products/baseproduct.h"
 #include "products/educationbundle.h"
+#include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/readinessseed.h"
@@ -229,9 +230,7 @@ void PreflightTest::installerBusyRetryThenCancel()
 {
     TestMachine machine;
     QProcess holder;
-    holder.start(QStringLiteral(MSIMUTEXHOLDER), {QStringLiteral("60000")});
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QVERIFY(InstallerLockHolder::start(holder, 60000));
 
     Run run(UiLevel::Full);
     QStringList boxes;

@@ -30,7 +30,7 @@ const char PublishedAdminFile[] =
 
 QString programPath()
 {
-    return qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/Corrimand");
+    return ProgramProcess::builtProgram(QStringLiteral("Corrimand"));
 }
 
 // The program with the demo's packages appended: a run of the wizard needs at least the
@@ -217,7 +217,7 @@ QString TestProgram::writePayload()
     }
     const QString output = m_temp->filePath(QStringLiteral("Setup"));
     QProcess writer;
-    writer.start(qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload"),
+    writer.start(ProgramProcess::builtProgram(QStringLiteral("corrimand-payload")),
                  {programPath(), packages, output});
     if (!writer.waitForFinished(60000) || writer.exitCode() != 0)
         return QString();

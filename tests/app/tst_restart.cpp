@@ -10,6 +10,8 @@
 #include "platform/winshutdown.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "wizard/productpage.h"
 
@@ -330,7 +332,7 @@ void TestRestart::savedPropertiesReadBackByResumedRun()
 
     // The resumed run, a process of its own, gets every value back as it was.
     QProcess reader;
-    reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/savedpropertiesreader"), QStringList());
+    reader.start(ProgramProcess::builtProgram(QStringLiteral("savedpropertiesreader")), QStringList());
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
     QCOMPARE(reader.exitCode(), 0);
@@ -357,7 +359,7 @@ void TestRestart::latestRequestWritesAgain()
     wizard->rebootRequired(true);
 
     QProcess reader;
-    reader.start(QCoreApplication::applicationDirPath() + QStringLiteral("/savedpropertiesreader"), QStringList());
+    reader.start(ProgramProcess::builtProgram(QStringLiteral("savedpropertiesreader")), QStringList());
     QVERIFY(reader.waitForFinished(30000));
     QCOMPARE(QJsonDocument::fromJson(reader.readAllStandardOutput()).array(),
              (QJsonArray{QJsonArray{QStringLiteral("STEP"), QStringLiteral("two")}}));
@@ -539,11 +541,9 @@ void TestRestart::acceptAsksTheUser()
                           shownTitle = box->windowTitle();
                           defaultButton = box->standardButton(box->defaultButton());
                           QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-                          ModalResponder::grabTo(QCoreApplication::applicationDirPath()
-                                                 + QStringLiteral("/../screenshots/restart-question.png"))(dialog);
+                          ModalResponder::grabTo(screenshotPath(QStringLiteral("restart-question.png")))(dialog);
                       }),
                       ModalResponder::clickStandard(QDialogButtonBox::StandardButton(answer))});
-    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("../screenshots"));
     wizard->accept();
 
     QCOMPARE(responder.answeredCount(), 1);

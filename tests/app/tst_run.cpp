@@ -1,4 +1,5 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "tests/support/installerlockholder.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/readinessseed.h"
 #include "tests/support/testfiles.h"
@@ -187,9 +188,7 @@ void TestRun::computerNotReadyRefusesTheRun()
 void TestRun::waitsForAnotherInstallation()
 {
     QProcess holder;
-    holder.start(QStringLiteral(MSIMUTEXHOLDER), {QStringLiteral("60000")});
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QVERIFY(InstallerLockHolder::start(holder, 60000));
 
     QProcess *program = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
     // Counted from the first probe, so that a slow start-up cannot shorten the wait.

@@ -1,5 +1,6 @@
 #include "app/sessionlog.h"
 #include "platform/winthread.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
@@ -428,7 +429,7 @@ void TestSessionLog::fatalEndsProcessAfterItsLine()
 {
     const QDateTime start(QDate(2024, 5, 6), QTime(7, 8, 9));
     QProcess writer;
-    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sessionlogwriter"),
+    writer.start(ProgramProcess::builtProgram(QStringLiteral("sessionlogwriter")),
                  {start.toString(Qt::ISODate)});
     QVERIFY(writer.waitForFinished(30000));
     QCOMPARE(writer.exitStatus(), QProcess::CrashExit);
@@ -454,7 +455,7 @@ void TestSessionLog::killedRunKeepsLinesOlderThan100ms()
 
     const QDateTime start(QDate(2024, 5, 6), QTime(8, 9, 10));
     QProcess writer;
-    writer.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sessionlogwriter"),
+    writer.start(ProgramProcess::builtProgram(QStringLiteral("sessionlogwriter")),
                  {start.toString(Qt::ISODate), mode});
     QVERIFY(writer.waitForStarted(30000));
 

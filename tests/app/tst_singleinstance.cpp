@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@ QString uniqueId()
 
 QString peerProgram()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/singleinstancepeer");
+    return ProgramProcess::builtProgram(QStringLiteral("singleinstancepeer"));
 }
 
 // Runs "singleinstancepeer send <id> <text>" while this process keeps handling events.

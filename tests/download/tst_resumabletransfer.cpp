@@ -5,6 +5,7 @@
 
 #include "tests/download/downloadtestdata.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 
@@ -93,19 +94,6 @@ Finish get(QHttpWithResume &transfer, const QUrl &url, const QString &target, in
 QByteArray md5(const QByteArray &data)
 {
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
-}
-
-// Peak resident memory of this process, in KiB.
-qint64 peakResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 } // namespace
@@ -246,18 +234,15 @@ void TestResumableTransfer::oversizedStateFileStartsAfresh()
     }
     QVERIFY(writeFile(part(), data.left(1000)));
 
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const qint64 before = usage.ru_maxrss;
+    const qint64 before = peakResidentKiB();
     QHttpWithResume transfer;
     const Finish finish = get(transfer, url, target());
-    getrusage(RUSAGE_SELF, &usage);
+    const qint64 grownKiB = peakResidentKiB() - before;
     QVERIFY(finish.finished);
     QVERIFY(!finish.error);
     QVERIFY(readFile(target()) == data);
     QVERIFY(!server.lastRequest().hasHeader("Range"));
     QVERIFY(QFileInfo(state()).size() < 1000);
-    const qint64 grownKiB = usage.ru_maxrss - before;
     QVERIFY2(grownKiB < 32 * 1024, qPrintable(QStringLiteral("peak memory grew by %1 KiB").arg(grownKiB)));
 }
 

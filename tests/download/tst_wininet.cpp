@@ -10,6 +10,7 @@
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/userproxy.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -30,7 +31,6 @@ Q_DECLARE_METATYPE(TestHttpResponse)
 
 namespace {
 
-const WCHAR InternetSettingsKey[] = u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
 const WCHAR ExplorerKey[] = u"SOFTWARE\\Microsoft\\Internet Explorer";
 
 std::wstring wide(const QString &text)
@@ -67,22 +67,6 @@ bool setRegistryText(HKEY root, LPCWSTR keyName, const QString &name, const QStr
     }
     RegCloseKey(key);
     return result == ERROR_SUCCESS;
-}
-
-bool setUserProxy(bool enabled, const QString &server, const QString &bypass = QString())
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, InternetSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                        nullptr)
-        != ERROR_SUCCESS)
-        return false;
-    const DWORD enable = enabled ? 1 : 0;
-    const bool written = RegSetValueExW(key, u"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enable),
-                                        sizeof(enable))
-                         == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return written && setRegistryText(HKEY_CURRENT_USER, InternetSettingsKey, QStringLiteral("ProxyServer"), server)
-           && setRegistryText(HKEY_CURRENT_USER, InternetSettingsKey, QStringLiteral("ProxyOverride"), bypass);
 }
 
 // The hooks of a request, recorded.
@@ -405,7 +389,7 @@ void TestWinInet::proxyCredentials()
     client.info->SetUserName(L"teacher");
     client.info->SetPassword(L"s3cret");
     if (systemSettings) {
-        QVERIFY(setUserProxy(true, QStringLiteral("127.0.0.1:%1").arg(proxy.port())));
+        QVERIFY(setUserProxy(QStringLiteral("127.0.0.1:%1").arg(proxy.port())));
     } else {
         client.info->SetConnectionMethod(UrlConnectionInfo::ConfiguredProxy);
         client.info->SetProxyHost(L"127.0.0.1");
@@ -450,7 +434,7 @@ void TestWinInet::proxyAuthenticationWithoutCredentials()
     proxy.setProxyEnabled(true);
     proxy.requireProxyAuth(QStringLiteral("Corporate"), QStringLiteral("teacher"), QStringLiteral("s3cret"));
     origin.addResource(QStringLiteral("/data"), "unreachable");
-    QVERIFY(setUserProxy(true, QStringLiteral("127.0.0.1:%1").arg(proxy.port())));
+    QVERIFY(setUserProxy(QStringLiteral("127.0.0.1:%1").arg(proxy.port())));
 
     Client client;
     client.info->SetAskForCredentials(ask);
@@ -633,7 +617,7 @@ void TestWinInet::connectionMethods()
     proxy.setProxyEnabled(true);
     origin.addResource(QStringLiteral("/data"), "body");
     if (systemProxy)
-        QVERIFY(setUserProxy(true, QStringLiteral("http=127.0.0.1:%1").arg(proxy.port()), bypass));
+        QVERIFY(setUserProxy(QStringLiteral("http=127.0.0.1:%1").arg(proxy.port()), bypass));
 
     Client client;
     client.info->SetConnectionMethod(method);
@@ -669,7 +653,7 @@ void TestWinInet::systemProxy()
     QFETCH(int, port);
 
     TestMachine machine;
-    QVERIFY(setUserProxy(true, server));
+    QVERIFY(setUserProxy(server));
     CDownloader downloader;
     std::wstring foundHost = L"unchanged";
     int foundPort = -1;
@@ -862,7 +846,7 @@ void TestWinInet::optionsAndBuffers()
     QCOMPARE(QString::fromUtf16(encoded.data()), QStringLiteral("a%20b%20c"));
 
     // The user's proxy settings, with texts the caller frees.
-    QVERIFY(setUserProxy(true, QStringLiteral("proxy.school.test:3128"), QStringLiteral("<local>")));
+    QVERIFY(setUserProxy(QStringLiteral("proxy.school.test:3128"), QStringLiteral("<local>")));
     INTERNET_PER_CONN_OPTIONW options[3] = {};
     options[0].dwOption = INTERNET_PER_CONN_FLAGS;
     options[1].dwOption = INTERNET_PER_CONN_PROXY_SERVER;

@@ -5,6 +5,7 @@
 #include "platform/winreg.h"
 #include "tests/support/closeddownloadhost.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/testmachine.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,32 +20,6 @@ namespace {
 // before left: a rule that a test adds to point downloads at its own server comes first and
 // takes the address out of this one's reach.
 const QString ClosedDownloadsRule = QStringLiteral("Software\\Quorvane\\Corrimand\\Overrides\\~closed download host");
-
-// Points this process's registry stand-in at a machine while it lives; the process's own
-// machine variable is put back afterwards.
-class MachineScope
-{
-public:
-    explicit MachineScope(const QString &machine)
-        : m_previous(qgetenv("CORRIMAND_MACHINE"))
-        , m_hadPrevious(qEnvironmentVariableIsSet("CORRIMAND_MACHINE"))
-    {
-        qputenv("CORRIMAND_MACHINE", machine.toLocal8Bit());
-    }
-    ~MachineScope()
-    {
-        if (m_hadPrevious)
-            qputenv("CORRIMAND_MACHINE", m_previous);
-        else
-            qunsetenv("CORRIMAND_MACHINE");
-    }
-    MachineScope(const MachineScope &) = delete;
-    MachineScope &operator=(const MachineScope &) = delete;
-
-private:
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
 
 } // namespace
 
@@ -98,24 +73,17 @@ QString ProgramRun::path(const QString &relative) const
 
 void ProgramRun::setFacts(const QJsonObject &facts)
 {
-    QJsonObject merged = QJsonDocument::fromJson(readFile(QStringLiteral("machine.json"))).object();
-    for (auto it = facts.begin(); it != facts.end(); ++it)
-        merged.insert(it.key(), it.value());
-    writeFile(QStringLiteral("machine.json"), QJsonDocument(merged).toJson());
+    MachineFiles::mergeFacts(m_machine, facts);
 }
 
 bool ProgramRun::writeFile(const QString &relativeToMachine, const QByteArray &contents)
 {
-    const QString file = path(relativeToMachine);
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile out(file);
-    return out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(contents) == contents.size();
+    return MachineFiles::write(m_machine, relativeToMachine, contents);
 }
 
 QByteArray ProgramRun::readFile(const QString &relativeToMachine) const
 {
-    QFile in(path(relativeToMachine));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    return MachineFiles::read(m_machine, relativeToMachine);
 }
 
 QString ProgramRun::copyProgram(const QString &folderName)
@@ -302,7 +270,7 @@ QString ProgramRun::journal() const
 
 bool ProgramRun::setUserRegistryString(const QString &key, const QString &value, const QString &data)
 {
-    const MachineScope scope(m_machine);
+    const MachineVariable scope(m_machine);
     Platform::RegKeyGuard handle;
     const QString nativeKey = QString(key).replace(QLatin1Char('/'), QLatin1Char('\\'));
     return RegCreateKeyExW(HKEY_CURRENT_USER, reinterpret_cast<LPCWSTR>(nativeKey.utf16()), 0, nullptr,
@@ -315,6 +283,6 @@ bool ProgramRun::setUserRegistryString(const QString &key, const QString &value,
 
 QStringList ProgramRun::registryStringList(const QString &path, const QString &key) const
 {
-    const MachineScope scope(m_machine);
+    const MachineVariable scope(m_machine);
     return Platform::RegistrySettings(path).stringList(key);
 }

@@ -5,6 +5,7 @@
 #include "install/msiinstallerbase.h"
 #include "install/recordinstallerhandler.h"
 #include "platform/msi.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QElapsedTimer>
@@ -21,11 +22,6 @@
 
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 // A record whose fields hold the texts given (field 0 is the template).
 class Record

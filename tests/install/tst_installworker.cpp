@@ -6,6 +6,7 @@
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -20,11 +21,6 @@
 namespace {
 
 const QString SampleProductCode = QStringLiteral("{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0E9B3A61}");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 bool writeScript(const QString &path, const QByteArray &body, bool executable)
 {

@@ -8,6 +8,8 @@
 #include "platform/msiquery.h"
 #include "platform/wincom.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QFile>
@@ -23,11 +25,6 @@ using Platform::MsiHandle;
 namespace {
 
 const int NoMoreItems = ERROR_NO_MORE_ITEMS;
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 std::wstring wide(const QString &text)
 {
@@ -804,7 +801,7 @@ void TestMsiDatabase::libmsiMessagesGoToQtLog()
 
 void TestMsiDatabase::exportedFromProgram()
 {
-    const QString program = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/Corrimand");
+    const QString program = ProgramProcess::builtProgram(QStringLiteral("Corrimand"));
     QVERIFY2(QFile::exists(program), qPrintable(program));
     QProcess nm;
     nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("-C"), QStringLiteral("--defined-only"), program});

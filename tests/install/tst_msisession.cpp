@@ -8,6 +8,7 @@
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QJsonArray>
@@ -20,11 +21,6 @@ namespace {
 const std::wstring SampleProductCode = L"{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0E9B3A61}";
 const std::wstring SampleUpgradeCode = L"{0B7D3E51-2A96-4C48-9F1E-7A3C5D2B8E40}";
 const std::wstring SamplePatchCode = L"{9C4E2A17-3B5D-4F60-8A1E-5D7B2C9F0E34}";
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 std::wstring wide(const QString &text)
 {

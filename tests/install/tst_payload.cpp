@@ -4,7 +4,9 @@
 #include "install/selfextract.h"
 #include "platform/filecopy.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/pefixture.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QBuffer>
@@ -16,7 +18,6 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <sys/resource.h>
 #include <zlib.h>
 
 namespace {
@@ -272,13 +273,6 @@ QByteArray deflatedZeros(qint64 size)
     } while (flush != Z_FINISH);
     deflateEnd(&stream);
     return out;
-}
-
-qint64 peakResidentKiB()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 void PayloadTest::compressedBlocksInflateWithinTheirDeclaredLength_data()
@@ -1340,7 +1334,7 @@ void PayloadTest::compressionThreadSignalsItsResult()
 
 void PayloadTest::writerToolAppendsAPayload()
 {
-    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    const QString tool = ProgramProcess::builtProgram(QStringLiteral("corrimand-payload"));
     QVERIFY2(QFileInfo(tool).isExecutable(), qPrintable(tool));
     writeFile(path("packages/support/tscc/tscc.msi"), "package");
     writeFile(path("packages/setup.exe"), "setup");
@@ -1379,7 +1373,7 @@ void PayloadTest::writerToolAppendsAPayload()
 
 void PayloadTest::writerToolRefusesToOverwriteItsProgram()
 {
-    const QString tool = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QStringLiteral("/corrimand-payload");
+    const QString tool = ProgramProcess::builtProgram(QStringLiteral("corrimand-payload"));
     const QByteArray image = programImage();
     writeFile(path("program"), image);
     writeFile(path("packages/a.txt"), "a");

@@ -8,6 +8,7 @@
 #include "platform/winshell.h"
 #include "platform/windowspath.h"
 #include "platform/winsync.h"
+#include "tests/support/recordinginstaller.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -372,20 +373,8 @@ void TestProcesses::whatCanRunHere()
 
 namespace {
 
-// A script that writes each argument on a line of "<its path>.args".
-const QByteArray RecordingScript = "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n";
-
-// The arguments the recording script saw, once it has written them.
-QStringList recordedArguments(const QString &windowsPath)
-{
-    QFile file(Platform::WindowsPath::toLocal(windowsPath) + QStringLiteral(".args"));
-    for (int attempt = 0; attempt < 100 && !file.exists(); ++attempt)
-        QTest::qWait(50);
-    QTest::qWait(50);
-    if (!file.open(QIODevice::ReadOnly))
-        return {QStringLiteral("<not run>")};
-    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
+// How long a detached start gets to write its arguments.
+constexpr int DetachedStartWait = 5000;
 
 using IsWow64Function = BOOL (*)(HANDLE, BOOL *);
 
@@ -444,8 +433,8 @@ void TestProcesses::detachedStartKeepsTheNativeText_data()
     QTest::addColumn<bool>("executable");
     QTest::addColumn<QString>("outcome");
 
-    QTest::newRow("script") << QString::fromLatin1(RecordingScript) << true << "started";
-    QTest::newRow("not executable") << QString::fromLatin1(RecordingScript) << false << "not runnable here";
+    QTest::newRow("script") << QString::fromLatin1(recordingInstaller(0)) << true << "started";
+    QTest::newRow("not executable") << QString::fromLatin1(recordingInstaller(0)) << false << "not runnable here";
     QTest::newRow("missing") << QString() << false << "not runnable here";
 }
 
@@ -464,7 +453,7 @@ void TestProcesses::detachedStartKeepsTheNativeText()
     QCOMPARE(Platform::Journal::entries(),
              QStringList{QStringLiteral("Started detached: \"%1\" %2 (%3)").arg(program, text, outcome)});
     if (outcome == QLatin1String("started"))
-        QCOMPARE(recordedArguments(program),
+        QCOMPARE(recordedArguments(Platform::WindowsPath::toLocal(program), DetachedStartWait),
                  (QStringList{"-i", "C:\\Program Files\\Q\\Drivers\\x64\" -novtpc"}));
 }
 
@@ -476,7 +465,7 @@ void TestProcesses::shellExecute_data()
     QTest::addColumn<int>("result"); // 33: any success
     QTest::addColumn<QString>("outcome"); // empty: no journal line
 
-    const QString script = QString::fromLatin1(RecordingScript);
+    const QString script = QString::fromLatin1(recordingInstaller(0));
     QTest::newRow("script") << script << true << QString() << 33 << "started";
     QTest::newRow("open verb") << script << true << "open" << 33 << "started";
     QTest::newRow("other verb") << script << true << "print" << 31 << QString();
@@ -508,7 +497,7 @@ void TestProcesses::shellExecute()
              outcome.isEmpty() ? QStringList()
                                : QStringList{QStringLiteral("ShellExecute: \"%1\" /s \"a b\" (%2)").arg(program, outcome)});
     if (outcome == QLatin1String("started"))
-        QCOMPARE(recordedArguments(program), (QStringList{"/s", "a b"}));
+        QCOMPARE(recordedArguments(Platform::WindowsPath::toLocal(program), DetachedStartWait), (QStringList{"/s", "a b"}));
 }
 
 QTEST_GUILESS_MAIN(TestProcesses)

@@ -2,6 +2,7 @@
 // deletion, the 32-bit view, other processes and damaged hive files.
 #include "platform/regkeyguard.h"
 #include "platform/winreg.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -129,8 +130,7 @@ QByteArray readFile(const QString &path)
 
 QString regtoolPath()
 {
-    const QString bin = qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath());
-    return bin + QStringLiteral("/regtool");
+    return ProgramProcess::builtProgram(QStringLiteral("regtool"));
 }
 
 // Runs the helper program on the current machine folder; returns its output.

@@ -6,6 +6,7 @@
 #include "products/productlinecodes.h"
 #include "tests/support/installedproductseed.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testproductcontext.h"
 
 #include <QAbstractButton>
@@ -15,12 +16,6 @@
 #include <QWidget>
 
 namespace KindsTest {
-
-// A test package built for this test (tests/products/CMakeLists.txt).
-inline QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 // The codes the test packages of the lesson-authoring product and its companions are built
 // with (tests/products/CMakeLists.txt).

@@ -7,6 +7,7 @@
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -22,11 +23,6 @@
 #include <atomic>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 QString failureText(int code)
 {

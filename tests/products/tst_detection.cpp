@@ -12,6 +12,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/pefixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -30,11 +31,6 @@ const QString SampleUpgradeCode = QStringLiteral("{0B7D3E51-2A96-4C48-9F1E-7A3C5
 const QString OtherProductCode = QStringLiteral("{3C8E5B21-7D4A-4E9F-B6A2-9F1D0C7E4B58}");
 const QString PackagePath = QStringLiteral("Zelto Plumet\\Zelto Plumet.msi");
 const QString DownloadBase = QStringLiteral("https://downloads.quorvane.example/products/");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 bool installFixture(const QString &name)
 {

@@ -11,6 +11,7 @@
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -29,11 +30,6 @@ const QString OtherProductCode = QStringLiteral("{3C8E5B21-7D4A-4E9F-B6A2-9F1D0C
 const QString PackagePath = QStringLiteral("Zelto Plumet\\Zelto Plumet.msi");
 const QString CacheFolder =
     QStringLiteral("C:\\ProgramData\\Downloaded Installations\\{0B7D3E51-2A96-4C48-9F1E-7A3C5D2B8E40}");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 bool installFixture(const QString &name)
 {

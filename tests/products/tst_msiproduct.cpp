@@ -9,6 +9,7 @@
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -21,11 +22,6 @@ namespace {
 const QString SampleProductCode = QStringLiteral("{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0E9B3A61}");
 const QString PackagePath = QStringLiteral("Zelto Plumet\\Zelto Plumet.msi");
 const QString SystemMenu = QStringLiteral("C:\\Program Files (x86)\\Common Files\\Quorvane\\SystemMenu\\ZeltoSystemMenu.exe");
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
 
 QStringList describe(const PropertyList &properties)
 {

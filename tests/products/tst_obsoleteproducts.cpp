@@ -7,6 +7,7 @@
 #include "products/obsoleteproduct.h"
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -33,14 +34,9 @@ const ObsoletePackage Product = {"obsolete-product.msi", "{A1B2C3D4-0000-4000-80
 // The older software that the suite bundle puts on the list of obsolete products.
 const QString ProductUpgradeCode = QStringLiteral("{B0B0B0B0-1111-4222-8333-444455556666}");
 
-QString fixture(const char *name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + QLatin1String(name);
-}
-
 bool install(const ObsoletePackage &package)
 {
-    return MsiInstallProductW(Platform::toUtf16(fixture(package.file).toStdWString()).c_str(), u"")
+    return MsiInstallProductW(Platform::toUtf16(fixture(QLatin1String(package.file)).toStdWString()).c_str(), u"")
         == UINT(ERROR_SUCCESS);
 }
 

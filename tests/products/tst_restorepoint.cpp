@@ -7,6 +7,7 @@
 #include "platform/winlibrary.h"
 #include "platform/winsecurity.h"
 #include "products/systemrestoreproduct.h"
+#include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -53,10 +54,9 @@ struct RunResult
 // The product in a process of its own, on the machine of the current TestMachine.
 RunResult runProduct(const QStringList &arguments)
 {
-    const QString bin = qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath());
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(bin + QStringLiteral("/restorepointrun"), arguments);
+    process.start(ProgramProcess::builtProgram(QStringLiteral("restorepointrun")), arguments);
     RunResult result;
     if (!process.waitForFinished(60000)) {
         process.kill();

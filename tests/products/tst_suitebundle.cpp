@@ -13,6 +13,8 @@
 #include "tests/products/testproduct.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/programprocess.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/testproductcontext.h"
 
@@ -200,9 +202,8 @@ void SuiteBundleTest::pictures()
     const QImage top = bundle.getWatermarkTopPixmap().toImage();
     QCOMPARE(top.size(), QSize(side, side));
     QVERIFY(top.pixel(side / 2, side / 2) != qRgb(255, 255, 255));
-    QDir().mkpath(QStringLiteral(CORRIMAND_SCREENSHOT_DIR));
-    logo.save(QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/suitebundle-logo.png"));
-    top.save(QStringLiteral(CORRIMAND_SCREENSHOT_DIR "/suitebundle-watermark-top.png"));
+    logo.save(screenshotPath(QStringLiteral("suitebundle-logo.png")));
+    top.save(screenshotPath(QStringLiteral("suitebundle-watermark-top.png")));
 }
 
 void SuiteBundleTest::versionFileInTheSourceFolder_data()
@@ -299,8 +300,7 @@ void SuiteBundleTest::deeplyNestedVersionFile()
     QTemporaryDir source;
     QVERIFY(writeTestFile(source.filePath(VersionFile), contents));
     QProcess process;
-    process.start(qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath())
-                      + QStringLiteral("/bundlerun"),
+    process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")),
                   {source.path(), QStringLiteral("2")});
     QVERIFY(process.waitForFinished(60000));
 
@@ -333,8 +333,7 @@ void SuiteBundleTest::missingVersionFileEndsTheRun()
     TestMachine machine;
     QTemporaryDir source;
     QProcess process;
-    process.start(qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath())
-                      + QStringLiteral("/bundlerun"),
+    process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")),
                   {source.path(), QString::number(uiLevel)});
     QVERIFY(process.waitForFinished(60000));
 

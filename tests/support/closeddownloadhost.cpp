@@ -23,9 +23,12 @@ QString ClosedDownloadHost::closedAddress()
 bool ClosedDownloadHost::install()
 {
     const QString closed = closedAddress();
-    if (closed.isEmpty())
-        return false;
+    return !closed.isEmpty() && pointAt(closed);
+}
+
+bool ClosedDownloadHost::pointAt(const QString &address)
+{
     const Preference::PreferencePtr store = Preference::GetPreference(4);
     return store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key", pattern().toStdWString())
-        && store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", closed.toStdWString());
+        && store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", address.toStdWString());
 }

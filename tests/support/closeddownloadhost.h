@@ -16,5 +16,8 @@ QString closedAddress();
 // Writes the override rule into the current user's preferences (the test machine's registry);
 // the default preference stores must be installed. False when it cannot be written.
 bool install();
+// The same rule, pointing the server's addresses at `address` ("http://127.0.0.1:<port>",
+// a test server of its own) instead.
+bool pointAt(const QString &address);
 
 } // namespace ClosedDownloadHost

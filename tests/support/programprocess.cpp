@@ -1,9 +1,17 @@
 #include "tests/support/programprocess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 namespace ProgramProcess {
+
+QString builtProgram(const QString &name)
+{
+    // CTest names the folder; a test started by hand runs from it.
+    return qEnvironmentVariable("CORRIMAND_TEST_BIN", QCoreApplication::applicationDirPath()) + QLatin1Char('/')
+        + name;
+}
 
 QProcessEnvironment environment(const QString &temporaryFolder, const QString &machineRoot)
 {

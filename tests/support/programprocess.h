@@ -7,6 +7,9 @@
 
 namespace ProgramProcess {
 
+// The path of a program built beside the tests (in the build's bin folder).
+QString builtProgram(const QString &name);
+
 // The test's environment with the program's temporary folder (TMPDIR), its machine folder
 // and the offscreen platform.
 QProcessEnvironment environment(const QString &temporaryFolder, const QString &machineRoot);

@@ -16,3 +16,8 @@ bool writeTestFile(const QString &path, const QByteArray &contents, bool executa
                                    | QFileDevice::ExeOther);
     return true;
 }
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
+}

@@ -12,26 +12,59 @@
 #include <QJsonDocument>
 #include <QtTest>
 
-TestMachine::TestMachine()
-    : m_previous(qgetenv("CORRIMAND_MACHINE"))
+MachineVariable::MachineVariable(const QString &machineRoot)
+    : m_machine(QFile::encodeName(machineRoot))
+    , m_previous(qgetenv("CORRIMAND_MACHINE"))
     , m_hadPrevious(qEnvironmentVariableIsSet("CORRIMAND_MACHINE"))
 {
-    QVERIFY2(m_dir.isValid(), "cannot create a temporary machine folder");
-    qputenv("CORRIMAND_MACHINE", QFile::encodeName(root()));
-    Platform::MachineFolder::root(); // lays out the defaults
+    qputenv("CORRIMAND_MACHINE", m_machine);
 }
 
-TestMachine::~TestMachine()
+MachineVariable::~MachineVariable()
 {
     // A machine made later (a test replacing its machine with reset(new ...)) has taken
     // over the variable: it is not ours to restore.
-    if (qgetenv("CORRIMAND_MACHINE") != QFile::encodeName(root()))
+    if (qgetenv("CORRIMAND_MACHINE") != m_machine)
         return;
     if (m_hadPrevious)
         qputenv("CORRIMAND_MACHINE", m_previous);
     else
         qunsetenv("CORRIMAND_MACHINE");
 }
+
+bool MachineFiles::write(const QString &root, const QString &relativePath, const QByteArray &contents)
+{
+    const QString path = root + QLatin1Char('/') + relativePath;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+}
+
+QByteArray MachineFiles::read(const QString &root, const QString &relativePath)
+{
+    QFile file(root + QLatin1Char('/') + relativePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool MachineFiles::mergeFacts(const QString &root, const QJsonObject &facts)
+{
+    const QString name = QStringLiteral("machine.json");
+    QJsonObject merged = QJsonDocument::fromJson(read(root, name)).object();
+    for (auto it = facts.begin(); it != facts.end(); ++it)
+        merged.insert(it.key(), it.value());
+    return write(root, name, QJsonDocument(merged).toJson());
+}
+
+TestMachine::TestMachine()
+    : m_variable(root())
+{
+    QVERIFY2(m_dir.isValid(), "cannot create a temporary machine folder");
+    Platform::MachineFolder::root(); // lays out the defaults
+}
+
+TestMachine::~TestMachine() = default;
 
 QString TestMachine::root() const
 {
@@ -45,27 +78,17 @@ QString TestMachine::filePath(const QString &relativePath) const
 
 void TestMachine::setFacts(const QJsonObject &facts)
 {
-    QJsonObject merged = QJsonDocument::fromJson(readFile(QStringLiteral("machine.json"))).object();
-    for (auto it = facts.begin(); it != facts.end(); ++it)
-        merged.insert(it.key(), it.value());
-    writeFile(QStringLiteral("machine.json"), QJsonDocument(merged).toJson());
+    QVERIFY2(MachineFiles::mergeFacts(root(), facts), qPrintable(filePath(QStringLiteral("machine.json"))));
 }
 
 void TestMachine::writeFile(const QString &relativePath, const QByteArray &contents)
 {
-    const QString path = filePath(relativePath);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    file.write(contents);
+    QVERIFY2(MachineFiles::write(root(), relativePath, contents), qPrintable(filePath(relativePath)));
 }
 
 QByteArray TestMachine::readFile(const QString &relativePath) const
 {
-    QFile file(filePath(relativePath));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
+    return MachineFiles::read(root(), relativePath);
 }
 
 bool TestMachine::writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)

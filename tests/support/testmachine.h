@@ -7,6 +7,33 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Points $CORRIMAND_MACHINE (this process's machine stand-in) at a machine folder while it
+// lives, and puts the variable back afterwards unless a later scope has taken it over.
+class MachineVariable
+{
+public:
+    explicit MachineVariable(const QString &machineRoot);
+    ~MachineVariable();
+    MachineVariable(const MachineVariable &) = delete;
+    MachineVariable &operator=(const MachineVariable &) = delete;
+
+private:
+    QByteArray m_machine;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+// The files of the machine folder at `root`, for TestMachine and for tests that run the
+// program on a machine folder of their own.
+namespace MachineFiles {
+// Writes a file inside the folder, creating its folders. False when it cannot be written.
+bool write(const QString &root, const QString &relativePath, const QByteArray &contents);
+// A file's contents; empty when it cannot be read.
+QByteArray read(const QString &root, const QString &relativePath);
+// Merges the given keys into machine.json (top-level keys replace the ones there).
+bool mergeFacts(const QString &root, const QJsonObject &facts);
+} // namespace MachineFiles
+
 class TestMachine
 {
 public:
@@ -36,6 +63,5 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
+    MachineVariable m_variable;
 };

@@ -6,11 +6,11 @@
 
 #include "app/corrimand.h"
 #include "common/uilevel.h"
-#include "platform/winreg.h"
 #include "products/msiproduct.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/userproxy.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -21,7 +21,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <string>
 
 namespace ReqCheckKit {
 
@@ -58,28 +57,6 @@ inline QJsonArray hotfixRows(const QStringList &ids, const QStringList &captions
 inline void setHotfixes(TestMachine &machine, const QStringList &ids, const QStringList &captions = QStringList())
 {
     machine.setFacts({{QStringLiteral("hotfixes"), hotfixRows(ids, captions)}});
-}
-
-inline bool setUserProxy(const QString &server)
-{
-    const auto utf16 = [](const QString &text) {
-        return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-    };
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
-                        nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr)
-        != ERROR_SUCCESS)
-        return false;
-    const DWORD enable = 1;
-    const std::u16string data = utf16(server);
-    const bool written =
-        RegSetValueExW(key, u"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&enable), sizeof(enable))
-            == ERROR_SUCCESS
-        && RegSetValueExW(key, u"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
-                          DWORD((data.size() + 1) * sizeof(char16_t)))
-               == ERROR_SUCCESS;
-    RegCloseKey(key);
-    return written;
 }
 
 // A loopback port on which nothing listens.

@@ -135,7 +135,7 @@ void TestConsent::consent()
 
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY2(server.isListening(), qPrintable(server.errorString()));
-    const QString base = server.url(QString()).toString(QUrl::StripTrailingSlash);
+    const QString base = server.origin();
     server.setResponse(FilterPath,
                        TestHttpResponse::withStatus(
                            200, QStringLiteral("{\"submit\":true,\"submiturl\":\"%1%2\",\"token\":\"t\"}")

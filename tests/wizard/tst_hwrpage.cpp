@@ -12,6 +12,7 @@
 #include "download/error.h"
 #include "install/selfextract.h"
 #include "products/hwrwrapper.h"
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/installedproductseed.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/msifixture.h"
@@ -703,12 +704,7 @@ void HwrPageTest::windows7CustomRoad()
     ReqCheckKit::makeServiceUnreachable();
     // Whatever the proxy does, the download server's name leads to a loopback server.
     TestHttpServer server;
-    QString base = server.url(QStringLiteral("/")).toString();
-    base.chop(1);
-    const Preference::PreferencePtr store = Preference::GetPreference(4);
-    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Key",
-                             L"^https://downloads\\.quorvane\\.example"));
-    QVERIFY(store->SetString(L"Software/Quorvane/Corrimand/Overrides/test server", L"Value", base.toStdWString()));
+    QVERIFY(ClosedDownloadHost::pointAt(server.origin()));
 
     AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
                                {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});

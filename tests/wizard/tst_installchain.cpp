@@ -7,6 +7,7 @@
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"
+#include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -704,9 +705,7 @@ void InstallChainTest::heldInstallerMutex()
     CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
 
     QProcess holder;
-    holder.start(QStringLiteral(MSIMUTEXHOLDER), {QString::number(holdMs)});
-    QVERIFY(holder.waitForReadyRead(10000));
-    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    QVERIFY(InstallerLockHolder::start(holder, holdMs));
 
     ModalResponder responder;
     QString questionTitle;

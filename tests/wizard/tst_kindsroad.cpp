@@ -15,6 +15,7 @@
 #include "products/hwrwrapper.h"
 #include "products/inkwrapper.h"
 #include "products/vstoruntime.h"
+#include "tests/support/recordinginstaller.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
 

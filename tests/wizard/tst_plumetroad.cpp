@@ -11,6 +11,7 @@
 #include "products/tsccwrapper.h"
 #include "products/vstoruntime.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/recordinginstaller.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
 
