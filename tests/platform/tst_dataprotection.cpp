@@ -81,6 +81,7 @@ const QFileDevice::Permissions GroupOrOther = QFileDevice::ReadGroup | QFileDevi
 
 // Blob layout: 8 bytes of header, the description, 12 bytes of IV, the data, 16 bytes of tag.
 constexpr int Overhead = 8 + 12 + 16;
+constexpr int MinimumLeakRun = 8;
 
 } // namespace
 
@@ -128,8 +129,10 @@ void TestDataProtection::roundTrip()
     QByteArray blob;
     QVERIFY(seal(data, entropy, &blob, description));
     QCOMPARE(blob.size(), data.size() + Overhead + 2 * description.size());
-    if (data.size() >= 4)
-        QVERIFY(!blob.contains(data.left(data.size() / 2)));
+    // No readable run of the secret in the blob. Only runs of eight bytes or more are looked for:
+    // a shorter run turns up in random cipher text by chance (two bytes in about one seal of 2000).
+    if (data.size() >= MinimumLeakRun)
+        QVERIFY(!blob.contains(data.left(qMax(MinimumLeakRun, data.size() / 2))));
 
     const Unsealed opened = unseal(blob, entropy);
     QVERIFY(opened.ok);
