@@ -71,13 +71,6 @@ void DigestWorker::waitUntilIdle(std::unique_lock<std::mutex> &lock)
     m_progress.wait(lock, [this] { return m_queue.empty() && !m_busy; });
 }
 
-void DigestWorker::addData(const char *data, qint64 length)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    waitUntilIdle(lock);
-    m_hash.addData(data, int(length));
-}
-
 void DigestWorker::addDevice(QIODevice &device)
 {
     std::unique_lock<std::mutex> lock(m_mutex);

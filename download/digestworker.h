@@ -46,7 +46,6 @@ public:
     void setBlockFreedHandler(std::function<void()> handler);
 
     // The calls below wait until every handed-over block is hashed.
-    void addData(const char *data, qint64 length);
     // Feeds the device from its start to its end (its position is left at the end).
     void addDevice(QIODevice &device);
     void reset();
