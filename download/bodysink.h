@@ -7,7 +7,6 @@
 #include "download/digestworker.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <functional>
 #include <memory>

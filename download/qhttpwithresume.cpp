@@ -8,7 +8,6 @@
 
 #include <QAuthenticator>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QFile>
 #include <QDir>
@@ -57,15 +56,16 @@ StoredState readStateFile(const QString &path)
     return ResumeRules::parseState(file.read(ResumeRules::MaxStateFileSize));
 }
 
-// The part file is opened by descriptor and knows no name of its own.
-QString partPathOf(const TransferState &state)
+// The files beside a download's target. The part file is opened by descriptor and knows
+// no name of its own.
+QString partPathOf(const QString &targetPath)
 {
-    return state.targetPath + QStringLiteral(".part");
+    return targetPath + QStringLiteral(".part");
 }
 
-QString statePathOf(const TransferState &state)
+QString statePathOf(const QString &targetPath)
 {
-    return state.targetPath + QStringLiteral(".st");
+    return targetPath + QStringLiteral(".st");
 }
 
 QString withoutPassword(const QUrl &url)
@@ -103,7 +103,6 @@ QHttpWithResume::QHttpWithResume(std::shared_ptr<QNetworkAccessManager> manager,
 
     m_inactivityTimer.setSingleShot(true);
     m_timeoutMs = DefaultTimeoutMs;
-    m_inactivityTimer.setInterval(DefaultTimeoutMs);
     m_intervalTimer.setInterval(IntervalMs);
 
     connect(this, &QHttpWithResume::DelayedResumeRequestFinished, this,
@@ -140,8 +139,8 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
     const QString target = QFileInfo(targetPath).absoluteFilePath();
-    const QString partPath = target + QStringLiteral(".part");
-    const QString statePath = target + QStringLiteral(".st");
+    const QString partPath = partPathOf(target);
+    const QString statePath = statePathOf(target);
 
     const StoredState stored = readStateFile(statePath);
     if ((stored.eTag.isEmpty() && stored.lastModified.isEmpty())
@@ -212,7 +211,6 @@ QNetworkReply *QHttpWithResume::GetToDevice(const QUrl &url,
 void QHttpWithResume::SetTimeout(int milliseconds)
 {
     m_timeoutMs = milliseconds;
-    m_inactivityTimer.setInterval(milliseconds);
 }
 
 void QHttpWithResume::startInactivityTimer()
@@ -347,7 +345,7 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
             if (resp->hasRawHeader("Content-Length")) {
                 QFile stateFile;
                 QString openError;
-                if (!Platform::SecureFile::openForWriting(stateFile, statePathOf(state),
+                if (!Platform::SecureFile::openForWriting(stateFile, statePathOf(state.targetPath),
                                                           Platform::SecureFile::WriteMode::Truncate, &openError)) {
                     qWarning().noquote() << LogText::escaped(openError);
                 } else {
@@ -429,7 +427,7 @@ void QHttpWithResume::readBody(QNetworkReply *reply, bool finishing)
         if (finishing)
             state.sink->flush();
         if (state.sink->failed() && !failedBefore) {
-            m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state))
+            m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state.targetPath))
                                          : state.output->errorString();
         }
     } else if (reply->bytesAvailable() > 0) {
@@ -516,8 +514,8 @@ QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
         next = GetToDevice(target, state.buffer, state.decoders, state.hashType);
     } else {
         state.partFile->close();
-        QFile::remove(statePathOf(state));
-        QFile::remove(partPathOf(state));
+        QFile::remove(statePathOf(state.targetPath));
+        QFile::remove(partPathOf(state.targetPath));
         next = Get(target, state.targetPath, state.decoders, state.hashType);
     }
     if (next) {
@@ -538,14 +536,14 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
             return false;
         }
         state.partFile->close();
-        QFile::remove(partPathOf(state));
+        QFile::remove(partPathOf(state.targetPath));
         return true;
     }
     if (state.rangeMismatch) {
         // The next attempt starts from the beginning instead of asking for the same range.
         state.partFile->close();
-        QFile::remove(partPathOf(state));
-        QFile::remove(statePathOf(state));
+        QFile::remove(partPathOf(state.targetPath));
+        QFile::remove(statePathOf(state.targetPath));
         m_lastError = tr("The server sent a part of %1 that does not continue the partial download.")
                           .arg(forLog(reply->url()));
         return false;
@@ -566,11 +564,11 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
         return false;
     }
     QFile::remove(state.targetPath);
-    const QString partPath = partPathOf(state);
+    const QString partPath = partPathOf(state.targetPath);
     state.partFile->close();
     if (!QFile::rename(partPath, state.targetPath)) {
         m_lastError = tr("Unable to rename %1 to %2.").arg(partPath, state.targetPath);
-        QFile::remove(statePathOf(state));
+        QFile::remove(statePathOf(state.targetPath));
         return false;
     }
     return true;

@@ -120,7 +120,8 @@ private:
     // Restarted by every batch of data; the inactivity timer checks it when it fires instead
     // of being restarted itself for every batch.
     QElapsedTimer m_sinceData;
-    int m_timeoutMs = 30000;
+    // Every start of the inactivity timer names this interval.
+    int m_timeoutMs = 0;
     int m_redirectLimit = 10;
     QString m_lastError;
     int m_failureId = -1;
