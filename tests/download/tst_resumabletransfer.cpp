@@ -96,6 +96,12 @@ QByteArray md5(const QByteArray &data)
     return QCryptographicHash::hash(data, QCryptographicHash::Md5);
 }
 
+// A state file as an earlier attempt left it: ETag, address, size and (empty) date, a line each.
+QByteArray stateText(const QByteArray &eTag, const QUrl &url, qint64 size)
+{
+    return eTag + '\n' + url.toEncoded() + '\n' + QByteArray::number(size) + "\n\n";
+}
+
 } // namespace
 
 class TestResumableTransfer : public QObject
@@ -219,8 +225,7 @@ void TestResumableTransfer::oversizedStateFileStartsAfresh()
     const QByteArray data = content(50000);
     server.addResource(path, data);
     const QUrl url = server.url(path);
-    const QByteArray validState = server.eTag(path) + '\n' + url.toEncoded() + '\n'
-        + QByteArray::number(data.size()) + "\n\n";
+    const QByteArray validState = stateText(server.eTag(path), url, data.size());
     {
         QFile file(state());
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -650,34 +655,32 @@ void TestResumableTransfer::startRules()
     server.addResource(path, data);
     const QUrl url = server.url(path);
     const QByteArray eTag = server.eTag(path);
-    auto stateFile = [&](const QByteArray &tag, const QString &stateUrl, const QByteArray &size,
-                         const QByteArray &lastModified) {
-        QVERIFY(writeFile(state(), tag + '\n' + stateUrl.toUtf8() + '\n' + size + '\n'
-                                       + lastModified + '\n'));
+    const auto stateFile = [&](const QByteArray &tag, const QUrl &stateUrl, qint64 size) {
+        QVERIFY(writeFile(state(), stateText(tag, stateUrl, size)));
     };
-    const QByteArray size = QByteArray::number(data.size());
+    const qint64 size = data.size();
 
     if (setup == QLatin1String("other url")) {
-        stateFile(eTag, server.url(QStringLiteral("/elsewhere.bin")).toString(), size, "");
+        stateFile(eTag, server.url(QStringLiteral("/elsewhere.bin")), size);
         QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("target and part")) {
-        stateFile(eTag, url.toString(), size, "");
+        stateFile(eTag, url, size);
         QVERIFY(writeFile(target(), data));
         QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("target size differs")) {
-        stateFile(eTag, url.toString(), size, "");
+        stateFile(eTag, url, size);
         QVERIFY(writeFile(target(), data.left(20000)));
     } else if (setup == QLatin1String("huge size")) {
-        stateFile(eTag, url.toString(), "99999999999", "");
+        stateFile(eTag, url, 99999999999ll);
         QVERIFY(writeFile(target(), data));
     } else if (setup == QLatin1String("no validators")) {
-        stateFile("", url.toString(), size, "");
+        stateFile("", url, size);
         QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("line break in validator")) {
-        stateFile(eTag + "\rX-Injected: 1", url.toString(), size, "");
+        stateFile(eTag + "\rX-Injected: 1", url, size);
         QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("part")) {
-        stateFile(eTag, url.toString(), size, "");
+        stateFile(eTag, url, size);
         QVERIFY(writeFile(part(), data.left(1000)));
     } else if (setup == QLatin1String("no content length")) {
         server.setResponse(path, TestHttpResponse::resource().withoutHeader("Content-Length"));
@@ -996,7 +999,7 @@ void TestResumableTransfer::writeFailureFails()
     const QString path = QStringLiteral("/file.bin");
     server.addResource(path, content(200000));
     const QUrl url = server.url(path);
-    QVERIFY(writeFile(state(), server.eTag(path) + '\n' + url.toEncoded() + "\n200000\n\n"));
+    QVERIFY(writeFile(state(), stateText(server.eTag(path), url, 200000)));
     QVERIFY(writeFile(part(), content(1000)));
     QHttpWithResume transfer;
 
