@@ -6,9 +6,7 @@
 #include "platform/windowspath.h"
 #include "tests/support/testfiles.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -34,10 +32,7 @@ MachineVariable::~MachineVariable()
 
 bool MachineFiles::write(const QString &root, const QString &relativePath, const QByteArray &contents)
 {
-    const QString path = root + QLatin1Char('/') + relativePath;
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(contents) == contents.size();
+    return writeTestFile(root + QLatin1Char('/') + relativePath, contents);
 }
 
 QByteArray MachineFiles::read(const QString &root, const QString &relativePath)
