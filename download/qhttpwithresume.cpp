@@ -503,7 +503,7 @@ void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
 
 QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
 {
-    state.sink->resetDigest();
+    // The next request gets a sink and digest of its own.
     const QUrl target = QUrl::fromEncoded(state.redirectTarget.toUtf8());
 
     QNetworkReply *next = nullptr;
