@@ -201,7 +201,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
 {
     const QByteArray entry = encoded(name);
     struct stat info {};
-    if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !isOwnPlainFile(info)) {
+    // A new file is made exclusively below, so nothing standing at the name is touched.
+    if (mode != WriteMode::New && ::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && !isOwnPlainFile(info)) {
         if (S_ISDIR(info.st_mode)) {
             setError(error, QStringLiteral("\"%1\" is a folder, not a file.").arg(shownPath));
             return Descriptor();
@@ -220,7 +222,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
     flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
     if (mode == WriteMode::Append)
         flags |= O_APPEND;
-    // O_EXCL is not used: a file of ours left by an earlier run is continued or truncated.
+    // O_EXCL only for a new file: a file of ours left by an earlier run is continued or truncated.
+    if (mode == WriteMode::New)
+        flags |= O_EXCL;
     Descriptor fd(::openat(folder, entry.constData(), flags, privateFile ? 0600 : 0666));
     if (!fd.isValid()) {
         const int openError = errno;
