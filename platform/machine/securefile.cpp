@@ -253,6 +253,20 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
     return fd;
 }
 
+// Hands the descriptor of a file opened for writing to `file`.
+bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
+{
+    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (mode == WriteMode::Append)
+        openMode |= QIODevice::Append;
+    file.close();
+    file.setFileName(QString());
+    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
+    fd.release();
+    return true;
+}
+
 QString joined(const QString &folder, const QString &relativePath)
 {
     if (folder.isEmpty())
@@ -271,20 +285,6 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
     if (!base.isValid())
         return false;
     return walkFolders(std::move(base), baseFolder, parts, access, error).isValid();
-}
-
-// Hands the descriptor of a file opened for writing to `file`.
-static bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
-{
-    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (mode == WriteMode::Append)
-        openMode |= QIODevice::Append;
-    file.close();
-    file.setFileName(QString());
-    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
-    fd.release();
-    return true;
 }
 
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,
@@ -422,6 +422,14 @@ bool isRegularFile(const QString &path, QString *error)
     return true;
 }
 
+bool isOwnEntryOrMissing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return true;
+    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 QString errorText(int errorNumber)
 {
     return qt_error_string(errorNumber);
@@ -429,11 +437,3 @@ QString errorText(int errorNumber)
 
 } // namespace SecureFile
 } // namespace Platform
-
-bool Platform::SecureFile::isOwnEntryOrMissing(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
-    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
-}
