@@ -174,9 +174,12 @@ Descriptor openChildFolder(int parent, const QString &name, const QString &shown
 }
 
 // Walks `parts` below the open base folder; the result is the last folder's descriptor.
+// A base that could not be opened has its reason in `error` already, which stays.
 Descriptor walkFolders(Descriptor base, const QString &baseFolder, const QStringList &parts, FolderAccess access,
                        QString *error)
 {
+    if (!base.isValid())
+        return Descriptor();
     Descriptor current = std::move(base);
     QString shown = baseFolder;
     for (const QString &part : parts) {
@@ -281,10 +284,7 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
     QStringList parts;
     if (!splitRelative(relativePath, parts, error))
         return false;
-    Descriptor base = openBase(baseFolder, error);
-    if (!base.isValid())
-        return false;
-    return walkFolders(std::move(base), baseFolder, parts, access, error).isValid();
+    return walkFolders(openBase(baseFolder, error), baseFolder, parts, access, error).isValid();
 }
 
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,

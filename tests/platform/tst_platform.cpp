@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <iostream>
 
 namespace {
@@ -43,6 +44,8 @@ private slots:
     void faultCodes();
     void newFileLeavesWhatStandsAtItsName_data();
     void newFileLeavesWhatStandsAtItsName();
+    void missingBaseFolderIsTheReason_data();
+    void missingBaseFolderIsTheReason();
     void journalKeepsLinesInOrder();
     void windowsPathToLocal_data();
     void windowsPathToLocal();
@@ -194,6 +197,35 @@ void TestPlatform::newFileLeavesWhatStandsAtItsName()
         QCOMPARE(machine.readFile(QStringLiteral("kept/new")), QByteArray("earlier"));
     }
     QCOMPARE(machine.readFile(QStringLiteral("kept/target")), QByteArray("earlier"));
+}
+
+void TestPlatform::missingBaseFolderIsTheReason_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("file in the base folder") << QStringLiteral("file.txt");
+    QTest::newRow("file in a folder below") << QStringLiteral("sub/deeper/file.txt");
+}
+
+// Nothing below a missing folder can be made; the reason names that folder.
+void TestPlatform::missingBaseFolderIsTheReason()
+{
+    QFETCH(QString, relativePath);
+
+    TestMachine machine;
+    const QString base = machine.filePath(QStringLiteral("missing"));
+    const QString expected =
+        QStringLiteral("Cannot open the folder \"%1\": %2.").arg(base, Platform::SecureFile::errorText(ENOENT));
+    QFile file;
+    QString error;
+    QVERIFY(!Platform::SecureFile::openForWriting(file, base, relativePath, Platform::SecureFile::WriteMode::Truncate,
+                                                  &error));
+    QCOMPARE(error, expected);
+    Platform::SecureFile::Folder folder;
+    QVERIFY(!folder.open(base, QFileInfo(relativePath).path(), &error));
+    QCOMPARE(error, expected);
+    QVERIFY(!Platform::SecureFile::makeFolders(base, relativePath, Platform::SecureFile::FolderAccess::Shared, &error));
+    QCOMPARE(error, expected);
+    QVERIFY(!QFileInfo::exists(base));
 }
 
 void TestPlatform::journalKeepsLinesInOrder()
