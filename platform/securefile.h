@@ -15,7 +15,8 @@ namespace SecureFile {
 enum class WriteMode {
     Truncate, // write-only, starting empty
     Append,   // write-only, every write at the end
-    Keep      // read-write, contents kept (a partial download continued)
+    Keep,     // read-write, contents kept (a partial download continued)
+    New       // write-only, a file made by this call: fails when anything stands at the name
 };
 
 enum class FolderAccess {
@@ -30,7 +31,8 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
 // Opens `baseFolder`/`relativePath` for writing into `file`, creating it with the user's
 // umask (mode 0600 when `privateFile`). The folders on the way are made as by makeFolders
 // with FolderAccess::Shared. An existing entry that is not a plain file of the user's own
-// with a single name (a link, a FIFO, another user's file) is removed and replaced.
+// with a single name (a link, a FIFO, another user's file) is removed and replaced; with
+// WriteMode::New any existing entry is left as it is and the call fails.
 // `file` is opened on the descriptor: its fileName() is empty, so callers rename or
 // remove the file by its path.
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,

@@ -125,7 +125,7 @@ public:
         if (!criteria)
             return E_INVALIDARG;
         bool installed = false;
-        if (!parse(QString::fromUtf16(criteria), installed))
+        if (!parse(Platform::stringText(criteria), installed))
             return WU_E_INVALID_CRITERIA;
         if (const HRESULT fault = injectedFault("search"))
             return fault;

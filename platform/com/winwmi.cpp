@@ -105,11 +105,6 @@ HRESULT injectedFault(const char *call)
     return MachineFacts::faultResult(QStringLiteral("wmiFaults"), call);
 }
 
-QString textOf(const OLECHAR *text)
-{
-    return text ? QString::fromUtf16(text) : QString();
-}
-
 // A machine.json value as WMI hands it out: texts as VT_BSTR, whole numbers that fit
 // as VT_I4, other numbers as VT_R8, truth values as VT_BOOL, anything else VT_NULL.
 void toVariant(const QJsonValue &value, VARIANT *variant)
@@ -164,7 +159,7 @@ public:
     {
         if (!name || flags != 0)
             return WBEM_E_INVALID_PARAMETER;
-        const QString property = textOf(name);
+        const QString property = toQString(name);
         if (property.compare(QLatin1String("__CLASS"), Qt::CaseInsensitive) == 0) {
             if (value)
                 toVariant(QJsonValue(QLatin1String(m_class.name)), value);
@@ -285,10 +280,10 @@ public:
             || levels.authenticationLevel == RPC_C_AUTHN_LEVEL_NONE)
             return WBEM_E_ACCESS_DENIED;
 
-        if (textOf(language).compare(QLatin1String("WQL"), Qt::CaseInsensitive) != 0)
+        if (toQString(language).compare(QLatin1String("WQL"), Qt::CaseInsensitive) != 0)
             return WBEM_E_INVALID_QUERY_TYPE;
         WqlQuery wql;
-        if (!wql.parse(textOf(query)))
+        if (!wql.parse(toQString(query)))
             return WBEM_E_INVALID_QUERY;
         const ClassDefinition *definition = findClass(wql.className());
         if (!definition)
@@ -356,7 +351,7 @@ public:
         if (const HRESULT fault = injectedFault("connect"))
             return fault;
 
-        QString name = textOf(networkResource);
+        QString name = toQString(networkResource);
         name.replace(QLatin1Char('/'), QLatin1Char('\\'));
         if (name.startsWith(QLatin1String("\\\\.\\")))
             name.remove(0, 4);

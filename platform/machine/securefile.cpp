@@ -174,9 +174,12 @@ Descriptor openChildFolder(int parent, const QString &name, const QString &shown
 }
 
 // Walks `parts` below the open base folder; the result is the last folder's descriptor.
+// A base that could not be opened has its reason in `error` already, which stays.
 Descriptor walkFolders(Descriptor base, const QString &baseFolder, const QStringList &parts, FolderAccess access,
                        QString *error)
 {
+    if (!base.isValid())
+        return Descriptor();
     Descriptor current = std::move(base);
     QString shown = baseFolder;
     for (const QString &part : parts) {
@@ -201,7 +204,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
 {
     const QByteArray entry = encoded(name);
     struct stat info {};
-    if (::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !isOwnPlainFile(info)) {
+    // A new file is made exclusively below, so nothing standing at the name is touched.
+    if (mode != WriteMode::New && ::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+        && !isOwnPlainFile(info)) {
         if (S_ISDIR(info.st_mode)) {
             setError(error, QStringLiteral("\"%1\" is a folder, not a file.").arg(shownPath));
             return Descriptor();
@@ -220,7 +225,9 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
     flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
     if (mode == WriteMode::Append)
         flags |= O_APPEND;
-    // O_EXCL is not used: a file of ours left by an earlier run is continued or truncated.
+    // O_EXCL only for a new file: a file of ours left by an earlier run is continued or truncated.
+    if (mode == WriteMode::New)
+        flags |= O_EXCL;
     Descriptor fd(::openat(folder, entry.constData(), flags, privateFile ? 0600 : 0666));
     if (!fd.isValid()) {
         const int openError = errno;
@@ -249,6 +256,20 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
     return fd;
 }
 
+// Hands the descriptor of a file opened for writing to `file`.
+bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
+{
+    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
+    if (mode == WriteMode::Append)
+        openMode |= QIODevice::Append;
+    file.close();
+    file.setFileName(QString());
+    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
+    fd.release();
+    return true;
+}
+
 QString joined(const QString &folder, const QString &relativePath)
 {
     if (folder.isEmpty())
@@ -263,24 +284,7 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
     QStringList parts;
     if (!splitRelative(relativePath, parts, error))
         return false;
-    Descriptor base = openBase(baseFolder, error);
-    if (!base.isValid())
-        return false;
-    return walkFolders(std::move(base), baseFolder, parts, access, error).isValid();
-}
-
-// Hands the descriptor of a file opened for writing to `file`.
-static bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
-{
-    QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (mode == WriteMode::Append)
-        openMode |= QIODevice::Append;
-    file.close();
-    file.setFileName(QString());
-    if (!file.open(fd.get(), openMode | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: %2.").arg(nativePath(fullPath), file.errorString()));
-    fd.release();
-    return true;
+    return walkFolders(openBase(baseFolder, error), baseFolder, parts, access, error).isValid();
 }
 
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,
@@ -418,6 +422,14 @@ bool isRegularFile(const QString &path, QString *error)
     return true;
 }
 
+bool isOwnEntryOrMissing(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(encoded(path).constData(), &info) != 0)
+        return true;
+    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
+}
+
 QString errorText(int errorNumber)
 {
     return qt_error_string(errorNumber);
@@ -425,11 +437,3 @@ QString errorText(int errorNumber)
 
 } // namespace SecureFile
 } // namespace Platform
-
-bool Platform::SecureFile::isOwnEntryOrMissing(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return true;
-    return !S_ISLNK(info.st_mode) && info.st_uid == ::geteuid();
-}

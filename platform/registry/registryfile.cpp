@@ -180,10 +180,9 @@ void RegistryFile::reportDamage(const QByteArray &contents, const RegistryHive::
     QString copyPath = existingCopyOf(contents);
     for (int attempt = 1; attempt <= 100 && copyPath.isEmpty(); ++attempt) {
         const QString candidate = attempt == 1 ? base : base + QLatin1Char('-') + QString::number(attempt);
-        if (QFileInfo(candidate).exists() || QFileInfo(candidate).isSymLink())
-            continue;
         QFile copy;
-        if (SecureFile::openForWriting(copy, candidate, SecureFile::WriteMode::Truncate, nullptr)) {
+        // Made exclusively: a copy another process keeps under the same name is never overwritten.
+        if (SecureFile::openForWriting(copy, candidate, SecureFile::WriteMode::New, nullptr)) {
             if (copy.write(contents) == contents.size() && copy.flush())
                 copyPath = candidate;
             else

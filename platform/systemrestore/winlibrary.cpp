@@ -95,12 +95,10 @@ QString moduleFileName(const QString &path)
     return name;
 }
 
-// A Windows path ("C:\...") is mapped to the machine's drive; a local path is taken as it is.
+// A Windows path ("C:\...") is mapped to the machine's drive; a local path keeps its place.
 QString localLibraryPath(const QString &path)
 {
-    QString local = path;
-    if (path.size() >= 2 && path.at(1) == QLatin1Char(':'))
-        local = Platform::WindowsPath::toLocal(path);
+    const QString local = Platform::WindowsPath::toLocal(path);
     if (local.isEmpty())
         return QString();
     QFileInfo info(local);

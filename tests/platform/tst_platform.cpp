@@ -3,6 +3,7 @@
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/registrysettings.h"
+#include "platform/securefile.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cerrno>
 #include <iostream>
 
 namespace {
@@ -40,6 +42,10 @@ private slots:
     void factsThatAreNoObjectSayWhatTheyHold();
     void faultCodes_data();
     void faultCodes();
+    void newFileLeavesWhatStandsAtItsName_data();
+    void newFileLeavesWhatStandsAtItsName();
+    void missingBaseFolderIsTheReason_data();
+    void missingBaseFolderIsTheReason();
     void journalKeepsLinesInOrder();
     void windowsPathToLocal_data();
     void windowsPathToLocal();
@@ -152,6 +158,74 @@ void TestPlatform::faultCodes()
     QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("someFaults"), "step"), code);
     QCOMPARE(Platform::MachineFacts::faultResult(QStringLiteral("someFaults"), "step"), HRESULT(result));
     QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("otherFaults"), "step"), quint32(0));
+}
+
+void TestPlatform::newFileLeavesWhatStandsAtItsName_data()
+{
+    QTest::addColumn<QString>("standing"); // what is at the name before: "", "file" or "link"
+
+    QTest::newRow("nothing") << QString();
+    QTest::newRow("a file of ours") << QStringLiteral("file");
+    QTest::newRow("a link to a file of ours") << QStringLiteral("link");
+}
+
+// A file made as new is the call's own: whatever stands at its name, even a file of the
+// user's own that another writer just made, is neither written through nor replaced.
+void TestPlatform::newFileLeavesWhatStandsAtItsName()
+{
+    QFETCH(QString, standing);
+
+    TestMachine machine;
+    machine.writeFile(QStringLiteral("kept/target"), "earlier");
+    const QString path = machine.filePath(QStringLiteral("kept/new"));
+    if (standing == QLatin1String("file"))
+        machine.writeFile(QStringLiteral("kept/new"), "earlier");
+    else if (standing == QLatin1String("link"))
+        QVERIFY(QFile::link(machine.filePath(QStringLiteral("kept/target")), path));
+
+    QFile file;
+    QString error;
+    const bool made = Platform::SecureFile::openForWriting(file, path, Platform::SecureFile::WriteMode::New, &error);
+    QCOMPARE(made, standing.isEmpty());
+    if (made) {
+        QCOMPARE(file.write("mine"), qint64(4));
+        file.close();
+        QCOMPARE(machine.readFile(QStringLiteral("kept/new")), QByteArray("mine"));
+    } else {
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
+        QCOMPARE(QFileInfo(path).isSymLink(), standing == QLatin1String("link"));
+        QCOMPARE(machine.readFile(QStringLiteral("kept/new")), QByteArray("earlier"));
+    }
+    QCOMPARE(machine.readFile(QStringLiteral("kept/target")), QByteArray("earlier"));
+}
+
+void TestPlatform::missingBaseFolderIsTheReason_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("file in the base folder") << QStringLiteral("file.txt");
+    QTest::newRow("file in a folder below") << QStringLiteral("sub/deeper/file.txt");
+}
+
+// Nothing below a missing folder can be made; the reason names that folder.
+void TestPlatform::missingBaseFolderIsTheReason()
+{
+    QFETCH(QString, relativePath);
+
+    TestMachine machine;
+    const QString base = machine.filePath(QStringLiteral("missing"));
+    const QString expected =
+        QStringLiteral("Cannot open the folder \"%1\": %2.").arg(base, Platform::SecureFile::errorText(ENOENT));
+    QFile file;
+    QString error;
+    QVERIFY(!Platform::SecureFile::openForWriting(file, base, relativePath, Platform::SecureFile::WriteMode::Truncate,
+                                                  &error));
+    QCOMPARE(error, expected);
+    Platform::SecureFile::Folder folder;
+    QVERIFY(!folder.open(base, QFileInfo(relativePath).path(), &error));
+    QCOMPARE(error, expected);
+    QVERIFY(!Platform::SecureFile::makeFolders(base, relativePath, Platform::SecureFile::FolderAccess::Shared, &error));
+    QCOMPARE(error, expected);
+    QVERIFY(!QFileInfo::exists(base));
 }
 
 void TestPlatform::journalKeepsLinesInOrder()
