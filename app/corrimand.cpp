@@ -79,11 +79,6 @@ QString operatingSystemName()
     return QStringLiteral("OS unknown");
 }
 
-bool isSelectedForInstallation(CBaseProduct *product)
-{
-    return product->isGoingToBeInstalled();
-}
-
 } // namespace
 
 CCorrimand::CCorrimand(const QString &archivePath, const QDir &payloadFolder, const QString &language, int uiLevel,
@@ -266,7 +261,7 @@ void CCorrimand::setFields(const QMap<QString, QString> &values)
         if (!QVariant(value).toBool()) {
             const bool deselectsSelectedProduct =
                 std::any_of(m_productList.cbegin(), m_productList.cend(), [&name](CBaseProduct *product) {
-                    return product->getFieldName() == name && isSelectedForInstallation(product);
+                    return product->getFieldName() == name && product->isGoingToBeInstalled();
                 });
             if (deselectsSelectedProduct) {
                 qDebug().noquote() << "Refusing to setField on" << LogText::escaped(name)
@@ -628,7 +623,7 @@ void CCorrimand::handFieldsToProducts()
         if (fieldName.isEmpty())
             continue;
         // A handwriting language pack chosen before the run keeps its selection.
-        if (product->getId() == QLatin1String("HWR") && isSelectedForInstallation(product))
+        if (product->getId() == QLatin1String("HWR") && product->isGoingToBeInstalled())
             continue;
         product->setInstallProduct(getField(fieldName).toBool());
     }
@@ -702,7 +697,7 @@ bool CCorrimand::runProductPreChecks(bool quiet)
 {
     for (int i = m_productList.size() - 1; i >= 0; --i) {
         CBaseProduct *product = m_productList.at(i);
-        if (isSelectedForInstallation(product) && !product->preInstallCheck(quiet))
+        if (product->isGoingToBeInstalled() && !product->preInstallCheck(quiet))
             return false;
     }
     return true;

@@ -124,7 +124,6 @@ public:
     QByteArray generateProfileForSubmit();
     // The analytics service ("https://host[:port]"); the maker's by default.
     void setAnalyticsBaseUrl(const QUrl &url) { m_analyticsBaseUrl = url; }
-    QUrl getAnalyticsBaseUrl() const { return m_analyticsBaseUrl; }
     // How long an upload may take in all before it is aborted (60 s by default).
     void setProfileUploadTimeLimit(int milliseconds) { m_profileUploadTimeLimitMs = milliseconds; }
 

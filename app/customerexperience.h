@@ -37,16 +37,13 @@ public:
     void setMode(int mode) { m_mode = mode; }
     int getMode() const { return m_mode; }
     void setProduct(const std::wstring &product) { m_product = product; }
-    std::wstring getProduct() const { return m_product; }
     void setClean(bool clean) { m_clean = clean; }
     bool isClean() const { return m_clean; }
     void setType(const std::wstring &type) { m_type = type; }
     std::wstring getType() const { return m_type; }
     // Extra name=value items of the session text, sent in ascending name order.
     void setExtraEntry(const std::wstring &key, const std::wstring &value) { m_extraEntries[key] = value; }
-    std::map<std::wstring, std::wstring> getExtraEntries() const { return m_extraEntries; }
     void setSendFlag(bool send) { m_send = send; }
-    bool getSendFlag() const { return m_send; }
 
     // The session text as the thread sends it (under the update tool or not, as now).
     std::wstring sessionText() const;

@@ -65,7 +65,6 @@ public:
     void setTimeouts(const Timeouts &timeouts) { m_timeouts = timeouts; }
 
     QString reportInfo() const { return m_reportInfo; }
-    QString archivePath() const { return m_archivePath; }
     QString cbsLogPath() const { return m_cbsLogPath; }
     bool isArchiveReady() const { return m_archiveReady; }
     ErrorContents *contents() { return &m_contents; }

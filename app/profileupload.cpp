@@ -2,6 +2,7 @@
 
 #include "app/installationprofile.h"
 #include "common/httpsaddress.h"
+#include "common/propertymask.h"
 #include "download/postwithfilter.h"
 
 #include <QBuffer>
@@ -119,6 +120,6 @@ void ProfileUpload::finish()
 QString ProfileUpload::masked(QString text) const
 {
     if (!m_token.isEmpty())
-        text.replace(m_token, QStringLiteral("********"));
+        text.replace(m_token, maskedPropertyValue(QStringLiteral("X-Auth-Token"), m_token));
     return text;
 }

@@ -28,8 +28,6 @@ public:
     QByteArray apply(const QByteArray &data) const;
     QString applyToText(const QString &text) const;
 
-    bool isEmpty() const { return m_secrets.isEmpty(); }
-
 private:
     // (value as UTF-8, replacement), longest value first, so that a secret that contains
     // another is replaced whole.

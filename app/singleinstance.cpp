@@ -93,7 +93,7 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
         return;
     }
     qWarning().noquote() << QStringLiteral("Cannot create the single instance lock %1; running without it.")
-                                .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName + QLatin1String(".lock"))));
+                                .arg(LogText::escaped(QDir::toNativeSeparators(lockPath)));
 }
 
 SingleInstance::~SingleInstance()

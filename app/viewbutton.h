@@ -15,7 +15,6 @@ public:
 
     void setSecretMask(const SecretMask &mask) { m_mask = mask; }
     QString path() const { return m_path; }
-    qint64 skip() const { return m_skip; }
 
 public slots:
     // Runs a ViewFileDialog on the file, modally, over the button's window.
