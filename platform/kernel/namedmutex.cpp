@@ -20,7 +20,8 @@ namespace {
 
 int openLockFile(const QString &path, bool create)
 {
-    const int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+    // A link planted at a lock file's name would make us create a file wherever it points.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
     return ::open(QFile::encodeName(path).constData(), flags, 0644);
 }
 

@@ -1,5 +1,6 @@
 // The machine folder, machine facts, journal, Windows paths, environment and named mutexes.
 #include "platform/journal.h"
+#include "platform/kernel/namedmutex.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/registrysettings.h"
@@ -60,6 +61,7 @@ private slots:
     void mutexExistsOnlyWhileOpen();
     void mutexOwnershipIsExclusiveAcrossHandles();
     void mutexHeldByAnotherProcess();
+    void mutexLockFileLinkIsNotFollowed();
     void closeHandleTwiceFails();
     void registrySettingsRoundTrip_data();
     void registrySettingsRoundTrip();
@@ -375,6 +377,21 @@ void TestPlatform::mutexExistsOnlyWhileOpen()
     QVERIFY(CloseHandle(second));
     QVERIFY(CloseHandle(opened));
     QCOMPARE(OpenMutexW(SYNCHRONIZE, FALSE, name.c_str()), HANDLE(nullptr));
+}
+
+void TestPlatform::mutexLockFileLinkIsNotFollowed()
+{
+    TestMachine machine;
+    QTemporaryDir outside;
+    QVERIFY(outside.isValid());
+    const QString target = outside.filePath(QStringLiteral("created"));
+    const QString lockFile = Platform::NamedMutex::lockFileBase(QStringLiteral("Global\\Planted"))
+        + QStringLiteral(".exists");
+    QVERIFY(QDir().mkpath(QFileInfo(lockFile).absolutePath()));
+    QVERIFY(QFile::link(target, lockFile));
+
+    QCOMPARE(CreateMutexW(nullptr, FALSE, u"Global\\Planted"), HANDLE(nullptr));
+    QVERIFY(!QFileInfo::exists(target));
 }
 
 void TestPlatform::mutexOwnershipIsExclusiveAcrossHandles()
