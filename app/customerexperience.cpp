@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -39,9 +40,9 @@ const std::wstring ConsentValue = L"Participate";
 constexpr int MachineScope = 3;
 
 template <typename Function>
-Function entryPoint(HMODULE module, const char *name)
+Function entryPoint(const Platform::LibraryGuard &library, const char *name)
 {
-    return reinterpret_cast<Function>(GetProcAddress(module, name));
+    return reinterpret_cast<Function>(library.find(name));
 }
 
 // A library with a sum file is loaded only when it matches it; one without is loaded as it is.
@@ -101,16 +102,16 @@ bool CustomerExperience::loadHarvester(const QString &libraryPath)
     if (!passesSumCheck(libraryPath))
         return false;
     const std::u16string path = libraryPath.toStdU16String();
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (!module) {
+    Platform::LibraryGuard library(LoadLibraryW(path.c_str()));
+    if (!library) {
         qWarning().noquote() << "Cannot load the usage harvester" << libraryPath << "error" << GetLastError();
         return false;
     }
-    m_harvester = module;
-    s_logSessionConfig = entryPoint<SessionFunction>(module, "LogSessionConfigStr2");
-    s_runHarvester = entryPoint<RunFunction>(module, "_runHarvester@4");
-    s_shutdownTrackingEnabled = entryPoint<TrackingFunction>(module, "ShutdownUsageTracking_Enabled");
-    s_shutdownTrackingDisabled = entryPoint<TrackingFunction>(module, "ShutdownUsageTracking_Disabled");
+    m_harvester = std::move(library);
+    s_logSessionConfig = entryPoint<SessionFunction>(m_harvester, "LogSessionConfigStr2");
+    s_runHarvester = entryPoint<RunFunction>(m_harvester, "_runHarvester@4");
+    s_shutdownTrackingEnabled = entryPoint<TrackingFunction>(m_harvester, "ShutdownUsageTracking_Enabled");
+    s_shutdownTrackingDisabled = entryPoint<TrackingFunction>(m_harvester, "ShutdownUsageTracking_Disabled");
     return true;
 }
 
@@ -140,10 +141,7 @@ void CustomerExperience::unloadHarvester()
     s_runHarvester = nullptr;
     s_shutdownTrackingEnabled = nullptr;
     s_shutdownTrackingDisabled = nullptr;
-    if (m_harvester) {
-        FreeLibrary(m_harvester);
-        m_harvester = nullptr;
-    }
+    m_harvester.reset();
 }
 
 std::wstring CustomerExperience::sessionText() const

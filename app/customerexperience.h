@@ -7,7 +7,7 @@
 // a library that fails its sum, or whose sum cannot be read, is not loaded.
 #pragma once
 
-#include "platform/winlibrary.h"
+#include "platform/libraryguard.h"
 
 #include <QString>
 #include <QThread>
@@ -30,7 +30,7 @@ public:
     void disableShutdownUsageTracking();
     // Forgets the entry points and unloads the library; waits for the session thread first.
     void unloadHarvester();
-    bool isHarvesterLoaded() const { return m_harvester != nullptr; }
+    bool isHarvesterLoaded() const { return bool(m_harvester); }
 
     // 1 to participate, 0 for any other stored choice, -1 when nothing is stored.
     int getConsent() const { return m_consent; }
@@ -59,7 +59,7 @@ protected:
 private:
     static int readConsent();
 
-    HMODULE m_harvester = nullptr;
+    Platform::LibraryGuard m_harvester;
     int m_mode = 0;
     std::wstring m_product;
     bool m_clean = false;

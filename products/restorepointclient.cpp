@@ -57,13 +57,13 @@ bool RestorePointClient::initialize()
         return false;
     }
 
-    m_library = LoadLibraryW(u"srclient.dll");
+    m_library.reset(LoadLibraryW(u"srclient.dll"));
     if (!m_library) {
         qDebug() << "System Restore is not present.";
         return false;
     }
 
-    m_setRestorePoint = reinterpret_cast<SRSetRestorePointWFunction>(GetProcAddress(m_library, "SRSetRestorePointW"));
+    m_setRestorePoint = reinterpret_cast<SRSetRestorePointWFunction>(m_library.find("SRSetRestorePointW"));
     if (!m_setRestorePoint) {
         qDebug() << "Failed to find SRSetRestorePointW.";
         return false;
@@ -117,10 +117,7 @@ bool RestorePointClient::initializeComSecurity()
 
 void RestorePointClient::release()
 {
-    if (m_library) {
-        FreeLibrary(m_library);
-        m_library = nullptr;
-    }
+    m_library.reset();
     m_setRestorePoint = nullptr;
     if (m_comInitialized) {
         CoUninitialize();

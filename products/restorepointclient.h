@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/srclient.h"
-#include "platform/winlibrary.h"
+#include "platform/libraryguard.h"
 
 #include <QString>
 
@@ -39,7 +39,7 @@ public:
 private:
     bool initializeComSecurity();
 
-    HMODULE m_library = nullptr;
+    Platform::LibraryGuard m_library;
     SRSetRestorePointWFunction m_setRestorePoint = nullptr;
     std::deque<INT64> m_nestedSequences;
     INT64 m_sequence = 0;
