@@ -10,6 +10,7 @@
 #include "products/producticon.h"
 #include "products/productlinecodes.h"
 #include "products/productpaths.h"
+#include "products/sharedinstallfolder.h"
 
 #include <QDebug>
 
@@ -70,14 +71,10 @@ PropertyList CPlumetWrapper::getInstallProperties()
     auto fieldText = [wizard](const QString &name) { return wizard ? wizard->getField(name).toString() : QString(); };
 
     qDebug() << "passing all properties to Plumet";
-    // Without a chosen folder the package keeps its own default, as for every package;
-    // the group alone would make a folder at the drive's root.
-    const QString folder = fieldText(getInstallDirProperty());
-    if (!folder.isEmpty()) {
-        const QString group = getInstallGroup();
-        properties.append(qMakePair(QStringLiteral("INSTALLDIR"),
-                                    group.isEmpty() ? folder : WindowsPath::join(folder, group)));
-    }
+    // Without a chosen folder the package keeps its own default, as for every package.
+    const QString folder = SharedInstallFolder::chosenFolder(this);
+    if (!folder.isEmpty())
+        properties.append(qMakePair(QStringLiteral("INSTALLDIR"), folder));
     properties.append(qMakePair(QStringLiteral("DISALLOW_DOWNLOAD"), QString()));
     appendWizardFlag(properties, QStringLiteral("LAUNCH_SYSTEM_MENU"));
     appendWizardFlag(properties, QStringLiteral("CUSTOMER_LOGGING"), QStringLiteral("0"));
