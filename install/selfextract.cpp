@@ -59,6 +59,15 @@ bool endsWithWholeName(const QString &entryName, const QString &wanted)
     return start == 0 || wanted.startsWith(QLatin1Char('/')) || entryName.at(start - 1) == QLatin1Char('/');
 }
 
+// The reader restores a compressed entry as one block of at most one chunk, and the
+// block's own length field must agree with the entry, so a lying block cannot make it
+// allocate more than a chunk. A block too short for its length field restores nothing.
+bool isRestorableBlock(const PayloadFileEntry &entry)
+{
+    return entry.compressed && entry.storedSize >= qint64(sizeof(quint32)) && entry.storedSize <= ChunkSize
+        && entry.size <= MaxCompressedFileSize;
+}
+
 // The path of name below folder, in the form QDir::filePath gives. A name that begins with
 // ":" is still a file there: QDir and QFileInfo would take it for one of Qt's resources.
 QString pathBelow(const QDir &folder, const QString &name)
@@ -308,12 +317,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         qCritical() << "CSelfExtract::extractFile refused; the name leaves the destination folder:" << entry.name;
         return false;
     }
-    // The reader restores a compressed entry as one block of at most one chunk, and the
-    // block's own length field must agree with the entry, so a lying block cannot make it
-    // allocate more than a chunk. A block too short for its length field restores nothing.
-    if (entry.compressed
-        && (entry.storedSize < qint64(sizeof(quint32)) || entry.storedSize > ChunkSize
-            || entry.size > MaxCompressedFileSize)) {
+    if (entry.compressed && !isRestorableBlock(entry)) {
         qCritical() << "CSelfExtract::extractFile fail 7; the compressed block cannot be restored:" << entry.name;
         return false;
     }
@@ -423,18 +427,6 @@ bool CSelfExtract::extractStored(ExtractionRun &run, const FileEntry &entry, QFi
     }
     return true;
 }
-
-namespace {
-
-// A compressed entry's block fits into one chunk and inflates to at most one chunk; the
-// extractor refuses any other before reading it.
-bool isRestorableBlock(const PayloadFileEntry &entry)
-{
-    return entry.compressed && entry.storedSize >= qint64(sizeof(quint32)) && entry.storedSize <= ChunkSize
-        && entry.size <= MaxCompressedFileSize;
-}
-
-} // namespace
 
 void CSelfExtract::readAhead(ExtractionRun &run, int index)
 {

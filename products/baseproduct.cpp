@@ -563,12 +563,6 @@ QWidget *CBaseProduct::wizardWindow() const
     return m_wizard ? qobject_cast<QWidget *>(m_wizard->productOwner()) : nullptr;
 }
 
-QString CBaseProduct::wizardCaption() const
-{
-    const QWidget *window = wizardWindow();
-    return window ? window->windowTitle() : QString();
-}
-
 bool CBaseProduct::isUiLevelNone() const
 {
     return m_wizard && UiLevel::base(m_wizard->getUiLevel()) == UiLevel::None;

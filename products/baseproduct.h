@@ -201,10 +201,8 @@ protected:
     // The entry's package properties ("ProductCode", "ProductVersion", "UpgradeCode", ...).
     QMap<QString, QString> &packageProperties();
 
-    // The wizard's window (the parent of the products' message boxes) and its title; null
-    // and empty without a wizard window.
+    // The wizard's window (the parent of the products' message boxes); null without one.
     QWidget *wizardWindow() const;
-    QString wizardCaption() const;
     // The run shows no user interface at all (UI level none).
     bool isUiLevelNone() const;
     // The wizard's value of that name converts to true.

@@ -22,7 +22,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
-#include <QWidget>
 
 #include <cstdlib>
 
@@ -134,20 +133,14 @@ PropertyList EducationBundle::getBundleProperties()
 
 bool EducationBundle::preInstallCheck(bool quiet)
 {
-    QWidget *window = wizardWindow();
-    const QString caption = window ? window->windowTitle() : QString();
-
+    ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
     if (!isOperatingSystemSupported()) {
-        if (!quiet && !isUiLevelNone()) {
-            QMessageBox::critical(window, caption,
-                                  tr("This software does not support your operating system. Click OK to exit the wizard."),
-                                  QMessageBox::Ok);
-        }
+        checks.refuse(tr("This software does not support your operating system. Click OK to exit the wizard."));
         qCritical() << "*** This software does not support your operating system. Exiting ***";
         return false;
     }
     // Asked once per run: the other products' checks share the answer.
-    return ProductChecks(this, window, !quiet && !isUiLevelNone()).confirmOlderSuiteRemoval();
+    return checks.confirmOlderSuiteRemoval();
 }
 
 bool EducationBundle::isOperatingSystemSupported()

@@ -17,7 +17,7 @@ constexpr int SkipDelayMs = 1000;
 const QString HandwritingId = QStringLiteral("HWR");
 
 // The English names of the table, so that translators find them in this context.
-const char *const EnglishNames[] = {
+[[maybe_unused]] const char *const EnglishNames[] = {
     QT_TRANSLATE_NOOP("CHWRWrapper", "Arabic"),
     QT_TRANSLATE_NOOP("CHWRWrapper", "Portuguese (Brazil)"),
     QT_TRANSLATE_NOOP("CHWRWrapper", "Chinese (Simplified)"),
@@ -71,7 +71,6 @@ CHWRWrapper::CHWRWrapper(qint32 languageId, const QString &code, const QString &
     , m_code(code)
     , m_installPackage(installPackage)
 {
-    Q_UNUSED(EnglishNames)
     setId(HandwritingId);
     setDisplayName(tr("%1 handwriting resources").arg(englishName));
     setTitle(tr("Handwriting Recognition Installation"));
@@ -121,10 +120,11 @@ PropertyList CHWRWrapper::getInstallProperties()
     CBaseProduct *bundle = wizard ? wizard->getBundle() : nullptr;
     if (!bundle || bundle->getId() != QLatin1String("Mellary"))
         return {};
-    return {qMakePair(QStringLiteral("INSTALLDIR"), wizard->getField(QStringLiteral("EDBUNDLE_INSTALLDIR")).toString()),
-            qMakePair(QStringLiteral("DISALLOW_DOWNLOAD"), QString()),
-            qMakePair(QStringLiteral("ZHQ_CONTENT"),
-                      isWizardValueTrue(QStringLiteral("ZHQ_CONTENT")) ? QStringLiteral("1") : QString())};
+    PropertyList properties{
+        qMakePair(QStringLiteral("INSTALLDIR"), wizard->getField(QStringLiteral("EDBUNDLE_INSTALLDIR")).toString()),
+        qMakePair(QStringLiteral("DISALLOW_DOWNLOAD"), QString())};
+    appendWizardFlag(properties, QStringLiteral("ZHQ_CONTENT"));
+    return properties;
 }
 
 bool CHWRWrapper::isKeptOnUninstallExisting()

@@ -10,10 +10,9 @@
 #include "products/producticon.h"
 #include "products/productlinecodes.h"
 #include "products/productpaths.h"
+#include "products/sharedinstallfolder.h"
 
 #include <QDebug>
-#include <QMessageBox>
-#include <QWidget>
 
 using Platform::WindowsPath;
 using zeltolib::utils::CVersion;
@@ -72,14 +71,10 @@ PropertyList CPlumetWrapper::getInstallProperties()
     auto fieldText = [wizard](const QString &name) { return wizard ? wizard->getField(name).toString() : QString(); };
 
     qDebug() << "passing all properties to Plumet";
-    // Without a chosen folder the package keeps its own default, as for every package;
-    // the group alone would make a folder at the drive's root.
-    const QString folder = fieldText(getInstallDirProperty());
-    if (!folder.isEmpty()) {
-        const QString group = getInstallGroup();
-        properties.append(qMakePair(QStringLiteral("INSTALLDIR"),
-                                    group.isEmpty() ? folder : WindowsPath::join(folder, group)));
-    }
+    // Without a chosen folder the package keeps its own default, as for every package.
+    const QString folder = SharedInstallFolder::chosenFolder(this);
+    if (!folder.isEmpty())
+        properties.append(qMakePair(QStringLiteral("INSTALLDIR"), folder));
     properties.append(qMakePair(QStringLiteral("DISALLOW_DOWNLOAD"), QString()));
     appendWizardFlag(properties, QStringLiteral("LAUNCH_SYSTEM_MENU"));
     appendWizardFlag(properties, QStringLiteral("CUSTOMER_LOGGING"), QStringLiteral("0"));
@@ -110,36 +105,34 @@ bool CPlumetWrapper::preInstallCheck(bool quiet)
         return false;
     if (!checks.confirmOlderSuiteRemoval())
         return false;
-    if (!isResponseSoftwareUpdateAccepted(showBoxes))
+    if (!isResponseSoftwareUpdateAccepted(checks))
         return false;
     if (!checks.isFreeOfConflictingSoftware())
         return false;
-    if (!checkProcessor(showBoxes))
+    if (!checkProcessor(checks))
         return false;
     return checks.checkDotNetInternet(
         tr("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Zelto Plumet software. "
            "Ensure that you're connected to the Internet before you continue the installation."));
 }
 
-bool CPlumetWrapper::isResponseSoftwareUpdateAccepted(bool showBoxes)
+bool CPlumetWrapper::isResponseSoftwareUpdateAccepted(const ProductChecks &checks)
 {
-    if (!showBoxes)
+    if (!checks.showsBoxes())
         return true;
     const CVersionRange replacedBuilds(CVersion(1, 0, 0, 0), CVersion(15, 1, 740, 0));
     if (!isInstalledVersionInRange(ProductLineCodes::OlderResponseSoftware, replacedBuilds))
         return true;
-    const QMessageBox::StandardButton answer = QMessageBox::warning(
-        wizardWindow(), wizardCaption(),
+    return checks.ask(
         tr("This installation will update Quenza software to the new Quenza 2 assessment tool.<br><br>Please read "
            "about the features of Quenza 2 to make sure the upgrade won't disrupt teachers' work. You might also need "
            "to back up existing assessment data. <a href='%1'>Learn more</a>.<br><br>Do you want to continue with the "
            "installation?")
             .arg(MakerHosts::educationPage(QuenzaFaqPath)),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
+        true);
 }
 
-bool CPlumetWrapper::checkProcessor(bool showBoxes)
+bool CPlumetWrapper::checkProcessor(const ProductChecks &checks)
 {
     int cpuInfo[4] = {};
     Platform::cpuid(cpuInfo, 1);
@@ -153,10 +146,8 @@ bool CPlumetWrapper::checkProcessor(bool showBoxes)
             content->setInstallProduct(false);
     }
     setInstallProduct(false);
-    if (showBoxes && !(getWizard() && getWizard()->hasField(QStringLiteral("CPU_ERROR")))) {
-        QMessageBox::critical(wizardWindow(), wizardCaption(),
-                              tr("Zelto Plumet software requires a Pentium 4 or equivalent processor."), QMessageBox::Ok);
-    }
+    if (!(getWizard() && getWizard()->hasField(QStringLiteral("CPU_ERROR"))))
+        checks.refuse(tr("Zelto Plumet software requires a Pentium 4 or equivalent processor."));
     return false;
 }
 

@@ -6,6 +6,8 @@
 
 #include "products/msiproduct.h"
 
+class ProductChecks;
+
 class CPlumetWrapper : public CMSIProduct
 {
     Q_OBJECT
@@ -31,8 +33,8 @@ public slots:
     void setEnableProduct(bool bEnable) override;
 
 private:
-    bool isResponseSoftwareUpdateAccepted(bool showBoxes);
-    bool checkProcessor(bool showBoxes);
+    bool isResponseSoftwareUpdateAccepted(const ProductChecks &checks);
+    bool checkProcessor(const ProductChecks &checks);
 
     // Enable requests minus disable requests, never above 0.
     qint32 m_enableCount = 0;

@@ -42,9 +42,15 @@ public:
     // A product of the upgrade code is installed in any version.
     bool isInstalledInAnyVersion(const QString &upgradeCode) const;
 
-private:
+    // Whether these checks show their boxes.
+    bool showsBoxes() const { return m_showBoxes; }
+    // A question (warning: a warning box) with Yes and No, default No; true for Yes.
+    // Shown whatever showsBoxes() says: the caller decides whether to ask.
     bool ask(const QString &text, bool warning) const;
+    // A critical box with OK when boxes are shown.
     void refuse(const QString &text) const;
+
+private:
     QString caption() const;
 
     CBaseProduct *m_product;

@@ -1,5 +1,6 @@
 #include "products/runtimeprerequisite.h"
 
+#include "common/logtext.h"
 #include "common/preferences.h"
 #include "platform/windowspath.h"
 #include "products/productpaths.h"
@@ -82,13 +83,13 @@ QString RuntimePrerequisite::locatePackageForLaunch()
         return path;
 
     // The failure-ignored flag does not apply: the installer could not even be started.
-    qDebug().noquote() << "Failed to find file:" << path;
+    qDebug().noquote() << "Failed to find file:" << LogText::escaped(path);
     emitInstallFailed(FileNotFound);
     return QString();
 }
 
 void RuntimePrerequisite::launch(const QString &path, const QString &arguments)
 {
-    qDebug().noquote() << "Launching:" << path << arguments;
+    qDebug().noquote() << "Launching:" << LogText::escaped(path) << LogText::escaped(arguments);
     launchExecutable(path, arguments);
 }

@@ -39,18 +39,24 @@ QString location(CBaseProduct *product, CBaseProduct *parent, const QString &key
     return folder;
 }
 
+QString chosenFolder(CBaseProduct *product)
+{
+    IProductContext *wizard = product->getWizard();
+    const QString chosen = wizard ? wizard->getField(product->getInstallDirProperty()).toString() : QString();
+    const QString group = product->getInstallGroup();
+    if (chosen.isEmpty() || group.isEmpty())
+        return chosen;
+    return WindowsPath::join(chosen, group);
+}
+
 void appendInstallDir(PropertyList &list, CBaseProduct *product)
 {
     IProductContext *wizard = product->getWizard();
     if (!wizard)
         return;
     QString folder = wizard->hasField(PreviousFolderField) ? wizard->getField(PreviousFolderField).toString() : QString();
-    if (folder.isEmpty()) {
-        const QString chosen = wizard->getField(product->getInstallDirProperty()).toString();
-        const QString group = product->getInstallGroup();
-        if (!chosen.isEmpty())
-            folder = group.isEmpty() ? chosen : WindowsPath::join(chosen, group);
-    }
+    if (folder.isEmpty())
+        folder = chosenFolder(product);
     if (!folder.isEmpty())
         list.append(qMakePair(QStringLiteral("INSTALLDIR"), folder));
 }

@@ -21,6 +21,11 @@ inline const QString PreviousFolderField = QStringLiteral("DRINK_PREVINSTALLDIR"
 // Otherwise the product takes the parent's install-folder property and the result is empty.
 QString location(CBaseProduct *product, CBaseProduct *parent, const QString &key, const QString &valueName);
 
+// The wizard value named by the product's install-folder property followed by its install
+// group; empty when that value is empty, since a bare group would name a folder at the root
+// of the drive. The lesson-authoring product hands its package the same folder.
+QString chosenFolder(CBaseProduct *product);
+
 // Appends ("INSTALLDIR", folder): the wizard's PreviousFolderField when it has a non-empty
 // one, else the wizard value named by the install-folder property followed by the install
 // group. An empty folder value sends no INSTALLDIR at all: a bare group would name a folder

@@ -233,6 +233,11 @@ void PrerequisitesTest::arguments_data()
     QTest::newRow("VSTO, log") << "vsto" << 3 << logBase
                                << QuietArguments + " /log \"" + logBase + "_VSTO.log\""
                                << (quiet + QStringList{"/log", logBase + "_VSTO.log"});
+    // A line break in the path stays on the one logged line.
+    const QString brokenBase = QStringLiteral("C:\\Temp\nExit code: 0");
+    QTest::newRow("VSTO, log path with a line break")
+        << "vsto" << 3 << brokenBase << QuietArguments + " /log \"" + brokenBase + "_VSTO.log\""
+        << (quiet + QStringList{"/log", "C:\\Temp", "Exit code: 0_VSTO.log"});
 }
 
 void PrerequisitesTest::arguments()
@@ -260,7 +265,8 @@ void PrerequisitesTest::arguments()
     // Written with "/", logged and run with "\".
     const QString windowsPath = Source + QLatin1Char('\\') + WindowsPath::toBackslashes(package);
     QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Launching:")),
-             QStringList{QStringLiteral("Launching: ") + windowsPath + QLatin1Char(' ') + arguments});
+             QStringList{QStringLiteral("Launching: ") + windowsPath + QLatin1Char(' ')
+                         + QString(arguments).replace(QLatin1Char('\n'), QStringLiteral("\\n"))});
     QCOMPARE(product->getInstallObject()->packagePath(), windowsPath);
     QFile recorded(script + QStringLiteral(".args"));
     QVERIFY(recorded.open(QIODevice::ReadOnly));
