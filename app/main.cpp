@@ -115,11 +115,9 @@ bool mapPayloadFolder(CStartupState &state)
     return true;
 }
 
-// The full code goes to the log: a process exit status keeps only its low 8 bits here
-// (1618 arrives as 82), while an administrator looks for the installer's own code.
 int finish(int exitCode)
 {
-    qDebug().noquote() << QStringLiteral("Exit code: %1").arg(exitCode);
+    ExitCode::log(exitCode);
     return exitCode;
 }
 

@@ -17,4 +17,9 @@ constexpr int InstallerBusy = 1618;
 constexpr int AnotherInstance = InstallerBusy;
 constexpr int InvalidCommandLine = 1639;
 constexpr int RestartRequired = 3010;
+
+// Writes the run's "Exit code:" line with the full code: a process exit status keeps only
+// its low 8 bits here (1618 arrives as 82), while an administrator looks for the
+// installer's own code in the log.
+void log(int code);
 } // namespace ExitCode

@@ -117,7 +117,7 @@ void EducationBundle::endRunForDamagedInstaller()
     qCritical() << "*** This Corrimand file is corrupt. Please download this file again. Exiting ***";
     // The process ends here, past the entry point's own last line: the administrator still
     // finds the run's code where every other run leaves it.
-    qDebug().noquote() << QStringLiteral("Exit code: %1").arg(ExitCode::Failure);
+    ExitCode::log(ExitCode::Failure);
     std::exit(ExitCode::Failure);
 }
 
