@@ -7,6 +7,7 @@
 #include "platform/winmemory.h"
 #include "platform/winreg.h"
 
+#include "tests/support/registrytext.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
@@ -31,42 +32,16 @@ Q_DECLARE_METATYPE(TestHttpResponse)
 
 namespace {
 
-const WCHAR ExplorerKey[] = u"SOFTWARE\\Microsoft\\Internet Explorer";
+const QString ExplorerKey = QStringLiteral("SOFTWARE\\Microsoft\\Internet Explorer");
 
 std::wstring wide(const QString &text)
 {
     return text.toStdWString();
 }
 
-std::u16string utf16(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
 QString fromWide(const std::wstring &text)
 {
     return QString::fromStdWString(text);
-}
-
-// Writes a value into a registry key of the test machine (an empty text deletes it).
-bool setRegistryText(HKEY root, LPCWSTR keyName, const QString &name, const QString &value)
-{
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    const std::u16string valueName = utf16(name);
-    LONG result = ERROR_SUCCESS;
-    if (value.isEmpty()) {
-        result = RegDeleteValueW(key, valueName.c_str());
-        if (result == ERROR_FILE_NOT_FOUND)
-            result = ERROR_SUCCESS;
-    } else {
-        const std::u16string data = utf16(value);
-        result = RegSetValueExW(key, valueName.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(data.c_str()),
-                                DWORD((data.size() + 1) * sizeof(WCHAR)));
-    }
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
 }
 
 // The hooks of a request, recorded.

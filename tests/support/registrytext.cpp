@@ -1,0 +1,27 @@
+#include "tests/support/registrytext.h"
+
+#include "platform/regkeyguard.h"
+
+namespace {
+
+LPCWSTR wide(const QString &text)
+{
+    return reinterpret_cast<LPCWSTR>(text.utf16());
+}
+
+} // namespace
+
+bool setRegistryText(HKEY root, const QString &keyPath, const QString &name, const QString &value)
+{
+    Platform::RegKeyGuard key;
+    if (RegCreateKeyExW(root, wide(keyPath), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.receive(), nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    if (value.isEmpty()) {
+        const LONG result = RegDeleteValueW(key.get(), wide(name));
+        return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    }
+    return RegSetValueExW(key.get(), wide(name), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.utf16()),
+                          DWORD((value.size() + 1) * sizeof(char16_t)))
+        == ERROR_SUCCESS;
+}

@@ -1,0 +1,10 @@
+// Text values in the test machine's registry, written as a user or an administrator would.
+#pragma once
+
+#include "platform/winreg.h"
+
+#include <QString>
+
+// Writes `value` as a REG_SZ named `name` under root\keyPath, making the key when missing;
+// an empty text deletes the value. False when the key or the value cannot be written.
+bool setRegistryText(HKEY root, const QString &keyPath, const QString &name, const QString &value);
