@@ -19,7 +19,8 @@ inline QString downloadBaseUrl()
     return QStringLiteral("https://") + downloadHost() + QStringLiteral("/software/education_wrapper/");
 }
 
-// The maker's web services (the product-update service), asked over HTTPS only.
+// The maker's web services (the product-update service and the list of Windows updates that
+// supersede one the suite needs), asked over HTTPS only.
 inline QString webServicesHost()
 {
     return QStringLiteral("services.quorvane.example");
@@ -91,12 +92,6 @@ inline QString supportSite()
 inline QString knowledgeBase()
 {
     return QStringLiteral("https://support.quorvane.example/knowledgebase");
-}
-
-// The web service that tells which later Windows updates supersede an update the suite needs.
-inline QString webServiceHost()
-{
-    return QStringLiteral("services.quorvane.example");
 }
 
 // The maker's knowledge-base article on the Windows update the lesson-authoring product needs.

@@ -21,7 +21,7 @@ constexpr INTERNET_PORT ServicePort = 443;
 QStringList askService(const QString &update)
 {
     CDownloader downloader;
-    const std::wstring answer = downloader.Get(true, MakerHosts::webServiceHost().toStdWString(), ServicePort,
+    const std::wstring answer = downloader.Get(true, MakerHosts::webServicesHost().toStdWString(), ServicePort,
                                                L"/api/v1/windowsupdate/superseded/" + update.toStdWString());
     return ZWQReqCheckPage::parseUpdateIds(QString::fromStdWString(answer));
 }
@@ -84,7 +84,7 @@ QString ZWQReqCheckPage::driverMessage()
 
 void ZWQReqCheckPage::runQuery()
 {
-    const QString host = MakerHosts::webServiceHost();
+    const QString host = MakerHosts::webServicesHost();
     const QStringList for2670838 = askService(QStringLiteral("KB2670838"));
     if (!for2670838.isEmpty()) {
         m_supersededBy2670838 = for2670838;
