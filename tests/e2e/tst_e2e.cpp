@@ -8,9 +8,9 @@
 #include "tests/support/programprocess.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhttpserver.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,11 +79,6 @@ QSize pngSize(const QString &path)
                    | uchar(header[at + 3]));
     };
     return QSize(number(16), number(20));
-}
-
-QByteArray md5SumFile(const QByteArray &data, const QString &name)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  " + name.toUtf8() + "\n";
 }
 
 // UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
@@ -545,7 +540,7 @@ void TestEndToEnd::downloadResumes()
     QVERIFY(server.isListening());
     const QByteArray pack = fileBytes(QStringLiteral(CORRIMAND_E2E_PACK));
     QVERIFY(pack.size() > 4096);
-    serveFrenchPack(server, pack, md5SumFile(pack, QStringLiteral("french_handwriting.msi")));
+    serveFrenchPack(server, pack, md5SumLine(pack, "french_handwriting.msi"));
     const qint64 half = pack.size() / 2;
     server.setResponses(PackPath, {TestHttpResponse::resource().closeAfter(half), TestHttpResponse::resource()});
     QVERIFY(pointDownloadsAt(*m_run, server));
@@ -603,7 +598,7 @@ void TestEndToEnd::failedDownload()
     if (fileSizeLimit > 0)
         pack.append(QByteArray(int(fileSizeLimit * 3), '\x5a'));
     serveFrenchPack(server, pack,
-                    md5SumFile(wrongSum ? pack + "changed" : pack, QStringLiteral("french_handwriting.msi")));
+                    md5SumLine(wrongSum ? pack + "changed" : pack, "french_handwriting.msi"));
     QVERIFY(pointDownloadsAt(*m_run, server));
     const QMap<QString, QString> environment{{"CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath()}};
     QStringList prefix;
