@@ -81,6 +81,22 @@ QSize pngSize(const QString &path)
     return QSize(number(16), number(20));
 }
 
+// Machine facts that make the simulated installer end the installation of package with
+// result, after delayMs.
+QJsonObject installerResult(const QString &package, int result, int delayMs = 0)
+{
+    QJsonObject fault{{"result", result}};
+    if (delayMs > 0)
+        fault.insert(QStringLiteral("delayMs"), delayMs);
+    return QJsonObject{{"installerFaults", QJsonObject{{package, fault}}}};
+}
+
+// The driver package takes its time, so that the installation page can be seen at work.
+QJsonObject slowDriverPackage()
+{
+    return installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 2500);
+}
+
 // UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
 QString hexUtf16(const QString &text)
 {
@@ -211,8 +227,7 @@ void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, 
 // goes on and installs, Alt+F finishes. One picture of each page.
 void TestEndToEnd::standardRoad()
 {
-    // The driver package takes its time, so that the installation page can be seen at work.
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY2(!window.isEmpty(), "the wizard's window appears");
@@ -348,7 +363,7 @@ void TestEndToEnd::languageRoad()
     QFETCH(bool, rightToLeft);
     QFETCH(QString, heading);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -406,7 +421,7 @@ void TestEndToEnd::uiLevels()
     QFETCH(bool, adminFile);
     QFETCH(bool, window);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QString programPath;
     if (adminFile) {
         programPath = m_run->copyProgram(QStringLiteral("share"));
@@ -457,7 +472,7 @@ void TestEndToEnd::restartRequest()
     QFETCH(int, result);
     QFETCH(QString, journalLine);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Plumet.msi", QJsonObject{{"result", result}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Plumet.msi"), result));
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), exitStatusOf(3010));
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 3010);
@@ -626,7 +641,7 @@ void TestEndToEnd::failedDownload()
 // A second start while the first installs ends with 1618 and brings the first to the front.
 void TestEndToEnd::secondStartWhileInstalling()
 {
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 8000}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 8000));
     QProcess *first = m_run->start(QStringList{"/qb"} + Selection);
     const QString window = m_x.waitForWindow(first->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -655,7 +670,7 @@ void TestEndToEnd::secondStartWhileInstalling()
 // registry whole and completes.
 void TestEndToEnd::killedRunLeavesNoLock()
 {
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Drillo.msi", QJsonObject{{"result", 0}, {"delayMs", 20000}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Drillo.msi"), 0, 20000));
     QProcess *first = m_run->start(QStringList{"/qn"} + Selection);
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Drillo"), 60000));
     QTest::qWait(500);
