@@ -11,8 +11,7 @@ namespace {
 // Takes over a BSTR handed out by a call.
 std::wstring takeText(BSTR text)
 {
-    const std::wstring result = text ? QString::fromUtf16(text, int(SysStringLen(text))).toStdWString()
-                                     : std::wstring();
+    const std::wstring result = Platform::stringText(text).toStdWString();
     SysFreeString(text);
     return result;
 }

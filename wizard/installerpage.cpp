@@ -26,6 +26,7 @@
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
 #include "wizard/packagedownloads.h"
+#include "wizard/pagetitle.h"
 #include "wizard/zwqreqcheckpage.h"
 
 #include <QAbstractButton>
@@ -70,9 +71,8 @@ CInstallerPage::CInstallerPage(CCorrimand *wizard, const QString &archivePath, c
 
     const QString title = tr("Installing the Software");
     const QString subTitle = tr("The Wizard is installing the program features you selected.");
-    CBaseProduct *bundle = wizard->getBundle();
-    setTitle(bundle ? bundle->getPageTitle(title) : title);
-    setSubTitle(bundle ? bundle->getPageTitle(subTitle) : subTitle);
+    setTitle(bundlePageTitle(wizard, title));
+    setSubTitle(bundlePageTitle(wizard, subTitle));
 
     connect(this, &CInstallerPage::fatalError, this, &CInstallerPage::onFatalError);
     setFinalPage(true);

@@ -6,6 +6,7 @@
 #include "products/baseproduct.h"
 #include "products/languagepack.h"
 #include "ui/layoutdirection.h"
+#include "wizard/pagetitle.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -51,10 +52,8 @@ CLicensePage::CLicensePage(const QList<CBaseProduct *> &languagePacks, CCorriman
         resize(int(wizard->width() * 0.95), int(wizard->height() * 0.95));
 
     auto *grid = new QGridLayout(this);
-    QString heading = tr("Please read the following license agreement carefully.");
-    if (wizard && wizard->getBundle())
-        heading = wizard->getBundle()->getPageTitle(heading);
-    auto *headingLabel = new QLabel(heading, this);
+    auto *headingLabel =
+        new QLabel(bundlePageTitle(wizard, tr("Please read the following license agreement carefully.")), this);
     headingLabel->setWordWrap(true);
     grid->addWidget(headingLabel, 0, 0, 1, 2);
 

@@ -1,7 +1,6 @@
 #include "wizard/packagedownloads.h"
 
 #include "common/logtext.h"
-
 #include "common/tickcount.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"

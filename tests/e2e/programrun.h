@@ -28,7 +28,6 @@ public:
 
     bool isValid() const;
     static QString demoProgram();
-    QString machinePath() const { return m_machine; }
     QString tempPath() const { return m_temp; }
     QString path(const QString &relative) const;
 

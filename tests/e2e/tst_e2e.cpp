@@ -8,9 +8,9 @@
 #include "tests/support/programprocess.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhttpserver.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,9 +81,20 @@ QSize pngSize(const QString &path)
     return QSize(number(16), number(20));
 }
 
-QByteArray md5SumFile(const QByteArray &data, const QString &name)
+// Machine facts that make the simulated installer end the installation of package with
+// result, after delayMs.
+QJsonObject installerResult(const QString &package, int result, int delayMs = 0)
 {
-    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  " + name.toUtf8() + "\n";
+    QJsonObject fault{{"result", result}};
+    if (delayMs > 0)
+        fault.insert(QStringLiteral("delayMs"), delayMs);
+    return QJsonObject{{"installerFaults", QJsonObject{{package, fault}}}};
+}
+
+// The driver package takes its time, so that the installation page can be seen at work.
+QJsonObject slowDriverPackage()
+{
+    return installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 2500);
 }
 
 // UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
@@ -216,8 +227,7 @@ void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, 
 // goes on and installs, Alt+F finishes. One picture of each page.
 void TestEndToEnd::standardRoad()
 {
-    // The driver package takes its time, so that the installation page can be seen at work.
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY2(!window.isEmpty(), "the wizard's window appears");
@@ -353,7 +363,7 @@ void TestEndToEnd::languageRoad()
     QFETCH(bool, rightToLeft);
     QFETCH(QString, heading);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -411,7 +421,7 @@ void TestEndToEnd::uiLevels()
     QFETCH(bool, adminFile);
     QFETCH(bool, window);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 2500}}}}}});
+    m_run->setFacts(slowDriverPackage());
     QString programPath;
     if (adminFile) {
         programPath = m_run->copyProgram(QStringLiteral("share"));
@@ -462,7 +472,7 @@ void TestEndToEnd::restartRequest()
     QFETCH(int, result);
     QFETCH(QString, journalLine);
 
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Plumet.msi", QJsonObject{{"result", result}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Plumet.msi"), result));
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), exitStatusOf(3010));
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 3010);
@@ -545,7 +555,7 @@ void TestEndToEnd::downloadResumes()
     QVERIFY(server.isListening());
     const QByteArray pack = fileBytes(QStringLiteral(CORRIMAND_E2E_PACK));
     QVERIFY(pack.size() > 4096);
-    serveFrenchPack(server, pack, md5SumFile(pack, QStringLiteral("french_handwriting.msi")));
+    serveFrenchPack(server, pack, md5SumLine(pack, "french_handwriting.msi"));
     const qint64 half = pack.size() / 2;
     server.setResponses(PackPath, {TestHttpResponse::resource().closeAfter(half), TestHttpResponse::resource()});
     QVERIFY(pointDownloadsAt(*m_run, server));
@@ -603,7 +613,7 @@ void TestEndToEnd::failedDownload()
     if (fileSizeLimit > 0)
         pack.append(QByteArray(int(fileSizeLimit * 3), '\x5a'));
     serveFrenchPack(server, pack,
-                    md5SumFile(wrongSum ? pack + "changed" : pack, QStringLiteral("french_handwriting.msi")));
+                    md5SumLine(wrongSum ? pack + "changed" : pack, "french_handwriting.msi"));
     QVERIFY(pointDownloadsAt(*m_run, server));
     const QMap<QString, QString> environment{{"CORRIMAND_TEST_CA_FILE", TestCertificates::instance().caFilePath()}};
     QStringList prefix;
@@ -631,7 +641,7 @@ void TestEndToEnd::failedDownload()
 // A second start while the first installs ends with 1618 and brings the first to the front.
 void TestEndToEnd::secondStartWhileInstalling()
 {
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Zelto Korrand.msi", QJsonObject{{"result", 0}, {"delayMs", 8000}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 8000));
     QProcess *first = m_run->start(QStringList{"/qb"} + Selection);
     const QString window = m_x.waitForWindow(first->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -660,7 +670,7 @@ void TestEndToEnd::secondStartWhileInstalling()
 // registry whole and completes.
 void TestEndToEnd::killedRunLeavesNoLock()
 {
-    m_run->setFacts(QJsonObject{{"installerFaults", QJsonObject{{"Drillo.msi", QJsonObject{{"result", 0}, {"delayMs", 20000}}}}}});
+    m_run->setFacts(installerResult(QStringLiteral("Drillo.msi"), 0, 20000));
     QProcess *first = m_run->start(QStringList{"/qn"} + Selection);
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Drillo"), 60000));
     QTest::qWait(500);

@@ -10,14 +10,20 @@ QString ClosedDownloadHost::pattern()
     return QStringLiteral("^https://downloads\\.quorvane\\.example");
 }
 
-QString ClosedDownloadHost::closedAddress()
+quint16 ClosedDownloadHost::closedPort()
 {
     QTcpServer probe;
     if (!probe.listen(QHostAddress::LocalHost, 0))
-        return QString();
+        return 0;
     const quint16 port = probe.serverPort();
     probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    return port;
+}
+
+QString ClosedDownloadHost::closedAddress()
+{
+    const quint16 port = closedPort();
+    return port ? QStringLiteral("http://127.0.0.1:%1").arg(port) : QString();
 }
 
 bool ClosedDownloadHost::install()

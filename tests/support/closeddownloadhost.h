@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace ClosedDownloadHost {
 
 // The expression that matches every address of the maker's download server.
 QString pattern();
+// A loopback port where nothing listened when it was asked for; 0 when none could be found.
+quint16 closedPort();
 // "http://127.0.0.1:<port>" with a loopback port where nothing listened when it was asked
 // for; empty when no port could be found.
 QString closedAddress();

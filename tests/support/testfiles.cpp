@@ -1,5 +1,6 @@
 #include "tests/support/testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,4 +21,9 @@ bool writeTestFile(const QString &path, const QByteArray &contents, bool executa
 QString fixture(const QString &name)
 {
     return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
+}
+
+QByteArray md5SumLine(const QByteArray &data, const QByteArray &name)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  " + name + "\n";
 }

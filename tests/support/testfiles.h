@@ -10,3 +10,7 @@ bool writeTestFile(const QString &path, const QByteArray &contents, bool executa
 
 // The path of a file built into the test packages' folder (tests/fixtures).
 QString fixture(const QString &name);
+
+// A sum file's line for data named name: the MD5 digest in lower-case hexadecimal, two
+// spaces, the name and a line feed, as md5sum writes it.
+QByteArray md5SumLine(const QByteArray &data, const QByteArray &name);

@@ -7,6 +7,7 @@
 #include "app/corrimand.h"
 #include "common/uilevel.h"
 #include "products/msiproduct.h"
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -59,16 +59,6 @@ inline void setHotfixes(TestMachine &machine, const QStringList &ids, const QStr
     machine.setFacts({{QStringLiteral("hotfixes"), hotfixRows(ids, captions)}});
 }
 
-// A loopback port on which nothing listens.
-inline quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
-
 // The maker's web service: a TLS server trusted through the run's test CA, reached as
 // "services.quorvane.example:443" through a proxy that the user's Internet settings name.
 // Construct it after the test machine.
@@ -98,7 +88,7 @@ public:
 // The user's proxy setting names a port where nothing listens: the service cannot be reached.
 inline void makeServiceUnreachable()
 {
-    QVERIFY(setUserProxy(QStringLiteral("127.0.0.1:%1").arg(closedPort())));
+    QVERIFY(setUserProxy(QStringLiteral("127.0.0.1:%1").arg(ClosedDownloadHost::closedPort())));
 }
 
 template <typename Base>

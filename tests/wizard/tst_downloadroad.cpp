@@ -5,12 +5,12 @@
 // next run over the same payload folder resumes it and finishes.
 #include "common/uilevel.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
 #include "tests/wizard/progressfixtures.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -29,11 +29,6 @@ QByteArray fixtureBytes(const QString &name)
 {
     QFile file(fixturePackage(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray sumFileFor(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex() + "  progress-b.msi\n";
 }
 
 // Product B of the road: its package comes from the server.
@@ -114,7 +109,7 @@ void DownloadRoadTest::missingPackageRoad()
     const QByteArray package = fixtureBytes(QStringLiteral("progress-b.msi"));
     QVERIFY(!package.isEmpty());
     server.addResource(RemotePackage, package);
-    server.addResource(RemoteSum, rightSum ? sumFileFor(package) : sumFileFor(package + "changed"));
+    server.addResource(RemoteSum, rightSum ? md5SumLine(package, "progress-b.msi") : md5SumLine(package + "changed", "progress-b.msi"));
 
     InstallRun run;
     QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
@@ -145,7 +140,7 @@ void DownloadRoadTest::brokenOffDownloadResumesInTheNextRun()
     QVERIFY(package.size() > 4096);
     const qint64 firstPart = package.size() / 2;
     server.addResource(RemotePackage, package);
-    server.addResource(RemoteSum, sumFileFor(package));
+    server.addResource(RemoteSum, md5SumLine(package, "progress-b.msi"));
     server.setResponse(RemotePackage, TestHttpResponse::resource().closeAfter(firstPart));
 
     InstallRun run;

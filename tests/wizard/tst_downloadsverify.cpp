@@ -53,10 +53,6 @@ QByteArray md5Hex(const QByteArray &data)
     return QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
 }
 
-QByteArray sumLine(const QByteArray &data, const QByteArray &name)
-{
-    return md5Hex(data) + "  " + name + "\n";
-}
 
 } // namespace
 
@@ -87,12 +83,12 @@ void DownloadsVerifyTest::queuesMissingPackagesWithTheirSums()
     const QByteArray a = QByteArray("package a ").repeated(300);
     const QByteArray b = QByteArray("package b ").repeated(500);
     server.addResource(QStringLiteral("/pkg/a.exe"), a);
-    server.addResource(QStringLiteral("/pkg/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/pkg/a.exe.md5sum.txt"), md5SumLine(a, "a.exe"));
     server.addResource(QStringLiteral("/pkg/b.msi"), b);
-    server.addResource(QStringLiteral("/pkg/b.msi.md5sum.txt"), sumLine(b, "b.msi"));
+    server.addResource(QStringLiteral("/pkg/b.msi.md5sum.txt"), md5SumLine(b, "b.msi"));
     const QByteArray transform("the German transform");
     server.addResource(QStringLiteral("/pkg/1031.mst"), transform);
-    server.addResource(QStringLiteral("/pkg/1031.mst.md5sum.txt"), sumLine(transform, "1031.mst"));
+    server.addResource(QStringLiteral("/pkg/1031.mst.md5sum.txt"), md5SumLine(transform, "1031.mst"));
     machine.setFacts({{QStringLiteral("lcid"), 1031}});
 
     InstallRun run;
@@ -168,7 +164,7 @@ void DownloadsVerifyTest::downloadAndVerifyDisplays()
     const QByteArray a = QByteArray("package a ").repeated(20000); // 200,000 bytes
     server.addResource(QStringLiteral("/a.exe"), a);
     server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::resource().limitRate(400000));
-    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), md5SumLine(a, "a.exe"));
 
     InstallRun run;
     // The payload describes the package, so the page knows how much is to come.
@@ -256,9 +252,9 @@ void DownloadsVerifyTest::failedDownloadStopsTheQueue()
         server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::withStatus(200, a).closeAfter(1000));
     else
         server.setResponse(QStringLiteral("/a.exe"), TestHttpResponse::withStatus(404, "not here"));
-    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), md5SumLine(a, "a.exe"));
     server.addResource(QStringLiteral("/b.exe"), a);
-    server.addResource(QStringLiteral("/b.exe.md5sum.txt"), sumLine(a, "b.exe"));
+    server.addResource(QStringLiteral("/b.exe.md5sum.txt"), md5SumLine(a, "b.exe"));
 
     InstallRun run;
     QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
@@ -306,13 +302,13 @@ void DownloadsVerifyTest::sumFiles_data()
     QTest::addColumn<bool>("hasSum");
     QTest::addColumn<bool>("accepted");
     const QByteArray data("the package's bytes");
-    QTest::newRow("correct, then the name") << "p.msi" << sumLine(data, "p.msi") << true << true;
+    QTest::newRow("correct, then the name") << "p.msi" << md5SumLine(data, "p.msi") << true << true;
     QTest::newRow("upper-case hex") << "p.msi" << md5Hex(data).toUpper() + "  p.msi\n" << true << false;
     QTest::newRow("31 digits") << "p.msi" << md5Hex(data).left(31) + "\n" << true << false;
     QTest::newRow("only the first line counts") << "p.msi" << "0\n" + md5Hex(data) + "\n" << true << false;
     QTest::newRow("no sum file") << "p.msi" << QByteArray() << false << true;
     QTest::newRow(".MSI with a wrong sum") << "p.MSI" << QByteArray(32, 'a') + "\n" << true << false;
-    QTest::newRow(".MSI with its sum") << "p.MSI" << sumLine(data, "p.MSI") << true << true;
+    QTest::newRow(".MSI with its sum") << "p.MSI" << md5SumLine(data, "p.MSI") << true << true;
     QTest::newRow("other files are not checked") << "p.txt" << QByteArray(32, 'a') + "\n" << true << true;
 }
 
@@ -344,7 +340,7 @@ void DownloadsVerifyTest::twoBadFilesOneStop()
     QVERIFY(run.addFile(QStringLiteral("two\\y.dll"), "y"));
     QVERIFY(run.addFile(QStringLiteral("two\\y.dll.md5sum.txt"), QByteArray(32, '1') + "\n"));
     QVERIFY(run.addFile(QStringLiteral("two\\z.exe"), "z"));
-    QVERIFY(run.addFile(QStringLiteral("two\\z.exe.md5sum.txt"), sumLine("z", "z.exe")));
+    QVERIFY(run.addFile(QStringLiteral("two\\z.exe.md5sum.txt"), md5SumLine("z", "z.exe")));
     QVERIFY(run.writePayload());
     auto wizard = run.makeWizard(UiLevel::None);
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
@@ -405,7 +401,7 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     const QString guarded = dir.filePath(QStringLiteral("guarded.msi"));
     QVERIFY(writeTestFile(package, "downloaded"));
     QVERIFY(writeTestFile(guarded, "guarded"));
-    QVERIFY(writeTestFile(FileVerifier::sumFilePath(guarded), sumLine("guarded", "guarded.msi")));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(guarded), md5SumLine("guarded", "guarded.msi")));
 
     FileVerifier verifier;
     // Found in the tree, a file without a sum file passes unchecked ...
@@ -415,7 +411,7 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     QVERIFY(!verifier.checkRequiredSumFiles());
 
     FileVerifier withSum;
-    QVERIFY(writeTestFile(FileVerifier::sumFilePath(package), sumLine("downloaded", "pkg.exe")));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(package), md5SumLine("downloaded", "pkg.exe")));
     withSum.setRequiredSumFiles({package, guarded});
     QVERIFY(withSum.checkRequiredSumFiles());
 }
@@ -428,7 +424,7 @@ void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()
     QVERIFY(server.isListening());
     const QByteArray a = QByteArray("package a ").repeated(100);
     server.addResource(QStringLiteral("/a.exe"), a);
-    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), sumLine(a, "a.exe"));
+    server.addResource(QStringLiteral("/a.exe.md5sum.txt"), md5SumLine(a, "a.exe"));
     server.requireBasicAuth(QStringLiteral("/a.exe"), QStringLiteral("Zelto downloads"), QStringLiteral("u"), QStringLiteral("p"));
 
     InstallRun run;

@@ -7,6 +7,7 @@
 #include "common/uilevel.h"
 #include "products/baseproduct.h"
 #include "products/languagepack.h"
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/openedurls.h"
@@ -30,7 +31,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextEdit>
@@ -735,12 +735,8 @@ void IntroPageTest::updateCheck()
 void IntroPageTest::updateCheckRefusedConnection()
 {
     // A port that nobody listens on any more.
-    quint16 port = 0;
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        port = probe.serverPort();
-    }
+    const quint16 port = ClosedDownloadHost::closedPort();
+    QVERIFY(port != 0);
     OpenedUrls opened;
     Run run;
     makeRun(run);
