@@ -9,9 +9,9 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/testfiles.h"
 #include "tests/wizard/installruntestkit.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -158,7 +158,7 @@ void UrlOverridesTest::pageDownloadFollowsARule()
     const QByteArray package = fixture.readAll();
     server.addResource(RemotePath, package);
     server.addResource(RemotePath + QStringLiteral(".md5sum.txt"),
-                       QCryptographicHash::hash(package, QCryptographicHash::Md5).toHex() + "  overrides-remote.msi\n");
+                       md5SumLine(package, "overrides-remote.msi"));
     // The production server is replaced by the test server.
     writeRule({QStringLiteral("test server"), QStringLiteral("^https://downloads\\.quorvane\\.example"), server.origin()});
 

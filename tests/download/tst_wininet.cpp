@@ -7,6 +7,7 @@
 #include "platform/winmemory.h"
 #include "platform/winreg.h"
 
+#include "tests/support/closeddownloadhost.h"
 #include "tests/support/registrytext.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
@@ -15,7 +16,6 @@
 
 #include <QElapsedTimer>
 #include <QJsonObject>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <arpa/inet.h>
@@ -122,15 +122,6 @@ private:
     std::vector<int> m_fillers;
     quint16 m_port = 0;
 };
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 // Session, connection and request handles, closed when the test ends.
 struct RawRequest
@@ -514,7 +505,7 @@ void TestWinInet::connectTimeOut()
 void TestWinInet::refusedConnection()
 {
     TestMachine machine;
-    RawRequest raw(closedPort());
+    RawRequest raw(ClosedDownloadHost::closedPort());
     QVERIFY(!HttpSendRequestW(raw.request, nullptr, 0, nullptr, 0));
     QCOMPARE(GetLastError(), ERROR_INTERNET_CANNOT_CONNECT);
 }
