@@ -11,6 +11,7 @@
 namespace {
 
 constexpr qint64 hashBufferSize = 1024 * 1024;
+const QLatin1String SumSuffix(".md5sum.txt");
 
 } // namespace
 
@@ -18,7 +19,12 @@ namespace Md5SumFile {
 
 QString sumFilePath(const QString &filePath)
 {
-    return filePath + QStringLiteral(".md5sum.txt");
+    return filePath + SumSuffix;
+}
+
+bool isSumFile(const QString &fileName)
+{
+    return fileName.endsWith(SumSuffix);
 }
 
 bool matchesSum(const QString &digest, const QString &sumLine)

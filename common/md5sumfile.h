@@ -10,7 +10,10 @@
 
 namespace Md5SumFile {
 
+// The companion's path or address: filePath with ".md5sum.txt" appended.
 QString sumFilePath(const QString &filePath);
+// True when the name is a companion's own.
+bool isSumFile(const QString &fileName);
 // The digest must be complete, and the sum line must begin with it exactly.
 bool matchesSum(const QString &digest, const QString &sumLine);
 // The most of a sum file that is read: far more than a digest and a file name need.

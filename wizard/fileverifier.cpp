@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString sumSuffix = QStringLiteral(".md5sum.txt");
-
 QFileInfoList entriesOf(const QDir &folder)
 {
     return folder.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -66,7 +64,7 @@ int FileVerifier::countSumFiles(const QDir &folder, int count) const
     for (const QFileInfo &entry : entriesOf(folder)) {
         if (entry.isDir())
             count = countSumFiles(QDir(entry.absoluteFilePath()), count);
-        else if (entry.fileName().endsWith(sumSuffix))
+        else if (Md5SumFile::isSumFile(entry.fileName()))
             ++count;
     }
     return count;

@@ -1,6 +1,7 @@
 #include "wizard/packagedownloads.h"
 
 #include "common/logtext.h"
+#include "common/md5sumfile.h"
 #include "common/tickcount.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
@@ -23,8 +24,6 @@
 #include <cmath>
 
 namespace {
-
-const QString sumSuffix = QStringLiteral(".md5sum.txt");
 
 // The texts belong to the installation page's catalogue.
 QString pageText(const char *text)
@@ -90,7 +89,7 @@ PackageDownloads::QueueResult PackageDownloads::queueProducts(const QList<CBaseP
 void PackageDownloads::queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product)
 {
     queueOne(address, localFile, product);
-    queueOne(address + sumSuffix, localFile + sumSuffix, product);
+    queueOne(Md5SumFile::sumFilePath(address), Md5SumFile::sumFilePath(localFile), product);
 }
 
 void PackageDownloads::queueOne(const QString &address, const QString &localFile, CBaseProduct *product)
