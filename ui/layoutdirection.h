@@ -13,6 +13,9 @@ void apply(QWidget *widget);
 // The left-to-right mark (U+200E) that keeps a name written left to right as it is among
 // right-to-left text.
 constexpr char16_t LeftToRightMark = 0x200E;
+// The right-to-left mark (U+200F): right-to-left installer logs write it into their action
+// lines, and it sets a left-to-right name into right-to-left text.
+constexpr char16_t RightToLeftMark = 0x200F;
 // text with a left-to-right mark appended when the application lays out right to left, so
 // that a name in a list keeps its own direction there; text as it is otherwise.
 QString markedLeftToRight(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
+#include "ui/layoutdirection.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/pagetitle.h"
 
@@ -97,7 +98,7 @@ void CInstallConfirmPage::initializePage()
         if (listed) {
             QString name = product->getDisplayName().toHtmlEscaped();
             if (rightToLeft)
-                name = QChar(0x200F) + name + QChar(0x200E);
+                name = QChar(LayoutDirection::RightToLeftMark) + name + QChar(LayoutDirection::LeftToRightMark);
             if (product->isPackageAvailable() || webInstall)
                 prepend(m_installList, name);
             if (!product->isPackageAvailable() || !product->getDownloadUrl().isEmpty()) {

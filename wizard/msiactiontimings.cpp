@@ -2,12 +2,13 @@
 
 #include "platform/winsysinfo.h"
 #include "products/baseproduct.h"
+#include "ui/layoutdirection.h"
 
 #include <QDebug>
 
 namespace {
 
-const QChar Rlm(0x200F);
+const QChar Rlm(LayoutDirection::RightToLeftMark);
 const QString EnglishLocale = QStringLiteral("en_US");
 const QString OutOfRange = QStringLiteral("<out of range>");
 

@@ -1,9 +1,11 @@
 #include "wizard/msilogkeywords.h"
 
+#include "ui/layoutdirection.h"
+
 namespace {
 
 // Right-to-left languages write this mark into their action lines; it belongs to the keyword.
-const QString Rlm = QStringLiteral("\u200F");
+const QString Rlm(QChar(LayoutDirection::RightToLeftMark));
 
 struct KeywordRow
 {
