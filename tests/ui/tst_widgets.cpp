@@ -2,7 +2,7 @@
 #include "tests/support/modalresponder.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
-#include "tests/ui/linkpoint.h"
+#include "tests/support/linkpoint.h"
 #include "ui/buddylabel.h"
 #include "ui/buttonlabel.h"
 #include "ui/messagebox.h"

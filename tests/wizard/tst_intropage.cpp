@@ -15,7 +15,7 @@
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
 #include "tests/support/testmachine.h"
-#include "tests/ui/linkpoint.h"
+#include "tests/support/linkpoint.h"
 #include "tests/wizard/rulepage.h"
 #include "ui/buddylabel.h"
 #include "ui/wrappedbutton.h"
