@@ -1,4 +1,5 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "tests/support/installerfaults.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/readinessseed.h"
@@ -333,9 +334,7 @@ void TestRun::unattendedInstallsTheSelection()
 
 void TestRun::failingProductStopsTheChain()
 {
-    m_machine->setFacts(QJsonObject{
-        {QStringLiteral("installerFaults"),
-         QJsonObject{{QStringLiteral("Zelto Plumet.msi"), QJsonObject{{QStringLiteral("result"), 1603}}}}}});
+    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), InstallerFaults::ending(1603)));
 
     QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
@@ -384,10 +383,8 @@ void TestRun::payloadFolderKept()
 void TestRun::secondStartWhileInstalling()
 {
     // The first run takes its time over the driver package.
-    m_machine->setFacts(QJsonObject{
-        {QStringLiteral("installerFaults"),
-         QJsonObject{{QStringLiteral("Zelto Korrand.msi"), QJsonObject{{QStringLiteral("result"), 0},
-                                                                       {QStringLiteral("delayMs"), 8000}}}}}});
+    m_machine->setFacts(
+        InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"), InstallerFaults::ending(0, {}, 8000)));
     QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
     // Log names carry the start time to the second.

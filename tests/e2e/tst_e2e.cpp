@@ -5,6 +5,7 @@
 // holds afterwards. The window's pictures are saved under the build folder.
 #include "tests/e2e/programrun.h"
 #include "tests/e2e/xsession.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
@@ -85,10 +86,7 @@ QSize pngSize(const QString &path)
 // result, after delayMs.
 QJsonObject installerResult(const QString &package, int result, int delayMs = 0)
 {
-    QJsonObject fault{{"result", result}};
-    if (delayMs > 0)
-        fault.insert(QStringLiteral("delayMs"), delayMs);
-    return QJsonObject{{"installerFaults", QJsonObject{{package, fault}}}};
+    return InstallerFaults::fact(package, InstallerFaults::ending(result, {}, delayMs));
 }
 
 // The driver package takes its time, so that the installation page can be seen at work.

@@ -5,6 +5,7 @@
 #include "install/msiinstallerbase.h"
 #include "install/recordinstallerhandler.h"
 #include "platform/msi.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
@@ -178,10 +179,9 @@ private:
 
 QJsonObject questionScript(const QJsonArray &questions, int result = 0)
 {
-    return QJsonObject{{QStringLiteral("installerFaults"),
-                        QJsonObject{{QStringLiteral("sample.msi"),
-                                     QJsonObject{{QStringLiteral("result"), result},
-                                                 {QStringLiteral("questions"), questions}}}}}};
+    QJsonObject script = InstallerFaults::ending(result);
+    script.insert(QStringLiteral("questions"), questions);
+    return InstallerFaults::fact(QStringLiteral("sample.msi"), script);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "install/installobject.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
@@ -43,7 +44,7 @@ bool isInstalled(const QString &productCode)
 
 void scriptFault(TestMachine &machine, const QString &key, int result)
 {
-    machine.setFacts({{QStringLiteral("installerFaults"), QJsonObject{{key, QJsonObject{{"result", result}}}}}});
+    machine.setFacts(InstallerFaults::fact(key, InstallerFaults::ending(result)));
 }
 
 class CountingListener : public InstallerListenerBase

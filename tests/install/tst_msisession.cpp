@@ -7,6 +7,7 @@
 #include "install/recordinstallerhandler.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
@@ -291,9 +292,8 @@ void TestMsiSession::uninstallOfMissingProductCallsNothing()
 {
     TestMachine machine;
     // Were the installer called, this script would end the removal with 1603.
-    machine.setFacts({{QStringLiteral("installerFaults"),
-                       QJsonObject{{QString::fromStdWString(SampleProductCode),
-                                   QJsonObject{{"result", 1603}, {"operations", QJsonArray{"remove"}}}}}}});
+    machine.setFacts(
+        InstallerFaults::fact(QString::fromStdWString(SampleProductCode), InstallerFaults::ending(1603, {"remove"})));
     CountingListener listener;
     {
         MSIInstaller session;

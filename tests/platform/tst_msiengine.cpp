@@ -8,6 +8,7 @@
 #include "platform/msicommandline.h"
 #include "platform/winreg.h"
 #include "platform/winsync.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testmachine.h"
 
@@ -201,7 +202,7 @@ private:
 
 QJsonObject faults(const QString &key, const QJsonObject &entry)
 {
-    return QJsonObject{{QStringLiteral("installerFaults"), QJsonObject{{key, entry}}}};
+    return InstallerFaults::fact(key, entry);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/msi.h"
 #include "products/baseproduct.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testfiles.h"
@@ -227,8 +228,7 @@ void BaseProductTest::installRunsThePackage()
 
     TestMachine machine;
     if (installerResult)
-        machine.setFacts({{QStringLiteral("installerFaults"),
-                           QJsonObject{{package, QJsonObject{{QStringLiteral("result"), installerResult}}}}}});
+        machine.setFacts(InstallerFaults::fact(package, InstallerFaults::ending(installerResult)));
     QTemporaryDir source;
     QVERIFY(source.isValid());
     const QString packageFile = source.filePath(package);

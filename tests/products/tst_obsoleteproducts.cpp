@@ -6,6 +6,7 @@
 #include "platform/msi.h"
 #include "products/obsoleteproduct.h"
 #include "tests/products/testproduct.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
@@ -209,9 +210,8 @@ void ObsoleteProductsTest::removalResults()
     TestMachine machine;
     QVERIFY(install(Product));
     QVERIFY(install(LanguagePackB));
-    machine.setFacts({{QStringLiteral("installerFaults"),
-                       QJsonObject{{QLatin1String(Product.productCode),
-                                    QJsonObject{{"result", scriptedResult}, {"operations", QJsonArray{"remove"}}}}}}});
+    machine.setFacts(
+        InstallerFaults::fact(QLatin1String(Product.productCode), InstallerFaults::ending(scriptedResult, {"remove"})));
 
     QCOMPARE(removeOnThread(), expectedResult);
 

@@ -7,6 +7,7 @@
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "platform/journal.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
@@ -123,10 +124,8 @@ void TestConsent::consent()
 
     TestMachine machine;
     if (failure) {
-        machine.setFacts({{QStringLiteral("installerFaults"),
-                           QJsonObject{{QStringLiteral("progress-a.msi"),
-                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
-                                                    {QStringLiteral("result"), 1603}}}}}});
+        machine.setFacts(
+            InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
     }
     Preference::InstallDefaultPreferences();
     const std::wstring key = L"Software\\Quorvane\\Customer Experience";

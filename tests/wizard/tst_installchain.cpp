@@ -7,6 +7,7 @@
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
@@ -75,16 +76,6 @@ QStringList installSteps(const QString &name)
             QStringLiteral("SECTION_START: install ") + name, QStringLiteral("startNextInstall - end"),
             QStringLiteral("Install successful - Product: ") + name,
             QStringLiteral("SECTION_END: install |%1||N|ms|").arg(name)};
-}
-
-void setFaults(TestMachine &machine, const QJsonObject &faults)
-{
-    machine.setFacts({{QStringLiteral("installerFaults"), faults}});
-}
-
-QJsonObject failWith(int result, const QString &operation = QStringLiteral("install"))
-{
-    return {{QStringLiteral("operations"), QJsonArray{operation}}, {QStringLiteral("result"), result}};
 }
 
 // Starts the page the way the run starts it: shown at the interactive levels, initialized
@@ -383,9 +374,7 @@ void InstallChainTest::eachStepShowsItsStatusAndRecordsItsTime()
 void InstallChainTest::outdatedRemovalThatNeedsARestart()
 {
     TestMachine machine;
-    machine.setFacts({{QStringLiteral("installerFaults"),
-                       QJsonObject{{CodeB, QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("remove")}},
-                                                       {QStringLiteral("result"), 3010}}}}}});
+    machine.setFacts(InstallerFaults::fact(CodeB, InstallerFaults::ending(3010, {"remove"})));
     QVERIFY(installFixtureDirectly(QStringLiteral("progress-b.msi")));
     ObsoleteProductCodes obsolete({UpgradeCodeB});
     InstallRun run;
@@ -477,7 +466,7 @@ void InstallChainTest::onlySelectedProductsAreInstalledAndReached()
 void InstallChainTest::productFailureEndsWith1603()
 {
     TestMachine machine;
-    setFaults(machine, {{QStringLiteral("progress-b.msi"), failWith(1603)}});
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-b.msi"), InstallerFaults::ending(1603, {"install"})));
     InstallRun run;
     QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
     QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
@@ -522,7 +511,7 @@ void InstallChainTest::productFailureEndsWith1603()
 void InstallChainTest::failureKeeps1603AfterARestartRequest()
 {
     TestMachine machine;
-    setFaults(machine, {{QStringLiteral("progress-b.msi"), failWith(1603)}});
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-b.msi"), InstallerFaults::ending(1603, {"install"})));
     InstallRun run;
     // Exit status 194 is 3010 here: a restart after the installation.
     QVERIFY(run.addFile(QStringLiteral("A\\setup.exe"), "#!/bin/sh\nexit 194\n"));
@@ -564,7 +553,7 @@ void InstallChainTest::failureWithAServiceMarkedForDeletion()
     QFETCH(int, boxes);
 
     TestMachine machine;
-    setFaults(machine, {{QStringLiteral("progress-a.msi"), failWith(1603)}});
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
     machine.setFacts({{QStringLiteral("services"),
                        QJsonArray{QJsonObject{{QStringLiteral("Name"), QStringLiteral("ZeltoHelperService")},
                                               {QStringLiteral("DisplayName"), QStringLiteral("Zelto Helper Service")},
@@ -616,7 +605,7 @@ void InstallChainTest::failureOffersTheErrorReport()
     QFETCH(int, dialogs);
 
     TestMachine machine;
-    setFaults(machine, {{QStringLiteral("progress-a.msi"), failWith(1603)}});
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
     InstallRun run;
     QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
     QVERIFY(run.writePayload());
@@ -790,7 +779,7 @@ void InstallChainTest::immediateRestart()
     InstallRun run;
     if (duringRemoval) {
         QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
-        setFaults(machine, {{CodeC1, failWith(3010, QStringLiteral("remove"))}});
+        machine.setFacts(InstallerFaults::fact(CodeC1, InstallerFaults::ending(3010, {"remove"})));
         QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
     } else {
         QVERIFY(run.addFile(QStringLiteral("A\\setup.exe"), "#!/bin/sh\nexit 194\n"));

@@ -5,6 +5,7 @@
 // message box at the others.
 #include "common/uilevel.h"
 #include "install/installuihandler.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -363,9 +364,7 @@ void InstallerMessagesPageTest::messageBoxAtInteractiveLevels()
 void InstallerMessagesPageTest::realSessionFeedsTheTimingsAndTheActionText()
 {
     TestMachine machine;
-    machine.setFacts({{QStringLiteral("installerFaults"),
-                       QJsonObject{{QStringLiteral("progress-a.msi"),
-                                    QJsonObject{{QStringLiteral("result"), 0}, {QStringLiteral("delayMs"), 1500}}}}}});
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(0, {}, 1500)));
     MessagesFixture fixture(QStringLiteral("en_US"), QString());
     QSignalSpy profile(fixture.page, &CInstallerPage::analyticsEvent);
     LogCapture log;

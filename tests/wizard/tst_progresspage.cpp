@@ -6,6 +6,7 @@
 #include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
@@ -504,10 +505,8 @@ void ProgressPageTest::unattendedRoad()
     TestMachine machine;
     SetThreadExecutionState(ES_CONTINUOUS); // whatever an earlier case left on this thread
     if (productBFails) {
-        machine.setFacts({{QStringLiteral("installerFaults"),
-                           QJsonObject{{QStringLiteral("progress-b.msi"),
-                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
-                                                    {QStringLiteral("result"), 1603}}}}}});
+        machine.setFacts(
+            InstallerFaults::fact(QStringLiteral("progress-b.msi"), InstallerFaults::ending(1603, {"install"})));
     }
     InstallRun run;
     QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
@@ -563,10 +562,8 @@ void ProgressPageTest::unattendedFailureAfterARestartRequest()
     TestMachine machine;
     SetThreadExecutionState(ES_CONTINUOUS); // whatever an earlier case left on this thread
     if (!windowsUpdateTurnsBusy) {
-        machine.setFacts({{QStringLiteral("installerFaults"),
-                           QJsonObject{{QStringLiteral("progress-b.msi"),
-                                        QJsonObject{{QStringLiteral("operations"), QJsonArray{QStringLiteral("install")}},
-                                                    {QStringLiteral("result"), 1603}}}}}});
+        machine.setFacts(
+            InstallerFaults::fact(QStringLiteral("progress-b.msi"), InstallerFaults::ending(1603, {"install"})));
     }
     InstallRun run;
     // Exit status 194 is 3010 here: a restart after the installation, not before it goes on.
