@@ -534,7 +534,7 @@ void CCorrimand::registerResume()
 {
     const QString command =
         ResumeCommand::build(QDir::toNativeSeparators(QCoreApplication::applicationFilePath()), m_language,
-                              m_uiLevel, m_payloadFolder.absolutePath());
+                             m_uiLevel, m_payloadFolder.absolutePath());
     const QStringList properties = restartPropertyList();
 
     // The resumed run gets the values back (secrets sealed for this user); the log masks secrets.

@@ -59,7 +59,7 @@ ProfileFilterAnswer InstallationProfile::readFilterAnswer(const QByteArray &answ
 }
 
 QByteArray InstallationProfile::profile(const InstallationIdentity &identity, const AnalyticsEventMap &events,
-                                         const QDateTime &localTime)
+                                        const QDateTime &localTime)
 {
     QJsonObject object = identityObject(identity);
     object.insert(QStringLiteral("Timestamp"), localTime.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")));

@@ -13,7 +13,7 @@ public:
     // Questions are asked with dialogParent as parent and its window's title; the question
     // box carries boxName as its object name.
     InstallerMutexWait(QWidget *dialogParent, int uiLevel,
-                        const QString &boxName = QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
+                       const QString &boxName = QStringLiteral("CInstallerPage::MessageBox::InstallerBusy"));
 
     // True once Windows Installer is free. False when the user cancelled the wait;
     // message then holds the system's text for error 1618.

@@ -52,7 +52,7 @@ void ProfileUpload::start(const QByteArray &filterData)
 }
 
 bool ProfileUpload::onFilterAnswer(QtDownloader::PostWithFilter *sender, const QByteArray &answer, QUrl &url,
-                                    QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body)
+                                   QList<QPair<QByteArray, QByteArray>> &headers, QIODevice **body)
 {
     qDebug() << "initiateProfileFilterCall - poster.";
     const QString defaultAddress = m_serviceBase.resolved(QUrl(InstallationProfile::defaultSubmitPath())).toString();

@@ -31,7 +31,7 @@ public:
     // serviceBase is the analytics service ("https://host[:port]"); profile builds the body
     // when the service asks for one. The manager is not owned.
     ProfileUpload(QObject *parent, QNetworkAccessManager *manager, const QUrl &serviceBase, ProfileSource profile,
-                   int timeLimitMs);
+                  int timeLimitMs);
 
     // Posts the filter request; returns at once. The upload deletes itself after finished().
     void start(const QByteArray &filterData);

@@ -6,7 +6,7 @@
 #include <QDebug>
 
 QString ResumeCommand::build(const QString &programPath, const QString &language, int uiLevel,
-                              const QString &payloadFolder)
+                             const QString &payloadFolder)
 {
     if (programPath.contains(QLatin1Char('"'))) {
         qWarning().noquote() << "No resume command: the program path holds a double quote:"

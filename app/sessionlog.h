@@ -16,7 +16,7 @@ class SessionLog
 public:
     // Names the log after the dotted product version and the start time; opens nothing.
     explicit SessionLog(const QString &productVersion,
-                         const QDateTime &startTime = QDateTime::currentDateTime());
+                        const QDateTime &startTime = QDateTime::currentDateTime());
     // Closes the log: later messages go to Qt's default output, never to the closed file.
     ~SessionLog();
     SessionLog(const SessionLog &) = delete;

@@ -35,7 +35,7 @@ QPixmap SvgPixmapRenderer::render(const QString &path, int height, int screenDpi
 }
 
 QPixmap SvgPixmapRenderer::renderInto(const QString &path, const QSize &size, const QColor &background,
-                                       const QRectF &target)
+                                      const QRectF &target)
 {
     QSvgRenderer renderer(path);
     return draw(renderer, size, background, target);

@@ -22,7 +22,7 @@ bool isUnattended(int uiLevel)
 
 CDotNet451::CDotNet451(const QString &sourceFolder, IProductContext *wizard)
     : RuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Full"),
-                           CVersion(L"4.5.50938"), QStringLiteral(".NET"))
+                          CVersion(L"4.5.50938"), QStringLiteral(".NET"))
 {
     setId(QStringLiteral("dotnet451"));
     setDisplayName(QStringLiteral("Microsoft .NET Framework 4.5.1"));

@@ -29,7 +29,7 @@ protected:
     // versionKey: the HKEY_LOCAL_MACHINE key (32-bit view) whose "Version" is the
     // installed runtime; logName: how the log lines name the runtime.
     RuntimePrerequisite(const QString &sourceFolder, IProductContext *wizard, const QString &versionKey,
-                         const zeltolib::utils::CVersion &requiredVersion, const QString &logName);
+                        const zeltolib::utils::CVersion &requiredVersion, const QString &logName);
 
     zeltolib::utils::CVersion requiredVersion() const;
     // The package on disk, from the program's folder unless it was found beside the

@@ -4,7 +4,7 @@ using zeltolib::utils::CVersion;
 
 CVSTORuntime::CVSTORuntime(const QString &sourceFolder, IProductContext *wizard)
     : RuntimePrerequisite(sourceFolder, wizard, QStringLiteral("SOFTWARE\\Microsoft\\VSTO Runtime Setup\\v4R"),
-                           CVersion(L"10.0.50903"), QStringLiteral("VSTO"))
+                          CVersion(L"10.0.50903"), QStringLiteral("VSTO"))
 {
     setId(QStringLiteral("VSTORuntime"));
     setDisplayName(QStringLiteral("Microsoft Visual Studio 2010 Tools for Office"));

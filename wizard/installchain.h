@@ -31,7 +31,7 @@ public:
     // host is the wizard; listener receives the Windows Installer messages of the product
     // being worked on; questions about a busy Windows Installer are asked with page as parent.
     InstallChain(IInstallChainHost *host, InstallerListenerBase *listener, InstallProgressPresenter *presenter,
-                  MsiActionTimings *timings, QWidget *page);
+                 MsiActionTimings *timings, QWidget *page);
 
     void setProducts(const QList<CBaseProduct *> &products);
     // Places the chain at the last product, where the uninstall walk begins; the steps are

@@ -150,7 +150,7 @@ bool CInstallDirPage::validatePage()
 void CInstallDirPage::moveToProgramFiles32(const QString &property, const QString &folder)
 {
     const QString moved = InstallFolderRules::movedToProgramFiles32(folder, InstallFolderRules::programFiles64(),
-                                                                     InstallFolderRules::programFiles32());
+                                                                    InstallFolderRules::programFiles32());
     if (moved != folder)
         mainWizard()->setField(property, moved);
 }

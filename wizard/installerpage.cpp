@@ -645,7 +645,7 @@ void CInstallerPage::showFinishedView(bool immediateReboot)
     const bool checked =
         exists ? mainWizard()->getField(field).toBool()
                : FinishedView::defaultUsageChoice(mainWizard()->isRestartRequired(),
-                                                   mainWizard()->getUsageReporter()->getConsent(), m_iUILevel);
+                                                  mainWizard()->getUsageReporter()->getConsent(), m_iUILevel);
     WrappedButton *box = view.addUsageCheckBox(grid, row, checked);
     qDebug() << "Setting CUSTOMER_LOGGING to " << box->indicator()->isChecked();
     registerField(field, box->indicator());

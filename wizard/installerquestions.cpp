@@ -31,7 +31,7 @@ QMessageBox::StandardButtons InstallerQuestions::automaticAnswer(QMessageBox::St
 }
 
 QMessageBox::StandardButtons InstallerQuestions::answer(const QString &text, QMessageBox::StandardButtons buttons,
-                                                         QMessageBox::Icon icon) const
+                                                        QMessageBox::Icon icon) const
 {
     if (answersItself(m_uiLevel))
         return automaticAnswer(buttons);
@@ -39,7 +39,7 @@ QMessageBox::StandardButtons InstallerQuestions::answer(const QString &text, QMe
 }
 
 QMessageBox::StandardButtons InstallerQuestions::askUser(const QString &text, QMessageBox::StandardButtons buttons,
-                                                          QMessageBox::Icon icon) const
+                                                         QMessageBox::Icon icon) const
 {
     const QString title = m_titleSource ? m_titleSource->window()->windowTitle() : QString();
     QMessageBox box(icon, title, text, buttons);

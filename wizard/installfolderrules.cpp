@@ -56,7 +56,7 @@ bool InstallFolderRules::isValidFolder(const QString &folder)
 }
 
 QString InstallFolderRules::movedToProgramFiles32(const QString &folder, const QString &programFiles64,
-                                                   const QString &programFiles32)
+                                                  const QString &programFiles32)
 {
     // An unknown 64-bit folder would be found in almost any folder.
     if (programFiles64.isEmpty() || programFiles32.isEmpty())

@@ -77,7 +77,7 @@ void MsiActionTimings::actionStarted(const QString &text)
 }
 
 void MsiActionTimings::actionEnded(const QString &text, const MsiLogKeywords &keywords, const QString &category,
-                                    const QString &name)
+                                   const QString &name)
 {
     const quint64 now = GetTickCount64();
     const QString rest = afterTime(text);

@@ -148,7 +148,7 @@ QString PackageDownloads::progressText(qint64 current, qint64 total, qint64 elap
 }
 
 void PackageDownloads::downloadProgress(QtDownloader::DownloadID id, qint64 done, qint64 total, int transferRate,
-                                         int averageTransferRate)
+                                        int averageTransferRate)
 {
     Q_UNUSED(id)
     Q_UNUSED(total)

@@ -28,7 +28,7 @@ public:
         // The session log and its neighbours live in the temporary folder.
         qputenv("TMPDIR", tempDir.path().toLocal8Bit());
         sessionLog = std::make_unique<SessionLog>(QStringLiteral("1.0.0.1"),
-                                                   QDateTime(QDate::currentDate(), QTime(10, 0, 0)));
+                                                  QDateTime(QDate::currentDate(), QTime(10, 0, 0)));
         reportFolder = QDir(tempDir.path()).filePath(QStringLiteral("payload"));
         QDir().mkpath(reportFolder);
         wizard = std::make_unique<CCorrimand>(QString(), QDir(reportFolder), QStringLiteral("en_US"), 5, false,
@@ -89,7 +89,7 @@ public:
     std::unique_ptr<ErrorController> makeController()
     {
         auto controller = std::make_unique<ErrorController>(QStringLiteral("ZWQ"), QStringLiteral("Zelto Setup"),
-                                                             reportFolder, wizard.get());
+                                                            reportFolder, wizard.get());
         ErrorController::Timeouts timeouts;
         timeouts.stepOne = 5000;
         timeouts.post = 10000;

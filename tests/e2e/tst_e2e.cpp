@@ -490,7 +490,7 @@ void TestEndToEnd::continueAfterRestart()
     const QString secret = QStringLiteral("Tafel-4711-Kreide");
     QVERIFY(m_run->writeFile(QStringLiteral("drive/demo-restart.txt"), DotNetSetup.toUtf8() + '\n'));
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection
-                                                   + QStringList{"SERVICE_PASSWORD=" + secret})),
+                                                  + QStringList{"SERVICE_PASSWORD=" + secret})),
              exitStatusOf(3010));
     const QString first = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(first), 3010);
