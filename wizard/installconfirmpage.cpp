@@ -92,7 +92,7 @@ void CInstallConfirmPage::initializePage()
     int packs = 0;
     for (CBaseProduct *product : qAsConst(m_products)) {
         const QString id = product->getId();
-        const bool selected = PageNeedRules::isSelected(product);
+        const bool selected = product->isGoingToBeInstalled();
         const bool listed = id != QLatin1String("HWR") && selected && !product->isNotListed()
             && id != QLatin1String("Mellary");
         if (listed) {

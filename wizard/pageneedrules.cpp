@@ -15,15 +15,10 @@ bool PageNeedRules::isCustomWorkflow() const
     return m_wizard && m_wizard->isCustomWorkflow();
 }
 
-bool PageNeedRules::isSelected(CBaseProduct *product)
-{
-    return product->isGoingToBeInstalled();
-}
-
 bool PageNeedRules::isProductGoing(const QString &id) const
 {
     CBaseProduct *product = m_wizard ? m_wizard->findProduct(id) : nullptr;
-    return product && isSelected(product) && !(product->isInstalled() && !product->isUpgradable());
+    return product && product->isGoingToBeInstalled() && !(product->isInstalled() && !product->isUpgradable());
 }
 
 bool PageNeedRules::isWindows8TabletPc()

@@ -28,8 +28,6 @@ public:
     // The product exists, is selected, and is not installed at a version it cannot upgrade.
     bool isProductGoing(const QString &id) const;
 
-    // Available and marked for installation.
-    static bool isSelected(CBaseProduct *product);
     // Windows 6.2 or later on a Tablet PC.
     static bool isWindows8TabletPc();
 

@@ -115,7 +115,7 @@ bool CProductPage::checkInternetForDownloads()
     static const QStringList OwnNotes = {QStringLiteral("HWR"), QStringLiteral("ZHQ"), QStringLiteral("ZXW")};
     CCorrimand *wizard = mainWizard();
     for (CBaseProduct *product : wizard->products()) {
-        if (OwnNotes.contains(product->getId()) || !PageNeedRules::isSelected(product))
+        if (OwnNotes.contains(product->getId()) || !product->isGoingToBeInstalled())
             continue;
         if (product->isPackageAvailable() || wizard->isInternetAvailable())
             continue;
@@ -133,7 +133,7 @@ bool CProductPage::checkInternetForDownloads()
 bool CProductPage::runPreInstallChecks()
 {
     for (CBaseProduct *product : mainWizard()->products()) {
-        if (PageNeedRules::isSelected(product) && !product->preInstallCheck(false))
+        if (product->isGoingToBeInstalled() && !product->preInstallCheck(false))
             return false;
     }
     return true;

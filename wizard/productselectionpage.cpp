@@ -161,7 +161,7 @@ void CProductSelectionPage::bindProductBox(CBaseProduct *product, WrappedButton 
     if (!product || !box)
         return;
     QAbstractButton *indicator = box->indicator();
-    indicator->setChecked(PageNeedRules::isSelected(product));
+    indicator->setChecked(product->isGoingToBeInstalled());
     box->setEnabled(product->isEnabled());
     connect(indicator, &QAbstractButton::toggled, product, &CBaseProduct::setInstallProduct);
     connect(product, &CBaseProduct::toggleInstallProduct, indicator, &QAbstractButton::setChecked);
@@ -233,7 +233,7 @@ void CProductSelectionPage::initializePage()
     m_offlineNote->setVisible(!online && !contentLocal);
 
     // The content comes with the lesson-authoring package, which will not be installed.
-    if (plumet && (plumet->isNewerVersionInstalled() || (plumet->isUpgradable() && !PageNeedRules::isSelected(plumet)))) {
+    if (plumet && (plumet->isNewerVersionInstalled() || (plumet->isUpgradable() && !plumet->isGoingToBeInstalled()))) {
         clearContentBox(m_activityBox, activity);
         clearContentBox(m_galleryBox, gallery);
     }

@@ -111,7 +111,7 @@ void ZWQReqCheckPage::joinQuery()
 bool ZWQReqCheckPage::isSelected(const QString &productId) const
 {
     CBaseProduct *product = m_wizard ? m_wizard->findProduct(productId) : nullptr;
-    return product && PageNeedRules::isSelected(product);
+    return product && product->isGoingToBeInstalled();
 }
 
 void ZWQReqCheckPage::startChecks()
