@@ -1,7 +1,7 @@
 // The wizard assembly: products and pages of the real program over the demo payload.
 #include "app/corrimand.h"
 #include "common/uilevel.h"
-#include "app/wizardassembly.h"
+#include "program/wizardassembly.h"
 #include "common/preferences.h"
 #include "install/selfextract.h"
 #include "platform/windowspath.h"

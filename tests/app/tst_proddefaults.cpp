@@ -4,7 +4,7 @@
 #include "app/corrimand.h"
 #include "app/proddefaults.h"
 #include "app/updatetoolprocess.h"
-#include "app/wizardassembly.h"
+#include "program/wizardassembly.h"
 #include "common/makerhosts.h"
 #include "common/preferences.h"
 #include "install/selfextract.h"

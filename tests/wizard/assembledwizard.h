@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/corrimand.h"
-#include "app/wizardassembly.h"
+#include "program/wizardassembly.h"
 #include "common/uilevel.h"
 #include "install/selfextract.h"
 

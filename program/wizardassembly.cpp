@@ -1,4 +1,4 @@
-#include "app/wizardassembly.h"
+#include "program/wizardassembly.h"
 
 #include "app/corrimand.h"
 #include "app/languagepacktable.h"

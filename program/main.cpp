@@ -11,7 +11,7 @@
 #include "app/singleinstance.h"
 #include "app/startupstate.h"
 #include "app/uilanguage.h"
-#include "app/wizardassembly.h"
+#include "program/wizardassembly.h"
 #include "app/wrapperfolder.h"
 #include "common/exitcodes.h"
 #include "common/logtext.h"
