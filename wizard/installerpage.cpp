@@ -516,6 +516,8 @@ void CInstallerPage::onFatalError(const QString &message)
 
 void CInstallerPage::installFinished(bool bSuccess)
 {
+    // The help texts belong to the wait; the last view, success or failure, has its own title.
+    stopRotation();
     SetThreadExecutionState(ES_CONTINUOUS);
     // The applications closed for the products come back once, after the whole installation.
     const bool immediateReboot = m_chain->isImmediateReboot();

@@ -44,6 +44,11 @@ void CProductPage::initializePage()
     }
     if (!hasRotation())
         return;
+    if (!m_rotated) {
+        m_ownTitle = title();
+        m_ownSubTitle = subTitle();
+        m_rotated = true;
+    }
     m_rotationTimer->start();
     // The rotating subtitles carry links; the wizard shows them in its own header labels.
     if (m_mainWizard) {
@@ -75,6 +80,16 @@ void CProductPage::setSubTitleList(const QStringList &subTitles)
 bool CProductPage::isRotating() const
 {
     return m_rotationTimer->isActive();
+}
+
+void CProductPage::stopRotation()
+{
+    m_rotationTimer->stop();
+    if (!m_rotated)
+        return;
+    m_rotated = false;
+    setTitle(m_ownTitle);
+    setSubTitle(m_ownSubTitle);
 }
 
 bool CProductPage::hasRotation() const

@@ -52,6 +52,10 @@ public:
     void setSubTitleList(const QStringList &subTitles);
     QStringList subTitleList() const { return m_subTitleList; }
     bool isRotating() const;
+    // Ends the rotation for good: the page shows the title and subtitle it had before the
+    // rotation began. The installation page calls it when the installation ends, so that
+    // its last view keeps its own title.
+    void stopRotation();
 
     CCorrimand *mainWizard() const { return m_mainWizard; }
 
@@ -90,4 +94,8 @@ private:
     QStringList m_titleList;
     QStringList m_subTitleList;
     int m_rotationIndex = 0;
+    // The page's own title and subtitle, kept while the rotation shows others.
+    QString m_ownTitle;
+    QString m_ownSubTitle;
+    bool m_rotated = false;
 };

@@ -2,7 +2,8 @@
 // requirement step of the full UI and its dialog on Windows 7, the extraction (a failed one, an unwritable payload
 // folder, Cancel while it runs), and the whole unattended road from initializePage to the
 // end of the installation over a payload of two ".msi" products and one ".exe" product,
-// also when a product fails after another one asked for a restart.
+// also when a product fails after another one asked for a restart; the last view's title
+// after the help texts have taken turns.
 #include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
@@ -13,6 +14,7 @@
 #include "tests/wizard/reqchecktestkit.h"
 #include "tests/wizard/installruntestkit.h"
 #include "tests/wizard/progressfixtures.h"
+#include "wizard/helplinks.h"
 #include "wizard/installchain.h"
 #include "wizard/zwqreqcheckpage.h"
 
@@ -83,6 +85,8 @@ private slots:
     void unattendedRoad();
     void unattendedFailureAfterARestartRequest_data();
     void unattendedFailureAfterARestartRequest();
+    void lastViewKeepsItsOwnTitle_data();
+    void lastViewKeepsItsOwnTitle();
 };
 
 void ProgressPageTest::construction()
@@ -596,6 +600,61 @@ void ProgressPageTest::unattendedFailureAfterARestartRequest()
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
     QVERIFY(!isProductInstalled(CodeB));
     QCOMPARE(page->step(), 5);
+}
+
+void ProgressPageTest::lastViewKeepsItsOwnTitle_data()
+{
+    QTest::addColumn<bool>("productFails");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("subTitle");
+
+    QTest::newRow("success") << false << "Finished" << " ";
+    QTest::newRow("failure") << true << "Installing the Software"
+                             << "The Wizard is installing the program features you selected.";
+}
+
+// An installation long enough for the help texts to take the header: once it ends, the
+// rotation stops for good and the last view shows the page's own title.
+void ProgressPageTest::lastViewKeepsItsOwnTitle()
+{
+    QFETCH(bool, productFails);
+    QFETCH(QString, title);
+    QFETCH(QString, subTitle);
+
+    TestMachine machine;
+    SetThreadExecutionState(ES_CONTINUOUS); // whatever an earlier case left on this thread
+    if (productFails) {
+        machine.setFacts(
+            InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
+    }
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    HelpLinks::addToPage(page, [](QString &code) {
+        code = QStringLiteral("en_US");
+        return true;
+    });
+    // The rotation's ten-second turn, taken while the packages install.
+    QStringList titlesWhileInstalling;
+    connect(page->installChain(), &InstallChain::installStepEntered, this, [&] {
+        page->onTimerTimeout();
+        titlesWhileInstalling << page->title();
+    });
+    ModalResponder responder;
+
+    page->initializePage();
+    QVERIFY(page->isRotating());
+
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QCOMPARE(titlesWhileInstalling, QStringList{QStringLiteral("While you're waiting...")});
+    QCOMPARE(wizard->getExitCode(), productFails ? 1603 : 0);
+    QVERIFY(!page->isRotating());
+    QCOMPARE(page->title(), title);
+    QCOMPARE(page->subTitle(), subTitle);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 }
 
 QTEST_MAIN(ProgressPageTest)
