@@ -1,6 +1,7 @@
 #include "wizard/installdirpage.h"
 
 #include "app/corrimand.h"
+#include "common/logtext.h"
 #include "common/processbitness.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
@@ -96,10 +97,23 @@ QString CInstallDirPage::chooseFolderOnDrive(QWidget *parent, const QString &cap
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     // Only the simulated drive is a place this machine's programs can be installed to.
-    const QString picked = QFileInfo(dialog.selectedFiles().constFirst()).canonicalFilePath();
+    const QString selected = dialog.selectedFiles().constFirst();
+    const QString picked = QFileInfo(selected).canonicalFilePath();
     const QString root = QFileInfo(driveRoot).canonicalFilePath();
-    if (picked.isEmpty() || root.isEmpty() || !isInside(picked, root))
+    if (picked.isEmpty() || root.isEmpty() || !isInside(picked, root)) {
+        const QString shown = QDir::toNativeSeparators(picked.isEmpty() ? selected : picked);
+        qWarning().noquote() << QStringLiteral("The chosen folder \"%1\" is outside drive C: (\"%2\"); the install "
+                                               "folder stays as it was.")
+                                    .arg(LogText::escaped(shown), LogText::escaped(QDir::toNativeSeparators(driveRoot)));
+        QMessageBox box(QMessageBox::Warning, parent ? parent->window()->windowTitle() : QString(),
+                        tr("The software can only be installed on drive C: (%1). The folder \"%2\" is not on it; "
+                           "choose a folder on drive C:.")
+                            .arg(QDir::toNativeSeparators(driveRoot), shown),
+                        QMessageBox::Ok, parent);
+        box.setObjectName(QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
+        box.exec();
         return QString();
+    }
     return WindowsPath::fromLocal(QDir(driveRoot).filePath(QDir(root).relativeFilePath(picked)));
 }
 

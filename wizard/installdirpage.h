@@ -36,7 +36,7 @@ public:
 
     void setFolderChooser(const FolderChooser &chooser) { m_folderChooser = chooser; }
     // The default chooser: the folder dialog on the simulated drive C:. A folder picked
-    // outside that drive counts as cancelled.
+    // outside that drive is refused with a message (and a log line) and counts as cancelled.
     static QString chooseFolderOnDrive(QWidget *parent, const QString &caption, const QString &startFolder);
 
     QList<CInstallDirGroup *> groups() const { return m_groups; }

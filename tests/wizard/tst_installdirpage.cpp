@@ -1,6 +1,7 @@
 #include "platform/regkeyguard.h"
 #include "platform/windowspath.h"
 #include "platform/winreg.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/customroadkit.h"
@@ -361,16 +362,38 @@ void InstallDirPageTest::chooser()
     });
     QTemporaryDir outside;
     ModalResponder responder;
+    QMessageBox *refusal = nullptr;
+    QString refusalText;
     if (realDialog) {
         responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
                              auto *files = qobject_cast<QFileDialog *>(dialog);
                              files->setDirectory(outside.path());
                              QMetaObject::invokeMethod(files, "accept");
                          })});
+        // The folder outside the drive is refused with the reason.
+        responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::inspect([&](QWidget *dialog) {
+                                                             refusal = qobject_cast<QMessageBox *>(dialog);
+                                                             QVERIFY(refusal);
+                                                             QCOMPARE(refusal->objectName(),
+                                                                      QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
+                                                             QCOMPARE(refusal->windowTitle(), road.wizard->windowTitle());
+                                                             QCOMPARE(refusal->icon(), QMessageBox::Warning);
+                                                             refusalText = refusal->text();
+                                                         }),
+                                                         ModalResponder::clickStandard(QDialogButtonBox::Ok)});
     }
+    LogCapture log;
     changeButton(page)->click();
-    QCOMPARE(responder.answeredCount(), realDialog ? 1 : 0);
+    QCOMPARE(responder.answeredCount(), realDialog ? 2 : 0);
     QVERIFY(responder.unexpected().isEmpty());
+    if (realDialog) {
+        const QString drive = QDir::cleanPath(WindowsPath::toLocal(QStringLiteral("C:\\")));
+        const QString picked = QFileInfo(outside.path()).canonicalFilePath();
+        QCOMPARE(refusalText, QStringLiteral("The software can only be installed on drive C: (%1). The folder \"%2\" "
+                                             "is not on it; choose a folder on drive C:.")
+                                  .arg(drive, picked));
+        QCOMPARE(LogCapture::lines(QtWarningMsg).filter(QStringLiteral("is outside drive C:")).size(), 1);
+    }
 
     QCOMPARE(asked, (QStringList{QStringLiteral("Change Current Destination Folder"), DefaultPath}));
     QCOMPARE(road.wizard->getField(Property).toString(), expected);
