@@ -86,9 +86,60 @@ bool CommandLine::apply(const QStringList &arguments, CStartupState &state)
             qDebug() << "FIELD:" << "REBOOT" << ":" << "ReallySuppress";
         } else if (argument.contains(QLatin1Char('='))) {
             applyProperty(argument, state);
+        } else if (isHelpRequest(argument)) {
+            // Answered before the command line is read: a run that asks for help installs nothing.
+        } else {
+            state.ignoredArguments.append(argument);
+            qWarning().noquote() << ignoredArgumentMessage(argument);
         }
     }
     return complete;
+}
+
+bool CommandLine::isHelpRequest(const QString &argument)
+{
+    static const QStringList requests{QStringLiteral("/?"),    QStringLiteral("-?"),    QStringLiteral("/h"),
+                                      QStringLiteral("-h"),    QStringLiteral("/help"), QStringLiteral("--help")};
+    return requests.contains(argument, Qt::CaseInsensitive);
+}
+
+bool CommandLine::asksForHelp(const QStringList &arguments)
+{
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (isHelpRequest(arguments.at(i)))
+            return true;
+    }
+    return false;
+}
+
+QString CommandLine::helpText(const QString &programName)
+{
+    const QStringList lines{
+        QStringLiteral("Usage: %1 [switches] [NAME=VALUE ...]").arg(programName),
+        QStringLiteral("  /qn                 install without any window (unattended)"),
+        QStringLiteral("  /qb                 install with a basic progress window (/qb! without Cancel, /qb+ with an end dialog)"),
+        QStringLiteral("  /qr                 install with a reduced window"),
+        QStringLiteral("  /qf                 the full wizard (the default)"),
+        QStringLiteral("  /norestart          never restart the computer (REBOOT=ReallySuppress)"),
+        QStringLiteral("  NAME=VALUE          set an installer property, for example INSTALL_INK=1"),
+        QStringLiteral("  /v\"...\"             an inner command line: TARGETDIR=FOLDER for the packages, a /q switch"),
+        QStringLiteral("  --locale CODE       the language of the window, for example de or he"),
+        QStringLiteral("  --adminfile FILE    take properties from an admin file"),
+        QStringLiteral("  --infile FILE       take the packages from FILE instead of this program"),
+        QStringLiteral("  --list              list the packages this program carries"),
+        QStringLiteral("  --extract, /a       extract the packages (every one, or each named by --file NAME)"),
+        QStringLiteral("  --outdir FOLDER     the folder the packages are extracted to"),
+        QStringLiteral("  --resume            continue an installation after a restart"),
+        QStringLiteral("  --dry-run           log what would be installed, install nothing"),
+        QStringLiteral("  /?, -h, --help      show this help"),
+        QStringLiteral("Switches are written in lower case as shown; any other argument is ignored with a warning."),
+    };
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString CommandLine::ignoredArgumentMessage(const QString &argument)
+{
+    return QStringLiteral("Ignoring the unknown argument \"%1\".").arg(LogText::escaped(argument));
 }
 
 void CommandLine::applyProperty(const QString &assignment, CStartupState &state)

@@ -25,4 +25,5 @@ struct CStartupState
     QString adminFilePath;
     QString outputFile; // accepted for compatibility, used by nothing
     QStringList fileNames; // entries to extract, in the order given
+    QStringList ignoredArguments; // arguments that matched no switch, in the order given
 };

@@ -1,6 +1,7 @@
 // The program's whole life: prepare the process, gather the run's settings, run one mode.
 #include "app/adminfile.h"
 #include "app/commandline.h"
+#include "app/consoleoutput.h"
 #include "app/errorcontroller.h"
 #include "app/corrimand.h"
 #include "app/customerexperience.h"
@@ -36,13 +37,32 @@
 
 namespace {
 
-// Batch and unattended runs must work on a server without a display.
-void chooseOffscreenWithoutDisplay()
+// Batch and unattended runs must work on a server without a display. True when there is
+// none and the program chose the offscreen platform itself; a platform named by the caller
+// (tests, screenshots) is taken as it is.
+bool chooseOffscreenWithoutDisplay()
 {
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return false;
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return false;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return true;
+}
+
+// A window nobody can see would wait for ever for an answer: a run whose UI level shows one
+// needs a display. Refused before anything is extracted, installed or cleared.
+bool hasDisplayFor(const CStartupState &state, bool noDisplay)
+{
+    if (!noDisplay || state.listMode || state.extractMode || UiLevel::base(state.uiLevel) == UiLevel::None)
+        return true;
+    const QString message =
+        QStringLiteral("There is no display for the installer's window (UI level %1). Start it where a display is "
+                       "available, or without a window: /qn.")
+            .arg(state.uiLevel);
+    qCritical().noquote() << message;
+    ConsoleOutput::printError(message);
+    return false;
 }
 
 // Releases the preference stores when main returns, whichever way it returns.
@@ -193,7 +213,7 @@ struct PayloadReaderGuard
 
 int main(int argc, char *argv[])
 {
-    chooseOffscreenWithoutDisplay();
+    const bool noDisplay = chooseOffscreenWithoutDisplay();
     // Before Qt asks for its temporary or runtime folder: one folder for the whole run.
     const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();
     QApplication application(argc, argv);
@@ -222,6 +242,13 @@ int main(int argc, char *argv[])
     if (!Platform::trustTestCertificateAuthority())
         qWarning() << "CORRIMAND_TEST_CA_FILE names no certificate; only the system's certificate authorities are trusted.";
 
+    // A request for help only prints the switches, whatever else the command line says.
+    if (CommandLine::asksForHelp(QCoreApplication::arguments())) {
+        qDebug() << "Help requested: the switches are printed, nothing is installed.";
+        ConsoleOutput::printOut(CommandLine::helpText(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+        return finish(ExitCode::Success);
+    }
+
     // 8: a second start only brings the first one to the front.
     if (singleInstance.isRunning()) {
         AllowSetForegroundWindow(ASFW_ANY);
@@ -239,7 +266,10 @@ int main(int argc, char *argv[])
     state.archivePath = QCoreApplication::applicationFilePath();
     const QString defaultFolder = defaultPayloadFolder(productVersionTag);
     state.payloadFolder = defaultFolder;
-    if (!CommandLine::apply(QCoreApplication::arguments(), state))
+    const bool commandLineComplete = CommandLine::apply(QCoreApplication::arguments(), state);
+    for (const QString &argument : qAsConst(state.ignoredArguments))
+        ConsoleOutput::printError(CommandLine::ignoredArgumentMessage(argument));
+    if (!commandLineComplete)
         return finish(ExitCode::InvalidCommandLine);
     const bool usesDefaultFolder = state.payloadFolder == defaultFolder;
     if (!usesDefaultFolder && !mapPayloadFolder(state))
@@ -248,6 +278,9 @@ int main(int argc, char *argv[])
     // 11: an admin file named on the command line that cannot be read ends the run.
     if (!applyAdminFile(state))
         return finish(ExitCode::Failure);
+    // The UI level is settled (an admin file beside the program may have raised it).
+    if (!hasDisplayFor(state, noDisplay))
+        return finish(ExitCode::ProductFailed);
 
     // 12: the properties saved before a restart win over everything else. Listing or
     // extracting the payload leaves them for the run that resumes the installation.

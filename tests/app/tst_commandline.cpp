@@ -1,6 +1,7 @@
 #include "app/commandline.h"
 #include "common/propertymask.h"
 #include "common/uilevel.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testmachine.h"
 
 #include <QtTest>
@@ -51,6 +52,11 @@ private Q_SLOTS:
     void valueSwitchAtTheEnd_data();
     void valueSwitchAtTheEnd();
     void logLines();
+    void ignoredArguments_data();
+    void ignoredArguments();
+    void helpRequests_data();
+    void helpRequests();
+    void helpTextNamesTheUsualSwitches();
     void maskedPropertyValue_data();
     void maskedPropertyValue();
 
@@ -300,6 +306,81 @@ void TestCommandLine::logLines()
     read({QStringLiteral("REBOOT=force"), QStringLiteral("/norestart"), QStringLiteral("INSTALLDIR=C:\\Zelto"),
           QStringLiteral("ProductKey=ABCD-1234"), QStringLiteral("apiToken=t0k3n"), QStringLiteral("DB_PWD="),
           QStringLiteral("PROXYPASS=abc")});
+}
+
+void TestCommandLine::ignoredArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("ignored");
+    QTest::addColumn<QStringList>("warnings");
+
+    QTest::newRow("mistyped switches")
+        << QStringList{QStringLiteral("/Qn"), QStringLiteral("-qn"), QStringLiteral("/passive"), QStringLiteral("--lst")}
+        << QStringList{QStringLiteral("/Qn"), QStringLiteral("-qn"), QStringLiteral("/passive"), QStringLiteral("--lst")}
+        << QStringList{QStringLiteral("Ignoring the unknown argument \"/Qn\"."),
+                       QStringLiteral("Ignoring the unknown argument \"-qn\"."),
+                       QStringLiteral("Ignoring the unknown argument \"/passive\"."),
+                       QStringLiteral("Ignoring the unknown argument \"--lst\".")};
+    QTest::newRow("known switches, properties and values")
+        << QStringList{QStringLiteral("/qn"), QStringLiteral("INSTALL_INK=1"), QStringLiteral("/norestart"),
+                       QStringLiteral("--locale"), QStringLiteral("de"), QStringLiteral("/vTARGETDIR=C:\\X")}
+        << QStringList() << QStringList();
+    QTest::newRow("help requests are answered, not ignored")
+        << QStringList{QStringLiteral("/?"), QStringLiteral("--help")} << QStringList() << QStringList();
+    QTest::newRow("control characters stay on the line")
+        << QStringList{QStringLiteral("x\nExit code: 0")} << QStringList{QStringLiteral("x\nExit code: 0")}
+        << QStringList{QStringLiteral("Ignoring the unknown argument \"x\\nExit code: 0\".")};
+}
+
+void TestCommandLine::ignoredArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, ignored);
+    QFETCH(QStringList, warnings);
+
+    LogCapture log;
+    bool accepted = false;
+    const CStartupState state = read(arguments, &accepted);
+    QVERIFY(accepted);
+    QCOMPARE(state.ignoredArguments, ignored);
+    QCOMPARE(LogCapture::lines(QtWarningMsg), warnings);
+    for (int i = 0; i < ignored.size(); ++i)
+        QCOMPARE(CommandLine::ignoredArgumentMessage(ignored.at(i)), warnings.at(i));
+}
+
+void TestCommandLine::helpRequests_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+
+    for (const char *request : {"/?", "-?", "/h", "-h", "/H", "/help", "--help", "--HELP"})
+        QTest::newRow(request) << QStringList{QStringLiteral("/qn"), QString::fromLatin1(request)} << true;
+    for (const char *other : {"/??", "help", "-help", "--h", "/qn"})
+        QTest::newRow(other) << QStringList{QString::fromLatin1(other)} << false;
+    QTest::newRow("nothing") << QStringList() << false;
+}
+
+void TestCommandLine::helpRequests()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+
+    QCOMPARE(CommandLine::asksForHelp(QStringList(QStringLiteral("Corrimand.exe")) + arguments), help);
+    // The program's own name is no argument.
+    QVERIFY(!CommandLine::asksForHelp({QStringLiteral("/?")}));
+}
+
+void TestCommandLine::helpTextNamesTheUsualSwitches()
+{
+    const QStringList lines = CommandLine::helpText(QStringLiteral("Corrimand.exe")).split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("Usage: Corrimand.exe [switches] [NAME=VALUE ...]"));
+    // One line for each switch, each switch on one line.
+    for (const char *usual : {"/qn ", "/qb ", "/qr ", "/qf ", "/norestart ", "NAME=VALUE ", "--locale CODE ",
+                              "--adminfile FILE ", "--list ", "--extract, /a ", "--outdir FOLDER ", "--resume ",
+                              "--dry-run ", "/?, -h, --help "}) {
+        const QString prefix = QStringLiteral("  ") + QLatin1String(usual);
+        QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))).size(), 1);
+    }
 }
 
 void TestCommandLine::maskedPropertyValue_data()

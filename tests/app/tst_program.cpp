@@ -1,4 +1,5 @@
 // The real Corrimand program, run as a process with its own temporary folder and machine.
+#include "app/savedrestartproperties.h"
 #include "app/singleinstance.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
@@ -66,8 +67,23 @@ private slots:
     void strangersLockIsNotOurs();
     void inputsThatAreNoFilesAreRefused();
     void outsideTextCannotForgeLogLines();
+    void windowWithoutDisplay_data();
+    void windowWithoutDisplay();
+    void ignoredArgumentsAreSaid();
+    void helpInstallsNothing_data();
+    void helpInstallsNothing();
 
 private:
+    struct Output
+    {
+        int exitCode = -1; // -1: did not end in time, or crashed
+        QString standardOutput;
+        QString standardError;
+    };
+    // Runs the program in the test's temporary folder and machine with the environment
+    // changed: `unset` removed, then `set` added.
+    Output runWithOutput(const QString &program, const QStringList &arguments, const QStringList &unset = {},
+                         const QMap<QString, QString> &set = {}, int timeoutMs = 60000);
     // Runs the program; returns its exit code. TMPDIR is the test's temporary folder
     // unless `temporaryFolder` names another.
     int run(const QString &program, const QStringList &arguments, const QString &temporaryFolder = QString(),
@@ -643,6 +659,125 @@ void TestProgram::strangersLockIsNotOurs()
     const QString log = logText();
     QVERIFY(!log.contains(QStringLiteral("Another instance is running")));
     QVERIFY(log.contains(QStringLiteral("Exit code: 1")));
+}
+
+TestProgram::Output TestProgram::runWithOutput(const QString &program, const QStringList &arguments,
+                                               const QStringList &unset, const QMap<QString, QString> &set,
+                                               int timeoutMs)
+{
+    QProcessEnvironment environment = ProgramProcess::environment(m_temp->path(), m_machine->root());
+    for (const QString &name : unset)
+        environment.remove(name);
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        environment.insert(it.key(), it.value());
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_temp->path());
+    process.start(program, arguments);
+    Output output;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        output.exitCode = process.exitCode();
+    }
+    output.standardOutput = QString::fromLocal8Bit(process.readAllStandardOutput());
+    output.standardError = QString::fromLocal8Bit(process.readAllStandardError());
+    return output;
+}
+
+void TestProgram::windowWithoutDisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("uiLevel");
+
+    QTest::newRow("full UI, no switch") << QStringList() << 1603 << 5;
+    QTest::newRow("full UI, mistyped switch") << QStringList{QStringLiteral("/Qn")} << 1603 << 5;
+    QTest::newRow("basic UI") << QStringList{QStringLiteral("/qb")} << 1603 << 3;
+    QTest::newRow("reduced UI with end dialog") << QStringList{QStringLiteral("/qr+")} << 1603 << 132;
+    QTest::newRow("no UI needs no display") << QStringList{QStringLiteral("/qn"), QStringLiteral("--dry-run")} << 0 << 2;
+}
+
+// Without a display, a run whose UI level shows a window ends at once with 1603 and says why,
+// before it extracts, installs or clears anything; an unattended run goes on.
+void TestProgram::windowWithoutDisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, uiLevel);
+
+    // Properties saved before a restart are cleared by a run that goes on.
+    QVERIFY(SavedRestartProperties().save({QStringLiteral("SAVED_NAME"), QStringLiteral("kept")}));
+
+    const Output output = runWithOutput(demoProgramPath(), arguments,
+                                        {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                         QStringLiteral("QT_QPA_PLATFORM")},
+                                        {}, 30000);
+    QCOMPARE(output.exitCode, ProgramProcess::exitStatusOf(exitCode));
+    const QString message = QStringLiteral("There is no display for the installer's window (UI level %1). Start it "
+                                           "where a display is available, or without a window: /qn.")
+                                .arg(uiLevel);
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)));
+    QMap<QString, QString> saved;
+    SavedRestartProperties().mergeInto(saved);
+    if (exitCode == 0) {
+        QVERIFY(!output.standardError.contains(QStringLiteral("no display")));
+        QVERIFY(log.contains(QStringLiteral("System OS:")));
+        QVERIFY(saved.isEmpty());
+        return;
+    }
+    QVERIFY2(output.standardError.split(QLatin1Char('\n')).contains(message), qPrintable(output.standardError));
+    QVERIFY(log.contains(QStringLiteral("[C]")));
+    QVERIFY(log.contains(message));
+    QVERIFY2(!log.contains(QStringLiteral("System OS:")), "no wizard");
+    QCOMPARE(saved, (QMap<QString, QString>{{QStringLiteral("SAVED_NAME"), QStringLiteral("kept")}}));
+    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))), "no payload folder");
+    QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestProgram::ignoredArgumentsAreSaid()
+{
+    const QStringList mistyped{QStringLiteral("/Qn"), QStringLiteral("-qn"), QStringLiteral("/passive"),
+                               QStringLiteral("--lst")};
+    const Output output =
+        runWithOutput(demoProgramPath(), QStringList{QStringLiteral("/qn"), QStringLiteral("--dry-run")} + mistyped);
+    QCOMPARE(output.exitCode, 0);
+    const QStringList errorLines = output.standardError.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QString log = logText();
+    for (const QString &argument : mistyped) {
+        const QString line = QStringLiteral("Ignoring the unknown argument \"%1\".").arg(argument);
+        QVERIFY2(errorLines.contains(line), qPrintable(output.standardError));
+        QVERIFY2(logLineWith(line).contains(QStringLiteral("[W]")), qPrintable(line));
+    }
+    QCOMPARE(errorLines.filter(QStringLiteral("Ignoring")).size(), mistyped.size());
+}
+
+void TestProgram::helpInstallsNothing_data()
+{
+    QTest::addColumn<QString>("request");
+
+    QTest::newRow("/?") << QStringLiteral("/?");
+    QTest::newRow("-h") << QStringLiteral("-h");
+    QTest::newRow("--help") << QStringLiteral("--help");
+}
+
+void TestProgram::helpInstallsNothing()
+{
+    QFETCH(QString, request);
+
+    const Output output = runWithOutput(demoProgramPath(), {request, QStringLiteral("/qn")});
+    QCOMPARE(output.exitCode, 0);
+    QVERIFY2(output.standardOutput.startsWith(QStringLiteral("Usage: Corrimand [switches]")),
+             qPrintable(output.standardOutput));
+    QVERIFY(output.standardOutput.contains(QStringLiteral("\n  /qn ")));
+    const QString log = logText();
+    QVERIFY(log.contains(QStringLiteral("Help requested")));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 0")));
+    QVERIFY2(!log.contains(QStringLiteral("Inside initializeZWQWrapper")), "no wizard");
+    QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
+    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))), "nothing extracted");
 }
 
 QTEST_MAIN(TestProgram)
