@@ -117,7 +117,8 @@ QString CommandLine::helpText(const QString &programName)
     const QStringList lines{
         QStringLiteral("Usage: %1 [switches] [NAME=VALUE ...]").arg(programName),
         QStringLiteral("  /qn                 install without any window (unattended)"),
-        QStringLiteral("  /qb                 install with a basic progress window (/qb! without Cancel, /qb+ with an end dialog)"),
+        QStringLiteral("  /qb                 install with a basic progress window "
+                       "(/qb! without Cancel, /qb+ with an end dialog)"),
         QStringLiteral("  /qr                 install with a reduced window"),
         QStringLiteral("  /qf                 the full wizard (the default)"),
         QStringLiteral("  /norestart          never restart the computer (REBOOT=ReallySuppress)"),

@@ -362,7 +362,6 @@ void InstallDirPageTest::chooser()
     });
     QTemporaryDir outside;
     ModalResponder responder;
-    QMessageBox *refusal = nullptr;
     QString refusalText;
     if (realDialog) {
         responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
@@ -371,15 +370,15 @@ void InstallDirPageTest::chooser()
                              QMetaObject::invokeMethod(files, "accept");
                          })});
         // The folder outside the drive is refused with the reason.
-        responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::inspect([&](QWidget *dialog) {
-                                                             refusal = qobject_cast<QMessageBox *>(dialog);
-                                                             QVERIFY(refusal);
-                                                             QCOMPARE(refusal->objectName(),
-                                                                      QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
-                                                             QCOMPARE(refusal->windowTitle(), road.wizard->windowTitle());
-                                                             QCOMPARE(refusal->icon(), QMessageBox::Warning);
-                                                             refusalText = refusal->text();
-                                                         }),
+        const auto readRefusal = [&](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            QVERIFY(box);
+            QCOMPARE(box->objectName(), QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
+            QCOMPARE(box->windowTitle(), road.wizard->windowTitle());
+            QCOMPARE(box->icon(), QMessageBox::Warning);
+            refusalText = box->text();
+        };
+        responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::inspect(readRefusal),
                                                          ModalResponder::clickStandard(QDialogButtonBox::Ok)});
     }
     LogCapture log;
