@@ -566,9 +566,19 @@ void CInstallerPage::endByItselfWhereDue()
         return;
     if (InstallFinisher::validatesByItself(m_iUILevel))
         validatePage();
+    else
+        endRestorePoint(); // a restore point the run began is never left open
     // The wizard's accept validates the page it shows: that is not a press of Finish.
     m_bEndingByItself = true;
     mainWizard()->accept();
+}
+
+void CInstallerPage::endRestorePoint()
+{
+    if (!m_chain->isRestorePointStarted())
+        return;
+    if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct())
+        restorePoint->postInstall();
 }
 
 bool CInstallerPage::validatePage()
@@ -610,10 +620,7 @@ bool CInstallerPage::validatePage()
         qDebug().noquote() << "Changing current directory to" << windowsFolder;
         QDir::setCurrent(localWindowsFolder);
     }
-    if (m_chain->isRestorePointStarted()) {
-        if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct())
-            restorePoint->postInstall();
-    }
+    endRestorePoint();
     emit postInstall();
     QApplication::restoreOverrideCursor();
     return true;

@@ -150,6 +150,8 @@ private:
     void showFailureDialogs(bool servicesBlock, const QString &sErrMsg_originalEnglish);
     // At the quiet levels without the end dialog the run ends by itself once it is over.
     void endByItselfWhereDue();
+    // Ends the system restore point that the chain began, once.
+    void endRestorePoint();
     void showFinishedView(bool immediateReboot);
 
     int m_iStep = 0;

@@ -900,7 +900,8 @@ void TestEndToEnd::failureReportWaitsForTheUser()
 }
 
 // A successful run at the basic level ends by itself, without Finish's work: the usage choice
-// is not stored and the programs that Finish starts are not started.
+// is not stored and the programs that Finish starts are not started. The restore point that
+// the run began is ended all the same.
 void TestEndToEnd::basicLevelEndsWithoutFinish()
 {
     m_run->setFacts(slowDriverPackage());
@@ -917,6 +918,8 @@ void TestEndToEnd::basicLevelEndsWithoutFinish()
     for (const QString &started : FinishPrograms)
         QVERIFY2(!journal.contains(started), qPrintable(started));
     QVERIFY(!m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("\"Participate\"")));
+    const int begun = journal.indexOf(QStringLiteral("System restore point begun"));
+    QVERIFY(begun >= 0 && journal.indexOf(QStringLiteral("System restore point ended")) > begun);
     verifySections(log, SelectionSteps);
 }
 
