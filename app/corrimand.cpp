@@ -445,8 +445,10 @@ void CCorrimand::closeEvent(QCloseEvent *event)
         }
         // The installation is abandoned half-way: the same end as Cancel, which stops the
         // extraction, the downloads or the verification before the window goes, so that
-        // nothing of the run goes on after it.
-        cancelRun();
+        // nothing of the run goes on after it. A failure code already set stays.
+        if (m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::Cancelled;
+        QWizard::reject();
         event->accept();
         return;
     }
@@ -463,11 +465,6 @@ void CCorrimand::reject()
         if (installing && !installing->isNotInstalling() && !confirmCancel())
             return;
     }
-    cancelRun();
-}
-
-void CCorrimand::cancelRun()
-{
     m_exitCode = ExitCode::Cancelled;
     QWizard::reject();
 }

@@ -218,9 +218,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Ends the run as cancelled: the exit code 1602, and the wizard's end, which stops the
-    // work still running on the installation page.
-    void cancelRun();
     void readVersionResource();
     void nameButtons();
     // Every registered field, then every property, as name and value in turn.
