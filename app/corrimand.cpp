@@ -438,17 +438,23 @@ void CCorrimand::closeEvent(QCloseEvent *event)
 {
     // QDialog's own handler would reject, and so turn every close into a cancelled run.
     const bool installationRuns = nextId() == -1 && currentPage() && !currentPage()->isComplete();
-    if (installationRuns && !confirmCancel()) {
-        event->ignore();
+    if (installationRuns) {
+        if (!confirmCancel()) {
+            event->ignore();
+            return;
+        }
+        // The installation is abandoned half-way: the same end as Cancel, which stops the
+        // extraction, the downloads or the verification before the window goes, so that
+        // nothing of the run goes on after it. A failure code already set stays.
+        if (m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::Cancelled;
+        QWizard::reject();
+        event->accept();
         return;
     }
     // A failure code already set stays: it tells more than the close does.
-    if (m_exitCode == ExitCode::Success) {
-        if (installationRuns)
-            m_exitCode = ExitCode::Cancelled; // the installation is abandoned half-way
-        else if (m_restartRequired)
-            m_exitCode = ExitCode::RestartRequired; // as Finish would have ended the run
-    }
+    if (m_exitCode == ExitCode::Success && m_restartRequired)
+        m_exitCode = ExitCode::RestartRequired; // as Finish would have ended the run
     event->accept();
 }
 

@@ -213,8 +213,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     // The close button ends the run. Closing an installation that still runs, once the user
-    // has confirmed it, is a cancelled run (1602); closing after an installation that needs a
-    // restart keeps the restart's code (3010). A failure code already set stays.
+    // has confirmed it, ends it as Cancel does (1602); closing after an installation that
+    // needs a restart keeps the restart's code (3010). A failure code already set stays.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -477,12 +477,22 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
     if (m_chain->currentIndex() >= 0)
         emit fatalError(QStringLiteral("%1<br>%2").arg(m_chain->currentAction(), sErrMsg));
     setFailureExitCode(exitCode);
+    // Where a window shows the failure, the run ends only once the user has answered what
+    // follows: ending it now would close the dialogs below as soon as they open.
+    m_bEndHeld = !isUnattended();
     installFinished(false);
     qWarning() << "installFailed - end";
 
     const bool servicesBlock = findServicesMarkedForDeletion();
     if (isUnattended())
         return;
+    showFailureDialogs(servicesBlock, sErrMsg_originalEnglish);
+    m_bEndHeld = false;
+    endByItselfWhereDue();
+}
+
+void CInstallerPage::showFailureDialogs(bool servicesBlock, const QString &sErrMsg_originalEnglish)
+{
     if (servicesBlock) {
         QMessageBox box(QMessageBox::Critical, window()->windowTitle(),
                         tr("The installation wizard could not install the software. Please restart the computer and "
@@ -544,18 +554,39 @@ void CInstallerPage::installFinished(bool bSuccess)
     emit completeChanged();
     qDebug() << "installFinished - end";
 
-    // Unattended runs without the end dialog finish the wizard by themselves.
-    if (InstallFinisher::finishesByItself(m_iUILevel)) {
-        if (InstallFinisher::validatesByItself(m_iUILevel))
-            validatePage();
-        mainWizard()->accept();
-    }
+    if (!m_bEndHeld)
+        endByItselfWhereDue();
     emit analyticsEvent(mainWizard()->windowTitle(), QStringLiteral("Install Finished"),
                         qint64(GetTickCount64() - mainWizard()->getStartTicks()));
 }
 
+void CInstallerPage::endByItselfWhereDue()
+{
+    // Unattended runs without the end dialog finish the wizard by themselves; Finish's own
+    // work runs first at UI level none only.
+    if (!InstallFinisher::finishesByItself(m_iUILevel) || m_bWizardClosed)
+        return;
+    if (InstallFinisher::validatesByItself(m_iUILevel))
+        validatePage();
+    else
+        endRestorePoint(); // a restore point the run began is never left open
+    // The wizard's accept validates the page it shows: that is not a press of Finish.
+    m_bEndingByItself = true;
+    mainWizard()->accept();
+}
+
+void CInstallerPage::endRestorePoint()
+{
+    if (!m_chain->isRestorePointStarted())
+        return;
+    if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct())
+        restorePoint->postInstall();
+}
+
 bool CInstallerPage::validatePage()
 {
+    if (m_bEndingByItself)
+        return true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     mainWizard()->hide();
     const QString usageField = QStringLiteral("CUSTOMER_LOGGING");
@@ -591,10 +622,7 @@ bool CInstallerPage::validatePage()
         qDebug().noquote() << "Changing current directory to" << windowsFolder;
         QDir::setCurrent(localWindowsFolder);
     }
-    if (m_chain->isRestorePointStarted()) {
-        if (SystemRestoreProduct *restorePoint = mainWizard()->getRestorePointProduct())
-            restorePoint->postInstall();
-    }
+    endRestorePoint();
     emit postInstall();
     QApplication::restoreOverrideCursor();
     return true;

@@ -146,6 +146,12 @@ private:
     // once (unattended): the wizard's accept must see the failure, not a clean run.
     void failWithExitCode(const QString &message, int exitCode);
     void failInstallation(const QString &sErrMsg, const QString &sErrMsg_originalEnglish, int exitCode);
+    // The restart advice when a service waits for deletion, else the error report.
+    void showFailureDialogs(bool servicesBlock, const QString &sErrMsg_originalEnglish);
+    // At the quiet levels without the end dialog the run ends by itself once it is over.
+    void endByItselfWhereDue();
+    // Ends the system restore point that the chain began, once.
+    void endRestorePoint();
     void showFinishedView(bool immediateReboot);
 
     int m_iStep = 0;
@@ -172,4 +178,8 @@ private:
     bool m_bWizardClosed = false;
     // Between the start of the requirement step and its one answer.
     bool m_bCheckingRequirements = false;
+    // A failure's dialogs are still to be answered: the run does not end by itself yet.
+    bool m_bEndHeld = false;
+    // The page ends the run by itself: the wizard's accept is no press of Finish.
+    bool m_bEndingByItself = false;
 };

@@ -727,8 +727,10 @@ void TestWizard::closeOnLastPage()
     // The code an admin's deployment tool reads: an abandoned installation is a cancelled
     // one, a finished one keeps its restart, and a failure stays a failure.
     QCOMPARE(wizard->getExitCode(), exitCode);
-    // The close neither rejects nor accepts: no restart is offered.
-    QCOMPARE(rejected.count(), 0);
+    // An abandoned installation ends as Cancel ends it, through the wizard's reject, which
+    // stops the work still running; any other close neither rejects nor accepts. No restart
+    // is offered.
+    QCOMPARE(rejected.count(), closes && !finished ? 1 : 0);
     QCOMPARE(accepted.count(), 0);
 }
 

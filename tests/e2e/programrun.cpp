@@ -96,6 +96,12 @@ QString ProgramRun::copyProgram(const QString &folderName)
     return program;
 }
 
+QString ProgramRun::folder(const QString &folderName) const
+{
+    const QString path = m_root.filePath(folderName);
+    return QDir().mkpath(path) ? path : QString();
+}
+
 QProcess *ProgramRun::start(const QStringList &arguments, const QString &program, const QStringList &prefix,
                             const QMap<QString, QString> &environment)
 {

@@ -37,6 +37,8 @@ public:
     QByteArray readFile(const QString &relativeToMachine) const;
     // The demo program copied into a folder of its own (for files beside the program).
     QString copyProgram(const QString &folderName);
+    // A folder of the run's own beside the machine (for programs and packages a test makes).
+    QString folder(const QString &folderName) const;
 
     // Starts program (the demo program when empty) with arguments; prefix is a command that
     // runs it (for example a resource limit). The process belongs to this object.

@@ -13,6 +13,7 @@
 #include "tests/support/testhttpserver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
@@ -44,6 +45,16 @@ const QStringList SelectionSteps{"Microsoft Visual Studio 2010 Tools for Office"
 const QString DotNetSetup = QStringLiteral("dotNetFx451_Full_setup.exe");
 const QString PackPath = QStringLiteral("/software/education/15.1/languages/french_handwriting.msi");
 const QString RunOnceKey = QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce");
+// The programs that Finish's work starts after a successful installation.
+const QStringList FinishPrograms{"ZeltoSystemMenu.exe", "ZeltoNotification.exe", "Drillo.exe"};
+// A content cabinet of the payload large enough to take a while on a slow disk, and how long
+// that disk takes for each piece of it.
+constexpr qint64 LargeCabinetBytes = 48ll * 1024 * 1024;
+constexpr int SlowCopyMicroseconds = 300000;
+// A layout's large package, all zero bytes, and the MD5 digest of that many zero bytes: it
+// takes a while to check.
+constexpr qint64 LargeSparsePackageBytes = 8ll * 1024 * 1024 * 1024;
+const char LargeSparsePackageMd5[] = "b770351fadae5a96bbaf9702ed97d28d";
 constexpr int RunTimeout = 120000;
 // A loaded build machine may take long to map the first window; a missing window still fails.
 constexpr int WindowTimeout = 90000;
@@ -93,6 +104,37 @@ QJsonObject installerResult(const QString &package, int result, int delayMs = 0)
 QJsonObject slowDriverPackage()
 {
     return installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 2500);
+}
+
+// A file of size zero bytes, creating its folders; sparse, it takes no room on the disk.
+bool writeZeros(const QString &path, qint64 size, bool sparse = false)
+{
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (sparse)
+        return file.resize(size);
+    const QByteArray block(1024 * 1024, '\0');
+    for (qint64 written = 0; written < size; written += block.size()) {
+        if (file.write(block.constData(), qMin<qint64>(block.size(), size - written)) < 0)
+            return false;
+    }
+    return true;
+}
+
+// Copies the files below from into to, keeping their relative paths.
+bool copyTree(const QString &from, const QString &to)
+{
+    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(source);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(source, target))
+            return false;
+    }
+    return true;
 }
 
 // UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
@@ -147,12 +189,25 @@ private slots:
     void secondStartWhileInstalling();
     void killedRunLeavesNoLock();
 
+    // How the run ends: the close button, and the quiet levels that show a window.
+    void closeButtonStopsTheWork_data();
+    void closeButtonStopsTheWork();
+    void failureReportWaitsForTheUser_data();
+    void failureReportWaitsForTheUser();
+    void basicLevelEndsWithoutFinish();
+
 private:
     // Saves a picture of the window as <screenshots>/<name>.png and returns the file.
     QString shoot(const QByteArray &picture, const QString &name);
     // Presses keys, then waits until the window shows something new and returns that picture.
     QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
     bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
+    // Waits for a log line that holds both texts.
+    bool waitForLogLine(ProgramRun &run, const QString &first, const QString &second, int timeoutMs);
+    // The demo program with a large content cabinet in its payload; empty when it cannot be made.
+    QString largePackageProgram();
+    // A copy of the demo program beside a layout that holds a large package; empty on failure.
+    QString layoutWithLargePackage();
     // The run after a restart makes no restore point of its own.
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
@@ -690,6 +745,181 @@ void TestEndToEnd::killedRunLeavesNoLock()
     QVERIFY(m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A01}")));
     QVERIFY(m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A02}")));
     QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    verifySections(log, SelectionSteps);
+}
+
+// --- How the run ends -------------------------------------------------------------------------
+
+bool TestEndToEnd::waitForLogLine(ProgramRun &run, const QString &first, const QString &second, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] { return !ProgramRun::linesWith(run.logText(), first).filter(second).isEmpty(); }, timeoutMs);
+}
+
+QString TestEndToEnd::largePackageProgram()
+{
+    // The demo's packages and a large content cabinet, which the payload carries as it is.
+    const QString packages = m_run->folder(QStringLiteral("large-packages"));
+    if (!copyTree(QStringLiteral(CORRIMAND_DEMO_DIR "/packages"), packages))
+        return QString();
+    if (!writeZeros(packages + QStringLiteral("/Content/Large Gallery.cab"), LargeCabinetBytes))
+        return QString();
+    const QString program = m_run->folder(QStringLiteral("large")) + QStringLiteral("/Corrimand");
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::MergedChannels);
+    writer.start(QStringLiteral(CORRIMAND_PAYLOAD_TOOL), {QStringLiteral(CORRIMAND_PLAIN_PROGRAM), packages, program});
+    if (!writer.waitForFinished(RunTimeout) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+        qWarning().noquote() << writer.readAll().right(2000);
+        return QString();
+    }
+    return program;
+}
+
+QString TestEndToEnd::layoutWithLargePackage()
+{
+    // An administrator's layout beside a copy of the program, with a large package that has
+    // its sum file. The package is sparse: it costs no disk space, only time to check.
+    const QString program = m_run->copyProgram(QStringLiteral("share"));
+    if (program.isEmpty())
+        return QString();
+    const QString layout = QFileInfo(program).absolutePath() + QStringLiteral("/Windows");
+    const QString versionFile = QStringLiteral("/Education Bundle/EducationBundle.txt");
+    const QString package = layout + QStringLiteral("/Content/Large Gallery.msi");
+    if (!writeTestFile(layout + versionFile, fileBytes(QStringLiteral(CORRIMAND_DEMO_DIR "/packages") + versionFile))
+        || !writeZeros(package, LargeSparsePackageBytes, true)
+        || !writeTestFile(package + QStringLiteral(".md5sum.txt"),
+                          QByteArray(LargeSparsePackageMd5) + "  Large Gallery.msi\n"))
+        return QString();
+    return program;
+}
+
+void TestEndToEnd::closeButtonStopsTheWork_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::newRow("extracting files") << "extraction";
+    QTest::newRow("verifying files") << "verification";
+}
+
+// The window's close button while the files are extracted or verified, answered with Yes:
+// the work stops before the program ends, as with Cancel; nothing is installed, no restore
+// point is begun, and the run ends as cancelled.
+void TestEndToEnd::closeButtonStopsTheWork()
+{
+    QFETCH(QString, step);
+    const bool extraction = step == QLatin1String("extraction");
+
+    QString program;
+    QStringList prefix;
+    if (extraction) {
+        program = largePackageProgram();
+        // A slow disk: each piece of a stored file takes its time to be copied.
+        prefix = QStringList{"strace", "-D", "-f", "--seccomp-bpf", "-qq", "-o", "/dev/null",
+                             "-e", "trace=copy_file_range", "-e",
+                             QStringLiteral("inject=copy_file_range:delay_enter=%1").arg(SlowCopyMicroseconds)};
+    } else {
+        program = layoutWithLargePackage();
+    }
+    QVERIFY(!program.isEmpty());
+    QProcess *process = m_run->start({}, program, prefix);
+    const QString window = m_x.waitForWindow(process->processId(), WindowTimeout);
+    QVERIFY2(!window.isEmpty(), "the wizard's window appears");
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!pressAndSettle(window, {"alt+t"}, intro).isEmpty());
+    QVERIFY(m_x.keys(window, {"alt+n"}));
+    if (extraction)
+        QVERIFY(waitForLogLine(*m_run, QStringLiteral("Extracting "), QStringLiteral("Large Gallery.cab"), 60000));
+    else
+        QVERIFY(waitForLogLine(*m_run, QStringLiteral("Validating file: "), QStringLiteral("Large Gallery.msi"), 60000));
+
+    QVERIFY(m_x.closeWindow(window));
+    const QString question = m_x.waitForWindowBeside(process->processId(), window, 30000);
+    QVERIFY2(!question.isEmpty(), "the close button asks before it cancels");
+    QVERIFY(!shoot(m_x.waitForSettledChange(question, QByteArray(), 10000), QStringLiteral("close-") + step).isEmpty());
+    QVERIFY(m_x.keys(question, {"Return"})); // Yes, the default answer
+
+    QCOMPARE(ProgramRun::waitForExit(process), exitStatusOf(1602));
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1602);
+    QVERIFY(!log.contains(QStringLiteral("In startNextInstall()")));
+    QVERIFY(m_run->registeredProducts().isEmpty());
+    QVERIFY2(!m_run->journal().contains(QStringLiteral("System restore point")), qPrintable(m_run->journal()));
+    if (extraction) {
+        // Stopped before the extracted files were removed; nothing of the payload stays.
+        QVERIFY(!log.contains(QStringLiteral("Finished Extracting files")));
+        const int stopped = log.indexOf(QStringLiteral("Stopping the extraction"));
+        const int removed = log.indexOf(QStringLiteral("Removing temporary files and folders from:"));
+        QVERIFY2(stopped >= 0 && removed > stopped, qPrintable(log.right(3000)));
+        QVERIFY(!QFileInfo::exists(m_run->tempPath() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1")));
+    } else {
+        QVERIFY(!log.contains(QStringLiteral("In onVerifyFilesFinished()")));
+        QVERIFY(!log.contains(QStringLiteral("Checksum validation")));
+    }
+}
+
+void TestEndToEnd::failureReportWaitsForTheUser_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::newRow("/qb") << "/qb";
+    QTest::newRow("/qr") << "/qr";
+}
+
+// A product fails at a level that shows the progress window: the error report stays until
+// the user answers it, and the run ends only then. Finish's work does not run by itself.
+void TestEndToEnd::failureReportWaitsForTheUser()
+{
+    QFETCH(QString, level);
+
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Plumet.msi"), 1603));
+    QProcess *program = m_run->start(QStringList{level, "LAUNCH_SYSTEM_MENU=1"} + Selection);
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
+    QVERIFY2(!window.isEmpty(), "the progress window appears");
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFailed - end")));
+
+    const QString report = m_x.waitForWindowBeside(program->processId(), window, 30000);
+    QVERIFY2(!report.isEmpty(), "the error report opens");
+    const QString file = shoot(m_x.waitForSettledChange(report, QByteArray(), 10000),
+                               QStringLiteral("failure-report-") + level.mid(1));
+    QVERIFY(!file.isEmpty());
+    const QSize size = pngSize(file);
+    QVERIFY(size.isValid());
+    const QString text = m_x.readText(file, QRect(QPoint(0, 0), size));
+    QVERIFY2(text.contains(QStringLiteral("An error occurred during installation.")), qPrintable(text));
+    // Read and pictured, and still waiting for the answer.
+    QCOMPARE(program->state(), QProcess::Running);
+    QVERIFY(m_x.windowsOf(program->processId()).contains(report));
+    QVERIFY(m_x.keys(report, {"Escape"})); // Don't Send
+
+    QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
+    QVERIFY(!log.contains(QStringLiteral("CUSTOMER_LOGGING: would write:")));
+    const QString journal = m_run->journal();
+    for (const QString &started : FinishPrograms)
+        QVERIFY2(!journal.contains(started), qPrintable(started));
+    QVERIFY(!m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("\"Participate\"")));
+}
+
+// A successful run at the basic level ends by itself, without Finish's work: the usage choice
+// is not stored and the programs that Finish starts are not started. The restore point that
+// the run began is ended all the same.
+void TestEndToEnd::basicLevelEndsWithoutFinish()
+{
+    m_run->setFacts(slowDriverPackage());
+    QProcess *program = m_run->start(QStringList{"/qb", "LAUNCH_SYSTEM_MENU=1"} + Selection);
+    QVERIFY(!m_x.waitForWindow(program->processId(), WindowTimeout).isEmpty());
+
+    QCOMPARE(ProgramRun::waitForExit(program), 0);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
+    QVERIFY(log.contains(QStringLiteral("installFinished - end")));
+    QVERIFY(!log.contains(QStringLiteral("CUSTOMER_LOGGING: would write:")));
+    const QString journal = m_run->journal();
+    for (const QString &started : FinishPrograms)
+        QVERIFY2(!journal.contains(started), qPrintable(started));
+    QVERIFY(!m_run->hive(QStringLiteral("HKLM")).contains(QStringLiteral("\"Participate\"")));
+    const int begun = journal.indexOf(QStringLiteral("System restore point begun"));
+    QVERIFY(begun >= 0 && journal.indexOf(QStringLiteral("System restore point ended")) > begun);
     verifySections(log, SelectionSteps);
 }
 

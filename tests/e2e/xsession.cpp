@@ -8,6 +8,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace {
 
 const QStringList Tools{"Xvfb", "xdotool", "xwd", "xwininfo", "xlogo", "convert", "tesseract"};
@@ -133,6 +138,58 @@ QString XSession::waitForWindow(qint64 pid, int timeoutMs) const
         const QStringList windows = windowsOf(pid);
         if (!windows.isEmpty())
             return windows.first();
+        QThread::msleep(100);
+    } while (clock.elapsed() < timeoutMs);
+    return QString();
+}
+
+bool XSession::closeWindow(const QString &window) const
+{
+    bool isNumber = false;
+    const xcb_window_t id = window.toUInt(&isNumber);
+    if (!isNumber)
+        return false;
+    xcb_connection_t *connection = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t *)> guard(connection, xcb_disconnect);
+    if (xcb_connection_has_error(connection))
+        return false;
+    auto atom = [connection](const char *name) {
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name);
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return found;
+    };
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t deleteWindow = atom("WM_DELETE_WINDOW");
+    if (protocols == XCB_ATOM_NONE || deleteWindow == XCB_ATOM_NONE)
+        return false;
+
+    // The message a window manager sends to the window's program when the close button of
+    // the title bar is pressed.
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = id;
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    const xcb_void_cookie_t sent = xcb_send_event_checked(connection, 0, id, XCB_EVENT_MASK_NO_EVENT,
+                                                          reinterpret_cast<const char *>(&message));
+    xcb_generic_error_t *error = xcb_request_check(connection, sent);
+    std::free(error);
+    return !error;
+}
+
+QString XSession::waitForWindowBeside(qint64 pid, const QString &known, int timeoutMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        for (const QString &window : windowsOf(pid)) {
+            if (window != known)
+                return window;
+        }
         QThread::msleep(100);
     } while (clock.elapsed() < timeoutMs);
     return QString();

@@ -1,7 +1,8 @@
 // A private X server for the end-to-end runs: Xvfb on a display number it picks itself
 // (-displayfd), and the X tools a person's hands and eyes are replaced by: xdotool types and
 // presses keys in the program's real window, xwd takes the window's picture (ImageMagick's
-// convert writes it as PNG), and tesseract reads the text of a part of such a picture.
+// convert writes it as PNG), and tesseract reads the text of a part of such a picture. The
+// close button of a title bar is pressed through the X protocol itself.
 // Everything runs as separate processes on this display only; destruction ends the server.
 #pragma once
 
@@ -29,6 +30,11 @@ public:
     QStringList windowsOf(qint64 pid) const;
     // Waits up to timeoutMs for a visible window of pid; empty when none came.
     QString waitForWindow(qint64 pid, int timeoutMs) const;
+    // Waits up to timeoutMs for a visible window of pid other than known (a dialog over it).
+    QString waitForWindowBeside(qint64 pid, const QString &known, int timeoutMs) const;
+    // Presses the close button of the window's title bar: the message a window manager then
+    // sends to the window's program (there is no window manager on this display).
+    bool closeWindow(const QString &window) const;
     // Gives window the keyboard focus, then presses each key combination ("alt+n", "space",
     // "Tab") in turn, as a person would.
     bool keys(const QString &window, const QStringList &combinations) const;

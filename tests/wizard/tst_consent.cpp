@@ -84,12 +84,13 @@ void TestConsent::consent_data()
                                          << declining << true << 0 << false << QString();
     QTest::newRow("none, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false << false
                                               << true << participating << true << 1 << false << QString();
-    // Basic ends by the wizard's accept, which validates the shown page first: Finish's work
-    // runs as if the user had pressed it.
-    QTest::newRow("basic, Participate 1") << int(UiLevel::Basic) << 1 << QString() << false << false << true
-                                          << participating << true << 1 << false << QString();
+    // Basic ends by itself without Finish's work, although the wizard's accept validates the
+    // page it shows: nothing is uploaded, the harvester hears of no choice and the stored
+    // consent stays as it was (nobody was asked).
+    QTest::newRow("basic, Participate 1") << int(UiLevel::Basic) << 1 << QString() << false << false << false
+                                          << QStringList() << true << 1 << false << QString();
     QTest::newRow("basic, Participate 0") << int(UiLevel::Basic) << 0 << QString() << false << false << false
-                                          << declining << true << 0 << false << QString();
+                                          << QStringList() << true << 0 << false << QString();
     // A dry run loads nothing and sends nothing.
     QTest::newRow("none, dry run, CUSTOMER_LOGGING=1") << int(UiLevel::None) << -1 << QStringLiteral("1") << false
                                                        << true << false << QStringList() << false << -1 << false
@@ -97,7 +98,8 @@ void TestConsent::consent_data()
     // A failed run: the harvester's shutdown tracking is turned off (at the failure, then by
     // Finish's work without a choice), nothing is uploaded to the analytics service, and the
     // stored consent stays as it was (nobody was asked).
-    // The error report is offered at full UI only and sent only on "Send Report".
+    // The error report is offered wherever a window shows the failure and sent only on "Send
+    // Report".
     const QStringList failed{QStringLiteral("ShutdownUsageTracking_Disabled"),
                              QStringLiteral("ShutdownUsageTracking_Disabled")};
     QTest::newRow("full UI failure, Send") << int(UiLevel::Full) << -1 << QString() << false << false << false << failed
@@ -106,6 +108,11 @@ void TestConsent::consent_data()
                                                  << failed << true << -1 << true << QStringLiteral("dontSend");
     QTest::newRow("none failure, Participate 1") << int(UiLevel::None) << 1 << QString() << false << false << false
                                                  << failed << true << 1 << true << QString();
+    // At basic the report is offered too, and the run ends once it is answered, without
+    // Finish's work: the shutdown tracking is turned off at the failure only.
+    QTest::newRow("basic failure, Don't Send") << int(UiLevel::Basic) << 1 << QString() << false << false << false
+                                               << QStringList{QStringLiteral("ShutdownUsageTracking_Disabled")} << true
+                                               << 1 << true << QStringLiteral("dontSend");
 }
 
 void TestConsent::consent()

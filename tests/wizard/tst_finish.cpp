@@ -547,20 +547,27 @@ void TestFinish::pageEndsTheRun_data()
     QTest::addColumn<int>("restarts");
     QTest::addColumn<QString>("shutdownFlags");
     QTest::addColumn<int>("participate");
-    QTest::newRow("none") << UiLevel::None << QVariantMap() << true << true << 1 << "flags=0x0 " << 0;
-    QTest::newRow("basic") << UiLevel::Basic << QVariantMap() << true << false << 1 << "flags=0x0 " << -1;
+    QTest::addColumn<bool>("shown"); // the wizard shows its window, as it does at every level but none
+    QTest::newRow("none") << UiLevel::None << QVariantMap() << true << true << 1 << "flags=0x0 " << 0 << false;
+    QTest::newRow("basic") << UiLevel::Basic << QVariantMap() << true << false << 1 << "flags=0x0 " << -1 << false;
+    // The wizard's accept validates the page it shows: still no Finish's work.
+    QTest::newRow("basic, window shown") << UiLevel::Basic << QVariantMap() << true << false << 1 << "flags=0x0 " << -1
+                                         << true;
+    QTest::newRow("reduced, window shown, usage preset")
+        << UiLevel::Reduced << QVariantMap{{QStringLiteral("CUSTOMER_LOGGING"), "1"}} << true << false << 1
+        << "flags=0x0 " << -1 << true;
     QTest::newRow("none with end dialog") << (UiLevel::None | UiLevel::EndDialog) << QVariantMap() << false << false
-                                          << 1 << "flags=0x0 " << -1;
+                                          << 1 << "flags=0x0 " << -1 << false;
     QTest::newRow("restart disabled") << UiLevel::None << QVariantMap{{QStringLiteral("MSIDISABLERMRESTART"), "1"}}
-                                      << true << true << 0 << "flags=0x0 " << 0;
+                                      << true << true << 0 << "flags=0x0 " << 0 << false;
     QTest::newRow("forced shutdown") << UiLevel::None << QVariantMap{{QStringLiteral("MSIRMSHUTDOWN"), "1"}} << true
-                                     << true << 1 << "flags=0x1 " << 0;
+                                     << true << 1 << "flags=0x1 " << 0 << false;
     QTest::newRow("usage preset") << UiLevel::None << QVariantMap{{QStringLiteral("CUSTOMER_LOGGING"), "1"}} << true
-                                  << true << 1 << "flags=0x0 " << 1;
+                                  << true << 1 << "flags=0x0 " << 1 << false;
     // A dry run writes nothing to the machine.
     QTest::newRow("dry run") << UiLevel::None
                              << QVariantMap{{QStringLiteral("CUSTOMER_LOGGING"), "1"}, {QStringLiteral("dryRun"), true}}
-                             << true << true << 1 << "flags=0x0 " << -1;
+                             << true << true << 1 << "flags=0x0 " << -1 << false;
 }
 
 // A whole unattended run: the applications closed for it come back at the end, and the
@@ -574,6 +581,7 @@ void TestFinish::pageEndsTheRun()
     QFETCH(int, restarts);
     QFETCH(QString, shutdownFlags);
     QFETCH(int, participate);
+    QFETCH(bool, shown);
     const CurrentDirectoryGuard currentDirectory;
     TestMachine machine;
     Preference::InstallDefaultPreferences();
@@ -616,7 +624,10 @@ void TestFinish::pageEndsTheRun()
     QCOMPARE(shutdowns.size(), 1);
     QVERIFY2(shutdowns.first().contains(shutdownFlags), qPrintable(shutdowns.first()));
 
-    page->initializePage();
+    if (shown)
+        wizard->show(); // which initializes its first page, this one
+    else
+        page->initializePage();
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
     QCOMPARE(acceptedSpy.size(), accepted ? 1 : 0);
     QCOMPARE(postInstall.size(), validated ? 1 : 0);

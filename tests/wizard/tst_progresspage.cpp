@@ -1,15 +1,18 @@
 // The installation progress page: its construction and layout, the work it adds up, the
 // requirement step of the full UI and its dialog on Windows 7, the extraction (a failed one, an unwritable payload
-// folder, Cancel while it runs), and the whole unattended road from initializePage to the
-// end of the installation over a payload of two ".msi" products and one ".exe" product,
-// also when a product fails after another one asked for a restart; the last view's title
-// after the help texts have taken turns.
+// folder, Cancel or the close button while it runs), the same during the verification, and
+// the whole unattended road from initializePage to the end of the installation over a
+// payload of two ".msi" products and one ".exe" product, also when a product fails after
+// another one asked for a restart, and at the quiet levels that show the window; the last
+// view's title after the help texts have taken turns.
 #include "common/uilevel.h"
 #include "platform/journal.h"
 #include "platform/winpower.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/readinessseed.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 #include "tests/wizard/installruntestkit.h"
@@ -61,6 +64,18 @@ QByteArray randomBytes(int size)
     return data;
 }
 
+// How a test ends the run while the page works: the Cancel button, or the window's close
+// button answered with Yes.
+void stopTheRun(CCorrimand *wizard, const QString &how, ModalResponder &responder)
+{
+    if (how == QLatin1String("Cancel")) {
+        wizard->button(QWizard::CancelButton)->click();
+        return;
+    }
+    responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::clickStandard(QDialogButtonBox::Yes)});
+    wizard->close();
+}
+
 } // namespace
 
 class ProgressPageTest : public QObject
@@ -80,7 +95,12 @@ private slots:
     void failedExtractionEndsWith1612();
     void failedExtractionEndsWith1612WithoutUi();
     void unwritablePayloadFolderFallsBackForEveryStep();
+    void cancelDuringExtractionStopsIt_data();
     void cancelDuringExtractionStopsIt();
+    void stopDuringVerification_data();
+    void stopDuringVerification();
+    void failureDialogsComeBeforeTheEnd_data();
+    void failureDialogsComeBeforeTheEnd();
     void unattendedRoad_data();
     void unattendedRoad();
     void unattendedFailureAfterARestartRequest_data();
@@ -459,8 +479,17 @@ void ProgressPageTest::unwritablePayloadFolderFallsBackForEveryStep()
     QCOMPARE(wizard->getExitCode(), 0);
 }
 
+void ProgressPageTest::cancelDuringExtractionStopsIt_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("close button") << "close button";
+}
+
 void ProgressPageTest::cancelDuringExtractionStopsIt()
 {
+    QFETCH(QString, how);
+
     TestMachine machine;
     InstallRun run;
     QVERIFY(run.addFile(QStringLiteral("Big\\content.bin"), randomBytes(64 * 1024 * 1024)));
@@ -479,8 +508,9 @@ void ProgressPageTest::cancelDuringExtractionStopsIt()
     QCOMPARE(label(page, "Status")->text(), QStringLiteral("Extracting files..."));
     QVERIFY(page->isNotInstalling());
     QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("progresspage-extracting")));
+    ModalResponder responder;
 
-    wizard->button(QWizard::CancelButton)->click();
+    stopTheRun(wizard.get(), how, responder);
 
     QVERIFY(!reader->isRunning()); // stopped and joined before the wizard closed
     QVERIFY(!wizard->isVisible());
@@ -490,6 +520,106 @@ void ProgressPageTest::cancelDuringExtractionStopsIt()
     QVERIFY(!LogCapture::lines().contains(QStringLiteral("In startNextInstall()")));
     QVERIFY(!LogCapture::lines().contains(QStringLiteral("Finished Extracting files")));
     QVERIFY(!isProductInstalled(CodeA));
+    QCOMPARE(responder.pendingCount(), 0);
+}
+
+void ProgressPageTest::stopDuringVerification_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("close button") << "close button";
+}
+
+// Cancel, or the close button, while the files are verified: the verification stops before
+// the wizard closes, and nothing is installed.
+void ProgressPageTest::stopDuringVerification()
+{
+    QFETCH(QString, how);
+
+    TestMachine machine;
+    InstallRun run;
+    const QByteArray large = randomBytes(32 * 1024 * 1024);
+    QVERIFY(run.addFile(QStringLiteral("Big\\content.msi"), large));
+    QVERIFY(run.addFile(QStringLiteral("Big\\content.msi.md5sum.txt"), md5SumLine(large, "content.msi")));
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Reduced);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Reduced);
+    ModalResponder responder;
+    bool wasVerifying = false;
+    // Queued after the verification's own start: it arrives while the files are checked.
+    connect(page, &CInstallerPage::startVerifyFiles, this, [&] {
+        QMetaObject::invokeMethod(
+            this,
+            [&] {
+                wasVerifying = page->step() == 4 && wizard->isVisible();
+                stopTheRun(wizard.get(), how, responder);
+            },
+            Qt::QueuedConnection);
+    });
+    LogCapture log;
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!wizard->isVisible(), Timeout);
+    QTest::qWait(200);
+
+    QVERIFY(wasVerifying);
+    QCOMPARE(wizard->getExitCode(), 1602);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QCOMPARE(responder.pendingCount(), 0);
+    const QStringList lines = LogCapture::lines();
+    QVERIFY(lines.contains(QStringLiteral("In onStartVerifyFiles()")));
+    QVERIFY(!lines.contains(QStringLiteral("In onVerifyFilesFinished()")));
+    QVERIFY(!lines.contains(QStringLiteral("In startNextInstall()")));
+    QVERIFY(!isProductInstalled(CodeA));
+}
+
+void ProgressPageTest::failureDialogsComeBeforeTheEnd_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::newRow("basic") << int(UiLevel::Basic);
+    QTest::newRow("reduced") << int(UiLevel::Reduced);
+}
+
+// A product fails at a quiet level that shows the window: the restart advice is answered
+// while the wizard is still there, and only then does the run end by itself, without
+// Finish's work.
+void ProgressPageTest::failureDialogsComeBeforeTheEnd()
+{
+    QFETCH(int, uiLevel);
+
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
+    QVERIFY(ReadinessSeed::markedService(machine, QStringLiteral("ZeltoHelper")));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(uiLevel);
+    wizard->setServiceNames({L"ZeltoHelper"});
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), uiLevel);
+    QSignalSpy accepted(wizard.get(), &QDialog::accepted);
+    QSignalSpy postInstall(page, &CInstallerPage::postInstall);
+    bool wizardWaited = false;
+    ModalResponder responder;
+    responder.expect(QStringLiteral("QMessageBox"),
+                     {ModalResponder::inspect([&](QWidget *box) {
+                          wizardWaited = box->objectName() == QLatin1String("CInstallerPage::MessageBox::RestartAdvice")
+                              && wizard->isVisible() && accepted.isEmpty();
+                      }),
+                      ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(accepted.size(), 1, Timeout);
+
+    QCOMPARE(responder.answeredCount(), 1);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+    QVERIFY(wizardWaited);
+    QCOMPARE(wizard->getExitCode(), 1603);
+    QCOMPARE(postInstall.size(), 0);
+    QVERIFY(!wizard->isVisible());
 }
 
 void ProgressPageTest::unattendedRoad_data()
