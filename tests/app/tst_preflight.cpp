@@ -261,24 +261,33 @@ void PreflightTest::installerBusyRetryThenCancel()
 
 void PreflightTest::productChecksLastFirst_data()
 {
+    QTest::addColumn<int>("uiLevel");
     QTest::addColumn<bool>("lastRefuses");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("initialized");
 
-    QTest::newRow("the last refuses quietly") << true << QStringList{"Last quiet"} << 1602 << 0;
-    QTest::newRow("both agree") << false << QStringList{"Last quiet", "First quiet"} << 0 << 1;
+    QTest::newRow("the last refuses quietly") << UiLevel::None << true << QStringList{"Last quiet"} << 1602 << 0;
+    QTest::newRow("both agree") << UiLevel::None << false << QStringList{"Last quiet", "First quiet"} << 0 << 1;
+    // The levels with a window start installing at once too: the checks run there, and may
+    // show their boxes.
+    QTest::newRow("basic: the last refuses") << UiLevel::Basic << true << QStringList{"Last loud"} << 1602 << 0;
+    QTest::newRow("basic: both agree") << UiLevel::Basic << false << QStringList{"Last loud", "First loud"} << 0 << 0;
+    QTest::newRow("reduced: the last refuses") << UiLevel::Reduced << true << QStringList{"Last loud"} << 1602 << 0;
+    // At full UI the pages ask the products when the user goes on.
+    QTest::newRow("full: the pages ask") << UiLevel::Full << true << QStringList() << 0 << 0;
 }
 
 void PreflightTest::productChecksLastFirst()
 {
+    QFETCH(int, uiLevel);
     QFETCH(bool, lastRefuses);
     QFETCH(QStringList, asked);
     QFETCH(int, exitCode);
     QFETCH(int, initialized);
 
     TestMachine machine;
-    Run run(UiLevel::None);
+    Run run(uiLevel);
     QStringList questions;
     auto *first = new CheckedProduct(run.wizard.get(), QStringLiteral("First"), &questions, false);
     auto *last = new CheckedProduct(run.wizard.get(), QStringLiteral("Last"), &questions, lastRefuses);
@@ -294,9 +303,10 @@ void PreflightTest::productChecksLastFirst()
 
     QCOMPARE(questions, asked);
     QCOMPARE(responder.unexpected(), QStringList());
-    QCOMPARE(run.shows.shown, 0);
+    QCOMPARE(run.shows.shown, exitCode == 0 && uiLevel != UiLevel::None ? 1 : 0);
     QCOMPARE(run.startPage->initialized, initialized);
     QCOMPARE(run.wizard->getExitCode(), exitCode);
+    run.wizard->hide();
 }
 
 void PreflightTest::dryRun_data()

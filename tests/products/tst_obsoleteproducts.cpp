@@ -51,7 +51,7 @@ bool isInstalled(const ObsoletePackage &package)
 // waited for while this thread keeps processing events.
 int removeOnThread()
 {
-    QtPort::QThreadWithLoop<int> thread(&ObsoleteProduct::uninstallObsoleteProducts);
+    QtPort::QThreadWithLoop<int> thread([] { return ObsoleteProduct::uninstallObsoleteProducts(); });
     thread.start(QThread::InheritPriority);
     QtPort::WaitWithQtEvents wait([&thread] { return thread.isRunning(); });
     wait.Wait();
