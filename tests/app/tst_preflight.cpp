@@ -272,10 +272,11 @@ void PreflightTest::productChecksLastFirst_data()
     // The levels with a window start installing at once too: the checks run there, and may
     // show their boxes.
     QTest::newRow("basic: the last refuses") << UiLevel::Basic << true << QStringList{"Last loud"} << 1602 << 0;
-    QTest::newRow("basic: both agree") << UiLevel::Basic << false << QStringList{"Last loud", "First loud"} << 0 << 0;
+    // Shown, the wizard starts its first page itself.
+    QTest::newRow("basic: both agree") << UiLevel::Basic << false << QStringList{"Last loud", "First loud"} << 0 << 1;
     QTest::newRow("reduced: the last refuses") << UiLevel::Reduced << true << QStringList{"Last loud"} << 1602 << 0;
     // At full UI the pages ask the products when the user goes on.
-    QTest::newRow("full: the pages ask") << UiLevel::Full << true << QStringList() << 0 << 0;
+    QTest::newRow("full: the pages ask") << UiLevel::Full << true << QStringList() << 0 << 1;
 }
 
 void PreflightTest::productChecksLastFirst()
