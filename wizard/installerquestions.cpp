@@ -8,10 +8,7 @@
 #include <QStringList>
 #include <QWidget>
 
-namespace {
-
-// The buttons' names for the log, in the order of the set; "none" for an empty set.
-QString buttonNames(QMessageBox::StandardButtons buttons)
+QString InstallerQuestions::buttonNames(QMessageBox::StandardButtons buttons)
 {
     static const QPair<QMessageBox::StandardButton, const char *> names[] = {
         {QMessageBox::Ok, "Ok"},         {QMessageBox::Yes, "Yes"},       {QMessageBox::YesToAll, "YesToAll"},
@@ -26,8 +23,6 @@ QString buttonNames(QMessageBox::StandardButtons buttons)
     }
     return found.isEmpty() ? QStringLiteral("none") : found.join(QStringLiteral(", "));
 }
-
-} // namespace
 
 InstallerQuestions::InstallerQuestions(QWidget *titleSource, int uiLevel)
     : m_titleSource(titleSource)

@@ -8,6 +8,7 @@
 #include "platform/winreg.h"
 #include "products/baseproduct.h"
 #include "products/educationbundle.h"
+#include "products/plumetwrapper.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
@@ -177,6 +178,8 @@ private slots:
     void dryRun_data();
     void dryRun();
     void unsupportedSystemNeverShows();
+    void processorRefusalAtLevelsWithAWindow_data();
+    void processorRefusalAtLevelsWithAWindow();
     void readyRunShowsOnce();
     void selectionLocationsAndWebInstall_data();
     void selectionLocationsAndWebInstall();
@@ -354,6 +357,46 @@ void PreflightTest::dryRun()
     QCOMPARE(run.shows.shown, 0);
     QCOMPARE(run.startPage->initialized, initialized);
     QCOMPARE(run.wizard->getExitCode(), exitCode);
+}
+
+void PreflightTest::processorRefusalAtLevelsWithAWindow_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::newRow("basic") << UiLevel::Basic;
+    QTest::newRow("reduced") << UiLevel::Reduced;
+}
+
+// The lesson-authoring product on a computer without SSE2: at the levels that start
+// installing with a window, its refusal shows the box of the full wizard, and the run ends
+// with 1602 before the installation starts.
+void PreflightTest::processorRefusalAtLevelsWithAWindow()
+{
+    QFETCH(int, uiLevel);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("sse2"), false}});
+    Run run(uiLevel);
+    auto *plumet = new CPlumetWrapper(QString(), run.wizard.get());
+    run.wizard->addProduct(plumet, 1);
+    plumet->setAvailableProduct(true);
+    plumet->setInstallProduct(true);
+
+    QStringList texts;
+    ModalResponder responder;
+    LogCapture log;
+    responder.expect(QStringLiteral("QMessageBox"),
+                     {ModalResponder::inspect([&texts](QWidget *dialog) {
+                          texts.append(qobject_cast<QMessageBox *>(dialog)->text());
+                      }),
+                      ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+    start(run);
+
+    const QString reason = QStringLiteral("Zelto Plumet software requires a Pentium 4 or equivalent processor.");
+    QCOMPARE(texts, QStringList{reason});
+    QCOMPARE(responder.unexpected(), QStringList());
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("The installation was refused: ") + reason).size(), 1);
+    QCOMPARE(run.shows.shown, 0);
+    QCOMPARE(run.startPage->initialized, 0);
+    QCOMPARE(run.wizard->getExitCode(), 1602);
 }
 
 void PreflightTest::unsupportedSystemNeverShows()
