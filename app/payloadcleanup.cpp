@@ -57,7 +57,8 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
         }
         const QString file = root + QLatin1Char('/') + name;
         if (writtenFiles && !writtenFiles->contains(file)) {
-            qDebug().noquote() << "Keeping a file this run did not write:" << LogText::escaped(file);
+            if (QFileInfo::exists(file))
+                qDebug().noquote() << "Keeping a file this run did not write:" << LogText::escaped(file);
             folders.insert(QFileInfo(name).path());
             continue;
         }
