@@ -229,9 +229,16 @@ void CCorrimand::addRegisteredField(const QString &name)
     m_registeredFields.insert(name);
 }
 
+void CCorrimand::addWizardField(const QString &name)
+{
+    m_registeredFields.insert(name);
+    m_wizardFields.insert(name);
+}
+
 QVariant CCorrimand::getField(const QString &name) const
 {
-    if (m_registeredFields.contains(name))
+    // Only a page's field is QWizard's: asking QWizard for a name alone warns of no such field.
+    if (m_wizardFields.contains(name))
         return QWizard::field(name);
     const auto property = m_properties.constFind(name);
     if (property != m_properties.constEnd())
@@ -246,7 +253,7 @@ bool CCorrimand::hasField(const QString &name) const
 
 void CCorrimand::setField(const QString &name, const QVariant &value)
 {
-    if (m_registeredFields.contains(name))
+    if (m_wizardFields.contains(name))
         QWizard::setField(name, value);
     else
         m_properties.insert(name, value.toString());
@@ -357,7 +364,14 @@ QString CCorrimand::getBuildYear()
 
 QString CCorrimand::testTempWrite(const QString &folder)
 {
-    return TempWriteTest::writableFolder(folder, tempFolder().absolutePath());
+    m_extractionFolder = TempWriteTest::writableFolder(folder, tempFolder().absolutePath());
+    return m_extractionFolder;
+}
+
+void CCorrimand::prepareForEarlyExit()
+{
+    if (m_earlyExitCleanup)
+        m_earlyExitCleanup();
 }
 
 void CCorrimand::killCrashHandlers()
@@ -594,7 +608,12 @@ void CCorrimand::startInstallWizard()
         return;
     }
 
-    if (quiet && !runProductPreChecks(true)) {
+    // Below full UI no page of the wizard asks the products, so their own conditions are
+    // checked here: unattended quietly (the refusal is logged), with a window loudly.
+    const int baseLevel = UiLevel::base(m_uiLevel);
+    const bool startsInstalling =
+        baseLevel == UiLevel::None || baseLevel == UiLevel::Basic || baseLevel == UiLevel::Reduced;
+    if (startsInstalling && !runProductPreChecks(quiet)) {
         reject();
         return;
     }
@@ -703,6 +722,9 @@ bool CCorrimand::runProductPreChecks(bool quiet)
 {
     for (int i = m_productList.size() - 1; i >= 0; --i) {
         CBaseProduct *product = m_productList.at(i);
+        // With a window the bundle's own check follows separately; it asks only once.
+        if (!quiet && product == m_bundle)
+            continue;
         if (product->isGoingToBeInstalled() && !product->preInstallCheck(quiet))
             return false;
     }

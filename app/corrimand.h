@@ -25,6 +25,7 @@
 #include <QVariant>
 #include <QWizard>
 
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -62,8 +63,11 @@ public:
     bool hasInstallableProducts() const;
 
     // Fields and properties: a name registered as a wizard field reads and writes the
-    // field; any other name is a property held here as text.
-    void addRegisteredField(const QString &name);
+    // field; any other name is a property held here as text. A page's field (one with a
+    // widget) is registered with addWizardField; addRegisteredField marks a name alone (a
+    // question answered, a check passed), which holds no value of its own.
+    void addRegisteredField(const QString &name) override;
+    void addWizardField(const QString &name);
     QSet<QString> getRegisteredFields() const { return m_registeredFields; }
     QVariant getField(const QString &name) const override;
     bool hasField(const QString &name) const override;
@@ -151,8 +155,15 @@ public:
     // size picks one by the screen's resolution.
     static QLabel *createProgressCircleLabel(int size);
     static QString getBuildYear();
-    // folder when a file can be written there; else the created tempFolder.
+    // folder when a file can be written there; else the created tempFolder. The answer is
+    // the folder the payload is extracted into.
     QString testTempWrite(const QString &folder);
+    // Where the payload was extracted in this run; empty before any extraction started.
+    QString getExtractionFolder() const { return m_extractionFolder; }
+    // Called when the run must end at once, before the process exits: takes away what the
+    // run made so far (set by the program's entry point).
+    void setEarlyExitCleanup(std::function<void()> cleanup) { m_earlyExitCleanup = std::move(cleanup); }
+    void prepareForEarlyExit() override;
     static void killCrashHandlers();
     // The product-update tool when it started this program; the caller closes the handle.
     static HANDLE findUpdateToolParent();
@@ -249,6 +260,9 @@ private:
     int m_uiLevel;
     QMap<QString, QString> m_properties;
     QSet<QString> m_registeredFields;
+    QSet<QString> m_wizardFields; // the registered names that are fields of a page
+    QString m_extractionFolder;
+    std::function<void()> m_earlyExitCleanup;
     QDir m_payloadFolder;
     bool m_resuming;
     bool m_keepPayloadFiles = false;

@@ -22,6 +22,8 @@ public:
     virtual void rebootRequired(bool continueAfterRestart) = 0;
     // The wizard's Cancel button; once the installation runs it is off.
     virtual void setCancelEnabled(bool enabled) = 0;
+    // Every step is logged, nothing is removed, installed or written.
+    virtual bool isDryRun() const = 0;
     // The wizard's window title.
     virtual QString getWindowTitle() const = 0;
 };

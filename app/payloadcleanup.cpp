@@ -1,5 +1,6 @@
 #include "app/payloadcleanup.h"
 
+#include "common/logtext.h"
 #include "install/selfextract.h"
 
 #include <QDebug>
@@ -30,7 +31,7 @@ void removeEmptyFoldersUpTo(QString path, const QString &stop)
 } // namespace
 
 void removeExtractedPayload(const QStringList &entryNames, const QString &payloadFolder, const QString &tempFolder,
-                            PayloadCleanupFlags flags)
+                            PayloadCleanupFlags flags, const QSet<QString> *writtenFiles)
 {
     const QString root = QDir::cleanPath(QDir(payloadFolder).absolutePath());
     const QString temp = QDir::cleanPath(QDir(tempFolder).absolutePath());
@@ -39,8 +40,9 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
     // parents of the payload folder go as well; a folder elsewhere keeps what lies above it.
     const bool underTemp = !(!flags.resume && flags.outdirGiven) && isStrictlyInside(root, temp);
     if (underTemp) {
-        qDebug().noquote() << "Removing temporary files and folders from:" << temp;
-        qDebug().noquote() << "Removing folders under Sub Path:" << root.mid(temp.size() + 1) + QLatin1Char('/');
+        qDebug().noquote() << "Removing temporary files and folders from:" << LogText::escaped(temp);
+        qDebug().noquote() << "Removing folders under Sub Path:"
+                           << LogText::escaped(root.mid(temp.size() + 1) + QLatin1Char('/'));
     }
 
     std::set<QString> folders;
@@ -49,17 +51,24 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
         // went into its folders, and a name that leaves the folder was never written.
         const QString name = CSelfExtract::relativeEntryPath(entryName);
         if (name.isEmpty()) {
-            qWarning().noquote() << "Not removing a payload entry outside the payload folder:" << entryName;
+            qWarning().noquote() << "Not removing a payload entry outside the payload folder:"
+                                 << LogText::escaped(entryName);
             continue;
         }
         const QString file = root + QLatin1Char('/') + name;
+        if (writtenFiles && !writtenFiles->contains(file)) {
+            if (QFileInfo::exists(file))
+                qDebug().noquote() << "Keeping a file this run did not write:" << LogText::escaped(file);
+            folders.insert(QFileInfo(name).path());
+            continue;
+        }
         QFile::remove(file);
         QFile::remove(file + QStringLiteral(".st"));
         folders.insert(QFileInfo(name).path());
     }
 
     for (const QString &folder : folders) {
-        qDebug().noquote() << "Removing Folders:" << folder;
+        qDebug().noquote() << "Removing Folders:" << LogText::escaped(folder);
         if (folder != QLatin1String("."))
             removeEmptyFoldersUpTo(QDir::cleanPath(root + QLatin1Char('/') + folder), root);
     }
@@ -67,4 +76,37 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
     // The payload folder itself, and under the temporary folder its emptied parents.
     if (root != temp)
         removeEmptyFoldersUpTo(root, underTemp ? temp : QFileInfo(root).absolutePath());
+}
+
+namespace {
+
+void removeWrittenFiles(const PayloadRun &run, const QString &folder, const QString &tempFolder,
+                        PayloadCleanupFlags flags)
+{
+    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
+    QSet<QString> written;
+    for (const QString &file : run.writtenFiles)
+        written.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    QStringList names;
+    for (const PayloadFileEntry &entry : run.entries) {
+        names.append(entry.name);
+        // A listed package is downloaded into the folder, never extracted.
+        const QString relative = CSelfExtract::relativeEntryPath(entry.name);
+        if (entry.isVirtual && !relative.isEmpty())
+            written.insert(root + QLatin1Char('/') + relative);
+    }
+    removeExtractedPayload(names, root, tempFolder, flags, &written);
+}
+
+} // namespace
+
+void removeRunPayload(const PayloadRun &run, const QString &tempFolder, PayloadCleanupFlags flags)
+{
+    const QString given = QDir::cleanPath(QDir(run.payloadFolder).absolutePath());
+    const QString used =
+        run.extractionFolder.isEmpty() ? given : QDir::cleanPath(QDir(run.extractionFolder).absolutePath());
+    if (used != given)
+        removeWrittenFiles(run, used, tempFolder, PayloadCleanupFlags{});
+    if (!run.layoutMode)
+        removeWrittenFiles(run, given, tempFolder, flags);
 }

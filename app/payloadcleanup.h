@@ -3,6 +3,10 @@
 // empty. Works on absolute paths only and never changes the current directory.
 #pragma once
 
+#include "install/payloadfileentry.h"
+
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +20,25 @@ struct PayloadCleanupFlags
 // absolute, starts with a drive or has a ".." part is passed over. The payload folder's
 // parents are removed when they become empty only up to, not including, tempFolder, and
 // only for a default or resumed payload folder inside it; any other folder loses only its
-// entries, its emptied subfolders and itself when empty.
+// entries, its emptied subfolders and itself when empty. With writtenFiles, an entry's file
+// goes only when its absolute path is in that set (what this run wrote there); a file that
+// was there before stays.
 void removeExtractedPayload(const QStringList &entryNames, const QString &payloadFolder, const QString &tempFolder,
-                            PayloadCleanupFlags flags);
+                            PayloadCleanupFlags flags, const QSet<QString> *writtenFiles = nullptr);
+
+// Where a run's payload went and what it wrote there.
+struct PayloadRun
+{
+    QList<PayloadFileEntry> entries; // the payload table
+    QStringList writtenFiles;        // every file extraction wrote in this run
+    QString payloadFolder;           // the folder the run was given
+    QString extractionFolder;        // where the packages went; empty before any extraction
+    bool layoutMode = false;         // the payload folder is the administrator's layout
+};
+
+// Removes what the run wrote: from the folder the packages went to, each extracted file
+// (and the downloads of the entries only listed in the table), then the folders that became
+// empty. A layout keeps its packages; a fallback folder the packages went to instead of
+// the named one is the installer's own under the temporary folder, and goes with its
+// emptied parents.
+void removeRunPayload(const PayloadRun &run, const QString &tempFolder, PayloadCleanupFlags flags);

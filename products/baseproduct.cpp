@@ -371,6 +371,8 @@ void CBaseProduct::postInstall()
 
 void CBaseProduct::installSuccess()
 {
+    m_lastStepResult = StepResult::Succeeded;
+    m_ignoredFailureCode = 0;
     if (m_continueAfterRestart && isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
         qDebug() << "FORCEIMMEDIATEREBOOT is passed in as true, thus triggering an immediate reboot";
         emit rebootRequired(true);
@@ -381,10 +383,26 @@ void CBaseProduct::installSuccess()
 void CBaseProduct::installFail(int code)
 {
     if (isFailureIgnored()) {
+        // The run goes on, but the log must not read as if the package had succeeded.
+        m_lastStepResult = StepResult::FailureIgnored;
+        m_ignoredFailureCode = code;
+        qWarning().noquote() << QStringLiteral("%1 failed with exit code %2; the failure is ignored and the "
+                                               "installation goes on.")
+                                    .arg(m_displayName)
+                                    .arg(code);
         emit installSucceeded();
         return;
     }
     emitInstallFailed(code);
+}
+
+void CBaseProduct::reportNothingToRun()
+{
+    QTimer::singleShot(0, this, [this] {
+        m_lastStepResult = StepResult::NothingRun;
+        m_ignoredFailureCode = 0;
+        emit installSucceeded();
+    });
 }
 
 void CBaseProduct::emitInstallFailed(int code)
@@ -525,6 +543,12 @@ bool CBaseProduct::cachePackage()
         return true;
     const QString packageFile = getPackageFilePath();
     const QString upgradeCode = getUpgradeCode();
+    // Caching empties the product's cache folder, the installed version's package included.
+    if (isDryRun()) {
+        qDebug().noquote() << "Dry-run true, not caching" << LogText::escaped(packageFile) << "into"
+                           << LogText::escaped(DownloadCache::cacheFolder(upgradeCode));
+        return false;
+    }
     return m_cache.store(packageFile, upgradeCode, getLanguageTransform(parentFolder(packageFile)));
 }
 

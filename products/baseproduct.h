@@ -139,7 +139,18 @@ public:
     bool isInstalledVersionInRange(const QString &upgradeCode, const zeltolib::utils::CVersionRange &range);
 
     // Copies a local package (and its language transform) into the product's cache folder.
+    // A dry run copies and removes nothing: it logs what it would cache.
     bool cachePackage();
+
+    // How the product's last step that reported success really ended.
+    enum class StepResult {
+        Succeeded,      // the package ran and succeeded
+        FailureIgnored, // the package failed, and the product's failures do not stop the run
+        NothingRun,     // the product had no package to run
+    };
+    StepResult getLastStepResult() const { return m_lastStepResult; }
+    // The exit code of the failure that was ignored; 0 otherwise.
+    int getIgnoredFailureCode() const { return m_ignoredFailureCode; }
 
     // "<common application data>\Downloaded Installations", computed once per process.
     static QString getDownloadFolder();
@@ -176,6 +187,8 @@ protected:
     // installFailed with the failure text of that exit code, whether or not failures are
     // ignored.
     void emitInstallFailed(int code);
+    // Reports, from the event loop, a step in which nothing had to run.
+    void reportNothingToRun();
 
     // For the product kinds.
     void setId(const QString &id);
@@ -253,6 +266,8 @@ private:
     bool m_firstInstallNeutral = false;
     InstalledVersionMap m_installedVersions;
     InstalledVersionMap m_seededVersions;
+    StepResult m_lastStepResult = StepResult::Succeeded;
+    int m_ignoredFailureCode = 0;
     QString m_fieldName;
     IProductContext *m_wizard = nullptr;
     // The worker thread and its CInstallObject; declared last, so that a package still

@@ -1,6 +1,7 @@
 #include "products/educationbundle.h"
 
 #include "common/boundedxml.h"
+#include "common/logtext.h"
 #include "common/exitcodes.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
@@ -115,10 +116,19 @@ void EducationBundle::endRunForDamagedInstaller()
                               QMessageBox::Ok);
     }
     qCritical() << "*** This Corrimand file is corrupt. Please download this file again. Exiting ***";
+    if (getWizard())
+        getWizard()->prepareForEarlyExit();
     // The process ends here, past the entry point's own last line: the administrator still
     // finds the run's code where every other run leaves it.
     ExitCode::log(ExitCode::Failure);
     std::exit(ExitCode::Failure);
+}
+
+void EducationBundle::install()
+{
+    qDebug().noquote() << QStringLiteral("Nothing to run for %1: its version file \"%2\" is read, not installed.")
+                              .arg(getDisplayName(), LogText::escaped(getPackageFilePath()));
+    reportNothingToRun();
 }
 
 PropertyList EducationBundle::getBundleProperties()
@@ -135,7 +145,8 @@ bool EducationBundle::preInstallCheck(bool quiet)
 {
     ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
     if (!isOperatingSystemSupported()) {
-        checks.refuse(tr("This software does not support your operating system. Click OK to exit the wizard."));
+        checks.refuse(staticMetaObject.className(),
+                      QT_TR_NOOP("This software does not support your operating system. Click OK to exit the wizard."));
         qCritical() << "*** This software does not support your operating system. Exiting ***";
         return false;
     }

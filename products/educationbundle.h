@@ -28,6 +28,8 @@ public:
     bool isInstalled() override;
     bool isUpgradable() override;
     QString getProgressName() override;
+    // The version file is only read: installing the bundle runs nothing.
+    void install() override;
     // One folder for the main products; the parent is not used.
     QString getInstallLocation(CBaseProduct *parent = nullptr) override;
     QStringList getSubProductIds() override;

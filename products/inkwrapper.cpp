@@ -56,8 +56,9 @@ bool CInkWrapper::preInstallCheck(bool quiet)
 {
     ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
     return checks.checkDotNetInternet(
-        tr("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Drillo. Ensure that "
-           "you're connected to the Internet before you continue the installation."));
+        staticMetaObject.className(),
+        QT_TR_NOOP("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Drillo. Ensure "
+                   "that you're connected to the Internet before you continue the installation."));
 }
 
 QString CInkWrapper::getInstallLocation(CBaseProduct *parent)

@@ -25,7 +25,7 @@ ObsoleteProduct::ObsoleteProduct(const QString &sourceFolder, IProductContext *w
 
 ObsoleteProduct::~ObsoleteProduct() = default;
 
-int ObsoleteProduct::uninstallObsoleteProducts()
+int ObsoleteProduct::uninstallObsoleteProducts(bool dryRun)
 {
     qDebug() << "Check for and uninstall obsolete product and language packs.";
 
@@ -34,16 +34,16 @@ int ObsoleteProduct::uninstallObsoleteProducts()
     if (users.empty()) {
         const std::vector<std::wstring> products = findInstalledByUpgradeCodes(s_obsoleteProductCodes);
         if (!products.empty())
-            restartRequired |= uninstallProductCodes(products);
+            restartRequired |= uninstallProductCodes(products, dryRun);
         const std::vector<std::wstring> languagePacks = findInstalledByUpgradeCodes(s_obsoleteLanguagePackCodes);
         if (!languagePacks.empty())
-            restartRequired |= uninstallProductCodes(languagePacks);
+            restartRequired |= uninstallProductCodes(languagePacks, dryRun);
         qDebug() << "Finished uninstalling obsolete products";
     } else {
         qDebug() << "found products that use obsolete language packs. We will keep them for now";
         const std::vector<std::wstring> products = findInstalledByUpgradeCodes(s_obsoleteProductCodes);
         if (!products.empty())
-            restartRequired |= uninstallProductCodes(products);
+            restartRequired |= uninstallProductCodes(products, dryRun);
     }
     return restartRequired ? int(ERROR_SUCCESS_REBOOT_REQUIRED) : int(ERROR_SUCCESS);
 }
@@ -64,8 +64,13 @@ std::vector<std::wstring> ObsoleteProduct::findInstalledByUpgradeCodes(const QSt
     return found;
 }
 
-bool ObsoleteProduct::uninstallProductCodes(const std::vector<std::wstring> &productCodes)
+bool ObsoleteProduct::uninstallProductCodes(const std::vector<std::wstring> &productCodes, bool dryRun)
 {
+    if (dryRun) {
+        for (const std::wstring &productCode : productCodes)
+            qDebug().noquote() << "Dry-run true, not uninstalling Product Code:" << text(productCode);
+        return false;
+    }
     bool restartRequired = false;
     // No listener: the session answers every message itself, so no question reaches the user.
     MSIInstaller installer;

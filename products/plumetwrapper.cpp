@@ -112,8 +112,9 @@ bool CPlumetWrapper::preInstallCheck(bool quiet)
     if (!checkProcessor(checks))
         return false;
     return checks.checkDotNetInternet(
-        tr("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Zelto Plumet software. "
-           "Ensure that you're connected to the Internet before you continue the installation."));
+        staticMetaObject.className(),
+        QT_TR_NOOP("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Zelto Plumet "
+                   "software. Ensure that you're connected to the Internet before you continue the installation."));
 }
 
 bool CPlumetWrapper::isResponseSoftwareUpdateAccepted(const ProductChecks &checks)
@@ -146,8 +147,10 @@ bool CPlumetWrapper::checkProcessor(const ProductChecks &checks)
             content->setInstallProduct(false);
     }
     setInstallProduct(false);
-    if (!(getWizard() && getWizard()->hasField(QStringLiteral("CPU_ERROR"))))
-        checks.refuse(tr("Zelto Plumet software requires a Pentium 4 or equivalent processor."));
+    // CPU_ERROR keeps the box away; the reason is logged all the same.
+    checks.refuse(staticMetaObject.className(),
+                  QT_TR_NOOP("Zelto Plumet software requires a Pentium 4 or equivalent processor."),
+                  !(getWizard() && getWizard()->hasField(QStringLiteral("CPU_ERROR"))));
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "products/baseproduct.h"
 #include "products/productlinecodes.h"
 
+#include <QDebug>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -57,19 +58,19 @@ bool ProductChecks::isFreeOfConflictingSoftware()
 {
     const CVersionRange conflictingMeetingBuilds(CVersion(1, 0, 0, 0), CVersion(1, 1, 188, 0));
     if (m_product->isInstalledVersionInRange(ProductLineCodes::ConflictingMeetingSoftware, conflictingMeetingBuilds)) {
-        refuse(tr("There is conflicting software on your system. Uninstall Zelto collaboration meeting software "
-                  "before installing Zelto Plumet."));
+        refuse("ProductChecks", QT_TR_NOOP("There is conflicting software on your system. Uninstall Zelto "
+                                           "collaboration meeting software before installing Zelto Plumet."));
         return false;
     }
     if (isInstalledInAnyVersion(ProductLineCodes::TrelvastSoftware)) {
-        refuse(tr("There is conflicting software on your system. Uninstall Trelvast software before installing Zelto "
-                  "Plumet."));
+        refuse("ProductChecks", QT_TR_NOOP("There is conflicting software on your system. Uninstall Trelvast software "
+                                           "before installing Zelto Plumet."));
         return false;
     }
     return true;
 }
 
-bool ProductChecks::checkDotNetInternet(const QString &noInternetText)
+bool ProductChecks::checkDotNetInternet(const char *context, const char *noInternetText)
 {
     if (!m_wizard || m_wizard->hasField(DotNetChecked))
         return true;
@@ -80,7 +81,7 @@ bool ProductChecks::checkDotNetInternet(const QString &noInternetText)
         m_wizard->addRegisteredField(DotNetChecked);
         return true;
     }
-    refuse(noInternetText);
+    refuse(context, noInternetText);
     return false;
 }
 
@@ -99,10 +100,12 @@ bool ProductChecks::ask(const QString &text, bool warning) const
     return answer == QMessageBox::Yes;
 }
 
-void ProductChecks::refuse(const QString &text) const
+void ProductChecks::refuse(const char *context, const char *sourceText, bool box) const
 {
-    if (m_showBoxes)
-        QMessageBox::critical(m_window, caption(), text, QMessageBox::Ok);
+    // An unattended run shows no box: the log is the only place that says why it ended.
+    qWarning().noquote() << "The installation was refused:" << QString::fromUtf8(sourceText);
+    if (m_showBoxes && box)
+        QMessageBox::critical(m_window, caption(), QCoreApplication::translate(context, sourceText), QMessageBox::Ok);
 }
 
 QString ProductChecks::caption() const

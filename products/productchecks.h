@@ -4,7 +4,7 @@
 //
 // Boxes have the wizard as parent and its window title as caption. When boxes are not
 // shown (a quiet check, or a run at UI level none) the questions pass unasked and the
-// refusals stay, silently.
+// refusals stay. Every refusal logs its reason, in English, as a warning.
 #pragma once
 
 #include <QCoreApplication>
@@ -36,8 +36,8 @@ public:
     // When "DOTNET_CHECK" is set, or the .NET Framework prerequisite is not going to be
     // installed: true. Otherwise the Internet is needed to fetch it: reachable registers
     // "DOTNET_CHECK" (later checks of the run skip the test); unreachable gives false after
-    // a critical box with noInternetText.
-    bool checkDotNetInternet(const QString &noInternetText);
+    // a critical box with the text (source text of the translation context).
+    bool checkDotNetInternet(const char *context, const char *noInternetText);
 
     // A product of the upgrade code is installed in any version.
     bool isInstalledInAnyVersion(const QString &upgradeCode) const;
@@ -47,8 +47,9 @@ public:
     // A question (warning: a warning box) with Yes and No, default No; true for Yes.
     // Shown whatever showsBoxes() says: the caller decides whether to ask.
     bool ask(const QString &text, bool warning) const;
-    // A critical box with OK when boxes are shown.
-    void refuse(const QString &text) const;
+    // Logs the refusal's reason and, when boxes are shown and box is true, shows it
+    // translated in a critical box with OK. sourceText is the text of the translation context.
+    void refuse(const char *context, const char *sourceText, bool box = true) const;
 
 private:
     QString caption() const;

@@ -53,4 +53,6 @@ public:
     virtual QList<CBaseProduct *> products() const = 0;
     // The code of the UI language ("en_US", "de", "pt_BR").
     virtual QString getLanguage() const = 0;
+    // The run is about to end at once (the process exits): what it made so far goes.
+    virtual void prepareForEarlyExit() {}
 };

@@ -174,32 +174,50 @@ int extractPayload(const CStartupState &state)
 }
 
 // A program folder that carries the unpacked packages ("Windows\\Education Bundle\\...")
-// installs from there, unless a payload folder was named.
+// installs from there, unless a payload folder was named. A run resumed after a restart names
+// the folder it installed from: when that is the layout beside the program, the resumed run
+// is a layout run as well, and the layout is the administrator's to keep.
 void applyLayoutMode(CStartupState &state)
 {
     const QDir programFolder = QFileInfo(state.archivePath).absoluteDir();
-    if (state.outdirGiven)
+    const QString layoutFolder = programFolder.filePath(QStringLiteral("Windows"));
+    if (!QFileInfo(layoutFolder + QStringLiteral("/Education Bundle/EducationBundle.txt")).isFile())
         return;
-    if (!QFileInfo(programFolder.filePath(QStringLiteral("Windows/Education Bundle/EducationBundle.txt"))).isFile())
-        return;
+    if (state.outdirGiven) {
+        const QString named = QFileInfo(state.payloadFolder).canonicalFilePath();
+        if (!state.resume || named.isEmpty() || named != QFileInfo(layoutFolder).canonicalFilePath())
+            return;
+        state.outdirGiven = false;
+    }
     state.layoutMode = true;
-    state.payloadFolder = programFolder.filePath(QStringLiteral("Windows"));
+    state.payloadFolder = layoutFolder;
 }
 
-// The extracted packages go at the end of the run, unless they are the layout's own, the
-// installation goes on after a restart, or a broken download keeps them for the next run.
-void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
+// What this run extracted, and where.
+PayloadRun payloadRun(const CStartupState &state, const QString &extractionFolder)
 {
-    if (state.layoutMode || wizard.isContinueAfterRestart() || wizard.isKeepPayloadFiles())
-        return;
+    PayloadRun run;
     // The table is read afresh from the file: the process's reader drops the entries it
     // extracted one by one (the suite's version file), which must go as well.
-    QList<CSelfExtract::FileEntry> entries;
-    CSelfExtract(state.archivePath).readFileList(entries);
-    QStringList names;
-    for (const CSelfExtract::FileEntry &entry : qAsConst(entries))
-        names.append(entry.name);
-    removeExtractedPayload(names, state.payloadFolder, Platform::TemporaryFolder::path(), {state.resume, state.outdirGiven});
+    CSelfExtract(state.archivePath).readFileList(run.entries);
+    if (CSelfExtract *reader = CSelfExtract::instance())
+        run.writtenFiles = reader->getFileList();
+    run.payloadFolder = state.payloadFolder;
+    run.extractionFolder = extractionFolder;
+    run.layoutMode = state.layoutMode;
+    return run;
+}
+
+// The extracted packages go at the end of the run, unless the installation goes on after a
+// restart or a broken download keeps them for the next run. Only what this run extracted
+// goes: a layout's own packages stay, and when the payload folder could not be written, the
+// folder the packages went to instead is cleaned.
+void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
+{
+    if (wizard.isContinueAfterRestart() || wizard.isKeepPayloadFiles())
+        return;
+    removeRunPayload(payloadRun(state, wizard.getExtractionFolder()), Platform::TemporaryFolder::path(),
+                     {state.resume, state.outdirGiven});
 }
 
 // The payload reader lives from here to the end of main, whichever way main ends.
@@ -316,6 +334,12 @@ int main(int argc, char *argv[])
                           true, true);
         singleInstance.setActivationWindow(&wizard, true);
         wizard.setLogBasePath(sessionLog.basePath());
+        // A run that must end at once (a damaged installer found while the products are
+        // detected) still takes away what it made in the temporary folder.
+        wizard.setEarlyExitCleanup([&state] {
+            removeRunPayload(payloadRun(state, QString()), Platform::TemporaryFolder::path(),
+                             {state.resume, state.outdirGiven});
+        });
         qDebug().noquote() << "System OS:" << wizard.osName();
         initializeZWQWrapper(&wizard, state.archivePath, state.payloadFolder, state.uiLevel, state.propertyMap,
                              state.dryRun);

@@ -1,5 +1,6 @@
 #include "wizard/filesinusehandler.h"
 
+#include "common/logtext.h"
 #include "common/uilevel.h"
 #include "platform/handleguard.h"
 #include "platform/restartmanager.h"
@@ -7,6 +8,7 @@
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
 #include "wizard/filesinusedialog.h"
+#include "wizard/installerquestions.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -45,6 +47,22 @@ bool FilesInUseHandler::isWhiteListed(const QString &imagePath)
 }
 
 QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const QString &shutdownMode)
+{
+    // Like every installer question, this one and its answer stay in the log.
+    bool askedUser = false;
+    const QMessageBox::StandardButtons given = decide(files, shutdownMode, &askedUser);
+    QStringList names;
+    for (const auto &file : files)
+        names << LogText::escaped(QString::fromStdWString(file.second));
+    qDebug().noquote() << QStringLiteral("Installer question: files in use by \"%1\" - answered %2: %3")
+                              .arg(names.join(QStringLiteral("\", \"")),
+                                   askedUser ? QStringLiteral("by the user") : QStringLiteral("automatically"),
+                                   InstallerQuestions::buttonNames(given));
+    return given;
+}
+
+QMessageBox::StandardButtons FilesInUseHandler::decide(const Files &files, const QString &shutdownMode,
+                                                       bool *askedUser)
 {
     QStringList names;
     std::vector<RM_UNIQUE_PROCESS> processes;
@@ -88,6 +106,7 @@ QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const
         qDebug() << "All programs to restart are on whitelist; not notifying user";
 
     if (UiLevel::base(m_iUILevel) != UiLevel::None && whitelisted < files.size()) {
+        *askedUser = true;
         FilesInUseDialog dialog(names, m_dialogParent);
         if (m_dialogParent)
             dialog.resize(int(m_dialogParent->width() * 0.85), int(m_dialogParent->height() * 0.95));

@@ -43,6 +43,9 @@ public:
     std::vector<DWORD> sessionHandles() const;
 
 private:
+    // answer without its log line; askedUser tells whether the dialog was shown.
+    QMessageBox::StandardButtons decide(const Files &files, const QString &shutdownMode, bool *askedUser);
+
     static DWORD shutdownFlags(const QString &shutdownMode);
     void logAffectedApplications(DWORD session) const;
 

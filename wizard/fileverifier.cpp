@@ -49,6 +49,8 @@ bool FileVerifier::checkRequiredSumFiles()
 {
     bool ok = true;
     for (const QString &path : qAsConst(m_required)) {
+        if (m_cancelled.load(std::memory_order_acquire))
+            return false;
         if (!QFileInfo(sumFilePath(path)).isFile()) {
             qWarning().noquote() << "No checksum file for the downloaded file:" << path;
             ok = false;
@@ -94,6 +96,11 @@ bool FileVerifier::verifyFile(const QString &filePath)
 {
     m_checked.insert(filePath);
     const QString digest = computeMd5(filePath);
+    if (digest.isEmpty() && m_cancelled.load(std::memory_order_acquire)) {
+        // Nothing is wrong with the file: the user stopped the check.
+        qDebug().noquote() << "The verification was cancelled while checking the file: " + filePath;
+        return false;
+    }
     if (digest.isEmpty()) {
         qDebug().noquote() << "Failed to read the file: " + filePath
                                   + ". The file could have been corrupted during extraction or download and therefore "

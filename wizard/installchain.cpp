@@ -234,13 +234,18 @@ void InstallChain::installSucceeded()
 
     const bool installPhase = m_bUninstallsDone;
     CBaseProduct *product = currentProduct();
-    const QString name = displayNameAt(m_iCurrent);
-    if (product)
-        m_presenter->advance(product->getSizeKB());
-    qDebug().noquote() << "Install successful - Product:" << name;
+    // After an immediate restart request the index stands past the list; the success that
+    // follows is still that product's.
+    const int index = product || m_iImmediateRebootIndex < 0 ? m_iCurrent : m_iImmediateRebootIndex;
+    m_iImmediateRebootIndex = -1;
+    CBaseProduct *finished = index >= 0 && index < m_products.size() ? m_products.at(index) : nullptr;
+    const QString name = displayNameAt(index);
+    if (finished)
+        m_presenter->advance(finished->getSizeKB());
+    logStepResult(finished, name);
     qDebug().noquote() << (installPhase ? "SECTION_END: install" : "SECTION_END: uninstall")
                        << QStringLiteral("|%1||%2|ms|").arg(name, QString::number(elapsed));
-    if (product && elapsed != 0) {
+    if (finished && elapsed != 0) {
         emit analyticsEvent(name,
                             installPhase ? QStringLiteral("Install Step Complete")
                                          : QStringLiteral("Uninstall Step Complete"),
@@ -253,6 +258,23 @@ void InstallChain::installSucceeded()
     startNextInstall();
 }
 
+void InstallChain::logStepResult(CBaseProduct *product, const QString &name)
+{
+    const CBaseProduct::StepResult result = product ? product->getLastStepResult() : CBaseProduct::StepResult::Succeeded;
+    switch (result) {
+    case CBaseProduct::StepResult::FailureIgnored:
+        qWarning().noquote() << "Install failed, the failure is ignored - Product:" << name
+                             << "- exit code:" << product->getIgnoredFailureCode();
+        break;
+    case CBaseProduct::StepResult::NothingRun:
+        qDebug().noquote() << "Nothing to install - Product:" << name;
+        break;
+    case CBaseProduct::StepResult::Succeeded:
+        qDebug().noquote() << "Install successful - Product:" << name;
+        break;
+    }
+}
+
 void InstallChain::rebootRequired(bool bImmediateReboot)
 {
     const QString name = displayNameAt(m_iCurrent);
@@ -261,6 +283,8 @@ void InstallChain::rebootRequired(bool bImmediateReboot)
         return;
     }
     qDebug().noquote() << "IMMEDIATE Reboot Requested by product:" << name;
+    if (m_iCurrent >= 0 && m_iCurrent < m_products.size())
+        m_iImmediateRebootIndex = m_iCurrent;
     m_bImmediateReboot = true;
     m_iCurrent = m_products.size();
 }
@@ -271,7 +295,8 @@ void InstallChain::removeObsoleteProducts()
     m_presenter->setStatus(pageText(RemovingOutdatedText));
     qDebug() << "Removing outdated products...";
 
-    QtPort::QThreadWithLoop<int> removal([] { return ObsoleteProduct::uninstallObsoleteProducts(); });
+    const bool dryRun = m_host->isDryRun();
+    QtPort::QThreadWithLoop<int> removal([dryRun] { return ObsoleteProduct::uninstallObsoleteProducts(dryRun); });
     removal.start(QThread::InheritPriority);
     QtPort::WaitWithQtEvents wait([&removal] { return removal.isRunning(); });
     wait.Wait();

@@ -75,6 +75,8 @@ signals:
 
 private:
     void enterInstallStep();
+    // "Install successful", or what else the product's step really came to.
+    void logStepResult(CBaseProduct *product, const QString &name);
     void startRestorePoint();
     // The walk down to the removal at index, logging the products it passes.
     void skipRemovalsDownTo(int index);
@@ -102,6 +104,8 @@ private:
     int m_iNextStep = 0;
     int m_iCurrent = 0;
     bool m_bUninstallsDone = false;
+    // The product that asked for the immediate restart; its success still names it.
+    int m_iImmediateRebootIndex = -1;
     bool m_bImmediateReboot = false;
     bool m_bRestorePointStarted = false;
     // The restore point's end was counted; later successes are the products'.

@@ -22,6 +22,8 @@ public:
     // YesToAll, Yes, Ok, Abort, Cancel, NoToAll, No, Retry and Close in the set, else
     // Discard when the set has it, else no button.
     static QMessageBox::StandardButtons automaticAnswer(QMessageBox::StandardButtons buttons);
+    // The buttons' names for the log ("Retry, Cancel"); "none" for an empty set.
+    static QString buttonNames(QMessageBox::StandardButtons buttons);
     // Whether the level shows no installer windows (none or basic).
     static bool answersItself(int uiLevel);
 

@@ -112,7 +112,7 @@ void CProductPage::registerField(const QString &name, QWidget *widget, const cha
                                  const char *changedSignal)
 {
     if (m_mainWizard)
-        m_mainWizard->addRegisteredField(name);
+        m_mainWizard->addWizardField(name);
     QWizardPage::registerField(name, widget, property, changedSignal);
 }
 

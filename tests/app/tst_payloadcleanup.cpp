@@ -33,6 +33,20 @@ bool exists(const QString &path)
     return QFileInfo::exists(path);
 }
 
+// The table of EntryNames; "setup.ini" only listed (a package that is downloaded).
+QList<PayloadFileEntry> entries()
+{
+    QList<PayloadFileEntry> table;
+    for (const QString &name : EntryNames) {
+        PayloadFileEntry entry;
+        entry.name = name;
+        entry.size = name == QLatin1String("setup.ini") ? 0 : 1;
+        entry.isVirtual = name == QLatin1String("setup.ini");
+        table.append(entry);
+    }
+    return table;
+}
+
 } // namespace
 
 class TestPayloadCleanup : public QObject
@@ -49,6 +63,8 @@ private slots:
     void windowsFormNamesAreRemoved();
     void hostileNamesArePassedOver_data();
     void hostileNamesArePassedOver();
+    void onlyWhatTheRunWroteGoes_data();
+    void onlyWhatTheRunWroteGoes();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -199,3 +215,75 @@ void TestPayloadCleanup::hostileNamesArePassedOver()
 
 QTEST_GUILESS_MAIN(TestPayloadCleanup)
 #include "tst_payloadcleanup.moc"
+
+void TestPayloadCleanup::onlyWhatTheRunWroteGoes_data()
+{
+    // Where the run was told to put the packages, and where they went; names relative to
+    // the test's folder.
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("used");
+    QTest::addColumn<bool>("layout");
+    QTest::addColumn<bool>("resume");
+
+    // A run resumed after a restart from the layout beside the program: the layout was
+    // extracted over and stays whole.
+    QTest::newRow("resumed layout") << "Layout/Windows" << "Layout/Windows" << true << true;
+    // The named folder could not be written: the packages went to the installer's own folder.
+    QTest::newRow("fallback from a named folder") << "Out" << "tmp/ZeltoCorrimand/Wrapper_1_0_0_1" << false << false;
+    QTest::newRow("fallback from a layout") << "Layout/Windows" << "tmp/ZeltoCorrimand/Wrapper_1_0_0_1" << true << false;
+    QTest::newRow("named folder") << "Out" << "Out" << false << false;
+}
+
+// The clean-up removes what the run extracted where it extracted it, and nothing that was
+// there before: a package the run did not write stays.
+void TestPayloadCleanup::onlyWhatTheRunWroteGoes()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, used);
+    QFETCH(bool, layout);
+    QFETCH(bool, resume);
+
+    const QString givenFolder = m_dir->filePath(given);
+    const QString usedFolder = m_dir->filePath(used);
+    // Before the run: the administrator's or user's packages in the folder it was given.
+    layOutPayload(givenFolder);
+    writeFile(givenFolder + QStringLiteral("/notes.txt"));
+    // The run wrote every entry into the folder it used, the last one only half.
+    PayloadRun run;
+    run.entries = entries();
+    run.payloadFolder = givenFolder;
+    run.extractionFolder = usedFolder;
+    run.layoutMode = layout;
+    for (const QString &name : EntryNames.mid(0, 3))
+        run.writtenFiles << usedFolder + QLatin1Char('/') + name;
+    if (used != given)
+        layOutPayload(usedFolder);
+    const QString notWritten = usedFolder + QStringLiteral("/support/tscc/tscc.msi");
+
+    removeRunPayload(run, m_temp, {resume, !layout});
+
+    QVERIFY(exists(givenFolder + QStringLiteral("/notes.txt")));
+    if (used != given) {
+        // The installer's own folder goes with its emptied parents, only the file it did not
+        // write is left.
+        QVERIFY(!exists(usedFolder + QStringLiteral("/Drillo/Drillo.msi")));
+        QVERIFY(!exists(usedFolder + QStringLiteral("/setup.ini")));
+        QVERIFY(exists(notWritten));
+        QVERIFY(QFile::remove(notWritten));
+        QVERIFY(QFile::remove(notWritten + QStringLiteral(".st")));
+        removeRunPayload(run, m_temp, {resume, !layout});
+        QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
+    }
+    if (layout) {
+        // A layout is never cleaned.
+        for (const QString &name : EntryNames)
+            QVERIFY2(exists(givenFolder + QLatin1Char('/') + name), qPrintable(name));
+    } else if (used == given) {
+        QVERIFY(!exists(givenFolder + QStringLiteral("/Drillo/Drillo.msi")));
+        QVERIFY(exists(givenFolder + QStringLiteral("/support/tscc/tscc.msi")));
+    } else {
+        // Nothing was extracted into the named folder: what lay there stays.
+        for (const QString &name : EntryNames.mid(0, 4))
+            QVERIFY2(exists(givenFolder + QLatin1Char('/') + name), qPrintable(name));
+    }
+}

@@ -8,6 +8,7 @@
 #include "platform/winreg.h"
 #include "products/baseproduct.h"
 #include "products/educationbundle.h"
+#include "products/plumetwrapper.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
@@ -177,6 +178,8 @@ private slots:
     void dryRun_data();
     void dryRun();
     void unsupportedSystemNeverShows();
+    void processorRefusalAtLevelsWithAWindow_data();
+    void processorRefusalAtLevelsWithAWindow();
     void readyRunShowsOnce();
     void selectionLocationsAndWebInstall_data();
     void selectionLocationsAndWebInstall();
@@ -261,24 +264,34 @@ void PreflightTest::installerBusyRetryThenCancel()
 
 void PreflightTest::productChecksLastFirst_data()
 {
+    QTest::addColumn<int>("uiLevel");
     QTest::addColumn<bool>("lastRefuses");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<int>("initialized");
 
-    QTest::newRow("the last refuses quietly") << true << QStringList{"Last quiet"} << 1602 << 0;
-    QTest::newRow("both agree") << false << QStringList{"Last quiet", "First quiet"} << 0 << 1;
+    QTest::newRow("the last refuses quietly") << UiLevel::None << true << QStringList{"Last quiet"} << 1602 << 0;
+    QTest::newRow("both agree") << UiLevel::None << false << QStringList{"Last quiet", "First quiet"} << 0 << 1;
+    // The levels with a window start installing at once too: the checks run there, and may
+    // show their boxes.
+    QTest::newRow("basic: the last refuses") << UiLevel::Basic << true << QStringList{"Last loud"} << 1602 << 0;
+    // Shown, the wizard starts its first page itself.
+    QTest::newRow("basic: both agree") << UiLevel::Basic << false << QStringList{"Last loud", "First loud"} << 0 << 1;
+    QTest::newRow("reduced: the last refuses") << UiLevel::Reduced << true << QStringList{"Last loud"} << 1602 << 0;
+    // At full UI the pages ask the products when the user goes on.
+    QTest::newRow("full: the pages ask") << UiLevel::Full << true << QStringList() << 0 << 1;
 }
 
 void PreflightTest::productChecksLastFirst()
 {
+    QFETCH(int, uiLevel);
     QFETCH(bool, lastRefuses);
     QFETCH(QStringList, asked);
     QFETCH(int, exitCode);
     QFETCH(int, initialized);
 
     TestMachine machine;
-    Run run(UiLevel::None);
+    Run run(uiLevel);
     QStringList questions;
     auto *first = new CheckedProduct(run.wizard.get(), QStringLiteral("First"), &questions, false);
     auto *last = new CheckedProduct(run.wizard.get(), QStringLiteral("Last"), &questions, lastRefuses);
@@ -294,9 +307,10 @@ void PreflightTest::productChecksLastFirst()
 
     QCOMPARE(questions, asked);
     QCOMPARE(responder.unexpected(), QStringList());
-    QCOMPARE(run.shows.shown, 0);
+    QCOMPARE(run.shows.shown, exitCode == 0 && uiLevel != UiLevel::None ? 1 : 0);
     QCOMPARE(run.startPage->initialized, initialized);
     QCOMPARE(run.wizard->getExitCode(), exitCode);
+    run.wizard->hide();
 }
 
 void PreflightTest::dryRun_data()
@@ -343,6 +357,46 @@ void PreflightTest::dryRun()
     QCOMPARE(run.shows.shown, 0);
     QCOMPARE(run.startPage->initialized, initialized);
     QCOMPARE(run.wizard->getExitCode(), exitCode);
+}
+
+void PreflightTest::processorRefusalAtLevelsWithAWindow_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::newRow("basic") << UiLevel::Basic;
+    QTest::newRow("reduced") << UiLevel::Reduced;
+}
+
+// The lesson-authoring product on a computer without SSE2: at the levels that start
+// installing with a window, its refusal shows the box of the full wizard, and the run ends
+// with 1602 before the installation starts.
+void PreflightTest::processorRefusalAtLevelsWithAWindow()
+{
+    QFETCH(int, uiLevel);
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("sse2"), false}});
+    Run run(uiLevel);
+    auto *plumet = new CPlumetWrapper(QString(), run.wizard.get());
+    run.wizard->addProduct(plumet, 1);
+    plumet->setAvailableProduct(true);
+    plumet->setInstallProduct(true);
+
+    QStringList texts;
+    ModalResponder responder;
+    LogCapture log;
+    responder.expect(QStringLiteral("QMessageBox"),
+                     {ModalResponder::inspect([&texts](QWidget *dialog) {
+                          texts.append(qobject_cast<QMessageBox *>(dialog)->text());
+                      }),
+                      ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+    start(run);
+
+    const QString reason = QStringLiteral("Zelto Plumet software requires a Pentium 4 or equivalent processor.");
+    QCOMPARE(texts, QStringList{reason});
+    QCOMPARE(responder.unexpected(), QStringList());
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("The installation was refused: ") + reason).size(), 1);
+    QCOMPARE(run.shows.shown, 0);
+    QCOMPARE(run.startPage->initialized, 0);
+    QCOMPARE(run.wizard->getExitCode(), 1602);
 }
 
 void PreflightTest::unsupportedSystemNeverShows()

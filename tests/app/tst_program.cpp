@@ -1,6 +1,8 @@
 // The real Corrimand program, run as a process with its own temporary folder and machine.
 #include "app/savedrestartproperties.h"
 #include "app/singleinstance.h"
+#include "products/productlinecodes.h"
+#include "tests/support/installedproductseed.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
 
@@ -141,7 +143,22 @@ QString TestProgram::logLineWith(const QString &text) const
 
 void TestProgram::dryRunWritesBannerFieldsAndFooter()
 {
-    QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"),
+    // A product that the suite replaces is installed, and the drivers' download cache holds
+    // the package of their installed version: a dry run that selects the drivers must leave
+    // both where they are.
+    const QString obsoleteCode = QStringLiteral("{6B1F0E52-3C44-4D8A-9E21-7A5B3C9D0F11}");
+    QVERIFY(InstalledProductSeed::add(obsoleteCode, ProductLineCodes::OlderResponseSoftware, QStringLiteral("15.2.0.0"),
+                                      QStringLiteral("Quenza")));
+    const QString cachedPackage =
+        m_machine->filePath(QStringLiteral("drive/ProgramData/Downloaded Installations/"
+                                           "{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5B01}/Zelto Korrand 17.0.msi"));
+    QVERIFY(QDir().mkpath(QFileInfo(cachedPackage).absolutePath()));
+    QFile cached(cachedPackage);
+    QVERIFY(cached.open(QIODevice::WriteOnly));
+    cached.write("the installed version's package");
+    cached.close();
+
+    QCOMPARE(run(demoProgramPath(), {QStringLiteral("/qn"), QStringLiteral("--dry-run"), QStringLiteral("INSTALL_BOARD=1"),
                                      QStringLiteral("INSTALLDIR=C:\\Program Files\\Zelto"), QStringLiteral("MY_PASSWORD=x")}),
              0);
     const QString log = logText();
@@ -151,11 +168,20 @@ void TestProgram::dryRunWritesBannerFieldsAndFooter()
     QVERIFY(log.contains(QStringLiteral("FIELD: \"MY_PASSWORD\" : \"********\"")));
     QVERIFY(!log.contains(QStringLiteral(": \"x\"")));
     QVERIFY(log.contains(QStringLiteral("UI level: 2")));
-    // The wizard ran; a dry run registers nothing.
+    // The wizard ran; a dry run registers nothing and removes nothing.
     QVERIFY(log.contains(QStringLiteral("System OS:")));
     QVERIFY(log.contains(QStringLiteral("Inside initializeZWQWrapper")));
     QVERIFY(log.contains(QStringLiteral("Exit code: 0")));
-    QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files),
+             QStringList{obsoleteCode + QStringLiteral(".json")});
+    QVERIFY2(log.contains(QStringLiteral("Dry-run true, not uninstalling Product Code: ") + obsoleteCode),
+             qPrintable(log.right(3000)));
+    QVERIFY(!log.contains(QStringLiteral("successfully uninstalled")));
+    // The drivers were installed in simulation, their cache left alone.
+    QVERIFY(log.contains(QStringLiteral("SECTION_START: install Zelto Korrand")));
+    QVERIFY(log.contains(QStringLiteral("Dry-run true, not caching")));
+    QVERIFY(QFileInfo(cachedPackage).isFile());
+    QVERIFY(!log.contains(QStringLiteral("Removed cached file")));
     QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
 }
 

@@ -1,4 +1,7 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
+#include "platform/winreg.h"
+#include "products/productlinecodes.h"
+#include "tests/support/installedproductseed.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/programprocess.h"
@@ -43,6 +46,63 @@ QString demoFolder()
     return QStringLiteral(CORRIMAND_DEMO_DIR);
 }
 
+// The files below folder, relative to it, sorted.
+QStringList filesBelow(const QString &folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
+
+// The RunOnce command of the machine's current user; empty when there is none.
+QString runOnceCommand()
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_READ, &key)
+        != ERROR_SUCCESS)
+        return QString();
+    DWORD type = 0;
+    DWORD size = 0;
+    QString text;
+    if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
+        std::vector<BYTE> data(size + 2, 0);
+        if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &type, data.data(), &size) == ERROR_SUCCESS)
+            text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.data()));
+    }
+    RegCloseKey(key);
+    return text;
+}
+
+// A command line split at blanks outside double quotes, the quotes taken away (the test's
+// paths hold no quote or backslash).
+QStringList splitCommand(const QString &command)
+{
+    QStringList parts;
+    QString part;
+    bool quoted = false;
+    bool any = false;
+    for (const QChar c : command) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+            any = true;
+        } else if (c == QLatin1Char(' ') && !quoted) {
+            if (any)
+                parts << part;
+            part.clear();
+            any = false;
+        } else {
+            part += c;
+            any = true;
+        }
+    }
+    if (any)
+        parts << part;
+    return parts;
+}
+
 bool copyTree(const QString &from, const QString &to)
 {
     QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
@@ -74,6 +134,12 @@ private slots:
     void computerNotReadyRefusesTheRun_data();
     void computerNotReadyRefusesTheRun();
     void waitsForAnotherInstallation();
+    void failedRuntimeIsLoggedAndIgnored();
+    void productCheckRefusalSaysWhy_data();
+    void productCheckRefusalSaysWhy();
+    void installerQuestionIsLogged();
+    void resumeFromLayoutKeepsTheLayout();
+    void missingVersionFileLeavesNoFolder();
 
 private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
@@ -326,6 +392,13 @@ void TestRun::unattendedInstallsTheSelection()
                                   .arg(sessionLog.chopped(int(qstrlen(".log"))));
     QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
 
+    // The suite's version file is read, never run as a package.
+    QCOMPARE(logLinesWith(QStringLiteral("Nothing to install - Product: ") + BundleName).size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + BundleName), QStringList());
+    QCOMPARE(logLinesWith(QStringLiteral("Unknown suffix")), QStringList());
+    QCOMPARE(logLinesWith(QStringLiteral("EducationBundle.txt")).filter(QStringLiteral("Failed to load MSI information")),
+             QStringList());
+
     // The payload folder is gone with its parent; the temporary folder keeps the log.
     QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
     QVERIFY(log.contains(QStringLiteral("Removing folders under Sub Path: ZeltoCorrimand/Wrapper_1_0_0_1/")));
@@ -413,6 +486,165 @@ void TestRun::secondStartWhileInstalling()
     QCOMPARE(anotherInstance, 1);
     QCOMPARE(firstSuccess, 1);
     QCOMPARE(registeredNames().size(), 6);
+}
+
+// The .NET Framework's installer fails with 67, a failure that does not stop the run: its
+// code and the ignored failure are in the log, and the step is not called a success.
+void TestRun::failedRuntimeIsLoggedAndIgnored()
+{
+    m_machine->writeFile(QStringLiteral("drive/demo-exit.txt"), "dotNetFx451_Full_setup.exe 67\n");
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+    const QStringList ended = logLinesWith(QStringLiteral("dotNetFx451_Full_setup.exe ended with exit code: 67"));
+    QCOMPARE(ended.size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("vstor_redist.exe ended with exit code: 0")).size(), 1);
+    QCOMPARE(logLinesWith(DotNetName + QStringLiteral(" failed with exit code 67; the failure is ignored")).size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("Install failed, the failure is ignored - Product: ") + DotNetName
+                          + QStringLiteral(" - exit code: 67"))
+                 .size(),
+             1);
+    QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + DotNetName), QStringList());
+    QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + VstoName).size(), 1);
+    // The run went on with the other products.
+    QCOMPARE(registeredNames().size(), 6);
+}
+
+void TestRun::productCheckRefusalSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("reason");
+
+    const QString processor = QStringLiteral("Zelto Plumet software requires a Pentium 4 or equivalent processor.");
+    QTest::newRow("no SSE2 at /qn") << QStringList{"/qn"} << "no SSE2" << processor;
+    QTest::newRow("Trelvast at /qn")
+        << QStringList{"/qn"} << "Trelvast"
+        << "There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.";
+    QTest::newRow("meeting software at /qn")
+        << QStringList{"/qn"} << "meeting software"
+        << "There is conflicting software on your system. Uninstall Zelto collaboration meeting software before "
+           "installing Zelto Plumet.";
+    // CPU_ERROR keeps the box away, so that the run at a level with a window ends by itself.
+    QTest::newRow("no SSE2 at /qb") << QStringList{"/qb", "CPU_ERROR=1"} << "no SSE2" << processor;
+    QTest::newRow("no SSE2 at /qr") << QStringList{"/qr", "CPU_ERROR=1"} << "no SSE2" << processor;
+}
+
+// A product's own check refuses the run: it ends with 1602 before anything is installed, and
+// the log says why, at every UI level that starts installing at once.
+void TestRun::productCheckRefusalSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, machine);
+    QFETCH(QString, reason);
+
+    if (machine == QLatin1String("no SSE2"))
+        m_machine->setFacts({{QStringLiteral("sse2"), false}});
+    else if (machine == QLatin1String("Trelvast"))
+        QVERIFY(InstalledProductSeed::add(QStringLiteral("{1B2C3D4E-0000-4000-8000-00000000A001}"),
+                                          ProductLineCodes::TrelvastSoftware, QStringLiteral("2.0.0.0")));
+    else
+        QVERIFY(InstalledProductSeed::add(QStringLiteral("{1B2C3D4E-0000-4000-8000-00000000A002}"),
+                                          ProductLineCodes::ConflictingMeetingSoftware, QStringLiteral("1.1.0.0")));
+
+    QCOMPARE(run(arguments + Selection), ProgramProcess::exitStatusOf(1602));
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
+    QCOMPARE(logLinesWith(QStringLiteral("The installation was refused: ") + reason).size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("Start install of product: ")), QStringList());
+    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    QVERIFY2(!journal.contains(QStringLiteral("System restore point begun")), qPrintable(journal));
+    for (const QString &name : ProductNames)
+        QVERIFY(!registeredNames().contains(name));
+}
+
+// A package asks a question that nobody sees at /qn: its text and the answer given are in the
+// log, before the failure that the answer brings.
+void TestRun::installerQuestionIsLogged()
+{
+    const QJsonObject question{{"type", "error"},
+                               {"text", "Error writing to file C:\\Program Files\\Zelto\\lab.dll."},
+                               {"buttons", "retryCancel"},
+                               {"icon", "error"}};
+    const QJsonObject script{{"operations", QJsonArray{"install"}}, {"questions", QJsonArray{question}}};
+    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), script));
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
+    const QStringList asked = logLinesWith(QStringLiteral("Installer question: "));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().endsWith(QStringLiteral(
+                 "Installer question: \"Error writing to file C:\\Program Files\\Zelto\\lab.dll.\" - buttons: Retry, "
+                 "Cancel - answered automatically: Cancel")),
+             qPrintable(asked.first()));
+    const QString log = logText();
+    QVERIFY(log.indexOf(QStringLiteral("Installer question: ")) < log.indexOf(QStringLiteral("installFailed - begin")));
+}
+
+// A run from a layout folder needs a restart half-way: the run after the restart, started by
+// the RunOnce command, still installs from the layout and leaves every file of it in place.
+// Both runs name the product that asked for the restart and warn of no missing field.
+void TestRun::resumeFromLayoutKeepsTheLayout()
+{
+    QTemporaryDir programFolder;
+    QVERIFY(programFolder.isValid());
+    const QString program = programFolder.filePath(QStringLiteral("Corrimand"));
+    QVERIFY(QFile::copy(demoFolder() + QStringLiteral("/Corrimand"), program));
+    QVERIFY(QFile::setPermissions(program, QFile::permissions(demoFolder() + QStringLiteral("/Corrimand"))));
+    const QString layout = programFolder.filePath(QStringLiteral("Windows"));
+    QVERIFY(copyTree(demoFolder() + QStringLiteral("/packages"), layout));
+    const QString notes = layout + QStringLiteral("/notes.txt");
+    QVERIFY(writeTestFile(notes, "the administrator's"));
+    const QStringList before = filesBelow(layout);
+    QVERIFY(before.size() > 20);
+    m_machine->writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection, program), ProgramProcess::exitStatusOf(3010));
+    QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("IMMEDIATE Reboot Requested by product: ") + DotNetName), qPrintable(log.right(3000)));
+    QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + DotNetName).size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("SECTION_END: install |") + DotNetName + QLatin1Char('|')).size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("<out of range>")), QStringList());
+    QCOMPARE(logLinesWith(QStringLiteral("No such field")), QStringList());
+    QCOMPARE(filesBelow(layout), before);
+
+    const QStringList command = splitCommand(runOnceCommand());
+    QVERIFY2(command.size() > 4, qPrintable(command.join(QLatin1Char('|'))));
+    QCOMPARE(command.first(), QDir::toNativeSeparators(program));
+    QVERIFY(command.contains(QStringLiteral("--resume")));
+    QCOMPARE(command.value(command.indexOf(QStringLiteral("--outdir")) + 1), layout);
+
+    // The run after the restart, in a temporary folder of its own for its log.
+    const QString oldLog = ProgramProcess::sessionLogs(m_temp->path()).value(0);
+    QVERIFY(QFile::remove(oldLog));
+    QCOMPARE(run(command.mid(1), program), 0);
+    log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+    QCOMPARE(logLinesWith(QStringLiteral("No such field")), QStringList());
+    QVERIFY(!log.contains(QStringLiteral("Removing folders under Sub Path")));
+    QCOMPARE(filesBelow(layout), before);
+    QVERIFY(QFileInfo(notes).isFile());
+    QCOMPARE(registeredNames().size(), 6);
+}
+
+// A program whose payload lacks the suite's version file ends with 1 while its products are
+// detected; the folder it made in the temporary folder goes with it.
+void TestRun::missingVersionFileLeavesNoFolder()
+{
+    const QString packages = m_temp->filePath(QStringLiteral("packages"));
+    QVERIFY(writeTestFile(packages + QStringLiteral("/support/readme.txt"), "no version file here"));
+    const QString program = m_temp->filePath(QStringLiteral("Broken"));
+    QProcess writer;
+    writer.start(ProgramProcess::builtProgram(QStringLiteral("corrimand-payload")),
+                 {ProgramProcess::builtProgram(QStringLiteral("Corrimand")), packages, program});
+    QVERIFY(writer.waitForFinished(60000));
+    QCOMPARE(writer.exitCode(), 0);
+
+    QCOMPARE(run({QStringLiteral("/qn")}, program), 1);
+    QVERIFY(logText().contains(QStringLiteral("This Corrimand file is corrupt")));
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
+    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
 }
 
 QTEST_GUILESS_MAIN(TestRun)

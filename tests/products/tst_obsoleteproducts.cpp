@@ -49,9 +49,9 @@ bool isInstalled(const ObsoletePackage &package)
 
 // Runs the removal as the installation page does: on a thread with its own event loop,
 // waited for while this thread keeps processing events.
-int removeOnThread()
+int removeOnThread(bool dryRun = false)
 {
-    QtPort::QThreadWithLoop<int> thread(&ObsoleteProduct::uninstallObsoleteProducts);
+    QtPort::QThreadWithLoop<int> thread([dryRun] { return ObsoleteProduct::uninstallObsoleteProducts(dryRun); });
     thread.start(QThread::InheritPriority);
     QtPort::WaitWithQtEvents wait([&thread] { return thread.isRunning(); });
     wait.Wait();
@@ -91,6 +91,7 @@ private slots:
     void init();
     void nothingInstalledLogsTheCheckOnly();
     void removesObsoleteProductsAndLanguagePacks();
+    void dryRunFindsAndRemovesNothing();
     void aLanguagePackUserKeepsTheLanguagePacks();
     void removalResults_data();
     void removalResults();
@@ -160,6 +161,25 @@ void ObsoleteProductsTest::removesObsoleteProductsAndLanguagePacks()
     QCOMPARE(removed.first(), removedLine(Product));
     QCOMPARE(removed.last(), removedLine(LanguagePackB));
     QCOMPARE(LogCapture::lines().last(), QStringLiteral("Finished uninstalling obsolete products"));
+}
+
+// A dry run finds the same products and logs what it would remove; every one stays.
+void ObsoleteProductsTest::dryRunFindsAndRemovesNothing()
+{
+    TestMachine machine;
+    for (const ObsoletePackage &package : {Product, LanguagePackB})
+        QVERIFY2(install(package), package.file);
+
+    QCOMPARE(removeOnThread(true), int(ERROR_SUCCESS));
+
+    for (const ObsoletePackage &package : {Product, LanguagePackB})
+        QVERIFY2(isInstalled(package), package.file);
+    QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Found installed")).size(), 2);
+    QCOMPARE(removalLines(), QStringList());
+    QCOMPARE(LogCapture::linesStartingWith(QStringLiteral("Dry-run true, not uninstalling Product Code: ")),
+             (QStringList{QStringLiteral("Dry-run true, not uninstalling Product Code: ") + QLatin1String(Product.productCode),
+                          QStringLiteral("Dry-run true, not uninstalling Product Code: ")
+                              + QLatin1String(LanguagePackB.productCode)}));
 }
 
 void ObsoleteProductsTest::aLanguagePackUserKeepsTheLanguagePacks()

@@ -72,6 +72,7 @@ private slots:
     void twoBadFilesOneStop();
     void unwritableDownloadFolder();
     void downloadedPackageWithoutSumFileIsRefused();
+    void cancelledVerificationSaysSo();
     void credentialsAreNotAskedForWithoutUi();
 };
 
@@ -414,6 +415,46 @@ void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()
     QVERIFY(writeTestFile(FileVerifier::sumFilePath(package), md5SumLine("downloaded", "pkg.exe")));
     withSum.setRequiredSumFiles({package, guarded});
     QVERIFY(withSum.checkRequiredSumFiles());
+}
+
+namespace {
+
+// Cancels the verifier the moment it starts to read a file, as the user's Cancel would.
+FileVerifier *s_cancelWhenValidating = nullptr;
+QtMessageHandler s_previousHandler = nullptr;
+
+void cancelWhenValidating(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (s_cancelWhenValidating && message.startsWith(QLatin1String("Validating file: ")))
+        s_cancelWhenValidating->cancel();
+    if (s_previousHandler)
+        s_previousHandler(type, context, message);
+}
+
+} // namespace
+
+// A verification stopped by the user says so, and does not blame the file.
+void DownloadsVerifyTest::cancelledVerificationSaysSo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString package = dir.filePath(QStringLiteral("pkg.msi"));
+    QVERIFY(writeTestFile(package, "package"));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(package), md5SumLine("package", "pkg.msi")));
+
+    FileVerifier verifier;
+    LogCapture log;
+    s_cancelWhenValidating = &verifier;
+    s_previousHandler = qInstallMessageHandler(cancelWhenValidating);
+    const bool verified = verifier.verifyFiles(QDir(dir.path()));
+    qInstallMessageHandler(s_previousHandler);
+    s_cancelWhenValidating = nullptr;
+
+    QVERIFY(!verified);
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("could have been corrupted")), QStringList());
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("The verification was cancelled while checking the file: ")
+                                        + QFileInfo(package).absoluteFilePath()).size(),
+             1);
 }
 
 void DownloadsVerifyTest::credentialsAreNotAskedForWithoutUi()

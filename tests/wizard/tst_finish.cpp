@@ -297,12 +297,15 @@ void TestFinish::declinedQuestionGoesBackToTheInstaller()
                      {ModalResponder::inspect([](QWidget *dialog) {
                          dialog->findChild<QAbstractButton *>(QStringLiteral("FilesInUseDialog::Button::Cancel"))->click();
                      })});
+    LogCapture log;
     FilesInUseHandler handler(&parent, UiLevel::Reduced);
     const auto result = handler.answer({{viewer, L"Viewer"}}, QString());
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Cancel));
     QVERIFY(handler.sessionHandles().empty());
     QVERIFY(helpers.isRunning(viewer));
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("Installer question:")),
+             QStringList{QStringLiteral("Installer question: files in use by \"Viewer\" - answered by the user: Cancel")});
 }
 
 void TestFinish::crashHandlerIsNotRegistered()
@@ -313,10 +316,14 @@ void TestFinish::crashHandlerIsNotRegistered()
     const int viewer = helpers.start(QStringLiteral("viewer.exe"));
     QVERIFY(handlerProcess && viewer);
     ModalResponder responder;
-    // Unattended: no question even though the viewer is not white-listed.
+    // Unattended: no question even though the viewer is not white-listed; the log keeps it.
+    LogCapture log;
     FilesInUseHandler handler(nullptr, UiLevel::None);
     const auto result = handler.answer({{handlerProcess, L"Crash Handler"}, {viewer, L"Viewer"}}, QString());
     QCOMPARE(result, QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("Installer question:")),
+             QStringList{QStringLiteral(
+                 "Installer question: files in use by \"Crash Handler\", \"Viewer\" - answered automatically: Ignore")});
     QCOMPARE(responder.answeredCount(), 0);
     QVERIFY(helpers.isRunning(handlerProcess));
     QVERIFY(!helpers.isRunning(viewer));

@@ -278,6 +278,7 @@ void InstallerMessagesPageTest::automaticAnswers_data()
     QTest::addColumn<int>("uiLevel");
     QTest::addColumn<QMessageBox::StandardButtons>("buttons");
     QTest::addColumn<QMessageBox::StandardButtons>("answer");
+    QTest::addColumn<QString>("logged");
 
     using B = QMessageBox;
     const struct
@@ -285,19 +286,22 @@ void InstallerMessagesPageTest::automaticAnswers_data()
         const char *name;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButtons answer;
+        const char *logged; // the buttons and the answer as the log gives them
     } cases[] = {
-        {"abort, retry, ignore", B::Abort | B::Retry | B::Ignore, B::Ignore},
-        {"retry, cancel", B::Retry | B::Cancel, B::Cancel},
-        {"yes, no, cancel", B::Yes | B::No | B::Cancel, B::Yes},
-        {"ok", B::Ok, B::Ok},
-        {"retry, ignore, cancel", B::Retry | B::Ignore | B::Cancel, B::Ignore},
-        {"no, retry", B::No | B::Retry, B::No},
-        {"discard only", B::Discard | B::Help, B::Discard},
-        {"no button", B::NoButton, B::NoButton},
+        {"abort, retry, ignore", B::Abort | B::Retry | B::Ignore, B::Ignore, "Abort, Retry, Ignore - answered automatically: Ignore"},
+        {"retry, cancel", B::Retry | B::Cancel, B::Cancel, "Retry, Cancel - answered automatically: Cancel"},
+        {"yes, no, cancel", B::Yes | B::No | B::Cancel, B::Yes, "Yes, No, Cancel - answered automatically: Yes"},
+        {"ok", B::Ok, B::Ok, "Ok - answered automatically: Ok"},
+        {"retry, ignore, cancel", B::Retry | B::Ignore | B::Cancel, B::Ignore,
+         "Retry, Ignore, Cancel - answered automatically: Ignore"},
+        {"no, retry", B::No | B::Retry, B::No, "No, Retry - answered automatically: No"},
+        {"discard only", B::Discard | B::Help, B::Discard, "Discard - answered automatically: Discard"},
+        {"no button", B::NoButton, B::NoButton, "none - answered automatically: none"},
     };
     for (int level : {UiLevel::None, UiLevel::Basic, UiLevel::Basic | UiLevel::EndDialog}) {
         for (const auto &row : cases) {
-            QTest::addRow("level 0x%x, %s", level, row.name) << level << row.buttons << row.answer;
+            QTest::addRow("level 0x%x, %s", level, row.name)
+                << level << row.buttons << row.answer << QString::fromLatin1(row.logged);
         }
     }
 }
@@ -307,14 +311,19 @@ void InstallerMessagesPageTest::automaticAnswers()
     QFETCH(int, uiLevel);
     QFETCH(QMessageBox::StandardButtons, buttons);
     QFETCH(QMessageBox::StandardButtons, answer);
+    QFETCH(QString, logged);
 
     TestMachine machine;
     MessagesFixture fixture(QStringLiteral("en_US"), QString(), uiLevel);
     QSignalSpy results(fixture.page, &CInstallerPage::dialogresult);
     ModalResponder responder;
+    LogCapture log;
 
     fixture.page->showdialog(QStringLiteral("Error writing to file."), buttons, QMessageBox::Critical);
 
+    // Nobody saw the question: the log keeps it with the answer given.
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("Installer question:")),
+             QStringList{QStringLiteral("Installer question: \"Error writing to file.\" - buttons: ") + logged});
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<QMessageBox::StandardButtons>(), answer);
     QCOMPARE(InstallerQuestions::automaticAnswer(buttons), answer);
@@ -348,14 +357,19 @@ void InstallerMessagesPageTest::messageBoxAtInteractiveLevels()
                           icon = box->icon();
                       }),
                       ModalResponder::clickStandard(QDialogButtonBox::Retry)});
+    LogCapture log;
 
-    fixture.page->showdialog(QStringLiteral("Error writing to file."), QMessageBox::Retry | QMessageBox::Cancel,
+    fixture.page->showdialog(QStringLiteral("Error writing to file.\nRetry?"), QMessageBox::Retry | QMessageBox::Cancel,
                              QMessageBox::Critical);
 
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(title, QStringLiteral("Zelto Mellary"));
-    QCOMPARE(text, QStringLiteral("Error writing to file."));
+    QCOMPARE(text, QStringLiteral("Error writing to file.\nRetry?"));
     QCOMPARE(icon, QMessageBox::Critical);
+    // The user's answer is logged too, the question on one line.
+    QCOMPARE(LogCapture::lines().filter(QStringLiteral("Installer question:")),
+             QStringList{QStringLiteral("Installer question: \"Error writing to file.\\nRetry?\" - buttons: Retry, Cancel - "
+                                        "answered by the user: Retry")});
     QCOMPARE(results.size(), 1);
     QCOMPARE(results.at(0).at(0).value<QMessageBox::StandardButtons>(),
              QMessageBox::StandardButtons(QMessageBox::Retry));

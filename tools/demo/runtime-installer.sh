@@ -4,6 +4,8 @@
 # When C:\demo-restart.txt names its file name on a line, it takes that line away and ends
 # with 3010 (success, but a restart must come before anything else is installed), as a
 # runtime does when files it replaces are in use; the run after the restart succeeds.
+# When C:\demo-exit.txt holds a line "<file name> <code>", it ends with that code (0 to 255),
+# as a runtime's installer does when it fails.
 machine=${CORRIMAND_MACHINE:-$HOME/.local/share/corrimand/machine}
 mkdir -p "$machine/drive" || exit 1
 name=${0##*/}
@@ -14,6 +16,14 @@ name=${0##*/}
     done
     printf '\n'
 } >>"$machine/drive/demo-installers.log" || exit 1
+exits=$machine/drive/demo-exit.txt
+if [ -f "$exits" ]; then
+    while read -r file code; do
+        if [ "$file" = "$name" ]; then
+            exit "$code"
+        fi
+    done <"$exits"
+fi
 restarts=$machine/drive/demo-restart.txt
 if [ -f "$restarts" ] && grep -qxF -- "$name" "$restarts"; then
     grep -vxF -- "$name" "$restarts" >"$restarts.new"
