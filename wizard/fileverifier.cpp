@@ -51,6 +51,7 @@ bool FileVerifier::checkRequiredSumFiles()
     for (const QString &path : qAsConst(m_required)) {
         if (!QFileInfo(sumFilePath(path)).isFile()) {
             qWarning().noquote() << "No checksum file for the downloaded file:" << path;
+            m_failed.append(path);
             ok = false;
         } else if (!m_checked.contains(path) && !verifyFile(path)) {
             ok = false;
@@ -93,6 +94,14 @@ bool FileVerifier::verifyFiles(const QDir &folder)
 bool FileVerifier::verifyFile(const QString &filePath)
 {
     m_checked.insert(filePath);
+    const bool good = checkFile(filePath);
+    if (!good && !m_cancelled.load(std::memory_order_acquire))
+        m_failed.append(filePath);
+    return good;
+}
+
+bool FileVerifier::checkFile(const QString &filePath)
+{
     const QString digest = computeMd5(filePath);
     if (digest.isEmpty()) {
         qDebug().noquote() << "Failed to read the file: " + filePath

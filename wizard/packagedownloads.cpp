@@ -3,6 +3,7 @@
 #include "common/logtext.h"
 #include "common/md5sumfile.h"
 #include "common/tickcount.h"
+#include "download/downloadfiles.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
@@ -99,6 +100,41 @@ void PackageDownloads::queueOne(const QString &address, const QString &localFile
         m_downloadQueue->Download(QUrl(address, QUrl::TolerantMode), localFile, 0);
     m_downloads.insert(id, DownloadRecord{address, localFile, 0});
     m_downloadProducts.insert(id, product->getDisplayName());
+}
+
+bool PackageDownloads::isDownloaded(const QString &path) const
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    for (const QString &file : m_downloadedFiles) {
+        if (QFileInfo(file).absoluteFilePath() == absolute)
+            return true;
+    }
+    return false;
+}
+
+QStringList PackageDownloads::discardDownloads(const QStringList &failedFiles)
+{
+    QStringList discarded;
+    for (const QString &file : failedFiles) {
+        if (!isDownloaded(file) || discarded.contains(file))
+            continue;
+        QtDownloader::DownloadFiles::remove(file);
+        const QString sumFile = Md5SumFile::sumFilePath(file);
+        const bool sumDownloaded = isDownloaded(sumFile);
+        if (sumDownloaded)
+            QtDownloader::DownloadFiles::remove(sumFile);
+        const QString shown = LogText::escaped(QDir::toNativeSeparators(file));
+        if (sumDownloaded)
+            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it and its checksum file "
+                                                   "are removed, so that the next run downloads them again.")
+                                        .arg(shown);
+        else
+            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it is removed, so that "
+                                                   "the next run downloads it again.")
+                                        .arg(shown);
+        discarded.append(file);
+    }
+    return discarded;
 }
 
 void PackageDownloads::abort()

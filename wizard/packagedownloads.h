@@ -49,6 +49,12 @@ public:
     // The local files in queue order.
     QStringList downloadedFiles() const { return m_downloadedFiles; }
 
+    // Removes each of failedFiles that this queue downloaded, with its sum file when that was
+    // downloaded too and the transfer's state files: a bad copy left in place would be taken
+    // as present by every later run. Files that came with the payload stay. Returns the
+    // removed files.
+    QStringList discardDownloads(const QStringList &failedFiles);
+
     void setTotal(qint64 bytes) { m_iDownloadTotal = bytes; }
     qint64 total() const { return m_iDownloadTotal; }
     QtDownloader::QHttpManager *queue() const { return m_downloadQueue.get(); }
@@ -88,6 +94,7 @@ private:
     void queueOne(const QString &address, const QString &localFile, CBaseProduct *product);
     // Cancels the queue after a failure; the end of the cancelled queue is not reported.
     void stopQueue();
+    bool isDownloaded(const QString &path) const;
 
     QPointer<QWidget> m_dialogParent;
     bool m_credentialPromptsAllowed = true;
