@@ -102,39 +102,35 @@ void PackageDownloads::queueOne(const QString &address, const QString &localFile
     m_downloadProducts.insert(id, product->getDisplayName());
 }
 
-bool PackageDownloads::isDownloaded(const QString &path) const
-{
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    for (const QString &file : m_downloadedFiles) {
-        if (QFileInfo(file).absoluteFilePath() == absolute)
-            return true;
-    }
-    return false;
-}
-
 QStringList PackageDownloads::discardDownloads(const QStringList &failedFiles)
 {
-    QStringList discarded;
+    // The product's downloads go together: a package kept beside a removed transform (or
+    // the other way round) would again count as present, and the next run would download
+    // only part of what it needs.
+    QSet<QString> products;
     for (const QString &file : failedFiles) {
-        if (!isDownloaded(file) || discarded.contains(file))
-            continue;
-        QtDownloader::DownloadFiles::remove(file);
-        const QString sumFile = Md5SumFile::sumFilePath(file);
-        const bool sumDownloaded = isDownloaded(sumFile);
-        if (sumDownloaded)
-            QtDownloader::DownloadFiles::remove(sumFile);
-        const QString shown = LogText::escaped(QDir::toNativeSeparators(file));
-        if (sumDownloaded)
-            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it and its checksum file "
-                                                   "are removed, so that the next run downloads them again.")
-                                        .arg(shown);
-        else
-            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it is removed, so that "
-                                                   "the next run downloads it again.")
-                                        .arg(shown);
-        discarded.append(file);
+        const QString failed = QFileInfo(file).absoluteFilePath();
+        for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
+            if (QFileInfo(record->localFile).absoluteFilePath() != failed)
+                continue;
+            const QString product = m_downloadProducts.value(record.key());
+            products.insert(product);
+            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it is removed with the "
+                                                   "other files downloaded for %2, so that the next run downloads "
+                                                   "them again.")
+                                        .arg(LogText::escaped(QDir::toNativeSeparators(failed)), product);
+            break;
+        }
     }
-    return discarded;
+    QStringList removed;
+    for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
+        if (!products.contains(m_downloadProducts.value(record.key())))
+            continue;
+        QtDownloader::DownloadFiles::remove(record->localFile);
+        qDebug().noquote() << "Removed the download" << LogText::escaped(QDir::toNativeSeparators(record->localFile));
+        removed.append(record->localFile);
+    }
+    return removed;
 }
 
 void PackageDownloads::abort()

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -49,10 +50,10 @@ public:
     // The local files in queue order.
     QStringList downloadedFiles() const { return m_downloadedFiles; }
 
-    // Removes each of failedFiles that this queue downloaded, with its sum file when that was
-    // downloaded too and the transfer's state files: a bad copy left in place would be taken
-    // as present by every later run. Files that came with the payload stay. Returns the
-    // removed files.
+    // Removes everything this queue downloaded for each product one of failedFiles belongs
+    // to (package, transform, their sum files and the transfer's state files): a bad copy
+    // left in place would be taken as present by every later run. Files that came with the
+    // payload stay. Returns the removed files.
     QStringList discardDownloads(const QStringList &failedFiles);
 
     void setTotal(qint64 bytes) { m_iDownloadTotal = bytes; }
@@ -94,7 +95,6 @@ private:
     void queueOne(const QString &address, const QString &localFile, CBaseProduct *product);
     // Cancels the queue after a failure; the end of the cancelled queue is not reported.
     void stopQueue();
-    bool isDownloaded(const QString &path) const;
 
     QPointer<QWidget> m_dialogParent;
     bool m_credentialPromptsAllowed = true;

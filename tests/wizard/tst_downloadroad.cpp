@@ -231,7 +231,8 @@ void DownloadRoadTest::badDownloadIsFetchedAgainInTheNextRun()
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral(".md5sum.txt")));
     QCOMPARE(LogCapture::count(QStringLiteral("The downloaded file ") + target
-                               + QStringLiteral(" failed verification; it and its checksum file are removed")),
+                               + QStringLiteral(" failed verification; it is removed with the other files downloaded "
+                                                "for Product B, so that the next run downloads them again.")),
              1);
 
     // The server is mended; the next run over the same payload folder.
