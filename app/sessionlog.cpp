@@ -320,12 +320,6 @@ bool SessionLog::isOpen() const
     return m_open;
 }
 
-bool SessionLog::hasFailed()
-{
-    QMutexLocker locker(&s_logMutex);
-    return s_logFailed;
-}
-
 QString SessionLog::fileName() const
 {
     return m_fileName;

@@ -35,9 +35,6 @@ public:
     QString fileName() const;
     // The planned name when something else stood there; empty otherwise.
     QString takenFileName() const { return m_takenFileName; }
-    // A write to the log file failed: the reason and every later line went to the standard
-    // error output.
-    static bool hasFailed();
     // The file name without ".log", as getLogFilePath reports it.
     QString basePath() const;
 
