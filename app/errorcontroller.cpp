@@ -5,10 +5,12 @@
 #include "app/reportfiles.h"
 #include "app/sessionlog.h"
 #include "common/httpsaddress.h"
+#include "common/logtext.h"
 #include "common/uilevel.h"
 #include "common/makerhosts.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
+#include "platform/securefile.h"
 #include "platform/systemproxy.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
@@ -183,7 +185,20 @@ void ErrorController::showDebugReport()
 void ErrorController::prepareUploadFile()
 {
     const QString sessionLog = sessionLogPath();
-    QZipWriter zip(WindowsPath::toLocal(m_archivePath), QIODevice::WriteOnly | QIODevice::Truncate);
+    // The report folder may be one that others can write to (a payload folder named on the
+    // command line, a layout share): a link planted at the archive's name is replaced, never
+    // written through.
+    const QString archivePath = WindowsPath::toLocal(m_archivePath);
+    QFile archive;
+    QString openError;
+    if (!Platform::SecureFile::openForWriting(archive, archivePath, Platform::SecureFile::WriteMode::Truncate,
+                                              &openError)) {
+        qWarning().noquote() << "The error report archive cannot be written:" << LogText::escaped(openError);
+        m_archiveReady = false;
+        emit filePrepared();
+        return;
+    }
+    QZipWriter zip(&archive);
     zip.addFile(QStringLiteral("info.xml"), m_reportInfo.toUtf8());
 
     QByteArray data;
@@ -207,7 +222,11 @@ void ErrorController::prepareUploadFile()
         zip.addFile(QStringLiteral("cbs.log"), m_mask.apply(data));
 
     zip.close();
-    m_archiveReady = zip.status() == QZipWriter::NoError && QFileInfo(WindowsPath::toLocal(m_archivePath)).isFile();
+    // The writer does not notice a failed write of the device (a full disk); the file does.
+    m_archiveReady = zip.status() == QZipWriter::NoError && archive.error() == QFileDevice::NoError;
+    if (!m_archiveReady)
+        qWarning().noquote() << "The error report archive cannot be written:" << LogText::escaped(archive.errorString());
+    archive.close();
     emit filePrepared();
 }
 

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QFileInfo>
 #include <QTime>
 
 #include <chrono>
@@ -22,9 +24,15 @@
 // QBasicMutex needs no destructor, so threads that still log while the process
 // exits never meet a destroyed mutex.
 static QBasicMutex s_logMutex;
-// The open log's stream; null while no log file is open.
-static QTextStream *s_logStream = nullptr;
+// The open log file; null while no log file is open.
+static QFile *s_logFile = nullptr;
 static QString s_logFilePath;
+// Lines formatted and waiting to be written, as UTF-8.
+static QByteArray &s_pending = *new QByteArray;
+// A write to the log file failed (a full disk): the reason went to the standard error
+// output, and so does every later line, so that an administrator still sees how the run
+// ended.
+static bool s_logFailed = false;
 
 // Lines are written to the file at least this often: a run that hangs and is killed
 // still shows where it stopped. Half the promised 100 ms leaves room for a busy machine.
@@ -38,13 +46,46 @@ static Clock::time_point s_lastFlush;
 static std::condition_variable_any &s_flushWanted = *new std::condition_variable_any;
 static bool s_stopFlushing = false;
 
+// Lines for the standard error output: LF line ends there.
+static void writeToStandardError(QByteArray lines)
+{
+    lines.replace("\r\n", "\n");
+    std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
+    std::fflush(stderr);
+}
+
 // Caller holds s_logMutex.
 static void flushLocked()
 {
-    if (s_logStream)
-        s_logStream->flush();
     s_unflushed = false;
     s_lastFlush = Clock::now();
+    if (s_pending.isEmpty())
+        return;
+    if (!s_logFile || s_logFailed) {
+        writeToStandardError(s_pending);
+        s_pending.clear();
+        return;
+    }
+    qint64 written = 0;
+    qint64 last = 0;
+    while (written < s_pending.size()) {
+        last = s_logFile->write(s_pending.constData() + written, s_pending.size() - written);
+        if (last <= 0)
+            break;
+        written += last;
+    }
+    if (written < s_pending.size()) {
+        s_logFailed = true;
+        const QString reason = last < 0 ? s_logFile->errorString() : QStringLiteral("nothing more could be written");
+        const QString notice = QStringLiteral("The session log %1 cannot be written (%2); the rest of the log follows here.\n")
+                                   .arg(LogText::escaped(QDir::toNativeSeparators(s_logFilePath + QLatin1String(".log"))),
+                                        LogText::escaped(reason));
+        writeToStandardError(notice.toLocal8Bit());
+        // From the start of the line that did not reach the file whole.
+        const int from = written == 0 ? 0 : s_pending.lastIndexOf('\n', int(written) - 1) + 1;
+        writeToStandardError(s_pending.mid(from));
+    }
+    s_pending.clear();
 }
 
 // "hh:mm:ss" of now. The local time is worked out once a second: converting it asks the
@@ -88,7 +129,7 @@ static const char *levelTag(QtMsgType type)
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     QMutexLocker locker(&s_logMutex);
-    if (!s_logStream) {
+    if (!s_logFile) {
         // The log has been closed: the message still reaches the console, never the file.
         locker.unlock();
         std::fprintf(stderr, "%s\n", qFormatLogMessage(type, context, message).toLocal8Bit().constData());
@@ -97,12 +138,18 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
         return;
     }
 
-    QTextStream &out = *s_logStream;
     // The log is a Windows text file: CR LF line ends.
-    out << timeOfDay() << levelTag(type) << "[TID:" << currentThreadId() << "] " << message << "\r\n";
+    s_pending += timeOfDay().toUtf8();
+    s_pending += levelTag(type);
+    s_pending += "[TID:";
+    s_pending += QByteArray::number(qulonglong(currentThreadId()));
+    s_pending += "] ";
+    s_pending += message.toUtf8();
+    s_pending += "\r\n";
     // Warnings and errors are on disk at once, and so is the first line after a quiet
-    // while; lines that follow closely are written together by the flushing thread.
-    if (type != QtDebugMsg && type != QtInfoMsg) {
+    // while; lines that follow closely are written together by the flushing thread. Once
+    // the file failed, every line goes to the standard error output at once.
+    if ((type != QtDebugMsg && type != QtInfoMsg) || s_logFailed) {
         flushLocked();
     } else if (Clock::now() - s_lastFlush >= FlushInterval) {
         flushLocked();
@@ -170,36 +217,72 @@ QString SessionLog::fileNameFor(const QString &productVersion, const QDateTime &
                                     + QLatin1String(".log"));
 }
 
+// The name for attempt n: the planned name first, then the same with "_2", "_3", ... and
+// at last random suffixes, which nobody can take in advance.
+static QString candidateName(const QString &planned, int attempt)
+{
+    if (attempt == 0)
+        return planned;
+    const QString base = planned.chopped(int(qstrlen(".log")));
+    const QString suffix = attempt < 10 ? QString::number(attempt + 1)
+                                        : QString::number(QRandomGenerator::global()->generate(), 16);
+    return base + QLatin1Char('_') + suffix + QLatin1String(".log");
+}
+
+static bool isTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 bool SessionLog::open()
 {
     if (isOpen())
         return true;
 
     // Qt reports no temporary folder when the one configured does not exist; the name
-    // would then point at the root folder. Append: a second run started in the same
-    // second continues the same file. The temporary folder may be shared: a link or
-    // another user's file at the name is replaced, never written through.
+    // would then point at the root folder. The temporary folder may be shared, and names
+    // made of the start time can be taken in advance: the log is always a new file of its
+    // own, under another name when something (another run's log of the same second,
+    // another user's file or folder, a link) stands at the planned one. Nothing standing
+    // there is touched.
     QString error;
-    if (!m_hasTempFolder
-        || !Platform::SecureFile::openForWriting(m_file, m_fileName, Platform::SecureFile::WriteMode::Append, &error,
-                                                 true)) {
+    bool opened = false;
+    const QString planned = m_fileName;
+    if (m_hasTempFolder) {
+        for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
+            const QString candidate = candidateName(planned, attempt);
+            if (isTaken(candidate))
+                continue;
+            opened = Platform::SecureFile::openForWriting(m_file, candidate, Platform::SecureFile::WriteMode::New,
+                                                          &error, true);
+            if (opened)
+                m_fileName = candidate;
+            else if (!isTaken(candidate))
+                break; // not a race over the name: the folder cannot take the file
+        }
+    }
+    if (!opened) {
         qDebug().noquote() << QStringLiteral("Error opening log file '%1'. All debug output redirected to console.")
                                   .arg(LogText::escaped(m_fileName));
         if (!error.isEmpty())
             qDebug().noquote() << LogText::escaped(error);
         return false;
     }
+    if (m_fileName != planned)
+        m_takenFileName = planned;
 
-    m_stream = std::make_unique<QTextStream>(&m_file);
-    m_stream->setCodec("UTF-8");
-    m_stream->setGenerateByteOrderMark(false);
     {
         QMutexLocker locker(&s_logMutex);
-        s_logStream = m_stream.get();
+        s_logFilePath = basePath();
+        s_logFile = &m_file;
+        s_pending.clear();
+        s_logFailed = false;
         s_unflushed = false;
         s_stopFlushing = false;
         s_lastFlush = Clock::time_point();
     }
+    m_open = true;
     static std::once_flag exitHook;
     std::call_once(exitHook, [] { std::atexit(flushAtExit); });
     m_flusher = std::thread(flushPeriodically);
@@ -214,9 +297,9 @@ void SessionLog::close()
 
     {
         QMutexLocker locker(&s_logMutex);
-        if (s_logStream == m_stream.get()) {
+        if (s_logFile == &m_file) {
             flushLocked();
-            s_logStream = nullptr;
+            s_logFile = nullptr;
         }
         s_stopFlushing = true;
     }
@@ -228,13 +311,13 @@ void SessionLog::close()
     if (current != logMessageHandler)
         qInstallMessageHandler(current);
 
-    m_stream.reset();
+    m_open = false;
     m_file.close();
 }
 
 bool SessionLog::isOpen() const
 {
-    return m_stream != nullptr;
+    return m_open;
 }
 
 QString SessionLog::fileName() const

@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
-#include <QTextStream>
 #include <QtGlobal>
 
 #include <memory>
@@ -25,13 +24,17 @@ public:
     // "<temp>/ZeltoCorrimand_<version>_<MMddhhmmss>.log" in native form.
     static QString fileNameFor(const QString &productVersion, const QDateTime &startTime);
 
-    // Opens the file for appending and installs logMessageHandler. When the file cannot
-    // be opened, says so on the console and leaves Qt's output as it is.
+    // Creates the file and installs logMessageHandler. The file is always a new one of this
+    // run's own: when the planned name is taken, the log gets a free name beside it
+    // (fileName() and basePath() then give that one, takenFileName() the planned one).
+    // When no file can be made, says so on the console and leaves Qt's output as it is.
     bool open();
     void close();
     bool isOpen() const;
 
     QString fileName() const;
+    // The planned name when something else stood there; empty otherwise.
+    QString takenFileName() const { return m_takenFileName; }
     // The file name without ".log", as getLogFilePath reports it.
     QString basePath() const;
 
@@ -40,9 +43,10 @@ public:
 
 private:
     QString m_fileName;
+    QString m_takenFileName;
     bool m_hasTempFolder = false;
+    bool m_open = false;
     QFile m_file;
-    std::unique_ptr<QTextStream> m_stream;
     QtMessageHandler m_previousHandler = nullptr;
     // Writes lines that wait in the stream's buffer at least every 50 ms.
     std::thread m_flusher;

@@ -187,7 +187,12 @@ void QHttpManager::OnRequestFinished(int, bool error, QNetworkReply *resp,
     }
 
     Error result;
-    if (!error || (resp && resp->error() != QNetworkReply::NoError)) {
+    if (error && resp && resp->error() == QNetworkReply::OperationCanceledError
+        && !m_transfer->AbortReason().isEmpty()) {
+        // The transfer gave up on a request that made no real progress: a time-out with its
+        // reason, not a cancel.
+        result = Error(QNetworkReply::TimeoutError, m_transfer->AbortReason(), resp, hashValue);
+    } else if (!error || (resp && resp->error() != QNetworkReply::NoError)) {
         result = Error(resp ? resp->error() : QNetworkReply::NoError,
                        resp ? resp->errorString() : QString(), resp, hashValue);
     } else {

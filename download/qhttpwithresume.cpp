@@ -1,6 +1,7 @@
 #include "download/qhttpwithresume.h"
 
 #include "download/bodysink.h"
+#include "download/downloadfiles.h"
 #include "download/hashtype.h"
 #include "download/resumerules.h"
 #include "common/logtext.h"
@@ -60,12 +61,12 @@ StoredState readStateFile(const QString &path)
 // no name of its own.
 QString partPathOf(const QString &targetPath)
 {
-    return targetPath + QStringLiteral(".part");
+    return DownloadFiles::partPath(targetPath);
 }
 
 QString statePathOf(const QString &targetPath)
 {
-    return targetPath + QStringLiteral(".st");
+    return DownloadFiles::statePath(targetPath);
 }
 
 QString withoutPassword(const QUrl &url)
@@ -103,12 +104,15 @@ QHttpWithResume::QHttpWithResume(std::shared_ptr<QNetworkAccessManager> manager,
 
     m_inactivityTimer.setSingleShot(true);
     m_timeoutMs = DefaultTimeoutMs;
+    m_progressLimit = ProgressLimit::fromEnvironment();
+    m_progressTimer.setSingleShot(true);
     m_intervalTimer.setInterval(IntervalMs);
 
     connect(this, &QHttpWithResume::DelayedResumeRequestFinished, this,
             &QHttpWithResume::ResumeRequestFinished, Qt::QueuedConnection);
     connect(&m_intervalTimer, &QTimer::timeout, this, &QHttpWithResume::resetIntervalCounter);
     connect(&m_inactivityTimer, &QTimer::timeout, this, &QHttpWithResume::onTimeout);
+    connect(&m_progressTimer, &QTimer::timeout, this, &QHttpWithResume::onProgressCheck);
     connect(m_manager.get(), &QNetworkAccessManager::proxyAuthenticationRequired, this,
             &QHttpWithResume::OnProxyAuthenticationRequired);
     connect(m_manager.get(), &QNetworkAccessManager::authenticationRequired, this,
@@ -135,6 +139,7 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
                                     const ContentDecoderList &decoders, int hashType)
 {
     m_lastError.clear();
+    m_abortReason.clear();
     if (m_internetAccessBlocked)
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
@@ -187,6 +192,7 @@ QNetworkReply *QHttpWithResume::GetToDevice(const QUrl &url,
                                             const ContentDecoderList &decoders, int hashType)
 {
     m_lastError.clear();
+    m_abortReason.clear();
     if (m_internetAccessBlocked)
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
@@ -217,6 +223,17 @@ void QHttpWithResume::startInactivityTimer()
 {
     m_sinceData.start();
     m_inactivityTimer.start(m_timeoutMs);
+}
+
+void QHttpWithResume::startProgressWindow()
+{
+    m_progressBase = m_received;
+    m_progressTimer.start(m_progressLimit.windowMs);
+}
+
+QString QHttpWithResume::AbortReason() const
+{
+    return m_abortReason;
 }
 
 int QHttpWithResume::IntervalRate() const
@@ -322,6 +339,7 @@ void QHttpWithResume::httpRequestStarted(QNetworkReply *response)
     startInactivityTimer();
     resetAverageCounter();
     resetIntervalCounter();
+    startProgressWindow();
 }
 
 void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
@@ -467,6 +485,7 @@ void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
                                           QByteArray hashValue)
 {
     m_inactivityTimer.stop();
+    m_progressTimer.stop();
 
     const auto it = m_replies.find(response);
     if (it == m_replies.end()) {
@@ -492,6 +511,8 @@ void QHttpWithResume::httpRequestFinished(QNetworkReply *response, bool error,
     }
 
     m_intervalTimer.stop();
+    if (error && !m_abortReason.isEmpty())
+        m_lastError = m_abortReason;
     if (!error && state.sink->failed())
         error = true;
     else if (!error && state.partFile)
@@ -601,6 +622,25 @@ void QHttpWithResume::onTimeout()
     emit abortDownloads();
 }
 
+void QHttpWithResume::onProgressCheck()
+{
+    if (m_replies.isEmpty())
+        return;
+    const qint64 bytes = m_received - m_progressBase;
+    if (bytes >= m_progressLimit.minimumBytes) {
+        startProgressWindow();
+        return;
+    }
+    // Something arrives now and then, but far too little to ever finish: an unattended run
+    // must not wait for it for ever.
+    m_abortReason = tr("The download timed out: %1 bytes arrived in the last %2 seconds, fewer than %3.")
+                        .arg(bytes)
+                        .arg(m_progressLimit.windowMs / 1000)
+                        .arg(m_progressLimit.minimumBytes);
+    qWarning().noquote() << m_abortReason;
+    emit abortDownloads();
+}
+
 void QHttpWithResume::onSslErrors(const QList<QSslError> &errors)
 {
     qDebug().noquote() << "Received the following SSL Errors:";
@@ -615,8 +655,11 @@ void QHttpWithResume::OnProxyAuthenticationRequired(const QNetworkProxy &proxy,
                                                     QAuthenticator *authenticator)
 {
     m_inactivityTimer.stop();
+    m_progressTimer.stop();
     emit ProxyAuthenticationRequired(proxy, authenticator);
     startInactivityTimer();
+    // The time the user took to answer is no time without progress.
+    startProgressWindow();
 }
 
 void QHttpWithResume::OnAuthenticationRequired(QNetworkReply *response,
@@ -626,9 +669,11 @@ void QHttpWithResume::OnAuthenticationRequired(QNetworkReply *response,
     const QUrl url = response->url();
     const int defaultPort =
         url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80;
+    m_progressTimer.stop();
     emit AuthenticationRequired(url.host(), static_cast<quint16>(url.port(defaultPort)),
                                 authenticator);
     startInactivityTimer();
+    startProgressWindow();
 }
 
 } // namespace QtDownloader

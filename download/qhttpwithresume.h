@@ -6,11 +6,12 @@
 // rename. The next attempt resumes with a range request, revalidates a complete T,
 // or starts afresh, as the stored state allows. Redirections are followed by hand
 // (10 at most, never from HTTPS to HTTP); a request without data for the time-out
-// (30 s) is aborted. Start and completion are asynchronous: the completion always
+// (30 s) is aborted, and so is one that receives too little to ever finish (ProgressLimit). Start and completion are asynchronous: the completion always
 // arrives through a queued signal, never inside Get or GetToDevice.
 #pragma once
 
 #include "download/contentdecoder.h"
+#include "download/progresslimit.h"
 #include "download/transferstate.h"
 
 #include <QByteArray>
@@ -60,6 +61,9 @@ public:
     int AverageRate() const;
     // The reason of the last failure the transfer found itself.
     QString LastError() const;
+    // Why the transfer aborted its last request itself (it made no real progress); empty
+    // when nothing of the transfer's own ended it.
+    QString AbortReason() const;
 
 public slots:
     void SetInternetAccessBlocked(bool blocked);
@@ -90,6 +94,7 @@ private slots:
     void httpDataReadProgress(qint64 done, qint64 total);
     void httpRequestStarted(QNetworkReply *response);
     void onTimeout();
+    void onProgressCheck();
     void onSslErrors(const QList<QSslError> &errors);
     void OnProxyAuthenticationRequired(const QNetworkProxy &proxy,
                                        QAuthenticator *authenticator);
@@ -102,6 +107,8 @@ private:
     // finishing: the reply ended, so everything it holds is taken, waiting for the digest.
     void readBody(QNetworkReply *reply, bool finishing = false);
     void startInactivityTimer();
+    // A new window of the progress limit, counted from what was received so far.
+    void startProgressWindow();
     void onReplyFinished(QNetworkReply *reply);
     void acceptRedirection(QNetworkReply *reply, TransferState &state);
     QNetworkReply *repeatElsewhere(TransferState &state);
@@ -122,6 +129,12 @@ private:
     QElapsedTimer m_sinceData;
     // Every start of the inactivity timer names this interval.
     int m_timeoutMs = 0;
+    // Fires at the end of each window of the progress limit while a request runs; the
+    // limit is fixed at construction (ProgressLimit::fromEnvironment).
+    QTimer m_progressTimer;
+    ProgressLimit m_progressLimit;
+    qint64 m_progressBase = 0;
+    QString m_abortReason;
     int m_redirectLimit = 10;
     QString m_lastError;
     int m_failureId = -1;

@@ -28,6 +28,10 @@ enum class FolderAccess {
 // link at any of them. `baseFolder` must exist; it is taken as the caller names it.
 bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderAccess access, QString *error);
 
+// Makes a new folder of this user's own (mode 0700) in `baseFolder`, named `prefix` followed by
+// characters nobody can guess in advance; its path goes to `path`.
+bool makeUniqueFolder(const QString &baseFolder, const QString &prefix, QString *path, QString *error);
+
 // Opens `baseFolder`/`relativePath` for writing into `file`, creating it with the user's
 // umask (mode 0600 when `privateFile`). The folders on the way are made as by makeFolders
 // with FolderAccess::Shared. An existing entry that is not a plain file of the user's own

@@ -57,9 +57,12 @@ void EducationBundle::detect()
 {
     CBaseProduct::detect();
 
-    const QString versionFile = findVersionFile();
+    bool extractionFailed = false;
+    const QString versionFile = findVersionFile(&extractionFailed);
+    // A version file the payload carries but that cannot be extracted (a damaged entry, a
+    // full disk) is a failed extraction, whichever file of the payload it happens to meet.
     if (versionFile.isEmpty())
-        endRunForDamagedInstaller();
+        endRunForDamagedInstaller(extractionFailed ? ExitCode::ExtractionFailed : ExitCode::Failure);
 
     m_version = readVersionFile(WindowsPath::toLocal(versionFile));
     if (isAvailable())
@@ -69,7 +72,7 @@ void EducationBundle::detect()
         s_obsoleteProductCodes.append(ProductLineCodes::OlderResponseSoftware);
 }
 
-QString EducationBundle::findVersionFile()
+QString EducationBundle::findVersionFile(bool *extractionFailed)
 {
     QString path;
     if (isPackageAvailable() && !isPackageEmbedded()) {
@@ -80,6 +83,8 @@ QString EducationBundle::findVersionFile()
         const QDir destination(WindowsPath::toLocal(getSourceFolder()));
         if (payload && payload->extractFileByName(entryName, destination, true))
             path = WindowsPath::join(getSourceFolder(), entryName);
+        else if (payload)
+            *extractionFailed = true;
     }
     if (path.isEmpty() || !QFileInfo(WindowsPath::toLocal(path)).isFile())
         return QString();
@@ -108,7 +113,7 @@ CVersion EducationBundle::readVersionFile(const QString &localPath)
     return version;
 }
 
-void EducationBundle::endRunForDamagedInstaller()
+void EducationBundle::endRunForDamagedInstaller(int exitCode)
 {
     if (!isUiLevelNone()) {
         QMessageBox::critical(nullptr, getTitle(),
@@ -120,8 +125,8 @@ void EducationBundle::endRunForDamagedInstaller()
         getWizard()->prepareForEarlyExit();
     // The process ends here, past the entry point's own last line: the administrator still
     // finds the run's code where every other run leaves it.
-    ExitCode::log(ExitCode::Failure);
-    std::exit(ExitCode::Failure);
+    ExitCode::log(exitCode);
+    std::exit(exitCode);
 }
 
 void EducationBundle::install()

@@ -45,9 +45,10 @@ public slots:
 
 private:
     // The version file on disk, extracted from the payload first when it is there; empty
-    // when there is none.
-    QString findVersionFile();
-    [[noreturn]] void endRunForDamagedInstaller();
+    // when there is none. extractionFailed is set when the payload carries the file but it
+    // cannot be extracted.
+    QString findVersionFile(bool *extractionFailed);
+    [[noreturn]] void endRunForDamagedInstaller(int exitCode);
     qreal screenScale() const;
 
     zeltolib::utils::CVersion m_version;

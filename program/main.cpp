@@ -87,8 +87,10 @@ QString defaultPayloadFolder(const QString &productVersionTag)
 
 // The default payload folder lies in the temporary folder, which other local users may
 // share: it and its parent are made private to this user, and a folder of someone else's
-// (or a link planted at its place) is never used.
-bool prepareDefaultPayloadFolder(const QString &folder)
+// (or a link planted at its place) is never used. When the fixed name is taken by
+// something that is not ours, the payload goes to a new private folder of a name nobody
+// can take in advance, and the log says where; `folder` is then that folder.
+bool prepareDefaultPayloadFolder(QString &folder)
 {
     QString error;
     const QString temp = Platform::TemporaryFolder::path();
@@ -98,6 +100,18 @@ bool prepareDefaultPayloadFolder(const QString &folder)
         const QString relative = QDir(temp).relativeFilePath(folder);
         if (Platform::SecureFile::makeFolders(temp, relative, Platform::SecureFile::FolderAccess::Private, &error))
             return true;
+        qWarning().noquote() << QStringLiteral("Cannot use the payload folder \"%1\": %2")
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(folder)), LogText::escaped(error));
+        QString fresh;
+        const QString leaf = QFileInfo(folder).fileName();
+        if (Platform::SecureFile::makeUniqueFolder(temp, QStringLiteral("ZeltoCorrimand_"), &fresh, &error)
+            && Platform::SecureFile::makeFolders(fresh, leaf, Platform::SecureFile::FolderAccess::Private, &error)) {
+            folder = QDir(fresh).filePath(leaf);
+            qWarning().noquote() << QStringLiteral("Using the private payload folder \"%1\" instead.")
+                                        .arg(LogText::escaped(QDir::toNativeSeparators(folder)));
+            qDebug().noquote() << "Temp path: " + LogText::escaped(folder);
+            return true;
+        }
     }
     qCritical().noquote() << QStringLiteral("Cannot use the payload folder \"%1\": %2")
                                  .arg(LogText::escaped(QDir::toNativeSeparators(folder)), LogText::escaped(error));
@@ -252,6 +266,9 @@ int main(int argc, char *argv[])
     SessionLog sessionLog(productVersion);
     sessionLog.open();
     SessionLog::writeBanner(productVersion);
+    if (!sessionLog.takenFileName().isEmpty())
+        qWarning().noquote() << QStringLiteral("The log file name \"%1\" is taken; this run logs to \"%2\".")
+                                    .arg(LogText::escaped(sessionLog.takenFileName()), LogText::escaped(sessionLog.fileName()));
     if (!missingTemporaryFolder.isEmpty())
         qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
                                     .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());

@@ -53,6 +53,7 @@ bool FileVerifier::checkRequiredSumFiles()
             return false;
         if (!QFileInfo(sumFilePath(path)).isFile()) {
             qWarning().noquote() << "No checksum file for the downloaded file:" << path;
+            m_failed.append(path);
             ok = false;
         } else if (!m_checked.contains(path) && !verifyFile(path)) {
             ok = false;
@@ -95,6 +96,14 @@ bool FileVerifier::verifyFiles(const QDir &folder)
 bool FileVerifier::verifyFile(const QString &filePath)
 {
     m_checked.insert(filePath);
+    const bool good = checkFile(filePath);
+    if (!good && !m_cancelled.load(std::memory_order_acquire))
+        m_failed.append(filePath);
+    return good;
+}
+
+bool FileVerifier::checkFile(const QString &filePath)
+{
     const QString digest = computeMd5(filePath);
     if (digest.isEmpty() && m_cancelled.load(std::memory_order_acquire)) {
         // Nothing is wrong with the file: the user stopped the check.

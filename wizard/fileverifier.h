@@ -33,13 +33,19 @@ public:
     // Checks every verified file below folder; every bad file is logged before it returns.
     bool verifyFiles(const QDir &folder);
 
+    // The files that failed a check so far, as absolute paths, in the order they failed.
+    QStringList failedFiles() const { return m_failed; }
+
     // Stops a running verification; it then reports failure. Any thread may call it.
     void cancel();
 
 private:
+    // Records a file that fails.
     bool verifyFile(const QString &filePath);
+    bool checkFile(const QString &filePath);
 
     QSet<QString> m_required;
     QSet<QString> m_checked;
+    QStringList m_failed;
     std::atomic<bool> m_cancelled{false};
 };

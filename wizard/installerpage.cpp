@@ -386,6 +386,8 @@ void CInstallerPage::onStartVerifyFiles()
         return;
     }
     qWarning() << "Checksum validation failure.";
+    // A bad download must not stay to be taken as present by the next run.
+    m_downloads->discardDownloads(m_verifier.failedFiles());
     failWithExitCode(tr("Cannot continue the installation. The Installation Wizard has encountered a problem with an "
                         "extracted or downloaded file. Try rerunning the Installation Wizard. If the problem persists, "
                         "download a new copy of the software and try again."),

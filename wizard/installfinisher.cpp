@@ -2,8 +2,8 @@
 
 #include "common/preferences.h"
 #include "common/uilevel.h"
+#include "download/downloadfiles.h"
 
-#include <QFile>
 
 namespace {
 
@@ -16,8 +16,9 @@ constexpr int MachineScope = 3;
 
 void InstallFinisher::removeDownloadedFiles(const QStringList &files)
 {
+    // The state files beside them name the full address they came from: they go too.
     for (const QString &file : files)
-        QFile::remove(file);
+        QtDownloader::DownloadFiles::remove(file);
 }
 
 void InstallFinisher::storeParticipation(bool participate)

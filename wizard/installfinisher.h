@@ -8,8 +8,8 @@
 class InstallFinisher
 {
 public:
-    // Deletes the downloaded packages, transforms and sum files; a file that cannot be
-    // deleted stays.
+    // Deletes the downloaded packages, transforms and sum files with the transfer's state
+    // files beside them; a file that cannot be deleted stays.
     static void removeDownloadedFiles(const QStringList &files);
 
     // Stores the usage-statistics choice as the machine's "Participate" value; a failed

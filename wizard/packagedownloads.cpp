@@ -3,6 +3,7 @@
 #include "common/logtext.h"
 #include "common/md5sumfile.h"
 #include "common/tickcount.h"
+#include "download/downloadfiles.h"
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
@@ -99,6 +100,37 @@ void PackageDownloads::queueOne(const QString &address, const QString &localFile
         m_downloadQueue->Download(QUrl(address, QUrl::TolerantMode), localFile, 0);
     m_downloads.insert(id, DownloadRecord{address, localFile, 0});
     m_downloadProducts.insert(id, product->getDisplayName());
+}
+
+QStringList PackageDownloads::discardDownloads(const QStringList &failedFiles)
+{
+    // The product's downloads go together: a package kept beside a removed transform (or
+    // the other way round) would again count as present, and the next run would download
+    // only part of what it needs.
+    QSet<QString> products;
+    for (const QString &file : failedFiles) {
+        const QString failed = QFileInfo(file).absoluteFilePath();
+        for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
+            if (QFileInfo(record->localFile).absoluteFilePath() != failed)
+                continue;
+            const QString product = m_downloadProducts.value(record.key());
+            products.insert(product);
+            qWarning().noquote() << QStringLiteral("The downloaded file %1 failed verification; it is removed with the "
+                                                   "other files downloaded for %2, so that the next run downloads "
+                                                   "them again.")
+                                        .arg(LogText::escaped(QDir::toNativeSeparators(failed)), product);
+            break;
+        }
+    }
+    QStringList removed;
+    for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
+        if (!products.contains(m_downloadProducts.value(record.key())))
+            continue;
+        QtDownloader::DownloadFiles::remove(record->localFile);
+        qDebug().noquote() << "Removed the download" << LogText::escaped(QDir::toNativeSeparators(record->localFile));
+        removed.append(record->localFile);
+    }
+    return removed;
 }
 
 void PackageDownloads::abort()

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +49,12 @@ public:
     QString folderError() const { return m_folderError; }
     // The local files in queue order.
     QStringList downloadedFiles() const { return m_downloadedFiles; }
+
+    // Removes everything this queue downloaded for each product one of failedFiles belongs
+    // to (package, transform, their sum files and the transfer's state files): a bad copy
+    // left in place would be taken as present by every later run. Files that came with the
+    // payload stay. Returns the removed files.
+    QStringList discardDownloads(const QStringList &failedFiles);
 
     void setTotal(qint64 bytes) { m_iDownloadTotal = bytes; }
     qint64 total() const { return m_iDownloadTotal; }

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -285,6 +286,22 @@ bool makeFolders(const QString &baseFolder, const QString &relativePath, FolderA
     if (!splitRelative(relativePath, parts, error))
         return false;
     return walkFolders(openBase(baseFolder, error), baseFolder, parts, access, error).isValid();
+}
+
+bool makeUniqueFolder(const QString &baseFolder, const QString &prefix, QString *path, QString *error)
+{
+    if (prefix.isEmpty() || prefix.contains(QLatin1Char('/')) || !refuseUnencodable(prefix, error))
+        return setError(error, QStringLiteral("\"%1\" is not a folder name.").arg(prefix));
+    if (!refuseUnencodable(baseFolder, error))
+        return false;
+    QByteArray pattern = encoded(joined(baseFolder, prefix)) + "XXXXXX";
+    // mkdtemp makes the folder with mode 0700, under a name that no other process took.
+    if (!::mkdtemp(pattern.data()))
+        return setError(error, QStringLiteral("Cannot create a folder in \"%1\": %2.")
+                                   .arg(nativePath(baseFolder), errorText(errno)));
+    if (path)
+        *path = QFile::decodeName(pattern);
+    return true;
 }
 
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,

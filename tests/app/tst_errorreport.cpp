@@ -71,6 +71,8 @@ private slots:
     void cancelAbortsUpload();
     void proxyAsksForCredentials();
     void unwritableReportFolder();
+    void linkAtArchiveIsNotFollowed_data();
+    void linkAtArchiveIsNotFollowed();
 };
 
 void TestErrorReport::initTestCase()
@@ -486,6 +488,55 @@ void TestErrorReport::unwritableReportFolder()
     QVERIFY(!controller->uploadReport());
     QVERIFY(!controller->isArchiveReady());
     QCOMPARE(server.requestCount(), 0);
+}
+
+void TestErrorReport::linkAtArchiveIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("targetExists");
+
+    QTest::newRow("link to another file") << true;
+    QTest::newRow("link to a missing file") << false;
+}
+
+// The report folder may be writable by others (a folder named on the command line, a layout
+// share): a link planted at the archive's name must not redirect the archive elsewhere.
+void TestErrorReport::linkAtArchiveIsNotFollowed()
+{
+    QFETCH(bool, targetExists);
+
+    ReportFixture fixture;
+    if (!fixture.writeLogs())
+        return;
+    const QString elsewhere = fixture.tempPath(QStringLiteral("elsewhere.txt"));
+    const QByteArray original = "somebody else's file\n";
+    if (targetExists)
+        ReportFixture::writeFile(elsewhere, original, QDateTime::currentDateTime());
+    const QString archivePath = QDir(fixture.reportFolder).filePath(QStringLiteral("errorReport.zip"));
+    QVERIFY(QFile::link(elsewhere, archivePath));
+
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY(server.isListening());
+    ReportFixture::acceptUploads(server);
+    auto controller = fixture.makeController(server);
+    controller->gatherReport();
+    QVERIFY(controller->uploadReport());
+
+    if (targetExists) {
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), original);
+    } else {
+        QVERIFY(!QFileInfo::exists(elsewhere));
+    }
+    const QFileInfo archive(archivePath);
+    QVERIFY(!archive.isSymLink());
+    QVERIFY(archive.isFile());
+    const QList<TestHttpRequest> posts = server.requests(QStringLiteral("/upload"));
+    QCOMPARE(posts.size(), 1);
+    QFile written(archivePath);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), posts.first().body);
+    QVERIFY(posts.first().body.startsWith("PK"));
 }
 
 QTEST_MAIN(TestErrorReport)

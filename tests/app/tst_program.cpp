@@ -11,10 +11,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -62,6 +64,7 @@ private slots:
     void valueSwitchWithoutValue();
     void plantedPayloadFolder_data();
     void plantedPayloadFolder();
+    void takenLogNamesStillGiveALog();
     void missingTemporaryFolderFallsBackToTheSystemOne();
     void outsideTextCannotForgeLogLines_data();
     void inputsThatAreNoFilesAreRefused_data();
@@ -437,22 +440,23 @@ void TestProgram::valueSwitchWithoutValue()
 void TestProgram::plantedPayloadFolder_data()
 {
     QTest::addColumn<QString>("planted");  // relative to the temporary folder
-    QTest::addColumn<QString>("kind");     // "other owner" or "link"
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("kind");     // "other owner", "file" or "link"
 
-    QTest::newRow("payload folder of another user") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "other owner" << 1603;
-    QTest::newRow("parent folder of another user") << "ZeltoCorrimand" << "other owner" << 1603;
-    QTest::newRow("link at the payload folder") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "link" << 0;
-    QTest::newRow("link at the parent folder") << "ZeltoCorrimand" << "link" << 0;
+    QTest::newRow("payload folder of another user") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "other owner";
+    QTest::newRow("parent folder of another user") << "ZeltoCorrimand" << "other owner";
+    QTest::newRow("file at the parent folder") << "ZeltoCorrimand" << "file";
+    QTest::newRow("link at the payload folder") << "ZeltoCorrimand/Wrapper_1_0_0_1" << "link";
+    QTest::newRow("link at the parent folder") << "ZeltoCorrimand" << "link";
 }
 
 // The payload folder lies in a temporary folder other users may share; tests run as root,
-// so another user's folder is made by handing it to another uid.
+// so another user's folder is made by handing it to another uid. A link at the fixed name
+// is replaced by a folder of our own; anything else that is not ours stays as it is, and
+// the payload goes to a new private folder that the log names.
 void TestProgram::plantedPayloadFolder()
 {
     QFETCH(QString, planted);
     QFETCH(QString, kind);
-    QFETCH(int, exitCode);
 
     const QString setup = writePayload();
     QVERIFY(!setup.isEmpty());
@@ -462,6 +466,9 @@ void TestProgram::plantedPayloadFolder()
     QVERIFY(QDir().mkpath(QFileInfo(plantedPath).absolutePath()));
     if (kind == QLatin1String("link")) {
         QVERIFY(QFile::link(outside, plantedPath));
+    } else if (kind == QLatin1String("file")) {
+        QFile file(plantedPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
     } else {
         QVERIFY(QDir().mkpath(plantedPath));
         if (::geteuid() != 0)
@@ -469,23 +476,65 @@ void TestProgram::plantedPayloadFolder()
         QCOMPARE(::chown(QFile::encodeName(plantedPath).constData(), 4242, 4242), 0);
     }
 
-    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), ProgramProcess::exitStatusOf(exitCode));
+    QCOMPARE(run(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup}), 0);
     QVERIFY2(QDir(outside).isEmpty(), "nothing is written through a planted link");
-    const QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
-    if (exitCode == 0) {
-        QCOMPARE(QFileInfo(payloadFolder + QStringLiteral("/support/tscc/tscc.msi")).size(), 3000);
-        for (const QString &folder : {m_temp->filePath(QStringLiteral("ZeltoCorrimand")), payloadFolder}) {
-            const QFileInfo info(folder);
-            QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
-            QCOMPARE(info.ownerId(), ::geteuid());
-            QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
-                     QFileDevice::Permissions());
-        }
+    QVERIFY(logText().contains(QStringLiteral("Exit code: 0")));
+    QString payloadFolder = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
+    const QString instead = logLineWith(QStringLiteral("Using the private payload folder"));
+    if (kind == QLatin1String("link")) {
+        QCOMPARE(instead, QString());
     } else {
         QVERIFY2(!logLineWith(QStringLiteral("Cannot use the payload folder")).isEmpty(), qPrintable(logText()));
-        QVERIFY(logText().contains(QStringLiteral("belongs to another user")));
-        QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
-        QVERIFY(!QFileInfo::exists(payloadFolder + QStringLiteral("/EducationBundle.txt")));
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("Using the private payload folder \"(.*)\" instead\\.$")).match(instead);
+        QVERIFY2(match.hasMatch(), qPrintable(instead));
+        payloadFolder = match.captured(1);
+        QVERIFY2(payloadFolder.startsWith(m_temp->filePath(QStringLiteral("ZeltoCorrimand_"))), qPrintable(payloadFolder));
+        QVERIFY(payloadFolder.endsWith(QStringLiteral("/Wrapper_1_0_0_1")));
+        // What stood at the fixed name is left as it was.
+        const QFileInfo left(plantedPath);
+        QCOMPARE(left.isDir(), kind == QLatin1String("other owner"));
+        if (left.isDir()) {
+            QCOMPARE(left.ownerId(), 4242u);
+            QVERIFY(QDir(plantedPath).isEmpty());
+        }
+    }
+    QCOMPARE(QFileInfo(payloadFolder + QStringLiteral("/support/tscc/tscc.msi")).size(), 3000);
+    for (const QString &folder : {QFileInfo(payloadFolder).absolutePath(), payloadFolder}) {
+        const QFileInfo info(folder);
+        QVERIFY2(info.isDir() && !info.isSymLink(), qPrintable(folder));
+        QCOMPARE(info.ownerId(), ::geteuid());
+        QCOMPARE(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+                 QFileDevice::Permissions());
+    }
+}
+
+// Log names are made of the start time, so anyone sharing the temporary folder can take the
+// next seconds' names in advance: the run still gets a log file of its own, which says so.
+void TestProgram::takenLogNamesStillGiveALog()
+{
+    if (::geteuid() != 0)
+        QSKIP("handing folders to another user needs root");
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 10; ++second) {
+        const QString name = m_temp->filePath(QStringLiteral("ZeltoCorrimand_1.0.0.1_%1.log")
+                                                  .arg(now.addSecs(second).toString(QStringLiteral("MMddhhmmss"))));
+        QVERIFY(QDir().mkpath(name));
+        QCOMPARE(::chown(QFile::encodeName(name).constData(), 4242, 4242), 0);
+        taken << name;
+    }
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), setup}), 0);
+    const QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':')), "the run has its own log");
+    const QString line = logLineWith(QStringLiteral("The log file name \""));
+    QVERIFY2(line.contains(QStringLiteral("\" is taken; this run logs to \"")), qPrintable(line));
+    for (const QString &name : taken) {
+        QVERIFY(QFileInfo(name).isDir());
+        QVERIFY(QDir(name).isEmpty());
     }
 }
 

@@ -23,6 +23,10 @@
 
 #include <memory>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 const QStringList Selection{"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=1", "ZHQ_CONTENT=1", "FULL_GALLERY=1",
@@ -116,6 +120,28 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The program on a full disk: no file it writes may grow beyond `room` bytes, and a write
+// beyond that fails (EFBIG) instead of ending the process.
+class FullDiskProcess : public QProcess
+{
+public:
+    explicit FullDiskProcess(rlim_t room)
+        : m_room(room)
+    {
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{m_room, m_room};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+private:
+    rlim_t m_room;
+};
+
 } // namespace
 
 class TestRun : public QObject
@@ -140,6 +166,8 @@ private slots:
     void installerQuestionIsLogged();
     void resumeFromLayoutKeepsTheLayout();
     void missingVersionFileLeavesNoFolder();
+    void fullDiskEndsWithExtractionFailure_data();
+    void fullDiskEndsWithExtractionFailure();
 
 private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
@@ -645,6 +673,43 @@ void TestRun::missingVersionFileLeavesNoFolder()
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
     QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
              qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+}
+
+void TestRun::fullDiskEndsWithExtractionFailure_data()
+{
+    QTest::addColumn<int>("room"); // bytes a file may hold
+
+    // Nothing fits, not even the suite's version file that detection extracts first.
+    QTest::newRow("full from the start") << 0;
+    // The version file and the first lines of the log fit; the packages do not.
+    QTest::newRow("full after a few kilobytes") << 4096;
+}
+
+// A full disk cuts the session log short: the reason and the rest of the log, its exit
+// code included, reach the standard error output, and the run ends as a failed
+// extraction whenever the disk happened to fill.
+void TestRun::fullDiskEndsWithExtractionFailure()
+{
+    QFETCH(int, room);
+
+    FullDiskProcess program{rlim_t(room)};
+    program.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
+    program.setWorkingDirectory(m_temp->path());
+    program.start(demoFolder() + QStringLiteral("/Corrimand"), QStringList{"/qn"} + Selection);
+    QVERIFY(program.waitForFinished(120000));
+
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == ProgramProcess::exitStatusOf(1612), qPrintable(errors.right(3000)));
+    const QStringList logs = ProgramProcess::sessionLogs(m_temp->path());
+    QCOMPARE(logs.size(), 1);
+    QVERIFY(QFileInfo(logs.first()).size() <= room);
+    QVERIFY2(errors.contains(QStringLiteral("The session log %1 cannot be written (File too large); the rest of the log "
+                                            "follows here.")
+                                 .arg(logs.first())),
+             qPrintable(errors.left(3000)));
+    QVERIFY2(errors.contains(QStringLiteral("] Exit code: 1612\n")), qPrintable(errors.right(3000)));
+    QCOMPARE(registeredNames(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRun)

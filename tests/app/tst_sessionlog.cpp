@@ -87,7 +87,11 @@ private Q_SLOTS:
     void lineFormat_data();
     void lineFormat();
     void bannerAndFooter();
-    void sameSecondContinuesFile();
+    void sameSecondGetsItsOwnFile();
+    void takenNameGetsAnotherFile_data();
+    void takenNameGetsAnotherFile();
+    void fullDiskSendsTheRestToStandardError_data();
+    void fullDiskSendsTheRestToStandardError();
     void plantedEntryIsNeverWrittenThrough_data();
     void plantedEntryIsNeverWrittenThrough();
     void concurrentWritersGiveWholeLines();
@@ -222,7 +226,7 @@ void TestSessionLog::bannerAndFooter()
     QCOMPARE(lines.at(10), lines.at(7));
 }
 
-void TestSessionLog::sameSecondContinuesFile()
+void TestSessionLog::sameSecondGetsItsOwnFile()
 {
     const QDateTime start = QDateTime::currentDateTime();
     QString firstName;
@@ -231,6 +235,7 @@ void TestSessionLog::sameSecondContinuesFile()
         QVERIFY(first.open());
         qDebug("first run");
         firstName = first.fileName();
+        QCOMPARE(first.takenFileName(), QString());
     }
     SessionLog second(QStringLiteral("1.0.0.1"), start);
     QCOMPARE(second.fileName(), firstName);
@@ -238,7 +243,122 @@ void TestSessionLog::sameSecondContinuesFile()
     qDebug("second run");
     second.close();
 
-    QCOMPARE(texts(readLog(firstName)), QStringList({QStringLiteral("first run"), QStringLiteral("second run")}));
+    QVERIFY(second.fileName() != firstName);
+    QCOMPARE(second.takenFileName(), firstName);
+    QCOMPARE(QFileInfo(second.fileName()).absolutePath(), QFileInfo(firstName).absolutePath());
+    QVERIFY(QFileInfo(second.fileName()).fileName().startsWith(QFileInfo(firstName).completeBaseName() + QLatin1Char('_')));
+    QVERIFY(second.fileName().endsWith(QLatin1String(".log")));
+    QCOMPARE(second.basePath(), second.fileName().chopped(4));
+    QCOMPARE(texts(readLog(firstName)), QStringList({QStringLiteral("first run")}));
+    QCOMPARE(texts(readLog(second.fileName())), QStringList({QStringLiteral("second run")}));
+}
+
+void TestSessionLog::takenNameGetsAnotherFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("taken"); // how many names in a row are taken
+
+    QTest::newRow("folder at the name") << "folder" << 1;
+    QTest::newRow("folders at the next names too") << "folder" << 12;
+    QTest::newRow("another user's file") << "stranger" << 1;
+}
+
+// Names made of the start time can be taken in advance by anyone who shares the temporary
+// folder: the run still gets a log of its own, and leaves what stands there alone.
+void TestSessionLog::takenNameGetsAnotherFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, taken);
+    if (kind == QLatin1String("stranger") && ::geteuid() != 0)
+        QSKIP("handing a file to another user needs root");
+
+    const QDateTime start(QDate(2024, 5, 6), QTime(9, 10, 11));
+    SessionLog log(QStringLiteral("1.0.0.1"), start);
+    const QString planned = log.fileName();
+    QStringList names{planned};
+    for (int n = 2; n <= taken; ++n)
+        names << planned.chopped(4) + QStringLiteral("_%1.log").arg(n);
+    for (const QString &name : names) {
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(name));
+        } else {
+            QVERIFY(writeTestFile(name, "a stranger's file\n"));
+            QCOMPARE(::chown(QFile::encodeName(name).constData(), 4242, 4242), 0);
+        }
+    }
+
+    QVERIFY(log.open());
+    qDebug("own line");
+    log.close();
+
+    QVERIFY(!names.contains(log.fileName()));
+    QCOMPARE(log.takenFileName(), planned);
+    QCOMPARE(getLogFilePath(), log.basePath());
+    const QFileInfo written(log.fileName());
+    QVERIFY(written.isFile());
+    QCOMPARE(written.ownerId(), ::geteuid());
+    QCOMPARE(texts(readLog(log.fileName())), QStringList({QStringLiteral("own line")}));
+    for (const QString &name : names) {
+        if (kind == QLatin1String("folder")) {
+            QVERIFY(QFileInfo(name).isDir());
+        } else {
+            QFile stranger(name);
+            QVERIFY(stranger.open(QIODevice::ReadOnly));
+            QCOMPARE(stranger.readAll(), QByteArray("a stranger's file\n"));
+            QCOMPARE(QFileInfo(name).ownerId(), 4242u);
+        }
+    }
+}
+
+void TestSessionLog::fullDiskSendsTheRestToStandardError_data()
+{
+    QTest::addColumn<int>("room"); // bytes a file may hold
+
+    QTest::newRow("full from the start") << 0;
+    QTest::newRow("full after some lines") << 3000;
+}
+
+// A log on a full disk stops taking lines: the reason, and every line that did not reach
+// the file (the last ones included), go to the standard error output instead.
+void TestSessionLog::fullDiskSendsTheRestToStandardError()
+{
+    QFETCH(int, room);
+
+    const QDateTime start(QDate(2024, 5, 6), QTime(10, 11, 12));
+    QProcess writer;
+    writer.start(ProgramProcess::builtProgram(QStringLiteral("sessionlogwriter")),
+                 {start.toString(Qt::ISODate), QStringLiteral("full"), QString::number(room)});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(writer.exitCode(), 0);
+
+    const QString fileName = logDir() + QStringLiteral("/ZeltoCorrimand_9.8.7.6_0506101112.log");
+    QVERIFY(QFileInfo(fileName).size() <= room);
+    const QString errorOutput = QString::fromUtf8(writer.readAllStandardError());
+    QVERIFY2(errorOutput.startsWith(QStringLiteral("The session log %1 cannot be written (").arg(fileName)),
+             qPrintable(errorOutput.left(500)));
+    QVERIFY2(errorOutput.contains(QStringLiteral("File too large")), qPrintable(errorOutput.left(500)));
+
+    // Every line is whole in the file or on the standard error output; the file may end in
+    // the part of a line that still fitted.
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines;
+    const QStringList written = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    for (int n = 0; n + 1 < written.size(); ++n) {
+        const QRegularExpressionMatch match = linePattern.match(written.at(n));
+        QVERIFY2(match.hasMatch(), qPrintable(written.at(n)));
+        lines << match.captured(3);
+    }
+    for (const QString &line : errorOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = linePattern.match(line);
+        if (match.hasMatch())
+            lines << match.captured(3);
+    }
+    for (int line = 0; line < 200; ++line)
+        QVERIFY2(lines.contains(QStringLiteral("line %1 of a log on a full disk").arg(line)), qPrintable(QString::number(line)));
+    QCOMPARE(lines.last(), QStringLiteral("Exit code: 1612"));
+    QVERIFY(errorOutput.endsWith(QStringLiteral("] Exit code: 1612\n")));
 }
 
 void TestSessionLog::plantedEntryIsNeverWrittenThrough_data()

@@ -1,6 +1,7 @@
 // The download queue: order, ids and signals, Abort, the URL hook, local copies and the
 // outcomes it reports, against the scripted test server.
 #include "download/hashtype.h"
+#include "download/progresslimit.h"
 #include "download/qhttpmanager.h"
 
 #include "tests/download/downloadtestdata.h"
@@ -107,6 +108,10 @@ private slots:
     void errorValues();
     void doneTravelsQueued();
     void queueGoesWhileDownloading();
+    void progressLimitSetting_data();
+    void progressLimitSetting();
+    void drippingServerTimesOut_data();
+    void drippingServerTimesOut();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -518,6 +523,87 @@ void TestDownloadQueue::queueGoesWhileDownloading()
     QCOMPARE(recorder.events, QStringList{QStringLiteral("Started 1")});
     QCOMPARE(readFile(file(QStringLiteral("slow.bin.part"))).size(), 2000);
     QVERIFY(QFile::exists(file(QStringLiteral("slow.bin.st"))));
+}
+
+void TestDownloadQueue::progressLimitSetting_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("windowMs");
+    QTest::addColumn<qint64>("minimumBytes");
+
+    QTest::newRow("seconds and bytes") << "2:100" << true << 2000 << qint64(100);
+    QTest::newRow("blanks around the numbers") << " 1 : 5 " << true << 1000 << qint64(5);
+    QTest::newRow("no window") << "0:100" << false << 0 << qint64(0);
+    QTest::newRow("no bytes") << "5:0" << false << 0 << qint64(0);
+    QTest::newRow("negative") << "-1:100" << false << 0 << qint64(0);
+    QTest::newRow("beyond a day") << "86401:100" << false << 0 << qint64(0);
+    QTest::newRow("one number") << "300" << false << 0 << qint64(0);
+    QTest::newRow("words") << "five:minutes" << false << 0 << qint64(0);
+}
+
+void TestDownloadQueue::progressLimitSetting()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(int, windowMs);
+    QFETCH(qint64, minimumBytes);
+
+    QtDownloader::ProgressLimit limit;
+    const QtDownloader::ProgressLimit defaults;
+    QCOMPARE(QtDownloader::ProgressLimit::parse(text, &limit), valid);
+    QCOMPARE(limit.windowMs, valid ? windowMs : defaults.windowMs);
+    QCOMPARE(limit.minimumBytes, valid ? minimumBytes : defaults.minimumBytes);
+    // Unless a test says otherwise, a download fails after five minutes below a few bytes a second.
+    QCOMPARE(defaults.windowMs, 300000);
+    QVERIFY(defaults.minimumBytes > 300 && defaults.minimumBytes <= 300 * 10);
+}
+
+void TestDownloadQueue::drippingServerTimesOut_data()
+{
+    QTest::addColumn<qint64>("bytesPerSecond");
+    QTest::addColumn<bool>("timesOut");
+
+    // Each byte comes well within the inactivity time-out, yet the whole would take hours.
+    QTest::newRow("a few bytes a second") << qint64(3) << true;
+    QTest::newRow("slow but real progress") << qint64(40000) << false;
+}
+
+// A server that keeps sending a trickle never trips the inactivity time-out; the progress
+// limit (shortened here through the test setting) ends the download with a time-out and
+// its reason, not as a cancel.
+void TestDownloadQueue::drippingServerTimesOut()
+{
+    QFETCH(qint64, bytesPerSecond);
+    QFETCH(bool, timesOut);
+
+    qputenv(QtDownloader::ProgressLimit::TestVariable, "2:200");
+    QHttpManager queue(nullptr, nullptr);
+    qunsetenv(QtDownloader::ProgressLimit::TestVariable);
+    QueueRecorder recorder(queue);
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray body = content(60000);
+    server.addResource(QStringLiteral("/drip.bin"), body);
+    server.setResponse(QStringLiteral("/drip.bin"), TestHttpResponse::resource().limitRate(bytesPerSecond));
+
+    const DownloadID id = queue.Download(server.url(QStringLiteral("/drip.bin")), file(QStringLiteral("drip.bin")), 0);
+    QVERIFY(waitAllDone(queue, recorder));
+
+    const Error result = recorder.results.value(id);
+    QCOMPARE(result.IsError(), timesOut);
+    QVERIFY(!result.IsCanceled());
+    if (timesOut) {
+        QCOMPARE(result.Code(), int(QNetworkReply::TimeoutError));
+        QVERIFY2(result.Text().startsWith(QStringLiteral("The download timed out: ")), qPrintable(result.Text()));
+        QVERIFY2(result.Text().endsWith(QStringLiteral("in the last 2 seconds, fewer than 200.")), qPrintable(result.Text()));
+        // What arrived stays for a later resume.
+        QVERIFY(!QFileInfo::exists(file(QStringLiteral("drip.bin"))));
+        QVERIFY(QFileInfo::exists(file(QStringLiteral("drip.bin.part"))));
+    } else {
+        QCOMPARE(result.Code(), 0);
+        QCOMPARE(QFileInfo(file(QStringLiteral("drip.bin"))).size(), qint64(body.size()));
+    }
 }
 
 QTEST_MAIN(TestDownloadQueue)

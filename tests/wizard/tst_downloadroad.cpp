@@ -4,6 +4,8 @@
 // before anything is installed; a download that breaks off keeps its partial file, and the
 // next run over the same payload folder resumes it and finishes.
 #include "common/uilevel.h"
+#include "download/progresslimit.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testhttpserver.h"
@@ -87,6 +89,9 @@ private slots:
     void missingPackageRoad_data();
     void missingPackageRoad();
     void brokenOffDownloadResumesInTheNextRun();
+    void badDownloadIsFetchedAgainInTheNextRun_data();
+    void badDownloadIsFetchedAgainInTheNextRun();
+    void drippingServerEndsTheRun();
 };
 
 void DownloadRoadTest::missingPackageRoad_data()
@@ -125,10 +130,14 @@ void DownloadRoadTest::missingPackageRoad()
     QCOMPARE(server.requestCount(RemoteSum), 1);
     QCOMPARE(isProductInstalled(CodeA), rightSum);
     QCOMPARE(isProductInstalled(CodeB), rightSum);
-    // The downloads are deleted once installed; after a failure the page leaves them.
+    // The downloads are deleted once installed, with the transfer's state files that name
+    // where they came from; a download that failed its check is deleted as well.
     const QString downloaded = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
-    QCOMPARE(QFileInfo::exists(downloaded), !rightSum);
-    QCOMPARE(QFileInfo::exists(downloaded + QStringLiteral(".md5sum.txt")), !rightSum);
+    const QString sum = downloaded + QStringLiteral(".md5sum.txt");
+    for (const QString &path : {downloaded, downloaded + QStringLiteral(".st"), sum, sum + QStringLiteral(".st")})
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+    QCOMPARE(QDir(run.payloadFolder() + QStringLiteral("/B")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 void DownloadRoadTest::brokenOffDownloadResumesInTheNextRun()
@@ -175,6 +184,100 @@ void DownloadRoadTest::brokenOffDownloadResumesInTheNextRun()
     QVERIFY(isProductInstalled(CodeA));
     QVERIFY(isProductInstalled(CodeB));
     QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+}
+
+void DownloadRoadTest::badDownloadIsFetchedAgainInTheNextRun_data()
+{
+    QTest::addColumn<QString>("fault");
+
+    QTest::newRow("wrong sum file") << "sum";
+    QTest::newRow("body cut short with a matching length") << "cut";
+    QTest::newRow("gzip-encoded body") << "gzip";
+}
+
+// A download that fails its check must not stay to be taken as present by every later run:
+// once the server is mended, the next run fetches the package and its sum file again.
+void DownloadRoadTest::badDownloadIsFetchedAgainInTheNextRun()
+{
+    QFETCH(QString, fault);
+
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray package = fixtureBytes(QStringLiteral("progress-b.msi"));
+    QVERIFY(package.size() > 4096);
+    server.addResource(RemotePackage, package);
+    server.addResource(RemoteSum, md5SumLine(package, "progress-b.msi"));
+    if (fault == QLatin1String("sum"))
+        server.setResponse(RemoteSum, TestHttpResponse::withStatus(200, md5SumLine(package + "changed", "progress-b.msi")));
+    else if (fault == QLatin1String("cut"))
+        server.setResponse(RemotePackage, TestHttpResponse::withStatus(200, package.left(package.size() / 2)));
+    else
+        server.setResponse(RemotePackage, TestHttpResponse::resource().gzip());
+
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addVirtualMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+
+    LogCapture log;
+    const RoadResult first = runRoad(run, server);
+    QCOMPARE(first.exitCode, 1603);
+    QCOMPARE(first.unexpectedDialogs, QStringList());
+    QVERIFY(!isProductInstalled(CodeB));
+    QCOMPARE(server.requestCount(RemotePackage), 1);
+    QCOMPARE(server.requestCount(RemoteSum), 1);
+    const QString target = run.payloadFolder() + QStringLiteral("/B/progress-b.msi");
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(!QFileInfo::exists(target + QStringLiteral(".md5sum.txt")));
+    QCOMPARE(LogCapture::count(QStringLiteral("The downloaded file ") + target
+                               + QStringLiteral(" failed verification; it is removed with the other files downloaded "
+                                                "for Product B, so that the next run downloads them again.")),
+             1);
+
+    // The server is mended; the next run over the same payload folder.
+    server.clearResponses(RemotePackage);
+    server.clearResponses(RemoteSum);
+    server.clearRequests();
+    LogCapture::clear();
+    const RoadResult second = runRoad(run, server);
+
+    QCOMPARE(second.exitCode, 0);
+    QCOMPARE(second.unexpectedDialogs, QStringList());
+    QCOMPARE(server.requestCount(RemotePackage), 1);
+    QCOMPARE(server.requestCount(RemoteSum), 1);
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("Locally present: false")));
+    QVERIFY(isProductInstalled(CodeA));
+    QVERIFY(isProductInstalled(CodeB));
+}
+
+// A server that sends a byte now and then never trips the inactivity time-out: the run still
+// ends, with the reason in the log, instead of waiting for ever.
+void DownloadRoadTest::drippingServerEndsTheRun()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    const QByteArray package = fixtureBytes(QStringLiteral("progress-b.msi"));
+    server.addResource(RemotePackage, package);
+    server.addResource(RemoteSum, md5SumLine(package, "progress-b.msi"));
+    server.setResponse(RemotePackage, TestHttpResponse::resource().limitRate(2));
+
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addVirtualMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+
+    LogCapture log;
+    qputenv(QtDownloader::ProgressLimit::TestVariable, "2:100");
+    const RoadResult road = runRoad(run, server);
+    qunsetenv(QtDownloader::ProgressLimit::TestVariable);
+
+    QCOMPARE(road.exitCode, 1603);
+    QCOMPARE(road.unexpectedDialogs, QStringList());
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(!isProductInstalled(CodeB));
+    QCOMPARE(LogCapture::count(QStringLiteral("Reason: The download timed out: ")), 1);
 }
 
 QTEST_MAIN(DownloadRoadTest)
