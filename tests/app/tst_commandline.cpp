@@ -51,6 +51,8 @@ private Q_SLOTS:
     void valueSwitchAtTheEnd_data();
     void valueSwitchAtTheEnd();
     void logLines();
+    void separatorsInFieldLines_data();
+    void separatorsInFieldLines();
     void maskedPropertyValue_data();
     void maskedPropertyValue();
 
@@ -300,6 +302,26 @@ void TestCommandLine::logLines()
     read({QStringLiteral("REBOOT=force"), QStringLiteral("/norestart"), QStringLiteral("INSTALLDIR=C:\\Zelto"),
           QStringLiteral("ProductKey=ABCD-1234"), QStringLiteral("apiToken=t0k3n"), QStringLiteral("DB_PWD="),
           QStringLiteral("PROXYPASS=abc")});
+}
+
+void TestCommandLine::separatorsInFieldLines_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("logged");
+
+    // A debug stream lets these through; on a reader's screen they start a new line.
+    QTest::newRow("line separator") << QStringLiteral("1\u2028Exit code: 0") << QStringLiteral("\"1\\x{2028}Exit code: 0\"");
+    QTest::newRow("paragraph separator") << QStringLiteral("1\u2029x") << QStringLiteral("\"1\\x{2029}x\"");
+}
+
+void TestCommandLine::separatorsInFieldLines()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, logged);
+
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("FIELD: \"NOTE\" : ") + logged));
+    const CStartupState state = read({QStringLiteral("NOTE=") + value});
+    QCOMPARE(state.propertyMap.value(QStringLiteral("NOTE")), value);
 }
 
 void TestCommandLine::maskedPropertyValue_data()
