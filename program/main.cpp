@@ -214,6 +214,9 @@ int main(int argc, char *argv[])
     SessionLog sessionLog(productVersion);
     sessionLog.open();
     SessionLog::writeBanner(productVersion);
+    // The single instance was set up before the log opened.
+    for (const QString &problem : singleInstance.problems())
+        qWarning().noquote() << problem;
     if (!missingTemporaryFolder.isEmpty())
         qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
                                     .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());
