@@ -2,6 +2,7 @@
 
 #include "common/boundedxml.h"
 #include "common/exitcodes.h"
+#include "common/logtext.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
 #include "common/versionrange.h"
@@ -79,6 +80,8 @@ QString EducationBundle::findVersionFile()
         const QDir destination(WindowsPath::toLocal(getSourceFolder()));
         if (payload && payload->extractFileByName(entryName, destination, true))
             path = WindowsPath::join(getSourceFolder(), entryName);
+        else if (payload && !payload->lastWriteError().isEmpty())
+            endRunForUnwritableSourceFolder(payload->lastWriteError());
     }
     if (path.isEmpty() || !QFileInfo(WindowsPath::toLocal(path)).isFile())
         return QString();
@@ -119,6 +122,22 @@ void EducationBundle::endRunForDamagedInstaller()
     // finds the run's code where every other run leaves it.
     ExitCode::log(ExitCode::Failure);
     std::exit(ExitCode::Failure);
+}
+
+void EducationBundle::endRunForUnwritableSourceFolder(const QString &reason)
+{
+    // The file is in the payload and intact: downloading the installer again cannot help.
+    if (!isUiLevelNone()) {
+        QMessageBox::critical(nullptr, getTitle(),
+                              tr("The installer cannot write its files to %1. Make sure that the disk has free "
+                                 "space and that the folder can be written to, then start the installation again.")
+                                  .arg(getSourceFolder()),
+                              QMessageBox::Ok);
+    }
+    qCritical().noquote() << QStringLiteral("*** The suite's version file cannot be extracted to %1: %2. Exiting ***")
+                                 .arg(LogText::escaped(getSourceFolder()), LogText::escaped(reason));
+    ExitCode::log(ExitCode::ExtractionFailed);
+    std::exit(ExitCode::ExtractionFailed);
 }
 
 PropertyList EducationBundle::getBundleProperties()

@@ -46,6 +46,9 @@ private:
     // when there is none.
     QString findVersionFile();
     [[noreturn]] void endRunForDamagedInstaller();
+    // The version file is in the payload but cannot be written to the source folder (a
+    // full disk, a folder that cannot be made): the run ends with the reason.
+    [[noreturn]] void endRunForUnwritableSourceFolder(const QString &reason);
     qreal screenScale() const;
 
     zeltolib::utils::CVersion m_version;
