@@ -187,7 +187,9 @@ void QHttpManager::OnRequestFinished(int, bool error, QNetworkReply *resp,
     }
 
     Error result;
-    if (!error || (resp && resp->error() != QNetworkReply::NoError)) {
+    if (error && m_transfer->TimedOut()) {
+        result = Error(QNetworkReply::TimeoutError, m_transfer->LastError(), resp, hashValue);
+    } else if (!error || (resp && resp->error() != QNetworkReply::NoError)) {
         result = Error(resp ? resp->error() : QNetworkReply::NoError,
                        resp ? resp->errorString() : QString(), resp, hashValue);
     } else {

@@ -135,6 +135,7 @@ QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
                                     const ContentDecoderList &decoders, int hashType)
 {
     m_lastError.clear();
+    m_timedOut = false;
     if (m_internetAccessBlocked)
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
@@ -187,6 +188,7 @@ QNetworkReply *QHttpWithResume::GetToDevice(const QUrl &url,
                                             const ContentDecoderList &decoders, int hashType)
 {
     m_lastError.clear();
+    m_timedOut = false;
     if (m_internetAccessBlocked)
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
@@ -232,6 +234,11 @@ int QHttpWithResume::AverageRate() const
 QString QHttpWithResume::LastError() const
 {
     return m_lastError;
+}
+
+bool QHttpWithResume::TimedOut() const
+{
+    return m_timedOut;
 }
 
 void QHttpWithResume::SetInternetAccessBlocked(bool blocked)
@@ -598,6 +605,10 @@ void QHttpWithResume::onTimeout()
         m_inactivityTimer.start(int(m_timeoutMs - quiet));
         return;
     }
+    // The aborted reply reads "Operation canceled", as if someone had cancelled it.
+    m_timedOut = true;
+    m_lastError = tr("The server sent no data for %1 seconds; the download timed out.")
+                      .arg(QString::number(m_timeoutMs / 1000.0));
     emit abortDownloads();
 }
 

@@ -60,6 +60,9 @@ public:
     int AverageRate() const;
     // The reason of the last failure the transfer found itself.
     QString LastError() const;
+    // True when the last request was given up because the server sent nothing for the
+    // time-out: its reply then reads as cancelled, LastError() says what happened.
+    bool TimedOut() const;
 
 public slots:
     void SetInternetAccessBlocked(bool blocked);
@@ -124,6 +127,7 @@ private:
     int m_timeoutMs = 0;
     int m_redirectLimit = 10;
     QString m_lastError;
+    bool m_timedOut = false;
     int m_failureId = -1;
     std::shared_ptr<QNetworkAccessManager> m_manager;
     bool m_internetAccessBlocked = false;
