@@ -77,7 +77,8 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
             continue;
         const QString value = propertyValue(element);
         propertyMap.insert(name, value);
-        qDebug() << "Admin XML FIELD:" << name << ":" << maskedPropertyValue(name, value);
+        qDebug().noquote() << "Admin XML FIELD:" << LogText::quoted(name) << ":"
+                           << LogText::quoted(maskedPropertyValue(name, value));
     }
 
     if (!published) {

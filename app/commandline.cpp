@@ -152,7 +152,7 @@ void CommandLine::applyProperty(const QString &assignment, CStartupState &state)
         value = normalisedRebootValue(value);
 
     state.propertyMap.insert(name, value);
-    qDebug() << "FIELD:" << name << ":" << maskedPropertyValue(name, value);
+    qDebug().noquote() << "FIELD:" << LogText::quoted(name) << ":" << LogText::quoted(maskedPropertyValue(name, value));
 }
 
 void CommandLine::applyInnerCommandLine(const QString &argument, CStartupState &state)

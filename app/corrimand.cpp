@@ -561,9 +561,7 @@ void CCorrimand::registerResume()
     QStringList loggedProperties;
     for (int i = 0; i + 1 < properties.size(); i += 2)
         loggedProperties << properties.at(i) << maskedPropertyValue(properties.at(i), properties.at(i + 1));
-    QDebug line = qDebug().noquote();
-    line << "RunOnce:" << LogText::escaped(command);
-    line.quote() << loggedProperties;
+    qDebug().noquote() << "RunOnce:" << LogText::escaped(command) << LogText::quotedList(loggedProperties);
 
     if (m_dryRun)
         return;

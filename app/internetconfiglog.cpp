@@ -1,5 +1,6 @@
 #include "app/internetconfiglog.h"
 
+#include "common/logtext.h"
 #include "platform/winhttp.h"
 #include "platform/winsysinfo.h"
 
@@ -30,9 +31,11 @@ private:
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG m_config;
 };
 
+// The registry's texts as they may be logged: without line breaks, and without the user
+// information an address in them may carry.
 QString textOrNull(LPCWSTR text)
 {
-    return text ? QString::fromUtf16(text) : QStringLiteral("<null>");
+    return text ? LogText::address(QString::fromUtf16(text)) : QStringLiteral("<null>");
 }
 
 } // namespace

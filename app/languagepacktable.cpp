@@ -1,12 +1,50 @@
 #include "app/languagepacktable.h"
 
 #include "app/languagetable.h"
+#include "common/boundedxml.h"
+#include "common/httpsaddress.h"
+#include "common/logtext.h"
 #include "products/hwrwrapper.h"
 
+#include <QDebug>
 #include <QDomDocument>
 #include <QDomElement>
 #include <QFile>
 #include <QUrl>
+
+namespace {
+
+// A package is a file directly in the language packs' folder of the payload: a name that
+// could reach another folder is refused. A row without a package names none.
+bool isPlainPackageName(const QString &name)
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20
+            || c.unicode() == 0x7f)
+            return false;
+    }
+    return true;
+}
+
+// Why the table cannot be used; empty when it can.
+QString checkTable(const QDomElement &root, const QString &base)
+{
+    if (!HttpsAddress::isAbsoluteHttps(QUrl(base, QUrl::StrictMode)))
+        return QStringLiteral("the download address \"%1\" is not an https address with a host")
+            .arg(LogText::address(base));
+    for (QDomElement row = root.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
+        const QString package = row.attribute(QStringLiteral("InstallPackage"));
+        if (!isPlainPackageName(package)) {
+            return QStringLiteral("the package \"%1\" of the row %2 is not a file name")
+                .arg(LogText::escaped(package), LogText::escaped(row.tagName()));
+        }
+    }
+    return QString();
+}
+
+} // namespace
 
 QList<CHWRWrapper *> readLanguagePackTable(const QString &sourceFolder, IProductContext *wizard)
 {
@@ -17,12 +55,26 @@ QList<CHWRWrapper *> readLanguagePackTable(const QString &path, const QString &s
 {
     QList<CHWRWrapper *> packs;
     QFile file(path);
-    QDomDocument document;
-    if (!file.open(QIODevice::ReadOnly) || !document.setContent(&file))
+    if (!file.open(QIODevice::ReadOnly))
         return packs;
+    // Compiled in, but read as any outside document is: within the reader's bounds, and with
+    // its packages kept inside the payload folder and its address to https.
+    QDomDocument document;
+    QString problem;
+    if (!BoundedXml::setContent(&document, &file, &problem)) {
+        qCritical().noquote() << QStringLiteral("The language pack table %1 cannot be read: %2")
+                                     .arg(LogText::escaped(path), LogText::escaped(problem));
+        return packs;
+    }
 
     const QDomElement root = document.documentElement();
     const QString base = QUrl(root.attribute(QStringLiteral("URL"))).toString(QUrl::StripTrailingSlash);
+    problem = checkTable(root, base);
+    if (!problem.isEmpty()) {
+        qCritical().noquote() << QStringLiteral("The language pack table %1 is refused: %2; no language pack is offered.")
+                                     .arg(LogText::escaped(path), problem);
+        return packs;
+    }
     for (QDomElement row = root.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
         const QStringList oldProductCodes = row.attribute(QStringLiteral("OldProductCode")).split(QLatin1Char(','));
         const QStringList oldGenUpgradeCodes = row.attribute(QStringLiteral("OldGenUpgradeCode")).split(QLatin1Char(','));

@@ -1,4 +1,5 @@
 #include "app/languagetable.h"
+#include "common/boundedxml.h"
 #include "common/logtext.h"
 
 #include <QDebug>
@@ -22,15 +23,14 @@ bool LanguageTable::load(const QString &path)
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return false;
 
+    // Compiled in, but read as any outside document is: within the reader's bounds.
     QDomDocument document;
-    QString errorText;
-    int errorLine = 0;
-    int errorColumn = 0;
-    if (!document.setContent(&file, true, &errorText, &errorLine, &errorColumn)) {
+    BoundedXml::Error error;
+    if (!BoundedXml::setContent(&document, &file, true, &error)) {
         qDebug().noquote() << QStringLiteral("Parser error at line %1, column %2:\n%3")
-                                  .arg(errorLine)
-                                  .arg(errorColumn)
-                                  .arg(errorText);
+                                  .arg(error.line)
+                                  .arg(error.column)
+                                  .arg(LogText::escaped(error.reason));
         return false;
     }
 

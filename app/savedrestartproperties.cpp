@@ -1,5 +1,6 @@
 #include "app/savedrestartproperties.h"
 
+#include "common/logtext.h"
 #include "common/propertymask.h"
 #include "platform/dataprotection.h"
 
@@ -94,7 +95,7 @@ bool SavedRestartProperties::save(const QStringList &namesAndValues)
             continue;
         DWORD error = 0;
         if (!protectValue(name, namesAndValues.at(i), &stored[i], &error)) {
-            qWarning().nospace() << "Cannot protect the value of " << name << " for the resumed run (error "
+            qWarning().nospace().noquote() << "Cannot protect the value of " << LogText::quoted(name) << " for the resumed run (error "
                                  << error << "); nothing was saved.";
             return false;
         }
@@ -113,13 +114,14 @@ int SavedRestartProperties::mergeInto(QMap<QString, QString> &propertyMap) const
         if (isSecretPropertyName(name) && value.startsWith(ProtectedPrefix)) {
             QString opened;
             if (!unprotectValue(name, value, &opened)) {
-                qWarning().nospace() << "Leaving out the saved property " << name
+                qWarning().nospace().noquote() << "Leaving out the saved property " << LogText::quoted(name)
                                      << ": its protected value cannot be read (damaged, or saved by another user).";
                 continue;
             }
             value = opened;
         }
-        qDebug() << "FIELD:" << name << ":" << maskedPropertyValue(name, value);
+        qDebug().noquote() << "FIELD:" << LogText::quoted(name) << ":"
+                           << LogText::quoted(maskedPropertyValue(name, value));
         propertyMap.insert(name, value);
         ++pairs;
     }

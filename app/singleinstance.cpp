@@ -27,17 +27,20 @@ constexpr QDataStream::Version streamVersion = QDataStream::Qt_5_15;
 // The folder of this user's locks and sockets: "<temp>/Corrimand-u<uid>", made with mode
 // 0700 and used only when it is this user's own. The temporary folder may be shared with
 // other users, who could otherwise plant a lock and a socket of theirs under our name.
-// Empty when there is no such folder.
-QString privateFolder()
+// Empty, with the reason in `problem`, when there is no such folder.
+QString privateFolder(QString *problem)
 {
     const QString temp = Platform::TemporaryFolder::path();
-    if (temp.isEmpty())
+    if (temp.isEmpty()) {
+        *problem = QStringLiteral("There is no temporary folder for the single instance lock; running without it.");
         return QString();
+    }
     const QString name = QStringLiteral("Corrimand-u") + Platform::localAccountId();
     QString error;
     if (!Platform::SecureFile::makeFolders(temp, name, Platform::SecureFile::FolderAccess::Private, &error)) {
-        qWarning().noquote() << QStringLiteral("Cannot use the folder for the single instance lock: %1")
-                                    .arg(LogText::escaped(error));
+        *problem = QStringLiteral("Cannot use the folder %1 for the single instance lock (%2); running without it.")
+                       .arg(LogText::escaped(QDir::toNativeSeparators(temp + QLatin1Char('/') + name)),
+                            LogText::escaped(error));
         return QString();
     }
     return temp + QLatin1Char('/') + name;
@@ -71,7 +74,7 @@ int remainingMs(const QDeadlineTimer &deadline)
 SingleInstance::SingleInstance(const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
-    , m_serverName(serverPathFor(privateFolder(), id))
+    , m_serverName(serverPathFor(privateFolder(&m_folderProblem), id))
     , m_lock(m_serverName + QLatin1String(".lock"))
 {
     // A live instance keeps its lock however long it runs; the lock of a process that
@@ -80,6 +83,10 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
     // Without a private folder there is no lock; a lock that is not this user's is never
     // taken for a running instance of ours.
     const bool hasFolder = !m_serverName.isEmpty();
+    if (!hasFolder) {
+        m_problems.append(m_folderProblem);
+        return;
+    }
     const QString lockPath = m_serverName + QLatin1String(".lock");
     if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath))
         QFile::remove(lockPath);
@@ -92,8 +99,13 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
         m_running = true;
         return;
     }
-    qWarning().noquote() << QStringLiteral("Cannot create the single instance lock %1; running without it.")
-                                .arg(LogText::escaped(QDir::toNativeSeparators(lockPath)));
+    m_problems.append(QStringLiteral("Cannot create the single instance lock %1; running without it.")
+                          .arg(LogText::escaped(QDir::toNativeSeparators(lockPath))));
+}
+
+QStringList SingleInstance::problems() const
+{
+    return m_problems;
 }
 
 SingleInstance::~SingleInstance()
@@ -119,8 +131,9 @@ void SingleInstance::listen()
     // We hold the lock, so a socket left here belongs to a process that is gone.
     QLocalServer::removeServer(m_serverName);
     if (!m_server->listen(m_serverName)) {
-        qWarning().noquote() << QStringLiteral("Cannot listen for other instances on %1: %2")
-                                    .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)), LogText::escaped(m_server->errorString()));
+        m_problems.append(QStringLiteral("Cannot listen for other instances on %1: %2")
+                              .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)),
+                                   LogText::escaped(m_server->errorString())));
         return;
     }
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -22,6 +23,10 @@ public:
     ~SingleInstance() override;
 
     QString id() const;
+    // What went wrong while the object was made (no private folder, no lock, no listening),
+    // one text per problem. The object is made before the session log opens: its owner
+    // logs them once the log is there.
+    QStringList problems() const;
     // True when another instance of the same id and user was running when this object
     // was made; this object then sends, it does not receive.
     bool isRunning() const;
@@ -46,10 +51,12 @@ private:
     void acceptConnections();
 
     QString m_id;
+    QString m_folderProblem;
     QString m_serverName;
     QLockFile m_lock;
     bool m_running = false;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWidget> m_activationWindow;
     bool m_activateOnMessage = false;
+    QStringList m_problems;
 };

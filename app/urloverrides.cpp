@@ -1,5 +1,6 @@
 #include "app/urloverrides.h"
 
+#include "common/logtext.h"
 #include "common/preferences.h"
 
 #include <QDebug>
@@ -34,7 +35,8 @@ QList<UrlOverrides::Rule> UrlOverrides::read()
         const QString pattern = QString::fromStdWString(key);
         const QString replacement = QString::fromStdWString(value);
         rules.append(qMakePair(QRegExp(pattern, Qt::CaseInsensitive, QRegExp::RegExp), replacement));
-        qDebug().noquote() << "*****" << pattern << "-->" << replacement;
+        // Registry texts: a replacement address may carry a password, and any of them line breaks.
+        qDebug().noquote() << "*****" << LogText::address(pattern) << "-->" << LogText::address(replacement);
     }
     return rules;
 }

@@ -1,5 +1,8 @@
 #include "common/logtext.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 #include <algorithm>
 
 namespace LogText {
@@ -41,6 +44,41 @@ QString escaped(const QString &text)
         }
     }
     return result;
+}
+
+QString quoted(const QString &text)
+{
+    // A "\" of the text itself is doubled first, so that a text "\r" stays apart from an
+    // escaped CR.
+    QString result = text;
+    result.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped(result) + QLatin1Char('"');
+}
+
+QString quotedList(const QStringList &texts)
+{
+    QStringList items;
+    items.reserve(texts.size());
+    for (const QString &text : texts)
+        items.append(quoted(text));
+    return QLatin1Char('(') + items.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+QString address(const QString &text)
+{
+    // User information sits right after "scheme://", or at the start of an entry of a list
+    // ("http=user:password@proxy:8080;https=..."), and ends at the first "@" before any
+    // character that ends the authority.
+    static const QRegularExpression userInformation(
+        QStringLiteral("((?:^|[\\s;=,])(?:[A-Za-z][A-Za-z0-9+.-]*://)?)[^\\s/?#@;=,]*@"));
+    QString result = text;
+    result.replace(userInformation, QStringLiteral("\\1"));
+    return escaped(result);
+}
+
+QString address(const QUrl &url)
+{
+    return escaped(url.toDisplayString(QUrl::RemoveUserInfo));
 }
 
 } // namespace LogText

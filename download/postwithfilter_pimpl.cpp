@@ -1,5 +1,7 @@
 #include "download/postwithfilter_pimpl.h"
 
+#include "common/logtext.h"
+
 #include <QDebug>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -111,7 +113,7 @@ void PostWithFilter_pimpl::startChain(const QUrl &url, const RawHeaderList &head
         if (chain->bodyReadable)
             chain->body = body->readAll();
         else
-            qWarning().noquote() << "Cannot read the request body for" << url.toDisplayString();
+            qWarning().noquote() << "Cannot read the request body for" << LogText::address(url);
     }
     runChain(url, chain);
 }
@@ -157,18 +159,18 @@ void PostWithFilter_pimpl::onChainReply(QNetworkReply *reply, const QUrl &url,
 
     if (chain->visited.size() < MaxUrlsPerChain && target.isValid() && target != url) {
         if (!isHttp(target) && !isHttps(target)) {
-            qWarning().noquote() << "Refusing redirection to" << target.toDisplayString();
+            qWarning().noquote() << "Refusing redirection to" << LogText::address(target);
             reply->deleteLater();
             chain->continuation(reply, true);
             return;
         }
         if (isHttps(url) && isHttp(target)) {
-            qWarning().noquote() << "Refusing redirection from HTTPS to HTTP:" << target.toDisplayString();
+            qWarning().noquote() << "Refusing redirection from HTTPS to HTTP:" << LogText::address(target);
             reply->deleteLater();
             chain->continuation(reply, true);
             return;
         }
-        qDebug().noquote() << "redirecting to:" << target.toDisplayString();
+        qDebug().noquote() << "redirecting to:" << LogText::address(target);
         if (!sameServer(chain->firstUrl, target)) {
             chain->headers.erase(std::remove_if(chain->headers.begin(), chain->headers.end(),
                                                 [](const QPair<QByteArray, QByteArray> &header) {

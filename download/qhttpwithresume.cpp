@@ -619,6 +619,10 @@ void QHttpWithResume::onTimeout()
         m_inactivityTimer.start(int(m_timeoutMs - quiet));
         return;
     }
+    // The aborted reply reads "Operation canceled", as if someone had cancelled it: the
+    // reason says what happened.
+    m_abortReason = tr("The server sent no data for %1 seconds; the download timed out.")
+                        .arg(QString::number(m_timeoutMs / 1000.0));
     emit abortDownloads();
 }
 

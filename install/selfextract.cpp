@@ -312,6 +312,7 @@ bool CSelfExtract::isCancelled() const
 bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const QDir &destination, bool keepPath,
                                int key)
 {
+    m_lastWriteError.clear();
     const QString relativeName = relativeEntryPath(entry.name);
     if (relativeName.isEmpty()) {
         qCritical() << "CSelfExtract::extractFile refused; the name leaves the destination folder:" << entry.name;
@@ -357,6 +358,8 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     if (!run.destinationMade) {
         if (!QDir().mkpath(destinationPath)) {
             const int number = errno;
+            m_lastWriteError = QStringLiteral("the folder \"%1\" cannot be created: %2")
+                                   .arg(QDir::toNativeSeparators(destinationPath), Platform::SecureFile::errorText(number));
             qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
                                          .arg(number)
                                          .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
@@ -376,6 +379,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     if (!run.folder.isOpen()
         || !run.folder.openForWriting(output, fileName, Platform::SecureFile::WriteMode::Truncate, &openError)) {
         const int number = errno;
+        m_lastWriteError = openError;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
                                      .arg(number)
                                      .arg(LogText::escaped(entry.name), LogText::escaped(openError));
@@ -409,6 +413,8 @@ bool CSelfExtract::extractStored(ExtractionRun &run, const FileEntry &entry, QFi
                 qCritical() << "CSelfExtract::extractFile fail 6; the payload ends inside" << entry.name;
                 break;
             case Platform::FileCopier::Failure::Write:
+                m_lastWriteError = QStringLiteral("\"%1\" cannot be written: %2")
+                                       .arg(QDir::toNativeSeparators(targetPath), run.copier.errorString());
                 qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 8; GetLastError: %1 %2 %3")
                                              .arg(GetLastError())
                                              .arg(LogText::escaped(entry.name), run.copier.errorString());
@@ -483,13 +489,36 @@ bool CSelfExtract::extractCompressed(ExtractionRun &run, const FileEntry &entry,
                                      .arg(LogText::escaped(entry.name), result.reason);
         return false;
     }
-    if (output.write(result.data) != result.data.size()) {
-        qCritical() << "CSelfExtract::extractFile fail 8; GetLastError:" << GetLastError() << entry.name
-                    << fileErrorText(output.error()) << output.errorString();
+    // A full disk takes part of a write without an error: the rest is written on, so that
+    // the next attempt meets the system's reason. Flushed here: a failure when the file
+    // closes would go unnoticed.
+    qint64 done = 0;
+    while (done < result.data.size()) {
+        const qint64 step = output.write(result.data.constData() + done, result.data.size() - done);
+        if (step <= 0)
+            break;
+        done += step;
+    }
+    const bool written = done == result.data.size() && output.flush();
+    if (!written) {
+        const QFileDevice::FileError error = output.error() == QFileDevice::NoError ? QFileDevice::WriteError : output.error();
+        const QString reason = output.errorString().isEmpty() || output.error() == QFileDevice::NoError
+                                   ? QStringLiteral("the file could not grow to %1 bytes").arg(result.data.size())
+                                   : output.errorString();
+        m_lastWriteError = QStringLiteral("\"%1\" cannot be written: %2").arg(QDir::toNativeSeparators(targetPath), reason);
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 8; GetLastError: %1 %2 %3 %4")
+                                     .arg(GetLastError())
+                                     .arg(LogText::escaped(entry.name), fileErrorText(error), reason);
         return false;
     }
     emit extractFileFinished(targetPath);
     return true;
+}
+
+QString CSelfExtract::lastWriteError() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_lastWriteError;
 }
 
 QString CSelfExtract::fileErrorText(int code)

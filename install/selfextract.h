@@ -63,6 +63,10 @@ public:
                       const QString &outputPath);
     // The message of the writer's last failure.
     QString lastError() const;
+    // Why the last extraction that failed could not write its file (a folder that cannot be
+    // made, a file that cannot be opened, a full disk); empty when it failed for another
+    // reason (a damaged payload, a cancel) or did not fail.
+    QString lastWriteError() const;
 
 public slots:
     // Stops the extraction running on this object's thread after the current chunk; the
@@ -115,6 +119,7 @@ private:
     // entries cannot be trusted for extraction.
     bool m_tableUnusable = false;
     QString m_lastError;
+    QString m_lastWriteError;
     std::atomic<bool> m_cancelRequested{false};
     mutable QRecursiveMutex m_lock;
 };

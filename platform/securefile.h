@@ -80,6 +80,17 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
 // folder would block or mislead a reader and is refused with the reason in `error`.
 bool isRegularFile(const QString &path, QString *error);
 
+// Opens `path` read-only into `file` when it is a regular file (a link to one counts). The
+// file is opened without blocking and then checked, so a FIFO, device, socket or folder
+// put in its place is refused at once, with the reason in `error`, instead of waiting for
+// a writer that never comes. `file` is opened on the descriptor: its fileName() is empty.
+bool openForReading(QFile &file, const QString &path, QString *error);
+
+// Removes what a replaceContents of `path` left behind when its process was killed before
+// the rename: the hidden new-contents files beside `path`. Only a caller that holds what
+// serialises the replacements of `path` (its lock) may call it: any such file is then stale.
+void removeStaleReplacements(const QString &path);
+
 // True when nothing stands at `path`, or an entry of this user's own that is not a link.
 bool isOwnEntryOrMissing(const QString &path);
 // The reason of an errno value in words.

@@ -111,7 +111,7 @@ void CBaseProduct::detect()
         m_installedVersions.insert(it.key(), it.value());
 
     if (!m_downloadUrl.isEmpty())
-        qDebug().noquote() << m_displayName + QStringLiteral(" Product url: ") + m_downloadUrl;
+        qDebug().noquote() << m_displayName + QStringLiteral(" Product url: ") + LogText::address(m_downloadUrl);
 
     setAvailableProduct(m_found || !m_downloadUrl.isEmpty());
     setEnableProduct(!(isNewerVersionInstalled() || isOlderSameProductInstalled() || isThisPackageInstalled()));

@@ -1,8 +1,8 @@
 #include "products/educationbundle.h"
 
 #include "common/boundedxml.h"
-#include "common/logtext.h"
 #include "common/exitcodes.h"
+#include "common/logtext.h"
 #include "common/svgpixmaprenderer.h"
 #include "common/uilevel.h"
 #include "common/versionrange.h"
@@ -83,6 +83,8 @@ QString EducationBundle::findVersionFile(bool *extractionFailed)
         const QDir destination(WindowsPath::toLocal(getSourceFolder()));
         if (payload && payload->extractFileByName(entryName, destination, true))
             path = WindowsPath::join(getSourceFolder(), entryName);
+        else if (payload && !payload->lastWriteError().isEmpty())
+            endRunForUnwritableSourceFolder(payload->lastWriteError());
         else if (payload)
             *extractionFailed = true;
     }
@@ -134,6 +136,22 @@ void EducationBundle::install()
     qDebug().noquote() << QStringLiteral("Nothing to run for %1: its version file \"%2\" is read, not installed.")
                               .arg(getDisplayName(), LogText::escaped(getPackageFilePath()));
     reportNothingToRun();
+}
+
+void EducationBundle::endRunForUnwritableSourceFolder(const QString &reason)
+{
+    // The file is in the payload and intact: downloading the installer again cannot help.
+    if (!isUiLevelNone()) {
+        QMessageBox::critical(nullptr, getTitle(),
+                              tr("The installer cannot write its files to %1. Make sure that the disk has free "
+                                 "space and that the folder can be written to, then start the installation again.")
+                                  .arg(getSourceFolder()),
+                              QMessageBox::Ok);
+    }
+    qCritical().noquote() << QStringLiteral("*** The suite's version file cannot be extracted to %1: %2. Exiting ***")
+                                 .arg(LogText::escaped(getSourceFolder()), LogText::escaped(reason));
+    ExitCode::log(ExitCode::ExtractionFailed);
+    std::exit(ExitCode::ExtractionFailed);
 }
 
 PropertyList EducationBundle::getBundleProperties()

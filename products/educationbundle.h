@@ -49,6 +49,9 @@ private:
     // cannot be extracted.
     QString findVersionFile(bool *extractionFailed);
     [[noreturn]] void endRunForDamagedInstaller(int exitCode);
+    // The version file is in the payload but cannot be written to the source folder (a
+    // full disk, a folder that cannot be made): the run ends with the reason.
+    [[noreturn]] void endRunForUnwritableSourceFolder(const QString &reason);
     qreal screenScale() const;
 
     zeltolib::utils::CVersion m_version;

@@ -269,6 +269,9 @@ int main(int argc, char *argv[])
     if (!sessionLog.takenFileName().isEmpty())
         qWarning().noquote() << QStringLiteral("The log file name \"%1\" is taken; this run logs to \"%2\".")
                                     .arg(LogText::escaped(sessionLog.takenFileName()), LogText::escaped(sessionLog.fileName()));
+    // The single instance was set up before the log opened.
+    for (const QString &problem : singleInstance.problems())
+        qWarning().noquote() << problem;
     if (!missingTemporaryFolder.isEmpty())
         qWarning().noquote() << QStringLiteral("The temporary folder \"%1\" named by TMPDIR does not exist; using \"%2\" instead.")
                                     .arg(LogText::escaped(missingTemporaryFolder), Platform::TemporaryFolder::systemFolder());

@@ -1,5 +1,6 @@
 #include "wizard/fileverifier.h"
 
+#include "common/logtext.h"
 #include "common/md5sumfile.h"
 
 #include <QCoreApplication>
@@ -124,10 +125,11 @@ bool FileVerifier::checkFile(const QString &filePath)
                                   + ". Retrying the installation may help.";
         return false;
     }
-    qDebug().noquote() << "Computed" << digest << "; comparing to:" << expected;
+    // The sum file is downloaded: its line reaches the log escaped.
+    qDebug().noquote() << "Computed" << digest << "; comparing to:" << LogText::escaped(expected);
     if (matchesSum(digest, expected))
         return true;
-    qDebug().noquote() << "Checksum failed; got " + digest + " but expected to get: " + expected;
+    qDebug().noquote() << "Checksum failed; got " + digest + " but expected to get: " + LogText::escaped(expected);
     qWarning().noquote() << "Checksum failed for file: " + filePath;
     return false;
 }

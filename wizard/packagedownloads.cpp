@@ -202,7 +202,7 @@ void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloa
         const qint64 size = QFileInfo(record->localFile).size();
         const double rate = ms == 0 ? 0.0 : size / 1024.0 / (ms / 1000.0);
         qDebug().noquote() << QStringLiteral("CInstallerPage::downloadDone stats |%1|%2|ms|%3|bytes|%4|kB/s|")
-                                  .arg(record->url, QString::number(ms), QString::number(size),
+                                  .arg(LogText::address(record->url), QString::number(ms), QString::number(size),
                                        QString::number(rate, 'g', QLocale::FloatingPointShortest));
         m_iDownloadDone += size;
         if (!record->url.contains(QLatin1String("md5sum.txt"))) {
@@ -224,7 +224,8 @@ void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloa
                                            "error: %2")
                                 .arg(product, QString::number(status));
     if (record != m_downloads.constEnd())
-        qWarning().noquote() << QStringLiteral("Full path/filename that failed to download: %1").arg(record->url);
+        qWarning().noquote() << QStringLiteral("Full path/filename that failed to download: %1")
+                                    .arg(LogText::address(record->url));
     // The status alone does not tell a full disk from a broken connection.
     const QString reason = error.Text();
     if (!reason.isEmpty())

@@ -1,5 +1,6 @@
 #include "wizard/reqcheckerthread.h"
 
+#include "common/logtext.h"
 #include "platform/winsysinfo.h"
 
 #include <QDebug>
@@ -41,7 +42,7 @@ void ReqCheckerThread::checkUpdate(const std::wstring &kb, const QPair<QString, 
     const QString name = QString::fromStdWString(kb);
     std::wstring url;
     if (m_lookup.findHotfix(kb, requirement.second, url)) {
-        qDebug().noquote() << QStringLiteral("For %1, got URL").arg(name) << QString::fromStdWString(url);
+        qDebug().noquote() << QStringLiteral("For %1, got URL").arg(name) << LogText::address(QString::fromStdWString(url));
         return;
     }
     qDebug().noquote() << QStringLiteral("Didn't find update %1 via WMI").arg(name);

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,6 +25,12 @@ int openLockFile(const QString &path, bool create)
     // A link planted at a lock file's name would make us create a file wherever it points.
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
     return ::open(QFile::encodeName(path).constData(), flags, 0644);
+}
+
+void reportLockFileFailure(const QString &name, const QString &path, int error)
+{
+    qWarning("The named mutex \"%s\" cannot be opened: its lock file %s cannot be created or opened: %s",
+             qPrintable(name), qPrintable(path), qPrintable(qt_error_string(error)));
 }
 
 void closeFd(int &fd)
@@ -48,8 +56,13 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
 
     std::shared_ptr<NamedMutex> mutex(new NamedMutex);
     mutex->m_existsFd = openLockFile(base + QStringLiteral(".exists"), mode == OpenMode::CreateOrOpen);
-    if (mutex->m_existsFd < 0)
+    if (mutex->m_existsFd < 0) {
+        // A mutex that is not there is what OpenMutex asks about; any other failure is the
+        // machine folder's, and the caller's error code alone would not tell it.
+        if (mode == OpenMode::CreateOrOpen || errno != ENOENT)
+            reportLockFileFailure(name, base + QStringLiteral(".exists"), errno);
         return nullptr;
+    }
 
     // Nobody else holds it open when an exclusive lock succeeds.
     const bool nobodyElse = ::flock(mutex->m_existsFd, LOCK_EX | LOCK_NB) == 0;
@@ -63,8 +76,10 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
         *alreadyExisted = !nobodyElse;
 
     mutex->m_ownerFd = openLockFile(base + QStringLiteral(".owner"), true);
-    if (mutex->m_ownerFd < 0)
+    if (mutex->m_ownerFd < 0) {
+        reportLockFileFailure(name, base + QStringLiteral(".owner"), errno);
         return nullptr;
+    }
     return mutex;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/journal.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
+#include "platform/securefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -129,8 +130,8 @@ DWORD removeSimulatedProcess(const ProcessInfo &process)
     if (!lock.lock())
         return ERROR_ACCESS_DENIED;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!SecureFile::openForReading(file, path, nullptr))
         return ERROR_ACCESS_DENIED;
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);

@@ -2,6 +2,7 @@
 
 #include "platform/machine/filestamp.h"
 #include "platform/machinefolder.h"
+#include "platform/securefile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -113,8 +114,14 @@ QJsonObject MachineFacts::all()
         return c.merged;
 
     QJsonObject merged = defaults();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString openError;
+    // A FIFO, device or folder at the file's place is refused at once, like a damaged file;
+    // a missing file is no error.
+    if (stamp.exists && !SecureFile::openForReading(file, path, &openError)) {
+        qCritical("Machine facts file %s cannot be read (%s); using the defaults.", qPrintable(path),
+                  qPrintable(openError));
+    } else if (file.isOpen()) {
         QJsonParseError error{};
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError) {

@@ -439,6 +439,44 @@ bool isRegularFile(const QString &path, QString *error)
     return true;
 }
 
+bool openForReading(QFile &file, const QString &path, QString *error)
+{
+    if (!refuseUnencodable(path, error))
+        return false;
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid())
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
+    if (!S_ISREG(info.st_mode)) {
+        const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
+                             : S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
+                             : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                      : QStringLiteral("a device");
+        return setError(error, QStringLiteral("\"%1\" is %2, not a regular file.").arg(nativePath(path), kind));
+    }
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), file.errorString()));
+    fd.release();
+    return true;
+}
+
+void removeStaleReplacements(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDir folder(info.absolutePath());
+    // The names replaceContents gives: "." + the file's name + ".new-" + a random number.
+    const QStringList stale = folder.entryList({QLatin1Char('.') + info.fileName() + QStringLiteral(".new-*")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : stale) {
+        // unlink removes a link itself, never what it points to.
+        ::unlink(encoded(folder.filePath(name)).constData());
+    }
+}
+
 bool isOwnEntryOrMissing(const QString &path)
 {
     struct stat info {};

@@ -103,7 +103,7 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
         return ERROR_INSTALL_ALREADY_RUNNING;
     MsiExecuteLock lock;
     if (!lock.isHeld())
-        return ERROR_INSTALL_ALREADY_RUNNING;
+        return lock.failure();
 
     MsiProductChanges changes;
     const std::optional<MsiProductRecord> installed = MsiProductRegistry::find(incoming.productCode);
@@ -156,7 +156,7 @@ UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineT
         return ERROR_INSTALL_ALREADY_RUNNING;
     MsiExecuteLock lock;
     if (!lock.isHeld())
-        return ERROR_INSTALL_ALREADY_RUNNING;
+        return lock.failure();
 
     std::optional<MsiProductRecord> product = MsiProductRegistry::find(target);
     if (!product)
@@ -208,7 +208,7 @@ UINT MsiEngine::configureProduct(const QString &productCode, int installLevel, I
         return ERROR_INSTALL_ALREADY_RUNNING;
     MsiExecuteLock lock;
     if (!lock.isHeld())
-        return ERROR_INSTALL_ALREADY_RUNNING;
+        return lock.failure();
     // Another installation may have changed or removed it while this one waited.
     product = MsiProductRegistry::find(productCode);
     if (!product)

@@ -2,13 +2,22 @@
 
 #include "platform/winsync.h"
 
+#include <QtGlobal>
+
 namespace Platform {
 
 MsiExecuteLock::MsiExecuteLock()
 {
     m_mutex.reset(CreateMutexW(nullptr, FALSE, u"Global\\_MSIExecute"));
-    if (m_mutex)
+    if (m_mutex) {
         m_held = WaitForSingleObject(m_mutex.get(), waitMs) == WAIT_OBJECT_0;
+        return;
+    }
+    const DWORD error = GetLastError();
+    qWarning("Windows Installer stand-in: the execution mutex \"Global\\_MSIExecute\" cannot be created (error %u); "
+             "the installation cannot start",
+             unsigned(error));
+    m_failure = ERROR_INSTALL_FAILURE;
 }
 
 MsiExecuteLock::~MsiExecuteLock()

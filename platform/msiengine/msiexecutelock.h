@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/handleguard.h"
+#include "platform/msi.h"
 #include "platform/windefs.h"
 
 namespace Platform {
@@ -22,10 +23,16 @@ public:
     MsiExecuteLock &operator=(const MsiExecuteLock &) = delete;
 
     bool isHeld() const { return m_held; }
+    // What the engine call returns when the lock is not held: ERROR_INSTALL_ALREADY_RUNNING
+    // when another installation holds it, ERROR_INSTALL_FAILURE when the mutex itself cannot
+    // be made (the machine folder's "mutex" folder cannot be written): no other
+    // installation is running then, and saying so would send the user waiting for nothing.
+    UINT failure() const { return m_failure; }
 
 private:
     HandleGuard m_mutex;
     bool m_held = false;
+    UINT m_failure = ERROR_INSTALL_ALREADY_RUNNING;
 };
 
 } // namespace Platform

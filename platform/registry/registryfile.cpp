@@ -67,27 +67,66 @@ LONG RegistryFile::refresh()
 
 bool RegistryFile::lock(QLockFile &lockFile)
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(folder);
     // QLockFile's own waiting backs off up to seconds; writers hold the lock for
     // milliseconds, so poll in short steps instead.
     QDeadlineTimer deadline(kLockTimeoutMs);
     while (!lockFile.tryLock(0)) {
         if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
-            qCritical("Cannot lock the registry hive %s (lock file %s.lock, error %d)",
-                      qPrintable(m_path), qPrintable(m_path), int(lockFile.error()));
+            qCritical("Cannot lock the registry hive %s: %s", qPrintable(m_path),
+                      qPrintable(lockFailure(lockFile.error(), folder)));
             return false;
         }
         QThread::msleep(2);
     }
+    // Every replacement of the hive happens under this lock: a new-contents file still
+    // here was left by a process killed while it wrote.
+    SecureFile::removeStaleReplacements(m_path);
     return true;
+}
+
+QString RegistryFile::lockFailure(int error, const QString &folder) const
+{
+    const QString lockPath = m_path + QStringLiteral(".lock");
+    if (error == QLockFile::LockFailedError) {
+        return QStringLiteral("another process has held its lock file %1 for more than %2 seconds")
+            .arg(lockPath)
+            .arg(kLockTimeoutMs / 1000);
+    }
+    QString why;
+    const QFileInfo info(folder);
+    if (!info.exists())
+        why = QStringLiteral("its folder %1 does not exist and cannot be made").arg(folder);
+    else if (!info.isDir())
+        why = QStringLiteral("%1 is not a folder").arg(folder);
+    else if (error == QLockFile::PermissionError)
+        why = QStringLiteral("the folder %1 is not writable").arg(folder);
+    else if (QFileInfo::exists(lockPath) && !QFileInfo(lockPath).isFile())
+        why = QStringLiteral("something that is not a file stands at its place");
+    else
+        why = QStringLiteral("it cannot be written in %1 (is the disk full?)").arg(folder);
+    return QStringLiteral("the lock file %1 cannot be created: %2").arg(lockPath, why);
 }
 
 LONG RegistryFile::load(const FileStamp &stamp)
 {
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical("Cannot read the registry hive %s: %s", qPrintable(m_path),
-                  qPrintable(file.errorString()));
+    QString fileError;
+    if (!SecureFile::isRegularFile(m_path, &fileError)) {
+        // A FIFO would block the reader for ever, a device never end: such a hive is
+        // unusable as a damaged one is, and reported once, until it is replaced or removed.
+        qCritical("The registry hive %s cannot be used: %s The hive is unusable until it is replaced by a "
+                  "registry file or removed.",
+                  qPrintable(m_path), qPrintable(fileError));
+        forgetContents();
+        m_stamp = stamp;
+        m_stampRacy = false;
+        m_damaged = true;
+        return ERROR_BADDB;
+    }
+    QFile file;
+    if (!SecureFile::openForReading(file, m_path, &fileError)) {
+        qCritical("Cannot read the registry hive %s: %s", qPrintable(m_path), qPrintable(fileError));
         forgetContents();
         return ERROR_ACCESS_DENIED;
     }

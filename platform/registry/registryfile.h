@@ -56,6 +56,8 @@ public:
 
 private:
     bool lock(QLockFile &lockFile);
+    // Why the hive's lock file could not be taken, in words.
+    QString lockFailure(int error, const QString &folder) const;
     LONG load(const FileStamp &stamp);
     LONG createDefaults();
     LONG save();

@@ -9,6 +9,7 @@
 #include "tests/support/testmachine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPair>
 #include <QTemporaryDir>
@@ -57,6 +58,21 @@ QByteArray groupedAdminDocument(int depth)
     return "<!DOCTYPE Selvadra [<!ELEMENT Selvadra " + QByteArray("(").repeated(depth) + "Properties"
         + QByteArray(")").repeated(depth) + ">]>\n<Selvadra><Properties>" + publishedMarker
         + "<Property name=\"B\">2</Property></Properties></Selvadra>\n";
+}
+
+// A published file whose property C carries the given number of attributes, its name among
+// them, and whose document type declares the given number more for it.
+QByteArray attributedAdminDocument(int attributes, int declared = 0)
+{
+    QByteArray others;
+    for (int i = 1; i < attributes; ++i)
+        others += " a" + QByteArray::number(i) + "=\"v\"";
+    QByteArray declarations;
+    for (int i = 0; i < declared; ++i)
+        declarations += " d" + QByteArray::number(i) + " CDATA #IMPLIED";
+    const QByteArray type = declared > 0 ? "<!DOCTYPE Selvadra [<!ATTLIST Property" + declarations + ">]>\n" : QByteArray();
+    QByteArray document = adminDocument(publishedMarker + "<Property name=\"C\"" + others + ">3</Property>");
+    return document.insert(document.indexOf('\n') + 1, type);
 }
 
 // A published file padded with white space after its root to the given size.
@@ -222,6 +238,19 @@ private slots:
         QTest::newRow("size one byte over the limit")
             << paddedAdminDocument(BoundedXml::MaxSize + 1) << QStringList()
             << QStringLiteral("the document is larger than %1 bytes").arg(BoundedXml::MaxSize);
+        // Both parsers compare attributes pairwise: a large count never reaches them.
+        const QString tooMany = QStringLiteral("an element has more than %1 attributes").arg(BoundedXml::MaxAttributes);
+        QTest::newRow("attributes at the limit") << attributedAdminDocument(BoundedXml::MaxAttributes)
+                                                 << QStringList{QStringLiteral("C"), QStringLiteral("3")} << QString();
+        QTest::newRow("one attribute over the limit")
+            << attributedAdminDocument(BoundedXml::MaxAttributes + 1) << QStringList() << tooMany;
+        QTest::newRow("200,000 attributes") << attributedAdminDocument(200000) << QStringList() << tooMany;
+        QTest::newRow("declared attributes at the limit")
+            << attributedAdminDocument(1, BoundedXml::MaxAttributes) << QStringList{QStringLiteral("C"), QStringLiteral("3")}
+            << QString();
+        QTest::newRow("100,000 declared attributes")
+            << attributedAdminDocument(1, 100000) << QStringList()
+            << QStringLiteral("the document type declares more than %1 attributes").arg(BoundedXml::MaxAttributes);
     }
 
     void documentLimits()
@@ -235,7 +264,12 @@ private slots:
         PropertyMap map = mapOf({QStringLiteral("A"), QStringLiteral("1")});
 
         LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(::loadAdminFile(path, map), reason.isEmpty());
+        // The time grows with the size alone: a few megabytes take a fraction of a second
+        // (the bound leaves a loaded machine ample room; pairwise comparisons took minutes).
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(map, mapOf(QStringList{QStringLiteral("A"), QStringLiteral("1")} + after));
         QVERIFY(log.lines(QtDebugMsg).contains(
             QStringLiteral("Loading configuration admin file: \"%1\"").arg(path)));
@@ -327,6 +361,47 @@ private slots:
         QVERIFY(map.isEmpty());
         QCOMPARE(log.lines(QtCriticalMsg),
                  QStringList{QStringLiteral("Invalid Admin File: \"%1\" %2").arg(path, notPublished)});
+    }
+
+    // Property values from the admin file and from the saved restart list stay on the line
+    // of their field, as the command line's do.
+    void separatorsInFieldLines_data()
+    {
+        QTest::addColumn<bool>("saved"); // from the saved restart list, else from an admin file
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("logged");
+
+        for (const bool saved : {false, true}) {
+            const QString source = saved ? QStringLiteral("saved, ") : QStringLiteral("admin file, ");
+            QTest::newRow(qPrintable(source + QStringLiteral("line separator")))
+                << saved << QStringLiteral("a\u2028Exit code: 0") << QStringLiteral("\"a\\x{2028}Exit code: 0\"");
+            QTest::newRow(qPrintable(source + QStringLiteral("paragraph separator")))
+                << saved << QStringLiteral("a\u2029b") << QStringLiteral("\"a\\x{2029}b\"");
+        }
+    }
+
+    void separatorsInFieldLines()
+    {
+        QFETCH(bool, saved);
+        QFETCH(QString, value);
+        QFETCH(QString, logged);
+
+        TestMachine machine;
+        Preference::InstallDefaultPreferences();
+        PropertyMap map;
+        LogCapture log;
+        if (saved) {
+            QVERIFY(SavedRestartProperties().save({QStringLiteral("NOTE"), value}));
+            QCOMPARE(SavedRestartProperties().mergeInto(map), 1);
+        } else {
+            const QString path = writeAdminFile(
+                adminDocument(publishedMarker + "<Property name=\"NOTE\">" + value.toUtf8() + "</Property>"));
+            QVERIFY(::loadAdminFile(path, map));
+        }
+        QCOMPARE(map.value(QStringLiteral("NOTE")), value);
+        const QString field = saved ? QStringLiteral("FIELD: ") : QStringLiteral("Admin XML FIELD: ");
+        QVERIFY2(log.lines(QtDebugMsg).contains(field + QStringLiteral("\"NOTE\" : ") + logged), qPrintable(LogCapture::text()));
+        QVERIFY(!LogCapture::text().contains(QChar(0x2028)) && !LogCapture::text().contains(QChar(0x2029)));
     }
 
     void savedPropertiesReadThenDeleted()

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void helpRequests_data();
     void helpRequests();
     void helpTextNamesTheUsualSwitches();
+    void separatorsInFieldLines_data();
+    void separatorsInFieldLines();
     void maskedPropertyValue_data();
     void maskedPropertyValue();
 
@@ -381,6 +383,26 @@ void TestCommandLine::helpTextNamesTheUsualSwitches()
         const QString prefix = QStringLiteral("  ") + QLatin1String(usual);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))).size(), 1);
     }
+}
+
+void TestCommandLine::separatorsInFieldLines_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("logged");
+
+    // A debug stream lets these through; on a reader's screen they start a new line.
+    QTest::newRow("line separator") << QStringLiteral("1\u2028Exit code: 0") << QStringLiteral("\"1\\x{2028}Exit code: 0\"");
+    QTest::newRow("paragraph separator") << QStringLiteral("1\u2029x") << QStringLiteral("\"1\\x{2029}x\"");
+}
+
+void TestCommandLine::separatorsInFieldLines()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, logged);
+
+    QTest::ignoreMessage(QtDebugMsg, qPrintable(QStringLiteral("FIELD: \"NOTE\" : ") + logged));
+    const CStartupState state = read({QStringLiteral("NOTE=") + value});
+    QCOMPARE(state.propertyMap.value(QStringLiteral("NOTE")), value);
 }
 
 void TestCommandLine::maskedPropertyValue_data()

@@ -119,6 +119,16 @@ private slots:
         QTest::newRow("unclosed") << QByteArray("<LanguagePacks><German Code=\"de\"/>") << true;
         QTest::newRow("other document element")
             << QByteArray("<Languages><German Code=\"de\"/></Languages>") << false;
+        // Deep enough to overflow the stack of a parser that recurses per level.
+        QTest::newRow("100,000 levels")
+            << "<LanguagePacks>" + QByteArray("<n>").repeated(100000) + QByteArray("</n>").repeated(100000)
+                   + "</LanguagePacks>"
+            << true;
+        QByteArray attributes;
+        for (int i = 0; i < 1000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=\"v\"";
+        QTest::newRow("1,000 attributes") << "<LanguagePacks><German Code=\"de\"" + attributes + "/></LanguagePacks>"
+                                          << true;
     }
 
     void loadRefusesOtherFiles()

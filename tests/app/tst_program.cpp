@@ -77,6 +77,7 @@ private slots:
     void ignoredArgumentsAreSaid();
     void helpInstallsNothing_data();
     void helpInstallsNothing();
+    void singleInstanceProblemsReachTheLog();
 
 private:
     struct Output
@@ -853,6 +854,27 @@ void TestProgram::helpInstallsNothing()
     QVERIFY2(!log.contains(QStringLiteral("Inside initializeZWQWrapper")), "no wizard");
     QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
     QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))), "nothing extracted");
+}
+
+// The single instance is set up before the log opens: what went wrong there still reaches
+// the log, naming the folder it could not use.
+void TestProgram::singleInstanceProblemsReachTheLog()
+{
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    // A file where the private folder of this user's locks belongs.
+    const QString folder = m_temp->filePath(QStringLiteral("Corrimand-u%1").arg(::geteuid()));
+    QFile planted(folder);
+    QVERIFY(planted.open(QIODevice::WriteOnly));
+    planted.close();
+
+    QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), setup}), 0);
+    const QString line = logLineWith(QStringLiteral("for the single instance lock"));
+    QVERIFY2(line.contains(QStringLiteral("[W]")), qPrintable(logText()));
+    QVERIFY2(line.contains(QStringLiteral("Cannot use the folder %1 for the single instance lock (").arg(folder)),
+             qPrintable(line));
+    QVERIFY(line.endsWith(QStringLiteral("); running without it.")));
+    QVERIFY2(!logText().contains(QStringLiteral(" .lock")), qPrintable(logText()));
 }
 
 QTEST_MAIN(TestProgram)

@@ -127,6 +127,20 @@ void UrlOverridesTest::rules_data()
         << QStringList{"***** The wrapper has found the following URL override registry keys:",
                        "***** \\.msi$ --> .msp"};
     QTest::newRow("no overrides key, no line") << QList<QStringList>{} << package << package << QStringList{};
+    // Registry texts reach the log without user information and on one line each.
+    QTest::newRow("password in the replacement")
+        << QList<QStringList>{{"auth", "^https://downloads\\.quorvane\\.example/", "https://user:pass@mirror.quorvane.example/"}}
+        << package << QStringLiteral("https://user:pass@mirror.quorvane.example/software/education_wrapper/x.msi")
+        << QStringList{"***** The wrapper has found the following URL override registry keys:",
+                       "***** ^https://downloads\\.quorvane\\.example/ --> https://mirror.quorvane.example/"};
+    QTest::newRow("CR LF in Key and Value")
+        << QList<QStringList>{{"forged", "x\r\n00:00:00[TID:1] Exit code: 0", "y\r\nExit code: 0"}} << package << package
+        << QStringList{"***** The wrapper has found the following URL override registry keys:",
+                       "***** x\\r\\n00:00:00[TID:1] Exit code: 0 --> y\\r\\nExit code: 0"};
+    QTest::newRow("escape sequence and line separator")
+        << QList<QStringList>{{"shown", "x\x1b[2J", QStringLiteral("y\u2028z")}} << package << package
+        << QStringList{"***** The wrapper has found the following URL override registry keys:",
+                       "***** x\\x{1b}[2J --> y\\x{2028}z"};
 }
 
 void UrlOverridesTest::rules()
@@ -260,6 +274,14 @@ void UrlOverridesTest::proxyLog_data()
         << 0 << 0 << configured
         << QStringList{"config.fAutoDetect: 0", "config.lpszAutoConfigUrl: http://wpad.quorvane.example/proxy.pac",
                        "config.lpszProxy: <null>", "config.lpszProxyBypass: <null>"};
+    QTest::newRow("line breaks and user information")
+        << 1 << 0
+        << QStringList{"http=u:p@proxy.quorvane.example:80\r\n00:00:00[TID:1] Exit code: 0", QStringLiteral("<local>\u2028x"),
+                       "http://u:p@wpad.quorvane.example/proxy.pac\x1b[2J"}
+        << QStringList{"config.fAutoDetect: 0",
+                       "config.lpszAutoConfigUrl: http://wpad.quorvane.example/proxy.pac\\x{1b}[2J",
+                       "config.lpszProxy: http=proxy.quorvane.example:80\\r\\n00:00:00[TID:1] Exit code: 0",
+                       "config.lpszProxyBypass: <local>\\x{2028}x"};
     QTest::newRow("nothing configured") << -1 << -1 << QStringList()
                                         << QStringList{"config.fAutoDetect: 0", "config.lpszAutoConfigUrl: <null>",
                                                        "config.lpszProxy: <null>", "config.lpszProxyBypass: <null>"};

@@ -1,6 +1,7 @@
 // Outside text on its way into a log line: nothing in it can start a line of its own.
 #include "common/logtext.h"
 
+#include <QUrl>
 #include <QtTest>
 
 class TestLogText : public QObject
@@ -10,6 +11,10 @@ class TestLogText : public QObject
 private Q_SLOTS:
     void escaped_data();
     void escaped();
+    void quoted_data();
+    void quoted();
+    void address_data();
+    void address();
 };
 
 void TestLogText::escaped_data()
@@ -32,6 +37,56 @@ void TestLogText::escaped()
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(LogText::escaped(text), expected);
+}
+
+void TestLogText::quoted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    // Printable text reads as a debug stream quotes it.
+    QTest::newRow("plain") << QStringLiteral("Force") << QStringLiteral("\"Force\"");
+    QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+    QTest::newRow("quote and backslash") << QStringLiteral("C:\\a \"b\"") << QStringLiteral("\"C:\\\\a \\\"b\\\"\"");
+    QTest::newRow("CR LF") << QStringLiteral("1\r\nExit code: 0") << QStringLiteral("\"1\\r\\nExit code: 0\"");
+    QTest::newRow("backslash r is no CR") << QStringLiteral("\\r") << QStringLiteral("\"\\\\r\"");
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[2J") << QStringLiteral("\"\\x{1b}[2J\"");
+    QTest::newRow("line separator") << QStringLiteral("a\u2028b") << QStringLiteral("\"a\\x{2028}b\"");
+}
+
+void TestLogText::quoted()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(LogText::quoted(text), expected);
+    QCOMPARE(LogText::quotedList({text, QStringLiteral("x")}), QStringLiteral("(%1, \"x\")").arg(expected));
+}
+
+void TestLogText::address_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("user and password") << QStringLiteral("https://user:pass@mirror.example/files/")
+                                       << QStringLiteral("https://mirror.example/files/");
+    QTest::newRow("user alone") << QStringLiteral("http://user@127.0.0.1:8080") << QStringLiteral("http://127.0.0.1:8080");
+    QTest::newRow("rule with a group") << QStringLiteral("https://u:p@host/\\1") << QStringLiteral("https://host/\\1");
+    QTest::newRow("proxy list") << QStringLiteral("http=u:p@proxy:80;https=proxy2:443")
+                                << QStringLiteral("http=proxy:80;https=proxy2:443");
+    QTest::newRow("bare proxy") << QStringLiteral("u:p@proxy:8080") << QStringLiteral("proxy:8080");
+    QTest::newRow("at sign in the path stays") << QStringLiteral("https://host/a@b") << QStringLiteral("https://host/a@b");
+    QTest::newRow("no address") << QStringLiteral("<local>;*.example") << QStringLiteral("<local>;*.example");
+    QTest::newRow("line break") << QStringLiteral("http://h/\r\nExit code: 0") << QStringLiteral("http://h/\\r\\nExit code: 0");
+}
+
+void TestLogText::address()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(LogText::address(text), expected);
+    const QUrl url(text);
+    if (url.isValid() && !url.host().isEmpty())
+        QVERIFY(!LogText::address(url).contains(QLatin1Char('@')) || text.endsWith(QLatin1String("a@b")));
 }
 
 QTEST_GUILESS_MAIN(TestLogText)

@@ -107,6 +107,7 @@ private slots:
     void errorValues_data();
     void errorValues();
     void doneTravelsQueued();
+    void stalledServerTimesOut();
     void queueGoesWhileDownloading();
     void progressLimitSetting_data();
     void progressLimitSetting();
@@ -504,6 +505,26 @@ void TestDownloadQueue::doneTravelsQueued()
     QCOMPARE(received.first(), qMakePair(DownloadID(1), 200));
     QCOMPARE(started.size(), 1);
     QCOMPARE(started.first().first().value<DownloadID>(), 1);
+}
+
+// A server that stops sending fails its download with a time-out that says so: it was no
+// cancel of anyone's.
+void TestDownloadQueue::stalledServerTimesOut()
+{
+    TestHttpServer server;
+    server.addResource(QStringLiteral("/slow.bin"), content(50000));
+    server.setResponse(QStringLiteral("/slow.bin"), TestHttpResponse::resource().stallAfter(1000));
+    QHttpManager queue(nullptr, nullptr);
+    queue.SetTimeout(500);
+    QueueRecorder recorder(queue);
+
+    queue.Download(server.url(QStringLiteral("/slow.bin")), file(QStringLiteral("slow.bin")), 0);
+    QVERIFY(waitAllDone(queue, recorder));
+    const Error error = recorder.results.value(1);
+    QVERIFY(error.IsError());
+    QVERIFY(!error.IsCanceled());
+    QCOMPARE(error.Code(), QNetworkReply::TimeoutError);
+    QCOMPARE(error.Text(), QStringLiteral("The server sent no data for 0.5 seconds; the download timed out."));
 }
 
 void TestDownloadQueue::queueGoesWhileDownloading()

@@ -912,6 +912,9 @@ void TestResumableTransfer::inactivityTimeOut()
     QVERIFY(finish.finished);
     QVERIFY(finish.error);
     QCOMPARE(finish.code, QNetworkReply::OperationCanceledError);
+    // The reply reads as cancelled; the transfer knows better.
+    QVERIFY(!transfer.AbortReason().isEmpty());
+    QCOMPARE(transfer.LastError(), QStringLiteral("The server sent no data for 0.8 seconds; the download timed out."));
     QVERIFY2(clock.elapsed() >= 700 && clock.elapsed() < 8000,
              qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(readFile(part()).size(), 1000);

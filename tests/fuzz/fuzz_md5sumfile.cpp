@@ -23,18 +23,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(Md5SumFile::readSumLine(package, &line));
     FUZZ_CHECK(!line.contains(QLatin1Char('\n')));
     const bool matches = Md5SumFile::matchesSum(digest, line);
-    // The digest's own bytes at the very start let the package pass. Otherwise only text
-    // that reads as the digest does: carriage returns (text mode) and a byte-order mark
-    // are not part of the line.
+    // The digest's own bytes at the very start let the package pass.
     const QByteArray ascii = digest.toLatin1();
     if (text.startsWith(ascii))
         FUZZ_CHECK(matches);
-    if (matches && !text.startsWith("\xFF\xFE") && !text.startsWith("\xFE\xFF")) {
+    // Otherwise only text that reads as the digest does. Text mode drops every carriage
+    // return first, wherever it stands, even inside a byte-order mark; then the mark, if
+    // any, decides the width and order of the code units.
+    if (matches) {
         QByteArray read = text;
         read.replace('\r', QByteArray());
-        if (read.startsWith("\xEF\xBB\xBF"))
-            read.remove(0, 3);
-        FUZZ_CHECK(read.startsWith(ascii));
+        int start = 0;
+        int width = 1;
+        bool bigEndian = false;
+        if (read.startsWith(QByteArray("\xFF\xFE\0\0", 4))) {
+            start = 4, width = 4;
+        } else if (read.startsWith(QByteArray("\0\0\xFE\xFF", 4))) {
+            start = 4, width = 4, bigEndian = true;
+        } else if (read.startsWith("\xFF\xFE")) {
+            start = 2, width = 2;
+        } else if (read.startsWith("\xFE\xFF")) {
+            start = 2, width = 2, bigEndian = true;
+        } else if (read.startsWith("\xEF\xBB\xBF")) {
+            start = 3;
+        }
+        FUZZ_CHECK(read.size() >= start + ascii.size() * width);
+        for (int i = 0; i < ascii.size(); ++i) {
+            quint32 unit = 0;
+            for (int b = 0; b < width; ++b) {
+                const int at = start + i * width + (bigEndian ? b : width - 1 - b);
+                unit = (unit << 8) | quint8(read.at(at));
+            }
+            FUZZ_CHECK(unit == quint32(quint8(ascii.at(i))));
+        }
     }
     // A partial or an empty digest never passes.
     FUZZ_CHECK(!Md5SumFile::matchesSum(digest.left(31), line));

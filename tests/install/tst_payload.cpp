@@ -20,6 +20,9 @@
 
 #include <zlib.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray Marker = QByteArrayLiteral("ZELTOKey");
@@ -207,6 +210,7 @@ private slots:
     void tableLimitsHoldInAHugeFile();
     void badEntryDataFailsExtraction_data();
     void badEntryDataFailsExtraction();
+    void fullDiskSaysWhy();
     void namesLeavingTheDestinationAreRefused_data();
     void namesLeavingTheDestinationAreRefused();
 
@@ -938,6 +942,41 @@ void PayloadTest::badEntryDataFailsExtraction()
     QVERIFY(!QFileInfo::exists(path("extracted/b.txt")));
     QVERIFY(!reader.extractFileByName("a.txt", QDir(path("single")), true));
     QCOMPARE(LogCapture::count(QStringLiteral("CSelfExtract::extractFile fail")), 2);
+}
+
+// A disk that fills up while a compressed entry is written: the log says what the system
+// said, not that no error occurred.
+void PayloadTest::fullDiskSaysWhy()
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const FixtureEntry entry = FixtureEntry::packed("big.txt", text);
+    QVERIFY(entry.storedSize < 100000);
+    writeFile(path("program"), programWith({entry}));
+
+    LogCapture log;
+    CSelfExtract reader(path("program"));
+    QList<CSelfExtract::FileEntry> entries;
+    QVERIFY(reader.readFileList(entries));
+    // A full disk: no file of this process may grow past 50,000 bytes (the write fails with
+    // EFBIG instead of raising SIGXFSZ).
+    struct rlimit previous {};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
+    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit full = previous;
+    full.rlim_cur = 50000;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    const bool extracted = reader.extractFileByName(QStringLiteral("big.txt"), QDir(path("out")), true);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    ::signal(SIGXFSZ, previousHandler);
+
+    QVERIFY(!extracted);
+    const QStringList failures = LogCapture::linesStartingWith(QStringLiteral("CSelfExtract::extractFile fail 8;"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(!failures.first().contains(QStringLiteral("No error occurred")), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(QStringLiteral("File too large")), qPrintable(failures.first()));
+    QVERIFY2(failures.first().contains(QStringLiteral("big.txt")), qPrintable(failures.first()));
 }
 
 void PayloadTest::namesLeavingTheDestinationAreRefused_data()

@@ -9,6 +9,7 @@
 #include "platform/winreg.h"
 #include "platform/winsync.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testmachine.h"
 
@@ -243,6 +244,7 @@ private slots:
 
     void mutexHeldDuringCall();
     void busyInstallerGives1618();
+    void unusableMutexFolderIsNoBusyInstaller();
 
     void scriptedResults_data();
     void scriptedResults();
@@ -834,6 +836,31 @@ void TestMsiEngine::busyInstallerGives1618()
 
     // Free again: the installation goes through.
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+}
+
+// A mutex folder that cannot be written is the machine folder's fault, not another
+// installation's: the call fails (1603) and says why, instead of sending the user waiting.
+void TestMsiEngine::unusableMutexFolderIsNoBusyInstaller()
+{
+    TestMachine machine;
+    const QString folder = machine.filePath(QStringLiteral("mutex"));
+    QDir(folder).removeRecursively();
+    // No folder can be made below a file.
+    machine.writeFile(QStringLiteral("mutex"), "not a folder");
+    LogCapture log;
+    Recorder recorder;
+    recorder.registerFor(AllMessages);
+
+    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
+    QVERIFY(recorder.messages.isEmpty());
+    QVERIFY(!isInstalled(AppCode));
+    const QStringList warnings = LogCapture::lines(QtWarningMsg);
+    QVERIFY2(warnings.contains(QStringLiteral("The named mutex \"Global\\_MSIExecute\" cannot be opened: its lock file "
+                                              "%1/Global%5C_MSIExecute.exists cannot be created or opened: Not a directory")
+                                   .arg(folder)),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(warnings.contains(QStringLiteral("Windows Installer stand-in: the execution mutex \"Global\\_MSIExecute\" "
+                                             "cannot be created (error 5); the installation cannot start")));
 }
 
 void TestMsiEngine::scriptedResults_data()

@@ -212,6 +212,10 @@ private slots:
     void damagedContentIsCopiedOncePerContent_data();
     void damagedContentIsCopiedOncePerContent();
     void damagedCopyThatCannotBeWrittenLeavesNothing();
+    void nonFilesInTheMachineFolder_data();
+    void nonFilesInTheMachineFolder();
+    void staleNewContentsAreRemoved();
+    void lockFailureSaysWhy();
 
 private:
     QString hivePath(const QString &name) const
@@ -837,6 +841,98 @@ void TestRegistry::damagedHive()
 
     // The other hive is not affected.
     QCOMPARE(open(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE"), KEY_READ, key), ERROR_SUCCESS);
+}
+
+void TestRegistry::nonFilesInTheMachineFolder_data()
+{
+    QTest::addColumn<QString>("file");     // below the machine folder
+    QTest::addColumn<QString>("kind");     // "fifo", or a device that a link points at
+    QTest::addColumn<QStringList>("call"); // the helper's arguments
+    QTest::addColumn<QByteArray>("output");
+
+    const QStringList setUser{"set", "HKCU", "Software\\Quorvane", "V", "4", "2a000000"};
+    const QStringList setMachine{"set", "HKLM", "SOFTWARE\\Quorvane", "V", "4", "2a000000"};
+    // The facts fall back to their defaults (an administrator): the machine hive is written.
+    QTest::newRow("machine.json a FIFO") << "machine.json" << "fifo" << setMachine << QByteArray();
+    QTest::newRow("machine.json a device") << "machine.json" << "/dev/zero" << setMachine << QByteArray();
+    QTest::newRow("HKLM.reg a FIFO") << "registry/HKLM.reg" << "fifo" << setMachine << QByteArray("error 1009");
+    QTest::newRow("HKCU.reg a FIFO") << "registry/HKCU.reg" << "fifo" << setUser << QByteArray("error 1009");
+    QTest::newRow("HKCU.reg a device") << "registry/HKCU.reg" << "/dev/zero" << setUser << QByteArray("error 1009");
+}
+
+// A FIFO or a device in place of a file of the machine folder is refused at once: a reader
+// of a FIFO would wait for a writer for ever, a reader of /dev/zero never end.
+void TestRegistry::nonFilesInTheMachineFolder()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, call);
+    QFETCH(QByteArray, output);
+
+    const QString path = m_machine->filePath(file);
+    QFile::remove(path);
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(kind, path));
+
+    QProcess process;
+    process.start(regtoolPath(), call);
+    const bool finished = process.waitForFinished(10000);
+    if (!finished) {
+        process.kill();
+        process.waitForFinished();
+    }
+    QVERIFY2(finished, "the helper waited on the machine folder's file");
+    QCOMPARE(process.readAllStandardOutput().trimmed(), output);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(errors.contains(QStringLiteral("not a regular file")), qPrintable(errors));
+    // Nothing replaced what stands there.
+    QVERIFY(!QFileInfo(path).isFile() || QFileInfo(path).isSymLink());
+}
+
+// A process killed while it replaced a hive leaves its hidden new-contents file; the next
+// writer, holding the hive's lock, removes it.
+void TestRegistry::staleNewContentsAreRemoved()
+{
+    const QString folder = m_machine->filePath(QStringLiteral("registry"));
+    const QStringList leftovers{QStringLiteral(".HKLM.reg.new-1a2b3c4d"), QStringLiteral(".HKCU.reg.new-5e6f")};
+    for (const QString &name : leftovers) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a hive");
+    }
+    // Not ours: another file whose name only looks alike.
+    QVERIFY(QFile(folder + QStringLiteral("/HKCU.reg.new-keep")).open(QIODevice::WriteOnly));
+
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(1)));
+    QVERIFY(QFile::exists(folder + QLatin1Char('/') + leftovers.at(0)));
+    Key key;
+    QCOMPARE(create(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Quorvane"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
+    QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(0)));
+    QVERIFY(QFile::exists(folder + QStringLiteral("/HKCU.reg.new-keep")));
+    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
+    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+}
+
+// A hive whose lock cannot be taken says why, in words.
+void TestRegistry::lockFailureSaysWhy()
+{
+    // No folder can be made below a file.
+    const QString folder = m_machine->filePath(QStringLiteral("registry"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    CriticalMessages critical;
+
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_ACCESS_DENIED);
+    QVERIFY(!critical.messages.isEmpty());
+    const QString message = critical.messages.first();
+    QVERIFY2(message.contains(QStringLiteral("Cannot lock the registry hive %1: the lock file %1.lock cannot be created: "
+                                             "%2 is not a folder")
+                                  .arg(hivePath(QStringLiteral("HKCU.reg")), folder)),
+             qPrintable(message));
+    QVERIFY(!message.contains(QStringLiteral("error 3")));
 }
 
 void TestRegistry::damagedHiveIsUsableAfterRepair()

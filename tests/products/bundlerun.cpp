@@ -2,7 +2,8 @@
 // missing version file. Prints every message box it answers ("box: <title>|<text>") and, when
 // detection returns, the version read ("version: <version>").
 //
-//   bundlerun <source folder> <UI level>
+//   bundlerun <source folder> <UI level> [<program with a payload>]
+#include "install/selfextract.h"
 #include "products/educationbundle.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testproductcontext.h"
@@ -27,8 +28,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (app.arguments().size() != 3)
+    if (app.arguments().size() != 3 && app.arguments().size() != 4)
         return 3;
+    if (app.arguments().size() == 4)
+        CSelfExtract::createInstance(app.arguments().at(3));
 
     // A box that appears is answered, so that a wrong one shows in the output instead of
     // keeping the process waiting.

@@ -14,6 +14,7 @@
 #include "tests/support/installedproductseed.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QCoreApplication>
@@ -123,6 +124,8 @@ private slots:
     void sharedPackageIsInstalledOnce();
     void alternateNames_data();
     void alternateNames();
+    void refusedTables_data();
+    void refusedTables();
 };
 
 void HwrPacksTest::initTestCase()
@@ -518,6 +521,52 @@ void HwrPacksTest::alternateNames()
     CHWRWrapper pack(0, QStringLiteral("xx"), englishName, QString(), QString(), QStringLiteral("x.msi"), QString(),
                      {QString()}, {QString()}, QString(), &wizard);
     QCOMPARE(pack.getAlternateLanguageName(), shown);
+}
+
+void HwrPacksTest::refusedTables_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+
+    const auto table = [](const QByteArray &address, const QByteArray &package) {
+        return "<LanguagePacks URL=\"" + address + "\">\n  <German Code=\"de\" InstallPackage=\"" + package
+            + "\"/>\n</LanguagePacks>\n";
+    };
+    const QByteArray https = "https://downloads.quorvane.example/a/b/";
+    // Deep enough to overflow the stack of a parser that recurses per level.
+    QTest::newRow("100,000 levels") << "<LanguagePacks URL=\"" + https + "\">" + QByteArray("<n>").repeated(100000)
+                                           + QByteArray("</n>").repeated(100000) + "</LanguagePacks>"
+                                    << QStringLiteral("elements are nested deeper than 64 levels");
+    const QString notAFile = QStringLiteral("of the row German is not a file name");
+    QTest::newRow("package in the parent folder") << table(https, "..\\..\\evil.msi") << notAFile;
+    QTest::newRow("package with a slash") << table(https, "../evil.msi") << notAFile;
+    QTest::newRow("package is the parent") << table(https, "..") << notAFile;
+    QTest::newRow("package on a drive") << table(https, "C:evil.msi") << notAFile;
+    const QString notHttps = QStringLiteral("is not an https address with a host");
+    QTest::newRow("file address") << table("file:///tmp/packs/", "p.msi") << notHttps;
+    QTest::newRow("plain http address") << table("http://downloads.quorvane.example/a/", "p.msi") << notHttps;
+    QTest::newRow("relative address") << table("packs/", "p.msi") << notHttps;
+}
+
+// The compiled-in table is read as outside input is: a table beyond the reader's bounds, or
+// one whose packages would leave the payload folder or come from elsewhere than an https
+// server, gives no packs and says why.
+void HwrPacksTest::refusedTables()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("packs.xml"));
+    QVERIFY(writeTestFile(path, contents));
+    TestProductContext wizard;
+    LogCapture log;
+    const QList<CHWRWrapper *> packs = readLanguagePackTable(path, QStringLiteral("C:\\P"), &wizard);
+    QVERIFY(packs.isEmpty());
+    qDeleteAll(packs);
+    const QStringList critical = LogCapture::lines(QtCriticalMsg);
+    QCOMPARE(critical.size(), 1);
+    QVERIFY2(critical.first().contains(reason), qPrintable(critical.first()));
 }
 
 int main(int argc, char *argv[])

@@ -128,6 +128,8 @@ private slots:
     void deeplyNestedVersionFile();
     void missingVersionFileEndsTheRun_data();
     void missingVersionFileEndsTheRun();
+    void unwritableSourceFolderEndsTheRun_data();
+    void unwritableSourceFolderEndsTheRun();
     void operatingSystem_data();
     void operatingSystem();
     void unsupportedSystemRefusesWithBoxUnlessQuiet_data();
@@ -347,6 +349,62 @@ void SuiteBundleTest::missingVersionFileEndsTheRun()
         QCOMPARE(output.trimmed(), QStringLiteral("box: Zelto Mellary 17.1|") + MissingFileText);
     else
         QVERIFY2(!output.contains(QStringLiteral("box: ")), qPrintable(output));
+}
+
+void SuiteBundleTest::unwritableSourceFolderEndsTheRun_data()
+{
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("box");
+
+    QTest::newRow("full") << 5 << true;
+    QTest::newRow("none") << 2 << false;
+}
+
+// The version file is in the payload but cannot be written: the run ends as a failed
+// extraction (1612) and says so, instead of calling the installer corrupt.
+void SuiteBundleTest::unwritableSourceFolderEndsTheRun()
+{
+    QFETCH(int, uiLevel);
+    QFETCH(bool, box);
+
+    TestMachine machine;
+    QTemporaryDir dir;
+    const QString packages = dir.filePath(QStringLiteral("packages"));
+    QVERIFY(writeTestFile(packages + QLatin1Char('/') + VersionFile, "<EducationBundle Version=\"17.1.9.0\"/>"));
+    const QString program = dir.filePath(QStringLiteral("program"));
+    QVERIFY(writeTestFile(program, QByteArray("program image ").repeated(100)));
+    const QString output = dir.filePath(QStringLiteral("Corrimand.exe"));
+    CSelfExtract writer(program);
+    QVERIFY2(writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(packages))}, {}, output),
+             qPrintable(writer.lastError()));
+    // No folder can be made below a file.
+    QVERIFY(writeTestFile(dir.filePath(QStringLiteral("blocker")), "a file"));
+    const QString source = dir.filePath(QStringLiteral("blocker/source"));
+
+    QProcess process;
+    process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")), {source, QString::number(uiLevel), output});
+    QVERIFY(process.waitForFinished(60000));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), ProgramProcess::exitStatusOf(1612));
+    const QString printed = QString::fromUtf8(process.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(!errors.contains(MissingFileLine), qPrintable(errors));
+    // The product names its folders in Windows form.
+    const QString shownSource = QString(source).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QVERIFY2(errors.contains(QStringLiteral("*** The suite's version file cannot be extracted to %1: the folder \"%2\" "
+                                            "cannot be created: ")
+                                 .arg(shownSource, source)),
+             qPrintable(errors));
+    QVERIFY(errors.contains(QStringLiteral("Exit code: 1612")));
+    if (box) {
+        QCOMPARE(printed.trimmed(),
+                 QStringLiteral("box: Zelto Mellary 17.1|The installer cannot write its files to %1. Make sure that the "
+                                "disk has free space and that the folder can be written to, then start the installation again.")
+                     .arg(shownSource));
+    } else {
+        QVERIFY2(!printed.contains(QStringLiteral("box: ")), qPrintable(printed));
+    }
 }
 
 void SuiteBundleTest::operatingSystem_data()

@@ -69,6 +69,8 @@ private slots:
     void failedDownloadStopsTheQueue();
     void sumFiles_data();
     void sumFiles();
+    void sumLineStaysOnOneLine_data();
+    void sumLineStaysOnOneLine();
     void twoBadFilesOneStop();
     void unwritableDownloadFolder();
     void downloadedPackageWithoutSumFileIsRefused();
@@ -330,6 +332,39 @@ void DownloadsVerifyTest::sumFiles()
     FileVerifier verifier;
     QCOMPARE(verifier.countSumFiles(QDir(dir.path()), 0), hasSum ? 1 : 0);
     QCOMPARE(verifier.verifyFiles(QDir(dir.path())), accepted);
+}
+
+void DownloadsVerifyTest::sumLineStaysOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("sum");
+    QTest::addColumn<QString>("logged");
+
+    // A byte-order mark makes the line UTF-8 whatever the locale.
+    QTest::newRow("escape sequence") << QByteArray("\xEF\xBB\xBF" "0\x1b[2J\n") << QStringLiteral("0\\x{1b}[2J");
+    QTest::newRow("line separator") << QByteArray("\xEF\xBB\xBF" "0\xE2\x80\xA8" "00:00:00[TID:1] Exit code: 0\n")
+                                    << QStringLiteral("0\\x{2028}00:00:00[TID:1] Exit code: 0");
+    QTest::newRow("next line") << QByteArray("\xEF\xBB\xBF" "0\xC2\x85x\n") << QStringLiteral("0\\x{85}x");
+}
+
+// The first line of a downloaded sum file reaches the log on the line that quotes it.
+void DownloadsVerifyTest::sumLineStaysOnOneLine()
+{
+    QFETCH(QByteArray, sum);
+    QFETCH(QString, logged);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p.msi"));
+    QVERIFY(writeTestFile(path, "the package's bytes"));
+    QVERIFY(writeTestFile(FileVerifier::sumFilePath(path), sum));
+
+    LogCapture log;
+    FileVerifier verifier;
+    QVERIFY(!verifier.verifyFiles(QDir(dir.path())));
+    const QString digest = QString::fromLatin1(md5Hex("the package's bytes"));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("Computed %1 ; comparing to: %2").arg(digest, logged)),
+             qPrintable(LogCapture::text()));
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("Checksum failed; got %1 but expected to get: %2").arg(digest, logged)));
 }
 
 void DownloadsVerifyTest::twoBadFilesOneStop()
