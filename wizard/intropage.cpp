@@ -98,7 +98,11 @@ CIntroPage::CIntroPage(CCorrimand *wizard, const StandardItemsProvider &standard
         auto *name = new QLabel(breakAtMakerName(item.first), itemWidget);
         name->setObjectName(QStringLiteral("CIntroPage::Label::StandardItem"));
         itemLayout->addWidget(icon);
-        itemLayout->addWidget(name, 1);
+        // The name keeps its own width beside the icon and the stretch takes the rest: a
+        // stretched label would put a left-to-right name at the far side of a right-to-left
+        // row.
+        itemLayout->addWidget(name);
+        itemLayout->addStretch(1);
         grid->addWidget(itemWidget, row++, 1, 1, 2);
     }
 

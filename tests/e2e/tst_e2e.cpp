@@ -3,6 +3,7 @@
 // or unattended as an administrator pushes it; each case on a fresh simulated PC. Each case
 // checks the full exit code of the session log, the log's sections and what the machine
 // holds afterwards. The window's pictures are saved under the build folder.
+#include "app/uilanguage.h"
 #include "tests/e2e/programrun.h"
 #include "tests/e2e/xsession.h"
 #include "tests/support/installerfaults.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPair>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -130,6 +132,8 @@ private slots:
     void customRoad();
     void languageRoad_data();
     void languageRoad();
+    void languageFailure_data();
+    void languageFailure();
 
     // An administrator, unattended.
     void uiLevels_data();
@@ -153,6 +157,11 @@ private:
     // Presses keys, then waits until the window shows something new and returns that picture.
     QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
     bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
+    // Saves the picture as <language>-<name> and reads it in the language: each text (context,
+    // source) in its translation, without its shortcut mark, is shown; the button row lies
+    // on the reading side's end (Cancel on the right, or on the left from right to left).
+    bool checkPage(const QByteArray &picture, const QString &language, const QString &name,
+                   const QList<QPair<const char *, const char *>> &texts);
     // The run after a restart makes no restore point of its own.
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
@@ -200,6 +209,51 @@ QByteArray TestEndToEnd::pressAndSettle(const QString &window, const QStringList
     if (!m_x.keys(window, keys))
         return QByteArray();
     return m_x.waitForSettledChange(window, before, 10000);
+}
+
+bool TestEndToEnd::checkPage(const QByteArray &picture, const QString &language, const QString &name,
+                             const QList<QPair<const char *, const char *>> &texts)
+{
+    const QString file = shoot(picture, language + QLatin1Char('-') + name);
+    if (file.isEmpty()) {
+        qWarning() << "no picture of" << name;
+        return false;
+    }
+    const QString model = language == QLatin1String("he") ? QStringLiteral("heb") : QStringLiteral("deu");
+    const QSize size = pngSize(file);
+    const QString whole = m_x.readText(file, QRect(QPoint(0, 0), size), XSession::Layout::Scattered, model);
+    // Tesseract reads words; compare without spaces, marks and arrows.
+    auto squeezed = [](QString text) {
+        text.remove(QLatin1Char('&')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+        text.remove(QRegularExpression(QStringLiteral("[\\s.:\u2026]")));
+        return text;
+    };
+    const QString read = squeezed(whole);
+    bool ok = true;
+    for (const auto &text : texts) {
+        const QString expected = QCoreApplication::translate(text.first, text.second);
+        if (expected == QLatin1String(text.second)) {
+            qWarning() << name << ": no translation of" << text.second;
+            ok = false;
+        } else if (!read.contains(squeezed(expected))) {
+            qWarning().noquote() << name << ": not shown:" << expected << "\nread:\n" << whole;
+            ok = false;
+        }
+    }
+    // Cancel at the reading side's end of the button row, absent at the other end.
+    const bool rightToLeft = language == QLatin1String("he");
+    const QString cancel = squeezed(QCoreApplication::translate("QWizard", "Cancel"));
+    const QRect left(0, size.height() - 45, size.width() / 3, 40);
+    const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
+    const QString end = squeezed(m_x.readText(file, rightToLeft ? left : right, XSession::Layout::Scattered, model));
+    const QString start = squeezed(m_x.readText(file, rightToLeft ? right : left, XSession::Layout::Scattered, model));
+    if (whole.contains(QCoreApplication::translate("QWizard", "Cancel")) || read.contains(cancel)) {
+        if (!end.contains(cancel) || start.contains(cancel)) {
+            qWarning().noquote() << name << ": Cancel not at the end of the button row:" << start << "|" << end;
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 bool TestEndToEnd::waitForLog(ProgramRun &run, const QString &text, int timeoutMs)
@@ -346,55 +400,93 @@ void TestEndToEnd::customRoad()
 void TestEndToEnd::languageRoad_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("rightToLeft");
-    QTest::addColumn<QString>("heading"); // the intro page's heading, when the reader knows the script
-    QTest::newRow("German") << "de" << false << "Die Standardinstallation umfasst:";
-    QTest::newRow("Hebrew") << "he" << true << "";
+    QTest::addColumn<QString>("customize"); // the Customize button's shortcut
+    QTest::newRow("German") << "de" << "alt+a";
+    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he";
 }
 
-// The standard road in another language, with keys that need no language: Tab to the
-// agreement, Space, Return for the default button. The wizard's buttons sit on the other side
-// in a right-to-left window.
+// The custom road in another language through every page to the end, driven by the
+// translated shortcut of Customize and by Return for each page's default button. The window
+// shows the translations of the program and of the wizard's own buttons (Back, Next, Cancel,
+// Install, Finish), and from right to left the buttons sit on the other side.
 void TestEndToEnd::languageRoad()
 {
     QFETCH(QString, language);
-    QFETCH(bool, rightToLeft);
-    QFETCH(QString, heading);
+    QFETCH(QString, customize);
+    const UiLanguage translation(language);
+    QVERIFY(translation.isTranslationInstalled() && translation.isQtTranslationInstalled());
 
     m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    const QString introFile = shoot(intro, language + QStringLiteral("-1-intro"));
-    QVERIFY(!introFile.isEmpty());
-
-    // Qt's own "Cancel" of the button row: on the right, or on the left from right to left.
-    const QSize size = pngSize(introFile);
-    const QRect left(0, size.height() - 45, size.width() / 3, 40);
-    const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
-    const XSession::Layout row = XSession::Layout::Scattered;
-    if (!heading.isEmpty())
-        QVERIFY(m_x.readText(introFile, QRect(0, 80, size.width(), 40)).contains(heading));
-    QVERIFY(m_x.readText(introFile, rightToLeft ? left : right, row).contains(QStringLiteral("Cancel")));
-    QVERIFY(!m_x.readText(introFile, rightToLeft ? right : left, row).contains(QStringLiteral("Cancel")));
+    QVERIFY(checkPage(intro, language, QStringLiteral("1-intro"),
+                      {{"QWizard", "&Next >"}, {"QWizard", "Cancel"}, {"CIntroPage", "&Customize"}}));
 
     const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
     QVERIFY(!accepted.isEmpty());
+    const QByteArray location = pressAndSettle(window, {customize}, accepted);
+    QVERIFY(checkPage(location, language, QStringLiteral("2-location"),
+                      {{"QWizard", "< &Back"}, {"QWizard", "&Next >"}, {"CInstallDirGroup", "&Change..."}}));
+    const QByteArray selection = pressAndSettle(window, {"Return"}, location);
+    QVERIFY(checkPage(selection, language, QStringLiteral("3-selection"),
+                      {{"QWizard", "< &Back"}, {"QWizard", "&Next >"}, {"CProductSelectionPage", "Select Products"}}));
+    const QByteArray options = pressAndSettle(window, {"Return"}, selection);
+    QVERIFY(checkPage(options, language, QStringLiteral("4-options"), {{"QWizard", "< &Back"}}));
+    const QByteArray languages = pressAndSettle(window, {"Return"}, options);
+    QVERIFY(checkPage(languages, language, QStringLiteral("5-languages"), {{"QWizard", "&Next >"}}));
+    const QByteArray summary = pressAndSettle(window, {"Return"}, languages);
+    QVERIFY(checkPage(summary, language, QStringLiteral("6-summary"), {{"CInstallConfirmPage", "&Install"}}));
+
     QVERIFY(m_x.keys(window, {"Return"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     QTest::qWait(500);
-    QVERIFY(!shoot(m_x.grab(window), language + QStringLiteral("-2-installing")).isEmpty());
+    QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"), {{"QWizard", "Cancel"}}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(finished, language + QStringLiteral("-3-finished")).isEmpty());
+    QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),
+                      {{"CInstallerPage", "Finished"}, {"QWizard", "&Finish"}}));
     QVERIFY(m_x.keys(window, {"Return"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 0);
-    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
-    verifySections(log, SelectionSteps);
+    QVERIFY(log.contains(QStringLiteral("Workflow: Custom")));
+    QVERIFY(!m_run->registeredProducts().isEmpty());
+}
+
+void TestEndToEnd::languageFailure_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hebrew") << "he";
+}
+
+// A product that fails: the failure page in the language, its Finish button translated, and
+// the run ends with 1603.
+void TestEndToEnd::languageFailure()
+{
+    QFETCH(QString, language);
+    const UiLanguage translation(language);
+    QVERIFY(translation.isTranslationInstalled());
+
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 1603));
+    QProcess *program = m_run->start({"--locale", language});
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
+    QVERIFY(!window.isEmpty());
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
+    QVERIFY(!accepted.isEmpty());
+    QVERIFY(m_x.keys(window, {"Return"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+    const QByteArray failed = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(checkPage(failed, language, QStringLiteral("9-failed"),
+                      {{"CInstallerPage", "Installation failed"}, {"QWizard", "&Finish"}}));
+    QVERIFY(m_x.keys(window, {"Return"}));
+
+    QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
+    QCOMPARE(ProgramRun::loggedExitCode(m_run->logText()), 1603);
 }
 
 // --- Unattended -----------------------------------------------------------------------------

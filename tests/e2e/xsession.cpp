@@ -243,7 +243,7 @@ bool XSession::savePng(const QByteArray &xwd, const QString &path) const
     return ok && QFileInfo(path).size() > 0;
 }
 
-QString XSession::readText(const QString &png, const QRect &area, Layout layout) const
+QString XSession::readText(const QString &png, const QRect &area, Layout layout, const QString &language) const
 {
     QTemporaryDir folder;
     const QString scaled = folder.filePath(QStringLiteral("area.png"));
@@ -256,8 +256,9 @@ QString XSession::readText(const QString &png, const QRect &area, Layout layout)
             20000, QByteArray(), &ok);
     if (!ok)
         return QString();
-    const QString text = runTool(QStringLiteral("tesseract"), {scaled, QStringLiteral("-"), QStringLiteral("--psm"),
-                                                                layout == Layout::Block ? QStringLiteral("6") : QStringLiteral("11")},
+    const QString text = runTool(QStringLiteral("tesseract"),
+                                 {scaled, QStringLiteral("-"), QStringLiteral("-l"), language, QStringLiteral("--psm"),
+                                  layout == Layout::Block ? QStringLiteral("6") : QStringLiteral("11")},
                                  60000, QByteArray(), &ok);
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) {
