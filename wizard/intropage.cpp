@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
+#include "ui/layoutdirection.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/licensepage.h"
 
@@ -156,6 +157,7 @@ void CIntroPage::buildHeader(QGridLayout *grid, int row, double scale)
     title->setObjectName(QStringLiteral("CIntroPage::Label::Title"));
     title->setFont(fontOfSize(title->font(), 16, 63));
     title->setWordWrap(true);
+    title->setAlignment(LayoutDirection::readingStart(title->layoutDirection()) | Qt::AlignVCenter);
     layout->addWidget(title, 1, Qt::AlignVCenter);
 
     auto *makerColumn = new QVBoxLayout;

@@ -178,3 +178,20 @@ QStringList PageChecks::englishTexts(QWidget *window, const QSet<QString> &engli
     }
     return found;
 }
+
+QStringList PageChecks::languageFaults(QWidget *window, const QString &language)
+{
+    QStringList faults = duplicateMnemonics(window);
+    if (language == QLatin1String("en"))
+        return faults;
+    const QSet<QString> english =
+        translatedSources(QStringLiteral(CORRIMAND_TRANSLATIONS_DIR "/Corrimand_%1.ts").arg(language));
+    if (english.isEmpty())
+        faults << QStringLiteral("no translation source for %1").arg(language);
+    faults << englishTexts(window, english);
+    const bool rightToLeft = language == QLatin1String("he");
+    if (window->layoutDirection() != (rightToLeft ? Qt::RightToLeft : Qt::LeftToRight))
+        faults << QStringLiteral("%1 is laid out in the wrong direction").arg(describe(window, window->windowTitle()));
+    faults << leftHuggingTexts(window);
+    return faults;
+}

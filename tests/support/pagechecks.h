@@ -31,4 +31,9 @@ QSet<QString> translatedSources(const QString &tsFile);
 // title and subtitle) that are one of englishTexts, mnemonics and all.
 QStringList englishTexts(QWidget *window, const QSet<QString> &englishTexts);
 
+// All of the above for a window shown in language ("en" without a translation, "de", "he"):
+// shortcuts; and for a translation, English texts (against the translation's source file),
+// the window's direction and, from right to left, texts on the left.
+QStringList languageFaults(QWidget *window, const QString &language);
+
 } // namespace PageChecks

@@ -46,22 +46,10 @@ QMap<QString, QString> registeredProducts()
     return products;
 }
 
-// Every fault a reader of the language would meet in the shown window: a shortcut of two
-// controls, an English text where the translation has one, a right-to-left text on the left.
+// Every fault a reader of the language would meet in the shown window, named by the page.
 QStringList windowFaults(QWidget *window, const QString &language, const QString &where)
 {
-    QStringList faults = PageChecks::duplicateMnemonics(window);
-    if (language != QLatin1String("en")) {
-        const QSet<QString> english = PageChecks::translatedSources(
-            QStringLiteral(CORRIMAND_TRANSLATIONS_DIR "/Corrimand_%1.ts").arg(language));
-        if (english.isEmpty())
-            faults << QStringLiteral("no translation file for %1").arg(language);
-        faults << PageChecks::englishTexts(window, english);
-        faults << PageChecks::leftHuggingTexts(window);
-        const Qt::LayoutDirection direction = language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight;
-        if (window->layoutDirection() != direction)
-            faults << QStringLiteral("the window is laid out in the wrong direction");
-    }
+    QStringList faults = PageChecks::languageFaults(window, language);
     for (QString &fault : faults)
         fault.prepend(where + QStringLiteral(": "));
     return faults;
@@ -123,7 +111,8 @@ void CustomRoadTest::walk()
     const QString shot = QStringLiteral("customroad-") + language + QLatin1Char('-');
 
     AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}},
+                              UiLevel::Full, language == QLatin1String("en") ? QStringLiteral("en_US") : language);
     const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     QSignalSpy finished(wizard.get(), &QDialog::finished);
     ModalResponder responder;

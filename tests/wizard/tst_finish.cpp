@@ -955,15 +955,8 @@ void TestFinish::lastPageInEachLanguage()
     QAbstractButton *finish = wizard->button(QWizard::FinishButton);
     QVERIFY(finish->isVisible());
     QCOMPARE(finish->text(), finishButton);
-    QCOMPARE(wizard->layoutDirection(), language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight);
 
-    QStringList faults = PageChecks::duplicateMnemonics(wizard.get());
-    if (language != QLatin1String("en")) {
-        const QSet<QString> english = PageChecks::translatedSources(
-            QStringLiteral(CORRIMAND_TRANSLATIONS_DIR "/Corrimand_%1.ts").arg(language));
-        QVERIFY(!english.isEmpty());
-        faults << PageChecks::englishTexts(wizard.get(), english) << PageChecks::leftHuggingTexts(wizard.get());
-    }
+    const QStringList faults = PageChecks::languageFaults(wizard.get(), language);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 }

@@ -1049,17 +1049,18 @@ void IntroPageTest::introScreenshots()
                 icon = label;
         }
         QVERIFY(icon);
-        const QRect iconInk = PageChecks::inkRect(icon, window);
+        // The icon's label is as wide as its picture; pictures have margins of their own.
+        const QRect iconInk(icon->mapTo(window, QPoint(0, 0)), icon->pixmap(Qt::ReturnByValue).size());
         const QRect nameInk = PageChecks::inkRect(name, window);
-        QVERIFY(!iconInk.isNull() && !nameInk.isNull());
+        QVERIFY(!nameInk.isNull());
+        QCOMPARE(icon->width(), iconInk.width());
         const int gap = rightToLeft ? iconInk.left() - nameInk.right() - 1 : nameInk.left() - iconInk.right() - 1;
         QVERIFY2(gap >= spacing - 2 && gap <= spacing + 8,
                  qPrintable(QStringLiteral("%1: %2 px between icon and name").arg(name->text()).arg(gap)));
     }
-    const QStringList shortcuts = PageChecks::duplicateMnemonics(window);
-    QVERIFY2(shortcuts.isEmpty(), qPrintable(shortcuts.join(QLatin1Char('\n'))));
-    const QStringList hugging = PageChecks::leftHuggingTexts(window);
-    QVERIFY2(hugging.isEmpty(), qPrintable(hugging.join(QLatin1Char('\n'))));
+    const QStringList faults =
+        PageChecks::languageFaults(window, language.startsWith(QLatin1String("en")) ? QStringLiteral("en") : language);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void IntroPageTest::licenceScreenshots_data()
