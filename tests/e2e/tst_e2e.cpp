@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPair>
@@ -158,10 +159,11 @@ private:
     QByteArray pressAndSettle(const QString &window, const QStringList &keys, const QByteArray &before);
     bool waitForLog(ProgramRun &run, const QString &text, int timeoutMs = RunTimeout);
     // Saves the picture as <language>-<name> and reads it in the language: each text (context,
-    // source) in its translation, without its shortcut mark, is shown; the button row lies
-    // on the reading side's end (Cancel on the right, or on the left from right to left).
+    // source) in its translation, without its shortcut mark, is shown.
+    // buttonRow: a page of the wizard, with its header and its button row, whose texts are
+    // read too and which must lie at the reading side's end; else a dialog.
     bool checkPage(const QByteArray &picture, const QString &language, const QString &name,
-                   const QList<QPair<const char *, const char *>> &texts);
+                   const QList<QPair<const char *, const char *>> &texts, bool buttonRow = true);
     // The run after a restart makes no restore point of its own.
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
@@ -212,46 +214,71 @@ QByteArray TestEndToEnd::pressAndSettle(const QString &window, const QStringList
 }
 
 bool TestEndToEnd::checkPage(const QByteArray &picture, const QString &language, const QString &name,
-                             const QList<QPair<const char *, const char *>> &texts)
+                             const QList<QPair<const char *, const char *>> &texts, bool buttonRow)
 {
     const QString file = shoot(picture, language + QLatin1Char('-') + name);
     if (file.isEmpty()) {
         qWarning() << "no picture of" << name;
         return false;
     }
-    const QString model = language == QLatin1String("he") ? QStringLiteral("heb") : QStringLiteral("deu");
+    const bool rightToLeft = language == QLatin1String("he");
+    const QString model = rightToLeft ? QStringLiteral("heb") : QStringLiteral("deu");
     const QSize size = pngSize(file);
-    const QString whole = m_x.readText(file, QRect(QPoint(0, 0), size), XSession::Layout::Scattered, model);
+    const int rowHeight = buttonRow ? 50 : 0;
+    // The header with the page's title and the page as blocks of text, the buttons as
+    // scattered words. Dialogs have neither header nor button row of the wizard.
+    const int headerHeight = buttonRow ? 80 : 0;
+    QString read;
+    if (headerHeight > 0)
+        read = m_x.readText(file, QRect(0, 0, size.width(), headerHeight), XSession::Layout::Block, model) + '\n';
+    read += m_x.readText(file, QRect(0, headerHeight, size.width(), size.height() - headerHeight - rowHeight),
+                         XSession::Layout::Block, model);
+    if (buttonRow) {
+        // The wizard's buttons, at the reading side's end of the row.
+        const int width = size.width() * 2 / 5;
+        read += QLatin1Char('\n')
+            + m_x.readText(file,
+                           QRect(rightToLeft ? 0 : size.width() - width, size.height() - rowHeight, width, rowHeight),
+                           XSession::Layout::Scattered, model);
+    }
     // Tesseract reads words; compare without spaces, marks and arrows.
     auto squeezed = [](QString text) {
         text.remove(QLatin1Char('&')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
         text.remove(QRegularExpression(QStringLiteral("[\\s.:\u2026]")));
         return text;
     };
-    const QString read = squeezed(whole);
     bool ok = true;
     for (const auto &text : texts) {
         const QString expected = QCoreApplication::translate(text.first, text.second);
         if (expected == QLatin1String(text.second)) {
             qWarning() << name << ": no translation of" << text.second;
             ok = false;
-        } else if (!read.contains(squeezed(expected))) {
-            qWarning().noquote() << name << ": not shown:" << expected << "\nread:\n" << whole;
+        } else if (!squeezed(read).contains(squeezed(expected))) {
+            qWarning().noquote() << name << ": not shown:" << expected << "\nread:\n" << read;
             ok = false;
         }
     }
-    // Cancel at the reading side's end of the button row, absent at the other end.
-    const bool rightToLeft = language == QLatin1String("he");
-    const QString cancel = squeezed(QCoreApplication::translate("QWizard", "Cancel"));
-    const QRect left(0, size.height() - 45, size.width() / 3, 40);
-    const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
-    const QString end = squeezed(m_x.readText(file, rightToLeft ? left : right, XSession::Layout::Scattered, model));
-    const QString start = squeezed(m_x.readText(file, rightToLeft ? right : left, XSession::Layout::Scattered, model));
-    if (whole.contains(QCoreApplication::translate("QWizard", "Cancel")) || read.contains(cancel)) {
-        if (!end.contains(cancel) || start.contains(cancel)) {
-            qWarning().noquote() << name << ": Cancel not at the end of the button row:" << start << "|" << end;
-            ok = false;
+    if (!buttonRow)
+        return ok;
+    // The wizard's buttons end at the reading side's end of their row: on the right from left
+    // to right, on the left from right to left.
+    const QImage image(file);
+    const int y0 = size.height() - rowHeight + 5;
+    const QRgb background = image.pixel(size.width() / 2, y0);
+    int left = size.width();
+    int right = -1;
+    for (int y = y0; y < size.height() - 5; ++y) {
+        for (int x = 5; x < size.width() - 5; ++x) {
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
         }
+    }
+    const bool atEnd = rightToLeft ? left < size.width() / 10 : right > size.width() * 9 / 10;
+    if (!atEnd) {
+        qWarning().noquote() << name << ": the buttons span" << left << "to" << right << "of" << size.width();
+        ok = false;
     }
     return ok;
 }
@@ -400,19 +427,21 @@ void TestEndToEnd::customRoad()
 void TestEndToEnd::languageRoad_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("customize"); // the Customize button's shortcut
-    QTest::newRow("German") << "de" << "alt+a";
-    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he";
+    QTest::addColumn<QString>("customize"); // the shortcuts of Customize and Next
+    QTest::addColumn<QString>("next");
+    QTest::newRow("German") << "de" << "alt+a" << "alt+w";
+    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he" << "alt+hebrew_qoph";
 }
 
 // The custom road in another language through every page to the end, driven by the
-// translated shortcut of Customize and by Return for each page's default button. The window
+// translated shortcuts of Customize and Next and by Return for each page's default button. The window
 // shows the translations of the program and of the wizard's own buttons (Back, Next, Cancel,
 // Install, Finish), and from right to left the buttons sit on the other side.
 void TestEndToEnd::languageRoad()
 {
     QFETCH(QString, language);
     QFETCH(QString, customize);
+    QFETCH(QString, next);
     const UiLanguage translation(language);
     QVERIFY(translation.isTranslationInstalled() && translation.isQtTranslationInstalled());
 
@@ -421,28 +450,32 @@ void TestEndToEnd::languageRoad()
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(checkPage(intro, language, QStringLiteral("1-intro"),
-                      {{"QWizard", "&Next >"}, {"QWizard", "Cancel"}, {"CIntroPage", "&Customize"}}));
-
     const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
-    QVERIFY(!accepted.isEmpty());
+    QVERIFY(checkPage(accepted, language, QStringLiteral("1-intro"),
+                      {{"CIntroPage", "Standard installation includes:"}, {"QWizard", "&Next >"}, {"QWizard", "Cancel"}}));
+
     const QByteArray location = pressAndSettle(window, {customize}, accepted);
     QVERIFY(checkPage(location, language, QStringLiteral("2-location"),
-                      {{"QWizard", "< &Back"}, {"QWizard", "&Next >"}, {"CInstallDirGroup", "&Change..."}}));
+                      {{"CInstallDirGroup", "&Change..."}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
     const QByteArray selection = pressAndSettle(window, {"Return"}, location);
     QVERIFY(checkPage(selection, language, QStringLiteral("3-selection"),
-                      {{"QWizard", "< &Back"}, {"QWizard", "&Next >"}, {"CProductSelectionPage", "Select Products"}}));
+                      {{"CProductSelectionPage", "Select Products"}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
     const QByteArray options = pressAndSettle(window, {"Return"}, selection);
-    QVERIFY(checkPage(options, language, QStringLiteral("4-options"), {{"QWizard", "< &Back"}}));
+    QVERIFY(checkPage(options, language, QStringLiteral("4-options"),
+                      {{"CStartupOptionsPage", "Options and Notes"}, {"QWizard", "&Next >"}}));
     const QByteArray languages = pressAndSettle(window, {"Return"}, options);
-    QVERIFY(checkPage(languages, language, QStringLiteral("5-languages"), {{"QWizard", "&Next >"}}));
-    const QByteArray summary = pressAndSettle(window, {"Return"}, languages);
-    QVERIFY(checkPage(summary, language, QStringLiteral("6-summary"), {{"CInstallConfirmPage", "&Install"}}));
+    QVERIFY(checkPage(languages, language, QStringLiteral("5-languages"),
+                      {{"CHWRPage", "Select Languages"}, {"QWizard", "&Next >"}}));
+    // The language lists keep Return for themselves: Next by its shortcut.
+    const QByteArray summary = pressAndSettle(window, {next}, languages);
+    QVERIFY(checkPage(summary, language, QStringLiteral("6-summary"),
+                      {{"CInstallConfirmPage", "&Install"}, {"QWizard", "Cancel"}}));
 
     QVERIFY(m_x.keys(window, {"Return"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     QTest::qWait(500);
-    QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"), {{"QWizard", "Cancel"}}));
+    QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"),
+                      {{"CInstallerPage", "Installing the Software"}}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
     QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),
@@ -463,8 +496,8 @@ void TestEndToEnd::languageFailure_data()
     QTest::newRow("Hebrew") << "he";
 }
 
-// A product that fails: the failure page in the language, its Finish button translated, and
-// the run ends with 1603.
+// A product that fails: the error report's question and the failure page in the language,
+// and the run ends with 1603.
 void TestEndToEnd::languageFailure()
 {
     QFETCH(QString, language);
@@ -480,13 +513,37 @@ void TestEndToEnd::languageFailure()
     QVERIFY(!accepted.isEmpty());
     QVERIFY(m_x.keys(window, {"Return"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+
+    // The error report's question comes over the window; Escape answers "Don't Send".
+    QString question;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList windows = m_x.windowsOf(program->processId());
+            for (const QString &candidate : windows) {
+                if (candidate != window)
+                    question = candidate;
+            }
+            return !question.isEmpty();
+        },
+        30000));
+    const QByteArray asked = m_x.waitForSettledChange(question, QByteArray(), 10000);
+    QVERIFY(checkPage(asked, language, QStringLiteral("9-errorreport"),
+                      {{"ErrorHandler", "An error occurred during installation."},
+                       {"ErrorHandler", "Send Report"},
+                       {"ErrorHandler", "Don't Send"}},
+                      false));
+    QVERIFY(m_x.keys(question, {"Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return m_x.windowsOf(program->processId()).size() == 1; }, 10000));
+
     const QByteArray failed = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(checkPage(failed, language, QStringLiteral("9-failed"),
+    QVERIFY(checkPage(failed, language, QStringLiteral("10-failed"),
                       {{"CInstallerPage", "Installation failed"}, {"QWizard", "&Finish"}}));
     QVERIFY(m_x.keys(window, {"Return"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
-    QCOMPARE(ProgramRun::loggedExitCode(m_run->logText()), 1603);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
+    QVERIFY(!log.contains(QStringLiteral("Sending report")));
 }
 
 // --- Unattended -----------------------------------------------------------------------------
