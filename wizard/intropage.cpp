@@ -98,6 +98,8 @@ CIntroPage::CIntroPage(CCorrimand *wizard, const StandardItemsProvider &standard
         icon->setPixmap(CCorrimand::renderSvgPixmap(item.second, 48));
         auto *name = new QLabel(breakAtMakerName(item.first), itemWidget);
         name->setObjectName(QStringLiteral("CIntroPage::Label::StandardItem"));
+        // Both lines of a broken name keep to the icon's side.
+        name->setAlignment(LayoutDirection::readingStart(name->layoutDirection()) | Qt::AlignVCenter);
         itemLayout->addWidget(icon);
         // The name keeps its own width beside the icon and the stretch takes the rest: a
         // stretched label would put a left-to-right name at the far side of a right-to-left
