@@ -15,6 +15,11 @@ void LayoutDirection::apply(QWidget *widget)
     widget->setLayoutDirection(rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
+Qt::Alignment LayoutDirection::readingStart(Qt::LayoutDirection direction)
+{
+    return Qt::AlignAbsolute | (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+}
+
 QString LayoutDirection::markedLeftToRight(const QString &text)
 {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft ? text + QChar(LeftToRightMark) : text;

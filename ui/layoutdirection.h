@@ -2,6 +2,8 @@
 // wizard (dialogs and message boxes) and for the wizard itself.
 #pragma once
 
+#include <Qt>
+
 class QString;
 class QWidget;
 
@@ -9,6 +11,11 @@ namespace LayoutDirection {
 // Right-to-left when the translation of "QT_LAYOUT_DIRECTION" says "RTL", else left-to-right.
 // Does nothing for a null widget.
 void apply(QWidget *widget);
+
+// The side where reading starts in a layout of that direction, as an absolute alignment: a
+// label's text keeps to it whatever the direction of the text itself (a left-to-right name
+// in a right-to-left window would otherwise go to the far side of a stretched label).
+Qt::Alignment readingStart(Qt::LayoutDirection direction);
 
 // The left-to-right mark (U+200E) that keeps a name written left to right as it is among
 // right-to-left text.

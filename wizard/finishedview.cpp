@@ -15,15 +15,6 @@
 #include <QSpacerItem>
 #include <QWizardPage>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("CInstallerPage", text);
-}
-
-} // namespace
-
 FinishedView::FinishedView(QWizardPage *page, InstallProgressPresenter *presenter, CCorrimand *wizard)
     : m_page(page)
     , m_presenter(presenter)
@@ -36,7 +27,8 @@ void FinishedView::showRestartNeeded()
     if (QMovie *circle = m_presenter->pictureLabel()->movie())
         circle->stop();
     m_presenter->statusLabel()->setText(
-        tr("The system needs to be restarted in order to continue with the installation."));
+        QCoreApplication::translate("CInstallerPage",
+                                    "The system needs to be restarted in order to continue with the installation."));
 }
 
 int FinishedView::build(QGridLayout *grid)
@@ -53,10 +45,13 @@ int FinishedView::build(QGridLayout *grid)
     bar->setValue(1);
     bar->hide();
 
-    m_page->setTitle(m_wizard->translateWithFallback(QStringLiteral("Finished"), tr("Finished"), tr("Finished:")));
+    m_page->setTitle(m_wizard->translateWithFallback(QStringLiteral("Finished"),
+                                                     QCoreApplication::translate("CInstallerPage", "Finished"),
+                                                     QCoreApplication::translate("CInstallerPage", "Finished:")));
     m_page->setSubTitle(QStringLiteral(" "));
     m_presenter->captionLabel()->hide();
-    status->setText(tr("All done! You can close this window and start using Zelto software."));
+    status->setText(QCoreApplication::translate("CInstallerPage",
+                                                "All done! You can close this window and start using Zelto software."));
 
     addIconRow(grid, 3);
     return 4;
@@ -86,8 +81,10 @@ void FinishedView::addIconRow(QGridLayout *grid, int row)
 WrappedButton *FinishedView::addUsageCheckBox(QGridLayout *grid, int row, bool checked)
 {
     auto *box = new WrappedButton(WrappedButton::CheckBox,
-                                  tr("&Help Zelto improve the software by allowing collection of <a "
-                                     "href='showCustomerExperience()'>anonymous usage statistics</a>."),
+                                  QCoreApplication::translate("CInstallerPage",
+                                                              "&Help Zelto improve the software by allowing "
+                                                              "collection of <a href='showCustomerExperience()'>"
+                                                              "anonymous usage statistics</a>."),
                                   m_page, Qt::WindowFlags(), true);
     box->caption()->setWordWrap(true);
     box->setIndented(false);

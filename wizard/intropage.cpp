@@ -2,6 +2,7 @@
 
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
+#include "ui/layoutdirection.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/licensepage.h"
 
@@ -97,8 +98,14 @@ CIntroPage::CIntroPage(CCorrimand *wizard, const StandardItemsProvider &standard
         icon->setPixmap(CCorrimand::renderSvgPixmap(item.second, 48));
         auto *name = new QLabel(breakAtMakerName(item.first), itemWidget);
         name->setObjectName(QStringLiteral("CIntroPage::Label::StandardItem"));
+        // Both lines of a broken name keep to the icon's side.
+        name->setAlignment(LayoutDirection::readingStart(name->layoutDirection()) | Qt::AlignVCenter);
         itemLayout->addWidget(icon);
-        itemLayout->addWidget(name, 1);
+        // The name keeps its own width beside the icon and the stretch takes the rest: a
+        // stretched label would put a left-to-right name at the far side of a right-to-left
+        // row.
+        itemLayout->addWidget(name);
+        itemLayout->addStretch(1);
         grid->addWidget(itemWidget, row++, 1, 1, 2);
     }
 
@@ -152,6 +159,7 @@ void CIntroPage::buildHeader(QGridLayout *grid, int row, double scale)
     title->setObjectName(QStringLiteral("CIntroPage::Label::Title"));
     title->setFont(fontOfSize(title->font(), 16, 63));
     title->setWordWrap(true);
+    title->setAlignment(LayoutDirection::readingStart(title->layoutDirection()) | Qt::AlignVCenter);
     layout->addWidget(title, 1, Qt::AlignVCenter);
 
     auto *makerColumn = new QVBoxLayout;

@@ -24,16 +24,6 @@
 
 #include <cmath>
 
-namespace {
-
-// The texts belong to the installation page's catalogue.
-QString pageText(const char *text)
-{
-    return QCoreApplication::translate("CInstallerPage", text);
-}
-
-} // namespace
-
 PackageDownloads::PackageDownloads(QWidget *dialogParent, QObject *parent)
     : QObject(parent)
     , m_dialogParent(dialogParent)
@@ -69,7 +59,8 @@ PackageDownloads::QueueResult PackageDownloads::queueProducts(const QList<CBaseP
         product->setLocal(true);
         if (!QDir().mkpath(target.absolutePath())) {
             stopQueue();
-            m_folderError = pageText("Unable to open %1 for writing.")
+            // The texts belong to the installation page's catalogue.
+            m_folderError = QCoreApplication::translate("CInstallerPage", "Unable to open %1 for writing.")
                                 .arg(Platform::WindowsPath::fromLocal(target.absoluteFilePath()));
             return QueueResult::FolderFailed;
         }
@@ -173,9 +164,9 @@ QString PackageDownloads::progressText(qint64 current, qint64 total, qint64 elap
     const QString done = QString::number(doneMB, 'f', doneMB < 10 ? 1 : 0);
     const QString totalMB = QString::number(qint64(std::ceil(total / 1048576.0)));
     if (remaining > 120)
-        return pageText("Downloaded %1 of %2 MB, %3 minutes remaining.")
+        return QCoreApplication::translate("CInstallerPage", "Downloaded %1 of %2 MB, %3 minutes remaining.")
             .arg(done, totalMB, QString::number(qint64(std::ceil(remaining / 60))));
-    return pageText("Downloaded %1 of %2 MB, %3 seconds remaining.")
+    return QCoreApplication::translate("CInstallerPage", "Downloaded %1 of %2 MB, %3 seconds remaining.")
         .arg(done, totalMB, QString::number(qint64(std::ceil(remaining))));
 }
 
@@ -230,7 +221,9 @@ void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloa
     const QString reason = error.Text();
     if (!reason.isEmpty())
         qWarning().noquote() << QStringLiteral("Reason: %1").arg(LogText::escaped(reason));
-    emit failed(pageText("Could not download the file:\n%1\nMake sure the computer has an active Internet connection.")
+    emit failed(QCoreApplication::translate("CInstallerPage",
+                                            "Could not download the file:\n%1\nMake sure the computer has an "
+                                            "active Internet connection.")
                     .arg(product),
                 status);
 }

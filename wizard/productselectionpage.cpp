@@ -70,8 +70,8 @@ CProductSelectionPage::CProductSelectionPage(CCorrimand *wizard)
 
     auto *galleryGrid = new QGridLayout;
     galleryGrid->setColumnStretch(1, 1);
-    m_galleryBox = addContentBox(galleryGrid, GalleryId, QStringLiteral(":res/gallery.svg"), tr("&Bruvo*"),
-                                 tr("&Bruvo"), QStringLiteral("CProductSelectionPage::CheckBox::Gallery"),
+    m_galleryBox = addContentBox(galleryGrid, GalleryId, QStringLiteral(":res/gallery.svg"), tr("B&ruvo*"),
+                                 tr("B&ruvo"), QStringLiteral("CProductSelectionPage::CheckBox::Gallery"),
                                  QStringLiteral("FULL_GALLERY"), &m_galleryInstalled);
 
     layout->addLayout(activityGrid, 1, 1);
@@ -176,7 +176,7 @@ void CProductSelectionPage::setContentCaptions(bool starred)
     if (m_activityBox)
         m_activityBox->caption()->setText(starred && !m_activityInstalled ? tr("&Fendolin*") : tr("&Fendolin"));
     if (m_galleryBox)
-        m_galleryBox->caption()->setText(starred && !m_galleryInstalled ? tr("&Bruvo*") : tr("&Bruvo"));
+        m_galleryBox->caption()->setText(starred && !m_galleryInstalled ? tr("B&ruvo*") : tr("B&ruvo"));
 }
 
 void CProductSelectionPage::clearContentBox(WrappedButton *box, CBaseProduct *content)

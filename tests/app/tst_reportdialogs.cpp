@@ -3,12 +3,14 @@
 #include "app/errorcontents.h"
 #include "app/errorcontroller.h"
 #include "app/errorhandler.h"
+#include "app/uilanguage.h"
 #include "common/uilevel.h"
 #include "app/viewbutton.h"
 #include "app/viewfiledialog.h"
 #include "common/preferences.h"
 #include "tests/app/reportfixture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/pagechecks.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testcertificates.h"
@@ -106,6 +108,8 @@ private slots:
     void enterDoesNotSend();
     void sendReportUploads();
     void noDialogAtUiLevelNone();
+    void dialogsInEachLanguage_data();
+    void dialogsInEachLanguage();
 };
 
 void TestReportDialogs::initTestCase()
@@ -282,6 +286,54 @@ void TestReportDialogs::sendReportUploads()
     QCOMPARE(responder.unexpected(), QStringList());
     QCOMPARE(server.requestCount(QStringLiteral("/upload")), 1);
     QVERIFY(QFile::exists(QDir(fixture.reportFolder).filePath(QStringLiteral("errorReport.zip"))));
+}
+
+void TestReportDialogs::dialogsInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    for (const char *code : {"en", "de", "he"})
+        QTest::newRow(code) << QString::fromLatin1(code);
+}
+
+// The question, the contents and the file viewer in each language: translated, every
+// shortcut once, and from right to left laid out so.
+void TestReportDialogs::dialogsInEachLanguage()
+{
+    QFETCH(QString, language);
+    std::unique_ptr<UiLanguage> translation;
+    if (language != QLatin1String("en")) {
+        translation = std::make_unique<UiLanguage>(language);
+        QVERIFY(translation->isTranslationInstalled());
+    }
+    QCoreApplication::processEvents();
+    ReportFixture fixture;
+    if (!fixture.writeLogs())
+        return;
+    auto controller = fixture.makeController();
+    controller->setMessage(QStringLiteral("Plumet failed"));
+    controller->gatherReport();
+
+    QStringList faults;
+    auto check = [&](const QString &name) {
+        return ModalResponder::inspect([&faults, name, language](QWidget *dialog) {
+            for (const QString &fault : PageChecks::languageFaults(dialog, language))
+                faults << name + QStringLiteral(": ") + fault;
+            dialog->grab().save(screenshotPath(QStringLiteral("%1-%2.png").arg(name, language)));
+        });
+    };
+    ModalResponder responder;
+    responder.expect(QStringLiteral("ErrorHandler"),
+                     {check(QStringLiteral("errorhandler")), clickNamedLater(QStringLiteral("ErrorHandler::Button::ViewReport"))});
+    responder.expect(QStringLiteral("ErrorContents"),
+                     {check(QStringLiteral("errorcontents")), viewFileLater(QStringLiteral("_VSTO.log"))});
+    responder.expect(QStringLiteral("ViewFileDialog"), {check(QStringLiteral("viewfiledialog")), closeLater()});
+    responder.expect(QStringLiteral("ErrorContents"), {closeLater()});
+    responder.expect(QStringLiteral("ErrorHandler"), {clickNamedLater(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    controller->showReportDialog();
+
+    QCOMPARE(responder.unexpected(), QStringList());
+    QCOMPARE(responder.pendingCount(), 0);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void TestReportDialogs::noDialogAtUiLevelNone()

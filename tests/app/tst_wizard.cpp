@@ -13,6 +13,7 @@
 #include "products/baseproduct.h"
 #include "products/systemrestoreproduct.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/pagechecks.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "ui/messagebox.h"
@@ -190,6 +191,8 @@ private slots:
     void rejectWhileInstallingAsksFirst();
     void escapeNeverCancels_data();
     void escapeNeverCancels();
+    void cancelQuestionInEachLanguage_data();
+    void cancelQuestionInEachLanguage();
     void finishingLastPageDisablesCancel();
     void acceptExitCodes_data();
     void acceptExitCodes();
@@ -774,6 +777,58 @@ void TestWizard::rejectWhileInstallingAsksFirst()
     QCOMPARE(responder.unexpected(), QStringList());
     QCOMPARE(wizard->getExitCode(), exitCode);
     QCOMPARE(wizard->isVisible(), exitCode == 0);
+}
+
+void TestWizard::cancelQuestionInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("no"); // Qt's own button
+    QTest::newRow("en") << "en" << "&No";
+    QTest::newRow("de") << "de" << "&Nein";
+    QTest::newRow("he") << "he" << QStringLiteral("&\u05dc\u05d0");
+}
+
+// Cancel while installing asks in the UI language, its own buttons too, and from right to
+// left the box is laid out so.
+void TestWizard::cancelQuestionInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, no);
+    std::unique_ptr<UiLanguage> translation;
+    if (language != QLatin1String("en")) {
+        translation = std::make_unique<UiLanguage>(language);
+        QVERIFY(translation->isTranslationInstalled());
+    }
+    QCoreApplication::processEvents();
+    TestMachine machine;
+    const auto wizard = makeWizard(language);
+    TestPage *last = nullptr;
+    addThreePages(wizard.get(), &last);
+    last->installing = true;
+    wizard->show();
+    wizard->next();
+    wizard->next();
+
+    QString text;
+    QString noText;
+    QStringList faults;
+    ModalResponder responder;
+    responder.expect(QStringLiteral("QMessageBox"),
+                     {ModalResponder::inspect([&](QWidget *dialog) {
+                          auto *box = qobject_cast<QMessageBox *>(dialog);
+                          QVERIFY(box);
+                          text = box->text();
+                          noText = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : QString();
+                          faults = PageChecks::languageFaults(box, language);
+                      }),
+                      ModalResponder::grabTo(screenshotPath(QStringLiteral("cancelquestion-%1.png").arg(language))),
+                      ModalResponder::clickStandard(QDialogButtonBox::No)});
+    wizard->reject();
+    QCOMPARE(responder.answeredCount(), 1);
+    QCOMPARE(text, QCoreApplication::translate("CCorrimand", "Are you sure you want to cancel the installation?"));
+    QCOMPARE(noText, no);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QVERIFY(wizard->isVisible());
 }
 
 void TestWizard::escapeNeverCancels_data()

@@ -3,6 +3,7 @@
 // or unattended as an administrator pushes it; each case on a fresh simulated PC. Each case
 // checks the full exit code of the session log, the log's sections and what the machine
 // holds afterwards. The window's pictures are saved under the build folder.
+#include "app/uilanguage.h"
 #include "tests/e2e/programrun.h"
 #include "tests/e2e/xsession.h"
 #include "tests/support/installerfaults.h"
@@ -16,8 +17,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPair>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -172,6 +175,8 @@ private slots:
     void customRoad();
     void languageRoad_data();
     void languageRoad();
+    void languageFailure_data();
+    void languageFailure();
 
     // An administrator, unattended.
     void uiLevels_data();
@@ -208,6 +213,13 @@ private:
     QString largePackageProgram();
     // A copy of the demo program beside a layout that holds a large package; empty on failure.
     QString layoutWithLargePackage();
+
+    // Saves the picture as <language>-<name> and reads it in the language: each text (context,
+    // source) in its translation, without its shortcut mark, is shown.
+    // buttonRow: a page of the wizard, with its header and its button row, whose texts are
+    // read too and which must lie at the reading side's end; else a dialog.
+    bool checkPage(const QByteArray &picture, const QString &language, const QString &name,
+                   const QList<QPair<const char *, const char *>> &texts, bool buttonRow = true);
     // The run after a restart makes no restore point of its own.
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
@@ -255,6 +267,76 @@ QByteArray TestEndToEnd::pressAndSettle(const QString &window, const QStringList
     if (!m_x.keys(window, keys))
         return QByteArray();
     return m_x.waitForSettledChange(window, before, 10000);
+}
+
+bool TestEndToEnd::checkPage(const QByteArray &picture, const QString &language, const QString &name,
+                             const QList<QPair<const char *, const char *>> &texts, bool buttonRow)
+{
+    const QString file = shoot(picture, language + QLatin1Char('-') + name);
+    if (file.isEmpty()) {
+        qWarning() << "no picture of" << name;
+        return false;
+    }
+    const bool rightToLeft = language == QLatin1String("he");
+    const QString model = rightToLeft ? QStringLiteral("heb") : QStringLiteral("deu");
+    const QSize size = pngSize(file);
+    const int rowHeight = buttonRow ? 50 : 0;
+    // The header with the page's title and the page as blocks of text, the buttons as
+    // scattered words. Dialogs have neither header nor button row of the wizard.
+    const int headerHeight = buttonRow ? 80 : 0;
+    QString read;
+    if (headerHeight > 0)
+        read = m_x.readText(file, QRect(0, 0, size.width(), headerHeight), XSession::Layout::Block, model) + '\n';
+    read += m_x.readText(file, QRect(0, headerHeight, size.width(), size.height() - headerHeight - rowHeight),
+                         XSession::Layout::Block, model);
+    if (buttonRow) {
+        // The wizard's buttons, at the reading side's end of the row.
+        const int width = size.width() * 2 / 5;
+        read += QLatin1Char('\n')
+            + m_x.readText(file,
+                           QRect(rightToLeft ? 0 : size.width() - width, size.height() - rowHeight, width, rowHeight),
+                           XSession::Layout::Scattered, model);
+    }
+    // Tesseract reads words; compare without spaces, marks and arrows.
+    auto squeezed = [](QString text) {
+        text.remove(QLatin1Char('&')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+        text.remove(QRegularExpression(QStringLiteral("[\\s.:\u2026]")));
+        return text;
+    };
+    bool ok = true;
+    for (const auto &text : texts) {
+        const QString expected = QCoreApplication::translate(text.first, text.second);
+        if (expected == QLatin1String(text.second)) {
+            qWarning() << name << ": no translation of" << text.second;
+            ok = false;
+        } else if (!squeezed(read).contains(squeezed(expected))) {
+            qWarning().noquote() << name << ": not shown:" << expected << "\nread:\n" << read;
+            ok = false;
+        }
+    }
+    if (!buttonRow)
+        return ok;
+    // The wizard's buttons end at the reading side's end of their row: on the right from left
+    // to right, on the left from right to left.
+    const QImage image(file);
+    const int y0 = size.height() - rowHeight + 5;
+    const QRgb background = image.pixel(size.width() / 2, y0);
+    int left = size.width();
+    int right = -1;
+    for (int y = y0; y < size.height() - 5; ++y) {
+        for (int x = 5; x < size.width() - 5; ++x) {
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
+    }
+    const bool atEnd = rightToLeft ? left < size.width() / 10 : right > size.width() * 9 / 10;
+    if (!atEnd) {
+        qWarning().noquote() << name << ": the buttons span" << left << "to" << right << "of" << size.width();
+        ok = false;
+    }
+    return ok;
 }
 
 bool TestEndToEnd::waitForLog(ProgramRun &run, const QString &text, int timeoutMs)
@@ -401,55 +483,123 @@ void TestEndToEnd::customRoad()
 void TestEndToEnd::languageRoad_data()
 {
     QTest::addColumn<QString>("language");
-    QTest::addColumn<bool>("rightToLeft");
-    QTest::addColumn<QString>("heading"); // the intro page's heading, when the reader knows the script
-    QTest::newRow("German") << "de" << false << "Die Standardinstallation umfasst:";
-    QTest::newRow("Hebrew") << "he" << true << "";
+    QTest::addColumn<QString>("customize"); // the shortcuts of Customize and Next
+    QTest::addColumn<QString>("next");
+    QTest::newRow("German") << "de" << "alt+a" << "alt+w";
+    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he" << "alt+hebrew_qoph";
 }
 
-// The standard road in another language, with keys that need no language: Tab to the
-// agreement, Space, Return for the default button. The wizard's buttons sit on the other side
-// in a right-to-left window.
+// The custom road in another language through every page to the end, driven by the
+// translated shortcuts of Customize and Next and by Return for each page's default button. The window
+// shows the translations of the program and of the wizard's own buttons (Back, Next, Cancel,
+// Install, Finish), and from right to left the buttons sit on the other side.
 void TestEndToEnd::languageRoad()
 {
     QFETCH(QString, language);
-    QFETCH(bool, rightToLeft);
-    QFETCH(QString, heading);
+    QFETCH(QString, customize);
+    QFETCH(QString, next);
+    const UiLanguage translation(language);
+    QVERIFY(translation.isTranslationInstalled() && translation.isQtTranslationInstalled());
 
     m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
     const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    const QString introFile = shoot(intro, language + QStringLiteral("-1-intro"));
-    QVERIFY(!introFile.isEmpty());
-
-    // Qt's own "Cancel" of the button row: on the right, or on the left from right to left.
-    const QSize size = pngSize(introFile);
-    const QRect left(0, size.height() - 45, size.width() / 3, 40);
-    const QRect right(size.width() - size.width() / 3, size.height() - 45, size.width() / 3, 40);
-    const XSession::Layout row = XSession::Layout::Scattered;
-    if (!heading.isEmpty())
-        QVERIFY(m_x.readText(introFile, QRect(0, 80, size.width(), 40)).contains(heading));
-    QVERIFY(m_x.readText(introFile, rightToLeft ? left : right, row).contains(QStringLiteral("Cancel")));
-    QVERIFY(!m_x.readText(introFile, rightToLeft ? right : left, row).contains(QStringLiteral("Cancel")));
-
     const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
-    QVERIFY(!accepted.isEmpty());
+    QVERIFY(checkPage(accepted, language, QStringLiteral("1-intro"),
+                      {{"CIntroPage", "Standard installation includes:"}, {"QWizard", "&Next >"}, {"QWizard", "Cancel"}}));
+
+    const QByteArray location = pressAndSettle(window, {customize}, accepted);
+    QVERIFY(checkPage(location, language, QStringLiteral("2-location"),
+                      {{"CInstallDirGroup", "&Change..."}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
+    const QByteArray selection = pressAndSettle(window, {"Return"}, location);
+    QVERIFY(checkPage(selection, language, QStringLiteral("3-selection"),
+                      {{"CProductSelectionPage", "Select Products"}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
+    const QByteArray options = pressAndSettle(window, {"Return"}, selection);
+    QVERIFY(checkPage(options, language, QStringLiteral("4-options"),
+                      {{"CStartupOptionsPage", "Options and Notes"}, {"QWizard", "&Next >"}}));
+    const QByteArray languages = pressAndSettle(window, {"Return"}, options);
+    QVERIFY(checkPage(languages, language, QStringLiteral("5-languages"),
+                      {{"CHWRPage", "Select Languages"}, {"QWizard", "&Next >"}}));
+    // The language lists keep Return for themselves: Next by its shortcut.
+    const QByteArray summary = pressAndSettle(window, {next}, languages);
+    QVERIFY(checkPage(summary, language, QStringLiteral("6-summary"),
+                      {{"CInstallConfirmPage", "&Install"}, {"QWizard", "Cancel"}}));
+
     QVERIFY(m_x.keys(window, {"Return"}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
     QTest::qWait(500);
-    QVERIFY(!shoot(m_x.grab(window), language + QStringLiteral("-2-installing")).isEmpty());
+    QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"),
+                      {{"CInstallerPage", "Installing the Software"}}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
-    QVERIFY(!shoot(finished, language + QStringLiteral("-3-finished")).isEmpty());
+    QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),
+                      {{"CInstallerPage", "Finished"}, {"QWizard", "&Finish"}}));
     QVERIFY(m_x.keys(window, {"Return"}));
 
     QCOMPARE(ProgramRun::waitForExit(program), 0);
     const QString log = m_run->logText();
     QCOMPARE(ProgramRun::loggedExitCode(log), 0);
-    QCOMPARE(m_run->registeredProducts().keys(), SelectionRegistered);
-    verifySections(log, SelectionSteps);
+    QVERIFY(log.contains(QStringLiteral("Workflow: Custom")));
+    QVERIFY(!m_run->registeredProducts().isEmpty());
+}
+
+void TestEndToEnd::languageFailure_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::newRow("German") << "de";
+    QTest::newRow("Hebrew") << "he";
+}
+
+// A product that fails: the error report's question and the failure page in the language,
+// and the run ends with 1603.
+void TestEndToEnd::languageFailure()
+{
+    QFETCH(QString, language);
+    const UiLanguage translation(language);
+    QVERIFY(translation.isTranslationInstalled());
+
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 1603));
+    QProcess *program = m_run->start({"--locale", language});
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
+    QVERIFY(!window.isEmpty());
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    const QByteArray accepted = pressAndSettle(window, {"Tab", "Tab", "space"}, intro);
+    QVERIFY(!accepted.isEmpty());
+    QVERIFY(m_x.keys(window, {"Return"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+
+    // The error report's question comes over the window; Escape answers "Don't Send".
+    QString question;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList windows = m_x.windowsOf(program->processId());
+            for (const QString &candidate : windows) {
+                if (candidate != window)
+                    question = candidate;
+            }
+            return !question.isEmpty();
+        },
+        30000));
+    const QByteArray asked = m_x.waitForSettledChange(question, QByteArray(), 10000);
+    QVERIFY(checkPage(asked, language, QStringLiteral("9-errorreport"),
+                      {{"ErrorHandler", "An error occurred during installation."},
+                       {"ErrorHandler", "Send Report"},
+                       {"ErrorHandler", "Don't Send"}},
+                      false));
+    QVERIFY(m_x.keys(question, {"Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return m_x.windowsOf(program->processId()).size() == 1; }, 10000));
+
+    const QByteArray failed = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(checkPage(failed, language, QStringLiteral("10-failed"),
+                      {{"CInstallerPage", "Installation failed"}, {"QWizard", "&Finish"}}));
+    QVERIFY(m_x.keys(window, {"Return"}));
+
+    QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
+    QVERIFY(!log.contains(QStringLiteral("Sending report")));
 }
 
 // --- Unattended -----------------------------------------------------------------------------

@@ -300,21 +300,28 @@ bool XSession::savePng(const QByteArray &xwd, const QString &path) const
     return ok && QFileInfo(path).size() > 0;
 }
 
-QString XSession::readText(const QString &png, const QRect &area, Layout layout) const
+QString XSession::readText(const QString &png, const QRect &area, Layout layout, const QString &language) const
 {
     QTemporaryDir folder;
     const QString scaled = folder.filePath(QStringLiteral("area.png"));
     bool ok = false;
-    runTool(QStringLiteral("convert"),
-            {png, QStringLiteral("-crop"),
-             QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
-             QStringLiteral("+repage"), QStringLiteral("-resize"), QStringLiteral("300%"), QStringLiteral("-colorspace"),
-             QStringLiteral("Gray"), scaled},
-            20000, QByteArray(), &ok);
+    QStringList steps{png,
+                      QStringLiteral("-crop"),
+                      QStringLiteral("%1x%2+%3+%4").arg(area.width()).arg(area.height()).arg(area.x()).arg(area.y()),
+                      QStringLiteral("+repage"),
+                      QStringLiteral("-resize"),
+                      layout == Layout::Block ? QStringLiteral("300%") : QStringLiteral("400%"),
+                      QStringLiteral("-colorspace"),
+                      QStringLiteral("Gray")};
+    if (layout == Layout::Scattered)
+        steps << QStringLiteral("-negate") << QStringLiteral("-threshold") << QStringLiteral("50%")
+              << QStringLiteral("-negate");
+    runTool(QStringLiteral("convert"), steps << scaled, 20000, QByteArray(), &ok);
     if (!ok)
         return QString();
-    const QString text = runTool(QStringLiteral("tesseract"), {scaled, QStringLiteral("-"), QStringLiteral("--psm"),
-                                                                layout == Layout::Block ? QStringLiteral("6") : QStringLiteral("11")},
+    const QString text = runTool(QStringLiteral("tesseract"),
+                                 {scaled, QStringLiteral("-"), QStringLiteral("-l"), language, QStringLiteral("--psm"),
+                                  layout == Layout::Block ? QStringLiteral("6") : QStringLiteral("11")},
                                  60000, QByteArray(), &ok);
     QStringList lines;
     for (const QString &line : text.split(QLatin1Char('\n'))) {

@@ -57,9 +57,12 @@ public:
     // Writes an xwd picture as a PNG file.
     bool savePng(const QByteArray &xwd, const QString &path) const;
     // The text tesseract reads in area of the PNG file (scaled up first), lines joined by "\n":
-    // as one block of text, or as scattered words (buttons in a row).
+    // as one block of text, or as scattered words (buttons in a row: scaled further and made
+    // black on white, so that small and greyed captions are read too); language names
+    // tesseract's model ("eng", "deu", "heb").
     enum class Layout { Block, Scattered };
-    QString readText(const QString &png, const QRect &area, Layout layout = Layout::Block) const;
+    QString readText(const QString &png, const QRect &area, Layout layout = Layout::Block,
+                     const QString &language = QStringLiteral("eng")) const;
 
 private:
     QString runTool(const QString &program, const QStringList &arguments, int timeoutMs = 20000,

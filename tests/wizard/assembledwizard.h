@@ -18,13 +18,15 @@
 class AssembledWizard
 {
 public:
-    // commandLine: the properties given on the program's command line.
-    explicit AssembledWizard(const QMap<QString, QString> &commandLine = {}, int uiLevel = UiLevel::Full)
+    // commandLine: the properties given on the program's command line; language: the run's
+    // UI language code.
+    explicit AssembledWizard(const QMap<QString, QString> &commandLine = {}, int uiLevel = UiLevel::Full,
+                             const QString &language = QStringLiteral("en_US"))
     {
         const QString archive = QStringLiteral(CORRIMAND_DEMO_DIR "/Corrimand");
         CSelfExtract::createInstance(archive);
         QVERIFY(m_payload.isValid());
-        wizard = std::make_unique<CCorrimand>(archive, QDir(m_payload.path()), QStringLiteral("en_US"), uiLevel,
+        wizard = std::make_unique<CCorrimand>(archive, QDir(m_payload.path()), language, uiLevel,
                                               false, true, true);
         initializeZWQWrapper(wizard.get(), archive, m_payload.path(), uiLevel, commandLine, false);
     }

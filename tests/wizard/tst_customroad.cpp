@@ -11,6 +11,7 @@
 #include "products/baseproduct.h"
 #include "tests/support/closeddownloadhost.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/pagechecks.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/assembledwizard.h"
 #include "tests/wizard/customroadkit.h"
@@ -43,6 +44,15 @@ QMap<QString, QString> registeredProducts()
     for (const Platform::MsiProductRecord &record : Platform::MsiProductRegistry::all())
         products.insert(record.name, record.installLocation);
     return products;
+}
+
+// Every fault a reader of the language would meet in the shown window, named by the page.
+QStringList windowFaults(QWidget *window, const QString &language, const QString &where)
+{
+    QStringList faults = PageChecks::languageFaults(window, language);
+    for (QString &fault : faults)
+        fault.prepend(where + QStringLiteral(": "));
+    return faults;
 }
 
 void click(QWidget *page, const QString &objectName)
@@ -101,10 +111,12 @@ void CustomRoadTest::walk()
     const QString shot = QStringLiteral("customroad-") + language + QLatin1Char('-');
 
     AssembledWizard assembled({{QStringLiteral("MSIFASTINSTALL"), QStringLiteral("1")},
-                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}});
+                               {QStringLiteral("REBOOT"), QStringLiteral("ReallySuppress")}},
+                              UiLevel::Full, language == QLatin1String("en") ? QStringLiteral("en_US") : language);
     const std::unique_ptr<CCorrimand> &wizard = assembled.wizard;
     QSignalSpy finished(wizard.get(), &QDialog::finished);
     ModalResponder responder;
+    QStringList faults;
 
     // The intro page: the agreement accepted, then Customize.
     wizard->startInstallWizard();
@@ -112,6 +124,7 @@ void CustomRoadTest::walk()
     QCOMPARE(wizard->currentId(), int(CProductPage::IntroPageId));
     click(wizard->currentPage(), QStringLiteral("CIntroPage::CheckBox::AcceptEULA"));
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("1-intro")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("intro"));
     QAbstractButton *customize = wizard->button(QWizard::CustomButton1);
     QVERIFY(customize->isVisible() && customize->isEnabled());
     customize->click();
@@ -128,6 +141,7 @@ void CustomRoadTest::walk()
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(wizard->getField(QStringLiteral("EDBUNDLE_INSTALLDIR")).toString(), SuiteFolder);
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("2-location")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("location"));
     wizard->button(QWizard::NextButton)->click();
 
     // The selection: the run's defaults checked every box; the user keeps the lesson-authoring
@@ -143,6 +157,7 @@ void CustomRoadTest::walk()
     click(selection, QStringLiteral("CProductSelectionPage::CheckBox::Gallery"));
     QVERIFY(!selection->findChild<QAbstractButton *>(QStringLiteral("CProductSelectionPage::CheckBox::Ink"))->isChecked());
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("3-selection")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("selection"));
     wizard->button(QWizard::NextButton)->click();
 
     // The startup options: the system menu does not start at logon.
@@ -150,11 +165,13 @@ void CustomRoadTest::walk()
     QVERIFY(wizard->getField(QStringLiteral("LAUNCH_SYSTEM_MENU")).toBool());
     click(wizard->currentPage(), QStringLiteral("CStartupOptionsPage::CheckBox::StartSystemMenu"));
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("4-startup")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("startup"));
     wizard->button(QWizard::NextButton)->click();
 
     // The languages: the packs the demo carries stay as the run's defaults chose them.
     QCOMPARE(wizard->currentId(), int(CProductPage::HWRPageId));
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("5-languages")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("languages"));
     wizard->button(QWizard::NextButton)->click();
 
     // The confirmation lists what goes.
@@ -167,6 +184,7 @@ void CustomRoadTest::walk()
     for (const char *id : {"Drivers", "Ink", "ZXW"})
         QVERIFY2(!list.contains(wizard->findProduct(QLatin1String(id))->getDisplayName()), qPrintable(list));
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("5-confirmation")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("confirmation"));
     QAbstractButton *install = wizard->button(QWizard::CommitButton);
     QVERIFY(install->isVisible());
     install->click();
@@ -195,10 +213,16 @@ void CustomRoadTest::walk()
     QCOMPARE(installDir, SuiteFolder + QStringLiteral("\\Halvenne"));
     QCOMPARE(systemMenu, QString());
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("6-installing")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("installing"));
 
     QAbstractButton *finish = wizard->button(QWizard::FinishButton);
     QTRY_VERIFY_WITH_TIMEOUT(finish->isVisible() && finish->isEnabled(), 60000);
     QVERIFY(saveScreenshot(wizard.get(), shot + QStringLiteral("7-finish")));
+    faults << windowFaults(wizard.get(), language, QStringLiteral("finish"));
+    // The wizard's own buttons speak the language too.
+    const QMap<QString, QString> finishTexts{{"en", "&Finish"}, {"de", "Ab&schlie\u00dfen"}, {"he", "&\u05e1\u05d9\u05d9\u05dd"}};
+    QCOMPARE(finish->text(), finishTexts.value(language));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     finish->click();
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(wizard->getExitCode(), 0);

@@ -1,5 +1,6 @@
 // The end of an installation run: the answer to Windows Installer's files-in-use requests
 // through Restart Manager, and the restart of the closed applications at the end.
+#include "app/uilanguage.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "platform/journal.h"
@@ -9,6 +10,8 @@
 #include "platform/winsync.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/pagechecks.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/installruntestkit.h"
 #include "wizard/filesinusehandler.h"
@@ -170,6 +173,8 @@ private slots:
     void usageDefault();
     void failedRunKeepsItsView_data();
     void failedRunKeepsItsView();
+    void lastPageInEachLanguage_data();
+    void lastPageInEachLanguage();
 };
 
 // The process calls the answer relies on: the image path in Windows form and the start time.
@@ -906,6 +911,71 @@ void TestFinish::failedRunKeepsItsView()
         recorded |= event.at(1).toString() == QStringLiteral("Install Finished");
     QVERIFY(recorded);
     // The restart advice may only come at full UI and only when services block.
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
+void TestFinish::lastPageInEachLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("finishButton");
+    const QString hebrewFinish = QStringLiteral("&\u05e1\u05d9\u05d9\u05dd");
+    QTest::newRow("en, finished") << "en" << false << "Finished" << "&Finish";
+    QTest::newRow("en, failed") << "en" << true << "Installation failed" << "&Finish";
+    QTest::newRow("de, finished") << "de" << false << "Fertig" << QStringLiteral("Ab&schlie\u00dfen");
+    QTest::newRow("de, failed") << "de" << true << "Installation fehlgeschlagen" << QStringLiteral("Ab&schlie\u00dfen");
+    QTest::newRow("he, finished") << "he" << false << QStringLiteral("\u05d4\u05e1\u05ea\u05d9\u05d9\u05dd")
+                                  << hebrewFinish;
+    QTest::newRow("he, failed") << "he" << true
+                                << QStringLiteral("\u05d4\u05d4\u05ea\u05e7\u05e0\u05d4 \u05e0\u05db\u05e9\u05dc\u05d4")
+                                << hebrewFinish;
+}
+
+// The last page of a run that succeeded or failed, shown in each language: its title and the
+// wizard's Finish button translated, no English text left, every shortcut once, and from
+// right to left every text on the right side.
+void TestFinish::lastPageInEachLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, fails);
+    QFETCH(QString, title);
+    QFETCH(QString, finishButton);
+    std::unique_ptr<UiLanguage> translation;
+    if (language != QLatin1String("en")) {
+        translation = std::make_unique<UiLanguage>(language);
+        QVERIFY(translation->isTranslationInstalled());
+        QVERIFY(translation->isQtTranslationInstalled());
+    }
+    QCoreApplication::processEvents(); // the translation's layout direction
+    TestMachine machine;
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, fails ? "#!/bin/sh\nexit 1603\n" : "#!/bin/sh\nexit 0\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full, language);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    ModalResponder responder;
+
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QCoreApplication::processEvents();
+    QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("lastpage-%1-%2").arg(language, fails ? "failed" : "finished")));
+    // The finished page's title, or the failure's caption.
+    QStringList shown{page->title()};
+    for (QLabel *label : page->findChildren<QLabel *>()) {
+        if (label->isVisible())
+            shown << label->text();
+    }
+    QVERIFY2(shown.contains(title), qPrintable(shown.join(QLatin1Char('|'))));
+    QAbstractButton *finish = wizard->button(QWizard::FinishButton);
+    QVERIFY(finish->isVisible());
+    QCOMPARE(finish->text(), finishButton);
+
+    const QStringList faults = PageChecks::languageFaults(wizard.get(), language);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
 }
 

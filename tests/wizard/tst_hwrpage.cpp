@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QGlyphRun>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -166,6 +168,8 @@ private slots:
     void usEnglishNeverMoves();
     void nativeNamesResort();
     void rightToLeft();
+    void nativeNamesDrawn_data();
+    void nativeNamesDrawn();
     void standardPath();
     void screenshots_data();
     void screenshots();
@@ -586,6 +590,36 @@ void HwrPageTest::nativeNamesResort()
     QCOMPARE(texts(page->selectedList()), (QStringList{"English (United States)", "Magyar"}));
     box->click();
     QCOMPARE(texts(page->availableList()), (QStringList{"Finnish", "German", "Norwegian"}));
+}
+
+void HwrPageTest::nativeNamesDrawn_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Chinese (Simplified)") << QStringLiteral("\u4e2d\u6587(\u7b80\u4f53)");
+    QTest::newRow("Chinese (Traditional)") << QStringLiteral("\u4e2d\u6587(\u7e41\u9ad4)");
+    QTest::newRow("Japanese") << QStringLiteral("\u65e5\u672c\u8a9e");
+    QTest::newRow("Korean") << QStringLiteral("\ud55c\uad6d\uc5b4");
+}
+
+// The language lists show native names in their own script: every character of them has a
+// glyph in the list's font or a fallback font of the machine, none is drawn as an empty box.
+void HwrPageTest::nativeNamesDrawn()
+{
+    QFETCH(QString, name);
+    QListWidget list;
+    QTextLayout layout(name, list.font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 glyph : run.glyphIndexes()) {
+            QVERIFY2(glyph != 0, qPrintable(QStringLiteral("no glyph in %1 for a character of %2")
+                                                .arg(run.rawFont().familyName(), name)));
+            ++glyphs;
+        }
+    }
+    QVERIFY(glyphs >= name.size() - 1);
 }
 
 void HwrPageTest::rightToLeft()

@@ -11,6 +11,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/openedurls.h"
+#include "tests/support/pagechecks.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testcertificates.h"
 #include "tests/support/testhttpserver.h"
@@ -1032,8 +1033,34 @@ void IntroPageTest::introScreenshots()
     }
     show(run);
     QCOMPARE(run.wizard->button(QWizard::CustomButton1)->text(), expectedCustomize);
-    QCOMPARE(run.intro->layoutDirection(), language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight);
+    const bool rightToLeft = language == QLatin1String("he");
+    QCOMPARE(run.intro->layoutDirection(), rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     QVERIFY(run.wizard->grab().save(screenshotPath(QStringLiteral("intropage-%1-%2dpi.png").arg(language).arg(dpi))));
+
+    // Each product's name stands beside its icon on the reading side, 40 px (at 96 dpi) apart.
+    QWidget *window = run.wizard.get();
+    const QList<QLabel *> names = run.intro->findChildren<QLabel *>(QStringLiteral("CIntroPage::Label::StandardItem"));
+    QCOMPARE(names.size(), 5);
+    const int spacing = 40 * dpi / 96;
+    for (QLabel *name : names) {
+        QLabel *icon = nullptr;
+        for (QLabel *label : name->parentWidget()->findChildren<QLabel *>()) {
+            if (label != name)
+                icon = label;
+        }
+        QVERIFY(icon);
+        // The icon's label is as wide as its picture; pictures have margins of their own.
+        const QRect iconInk(icon->mapTo(window, QPoint(0, 0)), icon->pixmap(Qt::ReturnByValue).size());
+        const QRect nameInk = PageChecks::inkRect(name, window);
+        QVERIFY(!nameInk.isNull());
+        QCOMPARE(icon->width(), iconInk.width());
+        const int gap = rightToLeft ? iconInk.left() - nameInk.right() - 1 : nameInk.left() - iconInk.right() - 1;
+        QVERIFY2(gap >= spacing - 2 && gap <= spacing + 8,
+                 qPrintable(QStringLiteral("%1: %2 px between icon and name").arg(name->text()).arg(gap)));
+    }
+    const QStringList faults =
+        PageChecks::languageFaults(window, language.startsWith(QLatin1String("en")) ? QStringLiteral("en") : language);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
 }
 
 void IntroPageTest::licenceScreenshots_data()

@@ -156,7 +156,7 @@ void SelectionPageTest::boxesAndFields()
     QCOMPARE(page->driversBox()->caption()->text(), QStringLiteral("Zelto &Korrand"));
     QCOMPARE(page->inkBox()->caption()->text(), QStringLiteral("&Drillo"));
     QCOMPARE(page->activityBox()->caption()->text(), QStringLiteral("&Fendolin*"));
-    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("&Bruvo*"));
+    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("B&ruvo*"));
 
     // The product side moves the box, and the product's enabled state the box's.
     road.wizard->findProduct(QStringLiteral("Drivers"))->setInstallProduct(true);
@@ -326,7 +326,7 @@ void SelectionPageTest::webInstallCaptions()
     QCOMPARE(road.wizard->currentId(), int(CProductPage::ProductSelectionPageId));
 
     QCOMPARE(page->activityBox()->caption()->text(), QStringLiteral("&Fendolin"));
-    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("&Bruvo"));
+    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("B&ruvo"));
     QCOMPARE(page->downloadNote()->text(),
              QStringLiteral("Download and installation of these items requires an Internet connection."));
     QCOMPARE(page->offlineNote()->text(),
@@ -429,7 +429,7 @@ void SelectionPageTest::installedContentIsPartiallyChecked()
     }
     // No asterisk: nothing is to be downloaded for them.
     QCOMPARE(page->activityBox()->caption()->text(), QStringLiteral("&Fendolin"));
-    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("&Bruvo"));
+    QCOMPARE(page->galleryBox()->caption()->text(), QStringLiteral("B&ruvo"));
     // Clearing the authoring box leaves them as they are.
     QAbstractButton *plumet = indicator(page, QStringLiteral("Plumet"));
     QTest::mouseClick(plumet, Qt::LeftButton, Qt::NoModifier, plumet->rect().center());
