@@ -17,6 +17,7 @@ struct FileUser
     // the held file that is a program (".exe"), else the kernel's command name.
     QString name;
     QStringList heldFiles; // the local paths of the given files it holds
+    quint64 startTime = 0; // the kernel's start time, clock ticks since boot
 };
 
 class FileUsers

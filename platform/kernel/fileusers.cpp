@@ -29,6 +29,18 @@ QString commandName(const QString &processFolder)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
+quint64 startTime(const QString &processFolder)
+{
+    QFile file(processFolder + QStringLiteral("/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // The command name may hold blanks and parentheses: the fields follow the last ")".
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // Field 22 of the line is the 20th after the command name.
+    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+}
+
 } // namespace
 
 QList<FileUser> FileUsers::find(const QStringList &localPaths)
@@ -78,6 +90,7 @@ QList<FileUser> FileUsers::find(const QStringList &localPaths)
         }
         if (user.name.isEmpty())
             user.name = commandName(folder);
+        user.startTime = startTime(folder);
         users.append(user);
     }
     return users;
