@@ -45,6 +45,8 @@ QList<MsiAction> MsiActionSequence::install(bool withUpgrade)
         action("ProcessComponents", "Updating component registration", 500),
         action("CreateFolders", "Creating folders", 500),
         action("InstallFiles", "Copying new files", 10000, Role::Work),
+        action("CreateShortcuts", "Creating shortcuts", 500),
+        action("WriteRegistryValues", "Writing system registry values", 500),
     };
     actions += registration();
     return actions;
@@ -57,6 +59,8 @@ QList<MsiAction> MsiActionSequence::reinstall()
         action("InstallInitialize", ""),
         action("ProcessComponents", "Updating component registration", 500),
         action("InstallFiles", "Copying new files", 10000, Role::Work),
+        action("CreateShortcuts", "Creating shortcuts", 500),
+        action("WriteRegistryValues", "Writing system registry values", 500),
     };
     actions += registration();
     return actions;
@@ -82,6 +86,8 @@ QList<MsiAction> MsiActionSequence::remove()
         action("InstallInitialize", ""),
         action("ProcessComponents", "Updating component registration", 500),
         action("UnpublishFeatures", "Unpublishing Product Features", 500),
+        action("RemoveRegistryValues", "Removing system registry values", 500),
+        action("RemoveShortcuts", "Removing shortcuts", 500),
         action("RemoveFiles", "Removing files", 8000, Role::Work),
         action("RemoveFolders", "Removing folders", 500),
         action("RegisterProduct", "Registering product", 500),
@@ -89,6 +95,14 @@ QList<MsiAction> MsiActionSequence::remove()
         action("InstallFinalize", "", 1000, Role::Commit),
     };
     return actions;
+}
+
+void MsiActionSequence::setTicks(QList<MsiAction> &actions, const QString &name, int ticks)
+{
+    for (MsiAction &action : actions) {
+        if (action.name == name)
+            action.ticks = ticks;
+    }
 }
 
 int MsiActionSequence::totalTicks(const QList<MsiAction> &actions)

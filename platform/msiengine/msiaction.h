@@ -28,6 +28,8 @@ public:
     static QList<MsiAction> patch();
     static QList<MsiAction> remove();
 
+    // The ticks of the named action (the bytes InstallFiles writes).
+    static void setTicks(QList<MsiAction> &actions, const QString &name, int ticks);
     static int totalTicks(const QList<MsiAction> &actions);
 };
 

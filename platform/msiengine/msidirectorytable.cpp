@@ -20,6 +20,33 @@ void MsiDirectoryTable::addRow(const QString &directory, const QString &parent, 
     m_rows.insert(directory, Row{parent, defaultDir});
 }
 
+void MsiDirectoryTable::setOverride(const QString &directory, const QString &windowsPath)
+{
+    m_overrides.insert(directory, windowsPath);
+}
+
+QStringList MsiDirectoryTable::ownFolders(const QString &directory) const
+{
+    QStringList folders;
+    QString current = directory;
+    for (int depth = 0; depth <= 64; ++depth) {
+        if (!standardFolder(current).isEmpty())
+            break;
+        const auto row = m_rows.constFind(current);
+        if (row == m_rows.constEnd() || row->parent.isEmpty() || row->parent == current)
+            break; // the root
+        const QString path = resolve(current);
+        if (path.isEmpty())
+            break;
+        if (!folders.contains(path, Qt::CaseInsensitive))
+            folders.prepend(path);
+        if (m_overrides.contains(current))
+            break;
+        current = row->parent;
+    }
+    return folders;
+}
+
 QString MsiDirectoryTable::resolve(const QString &directory) const
 {
     return resolve(directory, 0);
@@ -30,6 +57,8 @@ QString MsiDirectoryTable::resolve(const QString &directory, int depth) const
     // A table deeper than this has a loop in it.
     if (depth > 64)
         return QString();
+    if (const auto overridden = m_overrides.constFind(directory); overridden != m_overrides.constEnd())
+        return withTrailingBackslash(*overridden);
     const QString standard = standardFolder(directory);
     if (!standard.isEmpty())
         return withTrailingBackslash(standard);

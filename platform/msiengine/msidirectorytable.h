@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace Platform {
 
@@ -14,6 +15,14 @@ class MsiDirectoryTable
 public:
     void addRow(const QString &directory, const QString &parent, const QString &defaultDir);
     bool contains(const QString &directory) const { return m_rows.contains(directory); }
+    // The folder's path given by a property (the command line's INSTALLDIR): it and the
+    // folders below it resolve from there.
+    void setOverride(const QString &directory, const QString &windowsPath);
+    QStringList directories() const { return m_rows.keys(); }
+    // The folder and the folders above it that the package names itself (not the standard
+    // folders, not the root, nothing above a folder given by a property), outermost first:
+    // the folders an uninstallation removes when they are empty.
+    QStringList ownFolders(const QString &directory) const;
 
     // The Windows path of a folder, ending in "\"; empty for a folder the table does not
     // know or whose parents form a loop.
@@ -31,6 +40,7 @@ private:
     static QString targetName(const QString &defaultDir);
 
     QHash<QString, Row> m_rows;
+    QHash<QString, QString> m_overrides;
 };
 
 } // namespace Platform

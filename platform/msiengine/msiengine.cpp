@@ -3,9 +3,12 @@
 #include "platform/msiengine/msiaction.h"
 #include "platform/msicommandline.h"
 #include "platform/msiengine/msiexecutelock.h"
+#include "platform/msiengine/msiexecution.h"
 #include "platform/msiengine/msiexternalui.h"
 #include "platform/msiengine/msifaultscript.h"
+#include "platform/msiengine/msifilesinuse.h"
 #include "platform/msiengine/msiguid.h"
+#include "platform/msiengine/msiinstallplan.h"
 #include "platform/msiengine/msimessagesender.h"
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msiproductchanges.h"
@@ -14,6 +17,9 @@
 #include "platform/msiengine/msisequencerunner.h"
 
 #include <QDate>
+
+#include <algorithm>
+#include <climits>
 
 namespace Platform {
 
@@ -29,6 +35,25 @@ QString asFolder(QString path)
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('\\')))
         path += QLatin1Char('\\');
     return path;
+}
+
+bool isSuccess(UINT code)
+{
+    return code == ERROR_SUCCESS || code == ERROR_SUCCESS_REBOOT_REQUIRED || code == ERROR_SUCCESS_REBOOT_INITIATED;
+}
+
+QList<MsiProductRecord> othersThan(const QList<MsiProductRecord> &leaving)
+{
+    QList<MsiProductRecord> others;
+    const QList<MsiProductRecord> products = MsiProductRegistry::all();
+    for (const MsiProductRecord &product : products) {
+        const bool leaves = std::any_of(leaving.cbegin(), leaving.cend(), [&product](const MsiProductRecord &gone) {
+            return gone.productCode.compare(product.productCode, Qt::CaseInsensitive) == 0;
+        });
+        if (!leaves)
+            others.append(product);
+    }
+    return others;
 }
 
 bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
@@ -47,6 +72,54 @@ UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, 
 {
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     return runner.run(subject, actions, [&changes] { return changes.apply(); });
+}
+
+UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subject, QList<MsiAction> actions,
+                        MsiExecution &execution, const std::function<UINT()> &commit, const QString &planError)
+{
+    const qint64 bytes = execution.bytesToLay();
+    if (bytes > 0)
+        MsiActionSequence::setTicks(actions, QStringLiteral("InstallFiles"), int(qMin<qint64>(bytes, INT_MAX / 2)));
+
+    using Progress = MsiSequenceRunner::Progress;
+    QHash<QString, MsiSequenceRunner::Step> steps;
+    if (!planError.isEmpty()) {
+        steps.insert(QStringLiteral("CostFinalize"), [planError](const Progress &, QString *error) {
+            *error = planError;
+            return UINT(ERROR_INSTALL_FAILURE);
+        });
+    }
+    const auto removeAll = [&execution](const Progress &, QString *error) {
+        UINT result = execution.removeRegistryValues(error);
+        if (result == ERROR_SUCCESS)
+            result = execution.removeFiles(error);
+        if (result == ERROR_SUCCESS)
+            result = execution.removeFolders();
+        return result;
+    };
+    steps.insert(QStringLiteral("RemoveExistingProducts"), removeAll);
+    steps.insert(QStringLiteral("RemoveRegistryValues"),
+                 [&execution](const Progress &, QString *error) { return execution.removeRegistryValues(error); });
+    steps.insert(QStringLiteral("RemoveFiles"),
+                 [&execution](const Progress &, QString *error) { return execution.removeFiles(error); });
+    steps.insert(QStringLiteral("RemoveFolders"),
+                 [&execution](const Progress &, QString *) { return execution.removeFolders(); });
+    steps.insert(QStringLiteral("InstallFiles"), [&execution](const Progress &progress, QString *error) {
+        return execution.installFiles(progress, error);
+    });
+    steps.insert(QStringLiteral("CreateShortcuts"),
+                 [&execution](const Progress &, QString *error) { return execution.createShortcuts(error); });
+    steps.insert(QStringLiteral("WriteRegistryValues"),
+                 [&execution](const Progress &, QString *error) { return execution.writeRegistryValues(error); });
+
+    MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
+    const UINT code = runner.run(subject, actions, commit, steps,
+                                 [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); });
+    if (!isSuccess(code)) {
+        // Before the commit point nothing of the call may stay: every change is taken back.
+        execution.rollback();
+    }
+    return code;
 }
 
 MsiRunSubject MsiEngine::subjectOf(const MsiProductRecord &record)
@@ -105,6 +178,12 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
     if (!lock.isHeld())
         return lock.failure();
 
+    MsiInstallPlan plan;
+    QString planError;
+    if (!plan.build(package, incoming.installLocation, commandLine.properties(), &planError))
+        plan = MsiInstallPlan();
+    MsiExecution execution(&package, &plan);
+
     MsiProductChanges changes;
     const std::optional<MsiProductRecord> installed = MsiProductRegistry::find(incoming.productCode);
     if (installed) {
@@ -122,24 +201,45 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
         updated.installLocation = installed->installLocation;
         updated.installDate = installed->installDate;
         updated.patches = installed->patches;
+        updated.laid = installed->laid;
         changes.createFolder(updated.installLocation);
-        changes.save(updated);
-        return run(script, subjectOf(updated), MsiActionSequence::reinstall(), changes);
+        if (updated.installLocation != incoming.installLocation && planError.isEmpty()) {
+            // The files go where the product is.
+            plan = MsiInstallPlan();
+            if (!plan.build(package, updated.installLocation, commandLine.properties(), &planError))
+                plan = MsiInstallPlan();
+        }
+        const auto commit = [&] {
+            MsiProductRecord saved = updated;
+            saved.laid.merge(execution.laid());
+            changes.save(saved);
+            return changes.apply();
+        };
+        return execute(script, subjectOf(updated), MsiActionSequence::reinstall(), execution, commit, planError);
     }
 
     // A major upgrade removes the older members of the family its Upgrade table names.
+    QList<MsiProductRecord> upgraded;
     const QList<MsiProductRecord> products = MsiProductRegistry::all();
     for (const MsiProductRecord &product : products) {
         for (const MsiUpgradeRule &rule : package.upgradeRules()) {
             if (rule.removesMatches() && rule.matches(product)) {
                 changes.remove(product);
+                upgraded.append(product);
                 break;
             }
         }
     }
+    execution.setRemovals(upgraded, othersThan(upgraded));
     changes.createFolder(incoming.installLocation);
-    changes.save(incoming);
-    return run(script, subjectOf(incoming), MsiActionSequence::install(package.hasUpgradeTable()), changes);
+    const auto commit = [&] {
+        MsiProductRecord saved = incoming;
+        saved.laid = execution.laid();
+        changes.save(saved);
+        return changes.apply();
+    };
+    return execute(script, subjectOf(incoming), MsiActionSequence::install(package.hasUpgradeTable()), execution,
+                   commit, planError);
 }
 
 UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineText)
@@ -217,7 +317,10 @@ UINT MsiEngine::configureProduct(const QString &productCode, int installLevel, I
     MsiProductChanges changes;
     if (removal) {
         changes.remove(*product);
-        return run(script, subjectOf(*product), MsiActionSequence::remove(), changes);
+        MsiExecution execution(nullptr, nullptr);
+        execution.setRemovals({*product}, othersThan({*product}));
+        return execute(script, subjectOf(*product), MsiActionSequence::remove(), execution,
+                       [&changes] { return changes.apply(); }, QString());
     }
     // A repair brings back the install folder when it went missing.
     changes.createFolder(product->installLocation);

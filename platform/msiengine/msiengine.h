@@ -8,12 +8,15 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 
 class MsiCommandLine;
 class MsiPackage;
 class MsiProductChanges;
 class MsiFaultScript;
+class MsiExecution;
 struct MsiProductRecord;
 struct MsiRunSubject;
 struct MsiAction;
@@ -37,6 +40,10 @@ private:
     static UINT install(const MsiPackage &package, const MsiCommandLine &commandLine);
     static UINT run(const MsiFaultScript &script, const MsiRunSubject &subject, const QList<MsiAction> &actions,
                     MsiProductChanges &changes);
+    // Runs the actions with the execution's work in them; takes every change of the
+    // execution back unless the call succeeds. A plan error fails the call in CostFinalize.
+    static UINT execute(const MsiFaultScript &script, const MsiRunSubject &subject, QList<MsiAction> actions,
+                        MsiExecution &execution, const std::function<UINT()> &commit, const QString &planError);
     static MsiProductRecord newRecord(const MsiPackage &package, const MsiCommandLine &commandLine);
     static QString installLocation(const MsiPackage &package, const MsiCommandLine &commandLine);
     static MsiRunSubject subjectOf(const MsiProductRecord &record);

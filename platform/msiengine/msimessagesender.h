@@ -39,6 +39,9 @@ public:
     // (process id and application name).
     int filesInUse(bool restartManager, const QList<MsiFaultQuestion::Process> &processes) const;
 
+    // Whether the handler takes messages of this kind (an INSTALLMESSAGE value).
+    bool wants(UINT messageKind) const { return m_handler.handler && m_handler.wants(messageKind); }
+
 private:
     int send(UINT messageType, MSIHANDLE record) const;
 

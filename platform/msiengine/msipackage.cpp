@@ -2,9 +2,11 @@
 
 #include "platform/msi.h"
 #include "platform/msiengine/msiguid.h"
+#include "platform/msiengine/msitablerows.h"
 #include "platform/msihandle.h"
 #include "platform/windowspath.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -14,38 +16,9 @@ namespace Platform {
 
 namespace {
 
-QString fieldText(MSIHANDLE record, UINT field)
-{
-    DWORD size = 0;
-    if (MsiRecordGetStringW(record, field, nullptr, &size) != ERROR_SUCCESS || size == 0)
-        return QString();
-    std::u16string buffer(size + 1, u'\0');
-    DWORD chars = size + 1;
-    if (MsiRecordGetStringW(record, field, &buffer[0], &chars) != ERROR_SUCCESS)
-        return QString();
-    return QString::fromUtf16(buffer.data(), int(chars));
-}
-
-// The rows of a SELECT, each as text; nothing when the table does not exist.
 std::optional<QList<QStringList>> selectRows(MSIHANDLE database, const char16_t *query, int columns)
 {
-    MsiHandle view;
-    if (MsiDatabaseOpenViewW(database, query, view.put()) != ERROR_SUCCESS)
-        return std::nullopt;
-    if (MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
-        return std::nullopt;
-    QList<QStringList> rows;
-    for (;;) {
-        MsiHandle record;
-        if (MsiViewFetch(view.get(), record.put()) != ERROR_SUCCESS)
-            break;
-        QStringList row;
-        for (int column = 1; column <= columns; ++column)
-            row.append(fieldText(record.get(), UINT(column)));
-        rows.append(row);
-    }
-    MsiViewClose(view.get());
-    return rows;
+    return MsiTableRows::select(database, query, columns);
 }
 
 } // namespace
@@ -72,6 +45,7 @@ UINT MsiPackage::open(const QString &path, Kind kind)
     if (!patch) {
         readUpgradeTable(database.get());
         readDirectoryTable(database.get());
+        m_contents.read(database.get());
     }
     return ERROR_SUCCESS;
 }
@@ -124,6 +98,42 @@ void MsiPackage::readDirectoryTable(MSIHANDLE database)
         return;
     for (const QStringList &row : *rows)
         m_directories.addRow(row.at(0), row.at(1), row.at(2));
+}
+
+} // namespace Platform
+
+namespace Platform {
+
+bool MsiPackage::readCabinet(const QString &cabinet, QByteArray *data, QString *error) const
+{
+    if (cabinet.startsWith(QLatin1Char('#'))) {
+        MsiHandle database;
+        if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
+            != ERROR_SUCCESS) {
+            *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
+            return false;
+        }
+        const std::optional<QByteArray> stream = MsiTableRows::stream(database.get(), cabinet.mid(1));
+        if (!stream) {
+            *error = QStringLiteral("the package has no cabinet stream \"%1\"").arg(cabinet.mid(1));
+            return false;
+        }
+        *data = *stream;
+        return true;
+    }
+    // A cabinet beside the package: a plain file name, never a path of its own.
+    if (cabinet.isEmpty() || cabinet.contains(QLatin1Char('\\')) || cabinet.contains(QLatin1Char('/'))
+        || cabinet == QLatin1String("..")) {
+        *error = QStringLiteral("the cabinet name \"%1\" is not a file name").arg(cabinet);
+        return false;
+    }
+    QFile file(WindowsPath::toLocal(sourceFolder() + cabinet));
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("the cabinet %1 cannot be read").arg(sourceFolder() + cabinet);
+        return false;
+    }
+    *data = file.readAll();
+    return true;
 }
 
 } // namespace Platform

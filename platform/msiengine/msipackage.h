@@ -1,5 +1,6 @@
 // What the engine reads from an .msi package or an .msp patch: its Property table, its
-// Upgrade table and its folders (Directory table).
+// Upgrade table, its folders (Directory table) and what it lays (files, registry values,
+// shortcuts) with its cabinets.
 //
 // A patch of this stand-in is a database with the patch class id whose Property table
 // names the product it applies to (ProductCode) and itself (PatchCode); a ProductVersion
@@ -7,6 +8,7 @@
 #pragma once
 
 #include "platform/msiengine/msidirectorytable.h"
+#include "platform/msiengine/msipackagecontents.h"
 #include "platform/msiengine/msiupgraderule.h"
 #include "platform/msiquery.h"
 
@@ -35,6 +37,10 @@ public:
     bool hasUpgradeTable() const { return m_hasUpgradeTable; }
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }
+    const MsiPackageContents &contents() const { return m_contents; }
+    // The bytes of a cabinet the Media table names: "#name" is a stream of the package,
+    // any other name a file beside the package.
+    bool readCabinet(const QString &cabinet, QByteArray *data, QString *error) const;
 
 private:
     bool readProperties(MSIHANDLE database);
@@ -46,6 +52,7 @@ private:
     bool m_hasUpgradeTable = false;
     QList<MsiUpgradeRule> m_upgradeRules;
     MsiDirectoryTable m_directories;
+    MsiPackageContents m_contents;
 };
 
 } // namespace Platform

@@ -2,7 +2,94 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+
 namespace Platform {
+
+namespace {
+
+QJsonArray textArray(const QStringList &texts)
+{
+    return QJsonArray::fromStringList(texts);
+}
+
+QStringList textList(const QJsonValue &value)
+{
+    QStringList texts;
+    for (const QJsonValue &entry : value.toArray())
+        texts.append(entry.toString());
+    return texts;
+}
+
+QJsonArray itemArray(const QList<MsiRegistryItem> &items)
+{
+    QJsonArray array;
+    for (const MsiRegistryItem &item : items)
+        array.append(item.toJson());
+    return array;
+}
+
+QList<MsiRegistryItem> itemList(const QJsonValue &value)
+{
+    QList<MsiRegistryItem> items;
+    for (const QJsonValue &entry : value.toArray())
+        items.append(MsiRegistryItem::fromJson(entry.toObject()));
+    return items;
+}
+
+void appendMissing(QStringList &into, const QStringList &from)
+{
+    for (const QString &text : from) {
+        if (!into.contains(text, Qt::CaseInsensitive))
+            into.append(text);
+    }
+}
+
+void appendMissing(QList<MsiRegistryItem> &into, const QList<MsiRegistryItem> &from)
+{
+    for (const MsiRegistryItem &item : from) {
+        if (std::none_of(into.cbegin(), into.cend(), [&item](const MsiRegistryItem &known) { return known.sameAs(item); }))
+            into.append(item);
+    }
+}
+
+} // namespace
+
+bool MsiRegistryItem::sameAs(const MsiRegistryItem &other) const
+{
+    return root == other.root && view64 == other.view64 && key.compare(other.key, Qt::CaseInsensitive) == 0
+           && name.compare(other.name, Qt::CaseInsensitive) == 0;
+}
+
+QJsonObject MsiRegistryItem::toJson() const
+{
+    return QJsonObject{{QStringLiteral("root"), root},
+                       {QStringLiteral("view"), view64 ? 64 : 32},
+                       {QStringLiteral("key"), key},
+                       {QStringLiteral("name"), name}};
+}
+
+MsiRegistryItem MsiRegistryItem::fromJson(const QJsonObject &object)
+{
+    return MsiRegistryItem{object.value(QStringLiteral("root")).toString(),
+                           object.value(QStringLiteral("view")).toInt() == 64,
+                           object.value(QStringLiteral("key")).toString(),
+                           object.value(QStringLiteral("name")).toString()};
+}
+
+bool MsiLaidItems::isEmpty() const
+{
+    return files.isEmpty() && shortcuts.isEmpty() && folders.isEmpty() && values.isEmpty() && keys.isEmpty();
+}
+
+void MsiLaidItems::merge(const MsiLaidItems &other)
+{
+    appendMissing(files, other.files);
+    appendMissing(shortcuts, other.shortcuts);
+    appendMissing(folders, other.folders);
+    appendMissing(values, other.values);
+    appendMissing(keys, other.keys);
+}
 
 QJsonObject MsiProductRecord::toJson() const
 {
@@ -23,7 +110,13 @@ QJsonObject MsiProductRecord::toJson() const
                        {QStringLiteral("packageName"), packageName},
                        {QStringLiteral("installDate"), installDate},
                        {QStringLiteral("state"), state},
-                       {QStringLiteral("patches"), patchList}};
+                       {QStringLiteral("patches"), patchList},
+                       {QStringLiteral("laid"),
+                        QJsonObject{{QStringLiteral("files"), textArray(laid.files)},
+                                    {QStringLiteral("shortcuts"), textArray(laid.shortcuts)},
+                                    {QStringLiteral("folders"), textArray(laid.folders)},
+                                    {QStringLiteral("values"), itemArray(laid.values)},
+                                    {QStringLiteral("keys"), itemArray(laid.keys)}}}};
 }
 
 std::optional<MsiProductRecord> MsiProductRecord::fromJson(const QJsonObject &object)
@@ -49,6 +142,12 @@ std::optional<MsiProductRecord> MsiProductRecord::fromJson(const QJsonObject &ob
                                patch.value(QStringLiteral("package")).toString(),
                                patch.value(QStringLiteral("appliedOn")).toString()});
     }
+    const QJsonObject laid = object.value(QStringLiteral("laid")).toObject();
+    record.laid.files = textList(laid.value(QStringLiteral("files")));
+    record.laid.shortcuts = textList(laid.value(QStringLiteral("shortcuts")));
+    record.laid.folders = textList(laid.value(QStringLiteral("folders")));
+    record.laid.values = itemList(laid.value(QStringLiteral("values")));
+    record.laid.keys = itemList(laid.value(QStringLiteral("keys")));
     return record;
 }
 

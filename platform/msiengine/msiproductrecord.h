@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,34 @@ struct MsiPatchRecord
     QString patchCode;
     QString package;   // the Windows path the patch was applied from
     QString appliedOn; // yyyyMMdd
+};
+
+// A registry value or key laid by a product: its hive ("HKLM" or "HKCU"), view, key and
+// value name (empty for the key's default value).
+struct MsiRegistryItem
+{
+    QString root;
+    bool view64 = false;
+    QString key;
+    QString name;
+
+    bool sameAs(const MsiRegistryItem &other) const;
+    QJsonObject toJson() const;
+    static MsiRegistryItem fromJson(const QJsonObject &object);
+};
+
+// What an installation laid on the machine, so that a removal takes exactly that away.
+struct MsiLaidItems
+{
+    QStringList files;     // Windows paths
+    QStringList shortcuts; // Windows paths of the shortcut records
+    QStringList folders;   // Windows paths of the folders the installation made, outermost first
+    QList<MsiRegistryItem> values;
+    QList<MsiRegistryItem> keys; // keys the installation made (name empty), outermost first
+
+    bool isEmpty() const;
+    // Adds what `other` holds and this does not.
+    void merge(const MsiLaidItems &other);
 };
 
 struct MsiProductRecord
@@ -31,6 +60,7 @@ struct MsiProductRecord
     QString installDate;     // yyyyMMdd
     int state = 5;           // INSTALLSTATE_DEFAULT
     QList<MsiPatchRecord> patches;
+    MsiLaidItems laid;
 
     QJsonObject toJson() const;
     // Nothing for an object without a product code.

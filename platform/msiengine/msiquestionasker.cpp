@@ -65,29 +65,53 @@ MsiQuestionAsker::Outcome MsiQuestionAsker::askMessage(const MsiFaultQuestion &q
     }
 }
 
+MsiQuestionAsker::Outcome
+MsiQuestionAsker::askFilesInUse(const std::function<QList<MsiFaultQuestion::Process>()> &find)
+{
+    MsiFaultQuestion question;
+    question.kind = m_sender.wants(INSTALLMESSAGE_RMFILESINUSE) ? MsiFaultQuestion::Kind::RmFilesInUse
+                                                                : MsiFaultQuestion::Kind::FilesInUse;
+    for (;;) {
+        question.processes = find();
+        if (question.processes.isEmpty())
+            return Outcome::Continue;
+        const int answer = m_sender.filesInUse(question.kind == MsiFaultQuestion::Kind::RmFilesInUse,
+                                               question.processes);
+        if (answer != IDRETRY)
+            return filesInUseAnswered(question, answer);
+        // Retry: look again at what still runs.
+    }
+}
+
 MsiQuestionAsker::Outcome MsiQuestionAsker::askFilesInUse(const MsiFaultQuestion &question)
 {
-    const bool restartManager = question.kind == MsiFaultQuestion::Kind::RmFilesInUse;
     int retriesLeft = question.repeat;
     for (;;) {
-        const int answer = m_sender.filesInUse(restartManager, question.processes);
-        if (answer == IDCANCEL)
-            return Outcome::Cancel;
+        const int answer = m_sender.filesInUse(question.kind == MsiFaultQuestion::Kind::RmFilesInUse,
+                                               question.processes);
         if (answer == IDRETRY) {
             if (retriesLeft-- > 0)
                 continue;
             return Outcome::Continue; // the applications were closed meanwhile
         }
-        const bool closeApplications = restartManager && (answer == IDOK || answer == 0 || answer == -1);
-        if (!closeApplications)
-            return Outcome::RestartNeeded;
-        // The stand-in never signals processes it did not start: the journal records
-        // what the Restart Manager would have done.
-        Journal::append(QStringLiteral("Restart Manager shutdown by Windows Installer: %1")
-                            .arg(applicationList(question.processes)));
-        m_closed += question.processes;
-        return Outcome::Continue;
+        return filesInUseAnswered(question, answer);
     }
+}
+
+MsiQuestionAsker::Outcome MsiQuestionAsker::filesInUseAnswered(const MsiFaultQuestion &question, int answer)
+{
+    if (answer == IDCANCEL)
+        return Outcome::Cancel;
+    const bool restartManager = question.kind == MsiFaultQuestion::Kind::RmFilesInUse;
+    const bool closeApplications = restartManager && (answer == IDOK || answer == 0 || answer == -1);
+    if (!closeApplications)
+        return Outcome::RestartNeeded;
+    // The stand-in never signals processes it did not start: the journal records
+    // what the Restart Manager would have done.
+    Journal::append(QStringLiteral("Restart Manager shutdown by Windows Installer: %1")
+                        .arg(applicationList(question.processes)));
+    m_closed += question.processes;
+    return Outcome::Continue;
 }
 
 } // namespace Platform

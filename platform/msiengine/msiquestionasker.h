@@ -8,6 +8,8 @@
 #include "platform/msiengine/msifaultscript.h"
 #include "platform/msiengine/msimessagesender.h"
 
+#include <functional>
+
 namespace Platform {
 
 class MsiQuestionAsker
@@ -23,6 +25,10 @@ public:
     explicit MsiQuestionAsker(const MsiMessageSender &sender);
 
     Outcome ask(const MsiFaultQuestion &question);
+    // Files in use by running processes, as `find` lists them each time it is called:
+    // asked while it lists any; Retry looks again. Through the Restart Manager message when
+    // the handler takes it, else the plain files-in-use message.
+    Outcome askFilesInUse(const std::function<QList<MsiFaultQuestion::Process>()> &find);
     // The applications the Restart Manager closed on the way, to be restarted at the end.
     const QList<MsiFaultQuestion::Process> &closedApplications() const { return m_closed; }
 
@@ -32,6 +38,7 @@ public:
 private:
     Outcome askMessage(const MsiFaultQuestion &question) const;
     Outcome askFilesInUse(const MsiFaultQuestion &question);
+    Outcome filesInUseAnswered(const MsiFaultQuestion &question, int answer);
     static int defaultButton(UINT messageType);
 
     const MsiMessageSender &m_sender;

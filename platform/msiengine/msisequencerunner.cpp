@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace Platform {
 
 namespace {
@@ -36,7 +38,8 @@ int MsiSequenceRunner::actionReturnValue() const
     return m_failure ? 3 : 1;
 }
 
-UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit)
+UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit,
+                            const QHash<QString, Step> &steps, const FilesInUseFinder &filesInUse)
 {
     m_totalTicks = MsiActionSequence::totalTicks(actions);
     MsiQuestionAsker asker(m_sender);
@@ -58,7 +61,7 @@ UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction>
     for (const MsiAction &action : actions) {
         if (stopped())
             break;
-        runAction(action, asker, commit);
+        runAction(action, asker, commit, steps.value(action.name), filesInUse);
     }
 
     if (!asker.closedApplications().isEmpty()) {
@@ -76,26 +79,40 @@ UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction>
     return code;
 }
 
-void MsiSequenceRunner::runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit)
+void MsiSequenceRunner::runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit,
+                                  const Step &step, const FilesInUseFinder &filesInUse)
 {
     note(m_sender.actionStart(action.name, action.description));
     note(m_sender.actionStartLine(action.name));
 
     if (!stopped() && action.role == MsiAction::Role::Validate) {
-        askQuestions(true, asker);
+        const bool scripted = std::any_of(m_script.questions().cbegin(), m_script.questions().cend(),
+                                          [](const MsiFaultQuestion &question) {
+                                              return question.kind != MsiFaultQuestion::Kind::Message;
+                                          });
+        if (scripted)
+            askQuestions(true, asker);
+        else if (filesInUse)
+            takeOutcome(int(asker.askFilesInUse(filesInUse)));
     } else if (!stopped() && action.role == MsiAction::Role::Work) {
         askQuestions(false, asker);
+    }
+
+    // The work action fails as its script says after its own work, before its remaining ticks.
+    int reported = 0;
+    if (!stopped() && step)
+        reported = runStep(action, step);
+    if (!stopped() && action.role == MsiAction::Role::Work) {
         const std::optional<UINT> scripted = m_script.result();
-        if (!stopped() && scripted && !isSuccess(*scripted)) {
+        if (scripted && !isSuccess(*scripted)) {
             if (*scripted == ERROR_INSTALL_USEREXIT)
                 m_cancelled = true;
             else
                 m_failure = *scripted;
         }
     }
-
     if (!stopped())
-        reportTicks(action.ticks);
+        reportTicks(action.ticks - reported);
 
     if (!stopped() && action.role == MsiAction::Role::Commit) {
         const UINT committed = commit();
@@ -106,6 +123,45 @@ void MsiSequenceRunner::runAction(const MsiAction &action, MsiQuestionAsker &ask
     }
 
     note(m_sender.actionEndLine(action.name, actionReturnValue()));
+}
+
+int MsiSequenceRunner::runStep(const MsiAction &action, const Step &step)
+{
+    int reported = 0;
+    const Progress progress = [&](int ticks) {
+        if (m_script.delayMs() > 0 && m_totalTicks > 0)
+            QThread::msleep(ulong(qint64(m_script.delayMs()) * ticks / m_totalTicks));
+        note(m_sender.progressReport(ticks));
+        reported += ticks;
+        return !stopped();
+    };
+    QString error;
+    const UINT result = step(progress, &error);
+    if (result == ERROR_INSTALL_USEREXIT) {
+        m_cancelled = true;
+    } else if (result != ERROR_SUCCESS) {
+        qWarning("Windows Installer stand-in: %s: %s", qPrintable(action.name), qPrintable(error));
+        m_sender.message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, error);
+        m_failure = result;
+    }
+    return reported;
+}
+
+void MsiSequenceRunner::takeOutcome(int outcome)
+{
+    switch (MsiQuestionAsker::Outcome(outcome)) {
+    case MsiQuestionAsker::Outcome::Continue:
+        break;
+    case MsiQuestionAsker::Outcome::RestartNeeded:
+        m_restartNeeded = true;
+        break;
+    case MsiQuestionAsker::Outcome::Cancel:
+        m_cancelled = true;
+        break;
+    case MsiQuestionAsker::Outcome::Fail:
+        m_failure = ERROR_INSTALL_FAILURE;
+        break;
+    }
 }
 
 void MsiSequenceRunner::askQuestions(bool filesInUse, MsiQuestionAsker &asker)

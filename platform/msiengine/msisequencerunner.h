@@ -9,6 +9,8 @@
 #include "platform/msiengine/msifaultscript.h"
 #include "platform/msiengine/msimessagesender.h"
 
+#include <QHash>
+
 #include <functional>
 #include <optional>
 
@@ -28,19 +30,33 @@ class MsiSequenceRunner
 public:
     // Makes the call's changes; ERROR_SUCCESS, or the code the call fails with.
     using Commit = std::function<UINT()>;
+    // Reports ticks of progress; false when the call was stopped meanwhile.
+    using Progress = std::function<bool(int ticks)>;
+    // The work of one action: ERROR_SUCCESS, or the code the call fails with (the reason
+    // in the text, sent as an error message).
+    using Step = std::function<UINT(const Progress &progress, QString *error)>;
+    // The running processes holding files the call replaces or removes.
+    using FilesInUseFinder = std::function<QList<MsiFaultQuestion::Process>()>;
 
     MsiSequenceRunner(const MsiUiHandler &handler, const MsiFaultScript &script);
 
     // ERROR_SUCCESS, ERROR_SUCCESS_REBOOT_REQUIRED or a scripted success code when the
     // changes were committed; ERROR_INSTALL_USEREXIT when cancelled; otherwise the
     // failure's code. Nothing is committed unless the run reaches the commit action.
-    UINT run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit);
+    // `steps` by action name; the finder is asked in InstallValidate unless the fault
+    // script has files-in-use questions of its own.
+    UINT run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit,
+             const QHash<QString, Step> &steps = {}, const FilesInUseFinder &filesInUse = {});
 
 private:
     void note(int answer);
     bool stopped() const { return m_cancelled || m_failure.has_value(); }
     int actionReturnValue() const;
-    void runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit);
+    void runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit, const Step &step,
+                   const FilesInUseFinder &filesInUse);
+    // The ticks the step reported.
+    int runStep(const MsiAction &action, const Step &step);
+    void takeOutcome(int outcome);
     // The files-in-use questions, or the message boxes, of the script in their order.
     void askQuestions(bool filesInUse, MsiQuestionAsker &asker);
     void reportTicks(int ticks);

@@ -39,8 +39,11 @@ void copyTruncated(const QString &text, WCHAR *buffer, int capacity)
     buffer[length] = 0;
 }
 
-QString kindName(const ProcessInfo &process)
+QString kindName(const RmApplication &application)
 {
+    if (application.foreign)
+        return QStringLiteral("other");
+    const ProcessInfo &process = application.process;
     return process.kind == ProcessInfo::Kind::Started ? QStringLiteral("started") : QStringLiteral("simulated");
 }
 
@@ -189,7 +192,7 @@ DWORD RmShutdown(DWORD sessionHandle, DWORD actionFlags, RM_WRITE_STATUS_CALLBAC
                     .arg(sessionHandle)
                     .arg(actionFlags, 0, 16)
                     .arg(application.key.processId)
-                    .arg(application.appName, kindName(application.process)));
+                    .arg(application.appName, kindName(application)));
         } else if (application.status == RmStatusErrorOnStop) {
             result = ERROR_FAIL_SHUTDOWN;
         }
@@ -224,7 +227,7 @@ DWORD RmRestart(DWORD sessionHandle, DWORD restartFlags, RM_WRITE_STATUS_CALLBAC
         Platform::Journal::append(QStringLiteral("Restart Manager restart: session=%1 pid=%2 app=\"%3\" process=%4")
                                       .arg(sessionHandle)
                                       .arg(application.key.processId)
-                                      .arg(application.appName, kindName(application.process)));
+                                      .arg(application.appName, kindName(application)));
         reportProgress(statusCallback, i + 1, restarted.size());
     }
     if (restarted.isEmpty())

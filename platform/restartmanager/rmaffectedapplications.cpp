@@ -1,5 +1,6 @@
 #include "platform/restartmanager/rmaffectedapplications.h"
 
+#include "platform/fileusers.h"
 #include "platform/processcreationtime.h"
 #include "platform/windowspath.h"
 
@@ -99,6 +100,25 @@ QList<RmApplication> RmAffectedApplications::find(const RmResources &resources)
             uses = realProcessUses(process, registeredLocalFiles);
         if (uses)
             affected.append(application);
+    }
+
+    // Any other process of this computer that holds a registered file.
+    const QList<FileUser> users = FileUsers::find(QStringList(registeredLocalFiles.cbegin(), registeredLocalFiles.cend()));
+    for (const FileUser &user : users) {
+        const bool listed = std::any_of(processes.cbegin(), processes.cend(), [&user](const ProcessInfo &process) {
+            return process.kind != ProcessInfo::Kind::Simulated && process.processId == DWORD(user.processId);
+        });
+        if (listed)
+            continue;
+        ProcessInfo process;
+        process.processId = DWORD(user.processId);
+        process.exeFile = user.name;
+        process.kind = ProcessInfo::Kind::Started; // a real process: its kernel start time counts
+        process.startTime = user.startTime;
+        RmApplication application = describe(process, nullptr);
+        application.appType = RmUnknownApp;
+        application.foreign = true;
+        affected.append(application);
     }
     return affected;
 }

@@ -40,6 +40,9 @@ struct RmApplication
     bool restartable = false;
     DWORD status = RmStatusRunning;
     DWORD terminalSessionId = 1;
+    // A process of this computer that this program did not start: listed because it holds
+    // a registered file, never signalled, so it cannot be shut down.
+    bool foreign = false;
 
     bool isThisProgram() const { return process.kind == ProcessInfo::Kind::ThisProgram; }
 };

@@ -10,6 +10,8 @@ namespace Platform {
 DWORD RmApplicationCloser::close(const RmApplication &application, bool force)
 {
     const ProcessInfo &process = application.process;
+    if (application.foreign)
+        return RmStatusErrorOnStop;
     switch (process.kind) {
     case ProcessInfo::Kind::Simulated:
         return RmStatusStopped;

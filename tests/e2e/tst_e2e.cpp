@@ -190,6 +190,9 @@ private slots:
     void failedDownload_data();
     void failedDownload();
 
+    // A program of the suite left open.
+    void runningProgramAsksFilesInUse();
+
     // Two runs on one PC.
     void secondStartWhileInstalling();
     void killedRunLeavesNoLock();
@@ -357,6 +360,108 @@ void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, 
 }
 
 // --- The window, by keys ------------------------------------------------------------------
+
+// The earlier Drillo program is open while the standard road replaces it (the earlier ink
+// product is removed first, as the .NET upgrade asks): the installation page asks with the
+// files-in-use dialog, which names the program; Cancel ends that product with 1602 (the run
+// with 1603), and the earlier Drillo stays installed with its program file as it was.
+void TestEndToEnd::runningProgramAsksFilesInUse()
+{
+    // The demo machine's earlier driver and ink installation, made through the installer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
+    QProcess earlier;
+    earlier.setProcessEnvironment(environment);
+    earlier.start(QStringLiteral(CORRIMAND_DEMO_DIR "/corrimand-demo-machine"), QStringList());
+    QVERIFY(earlier.waitForFinished(60000));
+    QCOMPARE(earlier.exitCode(), 0);
+    const QString drillo = m_run->path(QStringLiteral("drive/Program Files (x86)/Quorvane/Zelto Korrand/Drillo.exe"));
+    const QByteArray earlierDrillo = fileBytes(drillo);
+    QVERIFY(!earlierDrillo.isEmpty());
+
+    // The teacher left it open; this test started it and ends it.
+    QProcess open;
+    environment.insert(QStringLiteral("DEMO_KEEP_RUNNING"), QStringLiteral("Drillo.exe"));
+    open.setProcessEnvironment(environment);
+    open.start(drillo, QStringList());
+    QVERIFY(open.waitForStarted(10000));
+    const auto holdsDrillo = [&] {
+        const QDir fds(QStringLiteral("/proc/%1/fd").arg(open.processId()));
+        for (const QString &fd : fds.entryList(QDir::System | QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            if (QFile::symLinkTarget(fds.filePath(fd)) == QFileInfo(drillo).canonicalFilePath())
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsDrillo(), 10000);
+    struct EndOpen
+    {
+        QProcess &process;
+        ~EndOpen()
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    } endOpen{open};
+
+    QProcess *program = m_run->start({});
+    const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
+    QVERIFY(!window.isEmpty());
+    const QByteArray intro = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!pressAndSettle(window, {"alt+t"}, intro).isEmpty());
+    QVERIFY(m_x.keys(window, {"alt+n"}));
+
+    // The dialog is the program's second window.
+    QString dialog;
+    const bool asked = QTest::qWaitFor(
+        [&] {
+            for (const QString &shown : m_x.windowsOf(program->processId())) {
+                if (shown != window)
+                    dialog = shown;
+            }
+            return !dialog.isEmpty() || program->state() == QProcess::NotRunning;
+        },
+        RunTimeout);
+    QVERIFY2(asked && !dialog.isEmpty(), "the files-in-use dialog appears");
+    const QString picture = shoot(m_x.waitForSettledChange(dialog, QByteArray(), 10000), QStringLiteral("files-in-use"));
+    QVERIFY(!picture.isEmpty());
+    const QSize size = pngSize(picture);
+    const QString text = m_x.readText(picture, QRect(QPoint(0, 0), size));
+    QVERIFY2(text.contains(QStringLiteral("Drillo.exe")), qPrintable(text));
+    QVERIFY(m_run->logText().contains(QStringLiteral("RestartManager: Found process")));
+
+    // Cancel (Escape) is the user's own choice, sent back to the installer.
+    QVERIFY(m_x.keys(dialog, {"Escape"}));
+    QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
+    // The page offers an error report for the failure; Escape declines it ("Don't Send").
+    QString report;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QString &shown : m_x.windowsOf(program->processId())) {
+                if (shown != window)
+                    report = shown;
+            }
+            return !report.isEmpty();
+        },
+        30000));
+    QVERIFY(!shoot(m_x.waitForSettledChange(report, QByteArray(), 10000), QStringLiteral("files-in-use-failed")).isEmpty());
+    QVERIFY(m_x.keys(report, {"Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return m_x.windowsOf(program->processId()).size() == 1; }, 30000));
+    const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
+    QVERIFY(!shoot(finished, QStringLiteral("files-in-use-finished")).isEmpty());
+    QVERIFY(m_x.keys(window, {"alt+f"}));
+    // The product ended with 1602; the run reports a failed product as 1603.
+    QCOMPARE(ProgramRun::waitForExit(program), exitStatusOf(1603));
+
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 1603);
+    QVERIFY(log.contains(QStringLiteral("User did not select ok, sending result back to msi.")));
+    QVERIFY(log.contains(QStringLiteral("The installation didn't succeed (exit code 1602)")));
+    // The cancelled upgrade was rolled back: the earlier Drillo is there as it was.
+    QCOMPARE(m_run->registeredProducts().value(QStringLiteral("Drillo")).value(QStringLiteral("version")).toString(),
+             QStringLiteral("16.2.0.1"));
+    QCOMPARE(fileBytes(drillo), earlierDrillo);
+}
 
 // The standard road as a person without a mouse takes it: Alt+T accepts the agreement, Alt+N
 // goes on and installs, Alt+F finishes. One picture of each page.

@@ -261,6 +261,7 @@ private slots:
     void shutdownRefusals_data();
     void shutdownRefusals();
     void shutdownOfProcessIgnoringTheRequest();
+    void otherProcessIsListedButNeverSignalled();
     void restartAfterShutdown();
     void restartNeedsShutdown();
     void faults_data();
@@ -826,6 +827,38 @@ void TestRestartManager::faults()
     QCOMPARE(listed.result, DWORD(ERROR_SUCCESS));
     QCOMPARE(listed.ids(), (QList<DWORD>{Viewer, childId}));
     QCOMPARE(RmEndSession(session), DWORD(ERROR_SUCCESS));
+}
+
+void TestRestartManager::otherProcessIsListedButNeverSignalled()
+{
+    TestMachine machine;
+    machine.writeFile(QStringLiteral("drive/ProgramData/Zelto/lessons.db"), "lessons");
+    const QString file = machine.filePath(QStringLiteral("drive/ProgramData/Zelto/lessons.db"));
+    // A process that is no child of this program: the shell that started it has ended.
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"), QStringLiteral("sleep 60 <\"$0\" >/dev/null 2>&1 & echo $!"), file});
+    QVERIFY(shell.waitForFinished(10000));
+    const pid_t other = pid_t(shell.readAllStandardOutput().trimmed().toInt());
+    QVERIFY(other > 0);
+    const auto holdsFile = [&] {
+        return QFile::symLinkTarget(QStringLiteral("/proc/%1/fd/0").arg(other)) == QFileInfo(file).canonicalFilePath();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(holdsFile(), 10000);
+
+    Platform::RestartManagerSession session;
+    QCOMPARE(session.start(), DWORD(ERROR_SUCCESS));
+    QCOMPARE(registerFiles(session.handle(), {QStringLiteral("C:\\ProgramData\\Zelto\\lessons.db")}), DWORD(ERROR_SUCCESS));
+    const Listed listed = listOf(session.handle());
+    const RM_PROCESS_INFO *info = listed.find(DWORD(other));
+    QVERIFY(info);
+    QCOMPARE(QString::fromUtf16(info->strAppName), QStringLiteral("sleep"));
+    QVERIFY(!info->bRestartable);
+    // It cannot be shut down: this program never signals a process it did not start.
+    QCOMPARE(RmShutdown(session.handle(), RmForceShutdown, nullptr), DWORD(ERROR_FAIL_SHUTDOWN));
+    const bool stillRunning = ::kill(other, 0) == 0;
+    ::kill(other, SIGKILL); // the test started it, the test ends it
+    QVERIFY(stillRunning);
 }
 
 QTEST_GUILESS_MAIN(TestRestartManager)

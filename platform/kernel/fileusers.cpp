@@ -1,0 +1,99 @@
+#include "platform/fileusers.h"
+
+#include "platform/program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+namespace Platform {
+
+namespace {
+
+QString linkTarget(const QString &link)
+{
+    QString target = QFile::symLinkTarget(link);
+    const QString deleted = QStringLiteral(" (deleted)");
+    if (target.endsWith(deleted))
+        target.chop(deleted.size());
+    return target;
+}
+
+QString commandName(const QString &processFolder)
+{
+    QFile file(processFolder + QStringLiteral("/comm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+quint64 startTime(const QString &processFolder)
+{
+    QFile file(processFolder + QStringLiteral("/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // The command name may hold blanks and parentheses: the fields follow the last ")".
+    const QByteArray stat = file.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    // Field 22 of the line is the 20th after the command name.
+    return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
+}
+
+} // namespace
+
+QList<FileUser> FileUsers::find(const QStringList &localPaths)
+{
+    // Canonical path -> the caller's path.
+    QHash<QString, QString> wanted;
+    for (const QString &path : localPaths) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty())
+            wanted.insert(canonical, path);
+    }
+    QList<FileUser> users;
+    if (wanted.isEmpty())
+        return users;
+
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const int pid = entry.toInt(&numeric);
+        if (!numeric || pid == self)
+            continue;
+        const QString folder = QStringLiteral("/proc/") + entry;
+        FileUser user;
+        user.processId = pid;
+        const QString executable = linkTarget(folder + QStringLiteral("/exe"));
+        if (wanted.contains(executable))
+            user.heldFiles.append(wanted.value(executable));
+        const QDir descriptors(folder + QStringLiteral("/fd"));
+        const QStringList fds = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            const QString target = linkTarget(descriptors.filePath(fd));
+            if (wanted.contains(target) && !user.heldFiles.contains(wanted.value(target)))
+                user.heldFiles.append(wanted.value(target));
+        }
+        if (user.heldFiles.isEmpty())
+            continue;
+        if (wanted.contains(executable)) {
+            user.name = QFileInfo(executable).fileName();
+        } else {
+            for (const QString &held : qAsConst(user.heldFiles)) {
+                if (Program::isProgramName(QFileInfo(held).fileName())) {
+                    user.name = QFileInfo(held).fileName();
+                    break;
+                }
+            }
+        }
+        if (user.name.isEmpty())
+            user.name = commandName(folder);
+        user.startTime = startTime(folder);
+        users.append(user);
+    }
+    return users;
+}
+
+} // namespace Platform

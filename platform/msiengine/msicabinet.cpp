@@ -1,0 +1,81 @@
+// libgcab (and GIO through it) comes before any Qt header: Qt's "signals" keyword would
+// break GIO's headers.
+#include <libgcab.h>
+
+#include "platform/msiengine/msicabinet.h"
+
+#include <memory>
+
+namespace Platform {
+
+namespace {
+
+struct GObjectUnref
+{
+    void operator()(gpointer object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree
+{
+    void operator()(GError *error) const
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+
+QString reason(GError *error)
+{
+    return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown reason");
+}
+
+} // namespace
+
+bool MsiCabinet::extract(const QByteArray &cabinet, QHash<QString, QByteArray> *files, QString *error)
+{
+    files->clear();
+    // The stream reads from `cabinet`, which outlives it.
+    GObjectPtr<GInputStream> input(g_memory_input_stream_new_from_data(cabinet.constData(), cabinet.size(), nullptr));
+    GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
+    GError *rawError = nullptr;
+    if (!gcab_cabinet_load(cab.get(), input.get(), nullptr, &rawError)) {
+        std::unique_ptr<GError, GErrorFree> owned(rawError);
+        *error = QStringLiteral("the cabinet cannot be read: %1").arg(reason(rawError));
+        return false;
+    }
+    // Without a folder to write to, the files are decoded into memory, each kept on its entry.
+    if (!gcab_cabinet_extract(cab.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &rawError)) {
+        std::unique_ptr<GError, GErrorFree> owned(rawError);
+        *error = QStringLiteral("the cabinet is damaged: %1").arg(reason(rawError));
+        return false;
+    }
+    GPtrArray *folders = gcab_cabinet_get_folders(cab.get());
+    QHash<QString, QByteArray> found;
+    for (guint i = 0; folders && i < folders->len; ++i) {
+        GSList *entries = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
+        for (GSList *entry = entries; entry; entry = entry->next) {
+            GCabFile *file = GCAB_FILE(entry->data);
+            GBytes *bytes = gcab_file_get_bytes(file);
+            gsize size = 0;
+            const char *data = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : nullptr;
+            if (!bytes || size != gcab_file_get_size(file)) {
+                g_slist_free(entries);
+                *error = QStringLiteral("the cabinet is damaged: %1 is cut short")
+                             .arg(QString::fromUtf8(gcab_file_get_name(file)));
+                return false;
+            }
+            found.insert(QString::fromUtf8(gcab_file_get_name(file)), QByteArray(data, int(size)));
+        }
+        g_slist_free(entries);
+    }
+    *files = std::move(found);
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,239 @@
+#include "platform/msiengine/msiexecution.h"
+
+#include "platform/msi.h"
+#include "platform/msiengine/msicabinet.h"
+#include "platform/msiengine/msipackage.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+
+namespace Platform {
+
+namespace {
+
+QString cabinetError(const QString &cabinet, const QString &reason)
+{
+    return QStringLiteral("Error 1335. The cabinet file '%1' required for this installation is corrupt and "
+                          "cannot be used: %2.")
+        .arg(cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet, reason);
+}
+
+QString writeError(const QString &windowsPath, const QString &reason)
+{
+    return QStringLiteral("Error 1310. Error writing to file: %1. %2").arg(windowsPath, reason);
+}
+
+QString parentFolder(const QString &windowsPath)
+{
+    return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+} // namespace
+
+MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan)
+    : m_package(package)
+    , m_plan(plan)
+{
+}
+
+void MsiExecution::setRemovals(const QList<MsiProductRecord> &removed, const QList<MsiProductRecord> &keep)
+{
+    m_removed = removed;
+    m_keep = keep;
+}
+
+bool MsiExecution::isKept(const QString &windowsPath) const
+{
+    return std::any_of(m_keep.cbegin(), m_keep.cend(), [&windowsPath](const MsiProductRecord &product) {
+        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
+               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive)
+               || product.laid.folders.contains(windowsPath, Qt::CaseInsensitive);
+    });
+}
+
+bool MsiExecution::isKept(const MsiRegistryItem &item) const
+{
+    return std::any_of(m_keep.cbegin(), m_keep.cend(), [&item](const MsiProductRecord &product) {
+        const auto same = [&item](const MsiRegistryItem &other) { return other.sameAs(item); };
+        return std::any_of(product.laid.values.cbegin(), product.laid.values.cend(), same)
+               || std::any_of(product.laid.keys.cbegin(), product.laid.keys.cend(), same);
+    });
+}
+
+QStringList MsiExecution::filesReplacedOrRemoved() const
+{
+    QStringList paths;
+    const auto addExisting = [&paths](const QString &windowsPath) {
+        const QString local = MsiFileChanges::localPath(windowsPath);
+        if (!local.isEmpty() && QFileInfo(local).isFile() && !paths.contains(local))
+            paths.append(local);
+    };
+    for (const MsiProductRecord &product : m_removed) {
+        for (const QString &file : product.laid.files) {
+            if (!isKept(file))
+                addExisting(file);
+        }
+    }
+    if (m_plan) {
+        for (const MsiPlannedFile &file : m_plan->files())
+            addExisting(file.windowsPath);
+    }
+    return paths;
+}
+
+qint64 MsiExecution::bytesToLay() const
+{
+    return m_plan ? m_plan->totalBytes() : 0;
+}
+
+UINT MsiExecution::removeFiles(QString *error)
+{
+    for (const MsiProductRecord &product : m_removed) {
+        for (const QStringList *list : {&product.laid.files, &product.laid.shortcuts}) {
+            for (const QString &file : *list) {
+                if (!isKept(file) && !m_files.remove(file, error))
+                    return ERROR_INSTALL_FAILURE;
+            }
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+UINT MsiExecution::removeRegistryValues(QString *error)
+{
+    QList<MsiRegistryItem> keys;
+    const auto addKey = [&keys](const MsiRegistryItem &key) {
+        if (std::none_of(keys.cbegin(), keys.cend(), [&key](const MsiRegistryItem &known) { return known.sameAs(key); }))
+            keys.append(key);
+    };
+    for (const MsiProductRecord &product : m_removed) {
+        for (const MsiRegistryItem &value : product.laid.values) {
+            if (!isKept(value) && !m_registry.removeValue(value, error))
+                return ERROR_INSTALL_FAILURE;
+            // The value's key and those above it, below the first level ("Software"),
+            // go when they are left empty.
+            QStringList parts = value.key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+            for (; parts.size() >= 2; parts.removeLast())
+                addKey(MsiRegistryItem{value.root, value.view64, parts.join(QLatin1Char('\\')), QString()});
+        }
+        for (const MsiRegistryItem &key : product.laid.keys)
+            addKey(key);
+    }
+    // Innermost first; a key that still holds something stays.
+    std::sort(keys.begin(), keys.end(), [](const MsiRegistryItem &left, const MsiRegistryItem &right) {
+        return left.key.size() > right.key.size();
+    });
+    for (const MsiRegistryItem &key : qAsConst(keys))
+        m_registry.removeKeyIfEmpty(key);
+    return ERROR_SUCCESS;
+}
+
+UINT MsiExecution::removeFolders()
+{
+    // Innermost first; a folder that holds anything (a file the user added, another
+    // product's files) stays, and so do the folders above it.
+    QStringList folders;
+    for (const MsiProductRecord &product : m_removed) {
+        for (const QString &folder : product.laid.folders) {
+            if (!folders.contains(folder, Qt::CaseInsensitive))
+                folders.append(folder);
+        }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &left, const QString &right) { return left.size() > right.size(); });
+    for (const QString &folder : qAsConst(folders))
+        m_files.removeFolderIfEmpty(folder);
+    return ERROR_SUCCESS;
+}
+
+UINT MsiExecution::installFiles(const Progress &progress, QString *error)
+{
+    if (!m_plan || !m_package)
+        return ERROR_SUCCESS;
+    // The package's own folders are the product's, to be removed with it once empty.
+    for (const QString &folder : m_plan->folders()) {
+        if (!m_laid.folders.contains(folder, Qt::CaseInsensitive))
+            m_laid.folders.append(folder);
+    }
+    QHash<QString, QHash<QString, QByteArray>> cabinets;
+    for (const MsiPlannedFile &file : m_plan->files()) {
+        if (!cabinets.contains(file.cabinet)) {
+            QByteArray data;
+            QHash<QString, QByteArray> contents;
+            QString reason;
+            if (!m_package->readCabinet(file.cabinet, &data, &reason) || !MsiCabinet::extract(data, &contents, &reason)) {
+                *error = cabinetError(file.cabinet, reason);
+                return ERROR_INSTALL_FAILURE;
+            }
+            cabinets.insert(file.cabinet, contents);
+        }
+        const QHash<QString, QByteArray> &contents = cabinets[file.cabinet];
+        const auto data = contents.constFind(file.cabinetKey);
+        if (data == contents.constEnd() || data->size() != file.size) {
+            *error = cabinetError(file.cabinet, QStringLiteral("%1 is missing or of the wrong size").arg(file.cabinetKey));
+            return ERROR_INSTALL_FAILURE;
+        }
+        QString reason;
+        if (!m_files.makeFolder(parentFolder(file.windowsPath), &m_laid.folders, &reason)
+            || !m_files.write(file.windowsPath, *data, &reason)) {
+            *error = writeError(file.windowsPath, reason);
+            return ERROR_INSTALL_FAILURE;
+        }
+        m_laid.files.append(file.windowsPath);
+        if (!progress(int(file.size)))
+            return ERROR_INSTALL_USEREXIT;
+    }
+    return ERROR_SUCCESS;
+}
+
+QByteArray MsiExecution::shortcutRecord(const MsiPlannedShortcut &shortcut)
+{
+    return QStringLiteral("[Shortcut]\r\nTarget=%1\r\nArguments=%2\r\nWorkingDirectory=%3\r\n")
+        .arg(shortcut.target, shortcut.arguments, shortcut.workingFolder)
+        .toUtf8();
+}
+
+UINT MsiExecution::createShortcuts(QString *error)
+{
+    if (!m_plan)
+        return ERROR_SUCCESS;
+    for (const MsiPlannedShortcut &shortcut : m_plan->shortcuts()) {
+        QString reason;
+        if (!m_files.makeFolder(parentFolder(shortcut.windowsPath), &m_laid.folders, &reason)
+            || !m_files.write(shortcut.windowsPath, shortcutRecord(shortcut), &reason)) {
+            *error = writeError(shortcut.windowsPath, reason);
+            return ERROR_INSTALL_FAILURE;
+        }
+        m_laid.shortcuts.append(shortcut.windowsPath);
+    }
+    return ERROR_SUCCESS;
+}
+
+UINT MsiExecution::writeRegistryValues(QString *error)
+{
+    if (!m_plan)
+        return ERROR_SUCCESS;
+    for (const MsiPlannedValue &value : m_plan->values()) {
+        QString reason;
+        if (!m_registry.write(value, &m_laid.keys, &reason)) {
+            *error = QStringLiteral("Error 1406. Could not write value %1 to key %2\\%3: %4.")
+                         .arg(value.item.name, value.item.root, value.item.key, reason);
+            return ERROR_INSTALL_FAILURE;
+        }
+        if (!value.keyOnly)
+            m_laid.values.append(value.item);
+    }
+    return ERROR_SUCCESS;
+}
+
+void MsiExecution::rollback()
+{
+    // The registry first: its keys name nothing on the drive.
+    m_registry.rollback();
+    m_files.rollback();
+    m_laid = MsiLaidItems();
+}
+
+} // namespace Platform

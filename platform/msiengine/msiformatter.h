@@ -1,0 +1,33 @@
+// Formatted text of a package (the Registry table's values, a shortcut's target and
+// arguments): "[Property]", "[#File]" and "[!File]" (the file's installed path),
+// "[$Component]" (the component's folder), "[%NAME]" (an environment variable), "[\x]"
+// (the character x) and "[~]" (a NUL, separating the entries of a multi-string).
+// Unknown names read as empty, as the installer reads them.
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+namespace Platform {
+
+class MsiFormatter
+{
+public:
+    void setProperty(const QString &name, const QString &value) { m_properties.insert(name, value); }
+    void setFilePath(const QString &file, const QString &windowsPath) { m_files.insert(file, windowsPath); }
+    void setComponentFolder(const QString &component, const QString &windowsPath)
+    {
+        m_components.insert(component, windowsPath);
+    }
+
+    QString format(const QString &text) const;
+
+private:
+    QString resolve(const QString &name) const;
+
+    QHash<QString, QString> m_properties;
+    QHash<QString, QString> m_files;
+    QHash<QString, QString> m_components;
+};
+
+} // namespace Platform

@@ -1,0 +1,75 @@
+// What a product package lays on the machine, as its tables say: components, files,
+// media (cabinets), registry values and shortcuts.
+#pragma once
+
+#include "platform/msiquery.h"
+
+#include <QList>
+#include <QString>
+
+namespace Platform {
+
+struct MsiComponentRow
+{
+    QString component;
+    QString directory;
+    int attributes = 0; // 256: a 64-bit component (registry values in the 64-bit view)
+};
+
+struct MsiFileRow
+{
+    QString file;      // key, also the file's name in the cabinet
+    QString component;
+    QString fileName;  // the long name of "short|long"
+    qint64 size = 0;
+    int sequence = 0;
+};
+
+struct MsiMediaRow
+{
+    int diskId = 0;
+    int lastSequence = 0;
+    QString cabinet; // "#name": a stream of the package; otherwise a file beside it
+};
+
+struct MsiRegistryRow
+{
+    QString registry;
+    int root = -1; // -1 per-machine or per-user, 0 HKCR, 1 HKCU, 2 HKLM, 3 HKU
+    QString key;
+    QString name;
+    QString value;
+    bool valueIsNull = true;
+    QString component;
+};
+
+struct MsiShortcutRow
+{
+    QString shortcut;
+    QString directory;
+    QString name; // the long name of "short|long"
+    QString component;
+    QString target;
+    QString arguments;
+    QString workingDirectory; // a Directory key, may be empty
+};
+
+struct MsiPackageContents
+{
+    QList<MsiComponentRow> components;
+    QList<MsiFileRow> files;
+    QList<MsiMediaRow> media;
+    QList<MsiRegistryRow> registry;
+    QList<MsiShortcutRow> shortcuts;
+
+    // Absent tables read as empty.
+    void read(MSIHANDLE database);
+    const MsiComponentRow *component(const QString &key) const;
+    // The medium holding the file of that sequence number; null when none does.
+    const MsiMediaRow *mediumOf(int sequence) const;
+
+    // "short|long" -> "long".
+    static QString longName(const QString &name);
+};
+
+} // namespace Platform
