@@ -55,7 +55,7 @@ LONG RegistryFile::refresh()
         return createDefaults();
 
     // Another process may be creating it at this moment.
-    QLockFile lockFile(m_path + QStringLiteral(".lock"));
+    LockFile lockFile(m_path + QStringLiteral(".lock"));
     if (!lock(lockFile))
         return ERROR_ACCESS_DENIED;
     m_locked = true;
@@ -65,14 +65,13 @@ LONG RegistryFile::refresh()
     return result;
 }
 
-bool RegistryFile::lock(QLockFile &lockFile)
+bool RegistryFile::lock(LockFile &lockFile)
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    // QLockFile's own waiting backs off up to seconds; writers hold the lock for
-    // milliseconds, so poll in short steps instead.
+    // Writers hold the lock for milliseconds: poll in short steps, up to a limit.
     QDeadlineTimer deadline(kLockTimeoutMs);
-    while (!lockFile.tryLock(0)) {
-        if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+    while (!lockFile.tryLock()) {
+        if (lockFile.error() != LockFile::Error::Held || deadline.hasExpired()) {
             qCritical("Cannot lock the registry hive %s (lock file %s.lock, error %d)",
                       qPrintable(m_path), qPrintable(m_path), int(lockFile.error()));
             return false;

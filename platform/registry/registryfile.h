@@ -10,10 +10,9 @@
 // Not thread-safe: the registry calls serialise their use of it.
 #pragma once
 
+#include "platform/lockfile.h"
 #include "platform/machine/filestamp.h"
 #include "platform/registry/registryhive.h"
-
-#include <QLockFile>
 
 namespace Platform {
 
@@ -50,12 +49,12 @@ public:
 
     private:
         RegistryFile &m_file;
-        QLockFile m_lock;
+        LockFile m_lock;
         LONG m_status;
     };
 
 private:
-    bool lock(QLockFile &lockFile);
+    bool lock(LockFile &lockFile);
     LONG load(const FileStamp &stamp);
     LONG createDefaults();
     LONG save();
