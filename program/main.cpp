@@ -17,6 +17,7 @@
 #include "common/logtext.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
+#include "install/payloadlogline.h"
 #include "install/selfextract.h"
 #include "platform/securefile.h"
 #include "platform/testcertificateauthority.h"
@@ -128,10 +129,9 @@ int listPayload(const QString &archivePath)
     QList<CSelfExtract::FileEntry> entries;
     if (!CSelfExtract::instance()->readFileList(entries))
         return ExitCode::Failure;
-    for (int index = 0; index < entries.size(); ++index) {
-        const CSelfExtract::FileEntry &entry = entries.at(index);
-        qDebug() << index << "-" << entry.name << ":" << entry.size << "bytes";
-    }
+    PayloadLogLine logLine;
+    for (int index = 0; index < entries.size(); ++index)
+        logLine.logListed(index, entries.at(index));
     return ExitCode::Success;
 }
 
