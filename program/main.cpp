@@ -30,6 +30,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -44,6 +46,16 @@ void chooseOffscreenWithoutDisplay()
         return;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The window icon, read as the PNG it is by the built-in reader: a reader left to guess
+// loads every image format plug-in (and the libraries they bring) to ask each whether it
+// can read the file, and every run, the batch modes too, would wait for that.
+QIcon windowIcon()
+{
+    QImageReader reader(QStringLiteral(":/res/main.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 // Releases the preference stores when main returns, whichever way it returns.
@@ -206,7 +218,7 @@ int main(int argc, char *argv[])
     const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
     const QString productVersionTag = WrapperFolder::versionTag(productVersion);
     SingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/main.png")));
+    QApplication::setWindowIcon(windowIcon());
     PreferencesGuard preferences;
 
     // 7: the session log.

@@ -91,6 +91,10 @@ Bench::Sample FirstWindowTimer::timeToWindow(const QString &program, const QStri
         std::free(event);
 
     qputenv("DISPLAY", m_display.toLatin1());
+    // A desktop session has its message bus; this display has none. Without an address the
+    // accessibility bridge of both programs would try to start a bus (and wait for that);
+    // with a dead one it learns at once that there is none.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     qputenv("QT_QPA_PLATFORM", "xcb");
     QElapsedTimer timer;
     const pid_t pid = pid_t(Bench::startProcess(program, arguments, timer));
