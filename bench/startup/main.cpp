@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     result.task = QStringLiteral("startup-qn");
     Bench::printHeader();
     Bench::printResult(result);
-    std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: under 40 ms)\n",
+    std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: at most 20 ms)\n",
                 result.projectSeconds * 1000, (result.projectSeconds - result.baselineSeconds) * 1000);
 
     // The first window, at full UI, on a display of our own.
