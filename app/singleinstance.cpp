@@ -78,8 +78,7 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
     , m_lock(m_serverName + QLatin1String(".lock"))
 {
     // A live instance keeps its lock however long it runs; the lock of a process that
-    // is gone is taken over by QLockFile itself.
-    m_lock.setStaleLockTime(0);
+    // is gone is free again.
     // Without a private folder there is no lock; a lock that is not this user's is never
     // taken for a running instance of ours.
     const bool hasFolder = !m_serverName.isEmpty();
@@ -91,11 +90,11 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
     if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath))
         QFile::remove(lockPath);
     const bool usable = hasFolder && Platform::SecureFile::isOwnEntryOrMissing(lockPath);
-    if (usable && m_lock.tryLock(0)) {
+    if (usable && m_lock.tryLock()) {
         listen();
         return;
     }
-    if (usable && m_lock.error() == QLockFile::LockFailedError) {
+    if (usable && m_lock.error() == Platform::LockFile::Error::Held) {
         m_running = true;
         return;
     }

@@ -3,7 +3,8 @@
 // it a text message.
 #pragma once
 
-#include <QLockFile>
+#include "platform/lockfile.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -53,7 +54,7 @@ private:
     QString m_id;
     QString m_folderProblem;
     QString m_serverName;
-    QLockFile m_lock;
+    Platform::LockFile m_lock;
     bool m_running = false;
     std::unique_ptr<QLocalServer> m_server;
     QPointer<QWidget> m_activationWindow;

@@ -68,11 +68,11 @@ public:
             return fail(QStringLiteral("the %1 is longer (%2 bytes) than the rest of the file")
                             .arg(QLatin1String(what))
                             .arg(length));
-        QByteArray bytes(int(length), Qt::Uninitialized);
-        if (!readBytes(bytes.data(), length, what))
-            return false;
+        // Read straight into the text and turned into host order in place.
         text.resize(int(length / 2));
-        qFromBigEndian<quint16>(bytes.constData(), length / 2, text.data());
+        if (!readBytes(reinterpret_cast<char *>(text.data()), length, what))
+            return false;
+        qFromBigEndian<quint16>(text.constData(), length / 2, text.data());
         return true;
     }
 

@@ -1,6 +1,7 @@
 #include "install/payloadtable.h"
 
 #include "install/payloadformat.h"
+#include "install/payloadlogline.h"
 #include "install/payloadrecord.h"
 
 #include <QDebug>
@@ -35,14 +36,16 @@ bool PayloadTable::read(QIODevice &file, qint64 payloadOffset, QList<PayloadFile
                         .arg(count)
                         .arg(roomForRecords));
 
+    PayloadLogLine logLine;
     for (qint32 index = 0; index < count; ++index) {
         PayloadFileEntry entry;
         QString reason;
         if (!PayloadRecord::read(file, entry, &reason, length))
             return fail(QStringLiteral("entry %1 of %2 is damaged: %3").arg(index).arg(count).arg(reason));
         if (entry.size > 0 && entry.storedSize > 0)
-            qDebug() << "File:" << entry.name << "Size:" << entry.size << "/" << entry.storedSize << "bytes";
+            logLine.logTableEntry(entry);
         table.append(entry);
+        // The record was checked to end inside the file: stepping over its data is a jump.
         if (!file.seek(entry.offset + entry.storedSize))
             return fail(QStringLiteral("cannot step over the data of entry %1 (%2)").arg(index).arg(entry.name));
     }

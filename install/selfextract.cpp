@@ -8,6 +8,7 @@
 #include "install/payloadwriter.h"
 #include "common/logtext.h"
 #include "platform/filecopy.h"
+#include "platform/positionedfile.h"
 #include "platform/program.h"
 #include "platform/securefile.h"
 #include "platform/windefs.h"
@@ -15,7 +16,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 #include <QMutexLocker>
 #include <QtEndian>
 
@@ -92,8 +92,10 @@ struct CSelfExtract::ExtractionRun
     QString folderName;
     // The next table index whose block may be read ahead.
     int readAheadFrom = 0;
-    // The destination folder is made once per call, not once per entry.
+    // The destination folder is made once per call, not once per entry, and its absolute
+    // path taken once: asking for it costs a look at the current directory each time.
     bool destinationMade = false;
+    QString destinationPath;
 };
 
 CSelfExtract *CSelfExtract::createInstance(const QString &programPath, QObject *parent)
@@ -155,14 +157,16 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
         m_tableUnusable = true;
         return false;
     }
-    const qint64 payloadOffset = PayloadLocator::locate(program);
+    // The table is read by position: stepping over each entry's data costs no seek.
+    Platform::PositionedFile tableReader(program.handle(), program.size());
+    const qint64 payloadOffset = PayloadLocator::locate(tableReader);
     if (payloadOffset == -1) {
         qDebug() << "The Wrapper is empty - iOffset=-1";
         return true;
     }
 
     PayloadTable table;
-    if (!table.read(program, payloadOffset, m_table)) {
+    if (!table.read(tableReader, payloadOffset, m_table)) {
         qCritical().noquote() << QStringLiteral("The payload of %1 is damaged: %2").arg(m_programPath, table.errorString());
         m_tableUnusable = true;
         return false;
@@ -344,17 +348,19 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         }
     }
 
-    const QFileInfo target(pathBelow(destination, keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1)));
+    const QString targetName = keepPath ? relativeName : relativeName.section(QLatin1Char('/'), -1);
     {
         QMutexLocker locker(&m_extractedFilesLock);
-        m_extractedFiles.append(target.filePath());
+        m_extractedFiles.append(pathBelow(destination, targetName));
     }
-    const QString targetPath = target.absoluteFilePath();
+    if (run.destinationPath.isEmpty())
+        run.destinationPath = destination.absolutePath();
+    const QString &destinationPath = run.destinationPath;
+    const QString targetPath = QDir::cleanPath(destinationPath + QLatin1Char('/') + targetName);
     emit extractFileStarted(targetPath, entry.size);
 
     // The destination is the caller's; below it, no folder or file is reached through a
     // link that stands there already.
-    const QString destinationPath = destination.absolutePath();
     if (!run.destinationMade) {
         if (!QDir().mkpath(destinationPath)) {
             const int number = errno;

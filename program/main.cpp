@@ -18,6 +18,7 @@
 #include "common/logtext.h"
 #include "common/preferences.h"
 #include "common/versionresource.h"
+#include "install/payloadlogline.h"
 #include "install/selfextract.h"
 #include "platform/securefile.h"
 #include "platform/testcertificateauthority.h"
@@ -30,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -63,6 +66,16 @@ bool hasDisplayFor(const CStartupState &state, bool noDisplay)
     qCritical().noquote() << message;
     ConsoleOutput::printError(message);
     return false;
+}
+
+// The window icon, read as the PNG it is by the built-in reader: a reader left to guess
+// loads every image format plug-in (and the libraries they bring) to ask each whether it
+// can read the file, and every run, the batch modes too, would wait for that.
+QIcon windowIcon()
+{
+    QImageReader reader(QStringLiteral(":/res/main.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 // Releases the preference stores when main returns, whichever way it returns.
@@ -162,10 +175,9 @@ int listPayload(const QString &archivePath)
     QList<CSelfExtract::FileEntry> entries;
     if (!CSelfExtract::instance()->readFileList(entries))
         return ExitCode::Failure;
-    for (int index = 0; index < entries.size(); ++index) {
-        const CSelfExtract::FileEntry &entry = entries.at(index);
-        qDebug() << index << "-" << entry.name << ":" << entry.size << "bytes";
-    }
+    PayloadLogLine logLine;
+    for (int index = 0; index < entries.size(); ++index)
+        logLine.logListed(index, entries.at(index));
     return ExitCode::Success;
 }
 
@@ -258,7 +270,7 @@ int main(int argc, char *argv[])
     const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
     const QString productVersionTag = WrapperFolder::versionTag(productVersion);
     SingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/res/main.png")));
+    QApplication::setWindowIcon(windowIcon());
     PreferencesGuard preferences;
 
     // 7: the session log.

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 struct DataSet
@@ -212,6 +214,9 @@ int main(int argc, char *argv[])
                           {QStringLiteral("cp"), QStringLiteral("-r"), source, copied}, runs, [&](bool project) {
                               Bench::removeTree(project ? extracted : copied);
                               clearTemp();
+                              // Each run starts with nothing left to write back: the
+                              // previous run's output would slow down whichever came next.
+                              ::sync();
                           }));
     checkSameTree(source, extracted);
     Bench::removeTree(extracted);

@@ -1,8 +1,11 @@
 // Start-up: the time from starting "Corrimand /qn" to the first line of its session log
-// on disk, next to the time "true" takes from start to exit (bench/README.md).
+// on disk, next to the time "true" takes from start to exit; and, on a private X server,
+// the time from starting "Corrimand" at full UI to its first window (the intro page) being
+// mapped, next to a minimal Qt program that maps one window (bench/README.md).
 //
 //   bench-startup [--quick] [--runs N]
 #include "bench/common/benchrun.h"
+#include "bench/startup/firstwindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +111,28 @@ int main(int argc, char *argv[])
     result.task = QStringLiteral("startup-qn");
     Bench::printHeader();
     Bench::printResult(result);
-    std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: under 40 ms)\n",
+    std::printf("startup-qn: first log line %.1f ms after the start, %.1f ms over true (goal: at most 20 ms)\n",
                 result.projectSeconds * 1000, (result.projectSeconds - result.baselineSeconds) * 1000);
+
+    // The first window, at full UI, on a display of our own.
+    FirstWindowTimer display;
+    QString displayError;
+    if (!display.start(&displayError)) {
+        // The quick mode runs where no X server may be installed.
+        std::printf("first-window: skipped (%s)\n", qPrintable(displayError));
+        return 0;
+    }
+    const QString minimal = Bench::siblingProgram(QStringLiteral("bench-minimal-window"));
+    Bench::Result window = Bench::alternate(options.runs, !options.quick, [&] {
+        Bench::removeTree(temp);
+        QDir().mkpath(temp);
+        return display.timeToWindow(program, {});
+    }, [&] { return display.timeToWindow(minimal, {}); });
+    if (window.failed)
+        Bench::fail(window.projectFailed ? QStringLiteral("no wizard window within 30 s") : QStringLiteral("no window of the minimal program"));
+    window.task = QStringLiteral("first-window");
+    Bench::printResult(window);
+    std::printf("first-window: mapped %.1f ms after the start, %.2f times the minimal Qt window (%.1f ms; goal: at most 1.5 times)\n",
+                window.projectSeconds * 1000, window.projectSeconds / window.baselineSeconds, window.baselineSeconds * 1000);
     return 0;
 }

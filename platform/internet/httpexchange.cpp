@@ -1,5 +1,6 @@
 #include "platform/internet/httpexchange.h"
 
+#include "platform/loader/lazylibraries.h"
 #include "platform/testcertificateauthority.h"
 #include "platform/wininet.h"
 
@@ -226,6 +227,9 @@ void HttpExchange::Private::onHeaderLine(const QByteArray &line)
 
 DWORD HttpExchange::Private::configure()
 {
+    // The client library is loaded by the first request; a missing one was logged there.
+    if (!LazyLibraries::loadInternetClient())
+        return ERROR_INTERNET_INTERNAL_ERROR;
     if (!multi || !easy)
         return ERROR_NOT_ENOUGH_MEMORY;
     CURL *e = easy.get();

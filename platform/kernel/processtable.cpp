@@ -1,6 +1,7 @@
 #include "platform/processtable.h"
 
 #include "platform/journal.h"
+#include "platform/lockfile.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/securefile.h"
@@ -11,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -126,7 +126,7 @@ QList<ProcessInfo> startedProcesses()
 DWORD removeSimulatedProcess(const ProcessInfo &process)
 {
     const QString path = MachineFolder::filePath(QStringLiteral("machine.json"));
-    QLockFile lock(path + QStringLiteral(".lock"));
+    LockFile lock(path + QStringLiteral(".lock"));
     if (!lock.lock())
         return ERROR_ACCESS_DENIED;
 

@@ -1,11 +1,11 @@
 #include "platform/journal.h"
 
+#include "platform/lockfile.h"
 #include "platform/machinefolder.h"
 #include "platform/securefile.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QTextStream>
@@ -24,7 +24,7 @@ void Journal::append(const QString &line)
     static QMutex mutex;
     QMutexLocker locker(&mutex);
     const QString path = journalPath();
-    QLockFile lock(path + QStringLiteral(".lock"));
+    LockFile lock(path + QStringLiteral(".lock"));
     lock.lock();
     QFile file;
     QString error;

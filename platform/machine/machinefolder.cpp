@@ -1,11 +1,11 @@
 #include "platform/machinefolder.h"
 
+#include "platform/lockfile.h"
 #include "platform/machinefacts.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -34,7 +34,7 @@ void MachineFolder::ensureDefaults(const QString &root)
 
     QDir().mkpath(root);
     // Two processes may start on a new machine folder at once.
-    QLockFile lock(root + QStringLiteral("/.defaults.lock"));
+    LockFile lock(root + QStringLiteral("/.defaults.lock"));
     if (!lock.lock())
         return;
     const QString factsPath = root + QStringLiteral("/machine.json");

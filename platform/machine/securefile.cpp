@@ -200,10 +200,48 @@ bool isOwnPlainFile(const struct stat &info)
     return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && info.st_nlink == 1;
 }
 
+int openFlags(WriteMode mode)
+{
+    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
+    if (mode == WriteMode::Append)
+        flags |= O_APPEND;
+    // O_EXCL only for a new file: a file of ours left by an earlier run is continued or truncated.
+    if (mode == WriteMode::New)
+        flags |= O_EXCL;
+    return flags;
+}
+
+// Whatever stood at the name is looked at first: anything but a file of ours is removed
+// (never written through), and a new file takes its place.
+Descriptor openFileInCarefully(int folder, const QByteArray &entry, const QString &shownPath, WriteMode mode,
+                               bool privateFile, QString *error);
+
 Descriptor openFileIn(int folder, const QString &name, const QString &shownPath, WriteMode mode, bool privateFile,
                       QString *error)
 {
     const QByteArray entry = encoded(name);
+    // The common case in one open and one look at what was opened: nothing is written or
+    // truncated before that look, and a link is never followed. Anything else at the name
+    // (a link, a folder, a file of someone else's or with a second name, a device) takes
+    // the careful way.
+    Descriptor fd(::openat(folder, entry.constData(), openFlags(mode), privateFile ? 0600 : 0666));
+    struct stat info {};
+    if (fd.isValid() && ::fstat(fd.get(), &info) == 0 && isOwnPlainFile(info)) {
+        // A plain file ignores the non-blocking flag the open needed for a FIFO.
+        if (mode == WriteMode::Truncate && info.st_size != 0 && ::ftruncate(fd.get(), 0) != 0) {
+            setError(error, QStringLiteral("Cannot empty \"%1\": %2.").arg(shownPath, errorText(errno)));
+            return Descriptor();
+        }
+        return fd;
+    }
+    fd = Descriptor();
+    return openFileInCarefully(folder, entry, shownPath, mode, privateFile, error);
+}
+
+Descriptor openFileInCarefully(int folder, const QByteArray &entry, const QString &shownPath, WriteMode mode,
+                               bool privateFile, QString *error)
+{
     struct stat info {};
     // A new file is made exclusively below, so nothing standing at the name is touched.
     if (mode != WriteMode::New && ::fstatat(folder, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
@@ -222,14 +260,7 @@ Descriptor openFileIn(int folder, const QString &name, const QString &shownPath,
         }
     }
 
-    int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
-    if (mode == WriteMode::Append)
-        flags |= O_APPEND;
-    // O_EXCL only for a new file: a file of ours left by an earlier run is continued or truncated.
-    if (mode == WriteMode::New)
-        flags |= O_EXCL;
-    Descriptor fd(::openat(folder, entry.constData(), flags, privateFile ? 0600 : 0666));
+    Descriptor fd(::openat(folder, entry.constData(), openFlags(mode), privateFile ? 0600 : 0666));
     if (!fd.isValid()) {
         const int openError = errno;
         if (openError == ELOOP)

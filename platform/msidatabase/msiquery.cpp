@@ -4,6 +4,7 @@
 
 #include "platform/msiquery.h"
 
+#include "platform/loader/lazylibraries.h"
 #include "platform/msidatabase/glibmessagehandler.h"
 #include "platform/msidatabase/msihandletable.h"
 #include "platform/msidatabase/msilasterror.h"
@@ -270,6 +271,10 @@ UINT MsiOpenDatabaseW(LPCWSTR databasePath, UINT persistMode, MSIHANDLE *databas
     const QString localPath = WindowsPath::toLocal(path);
     if (localPath.isEmpty())
         return fail(ERROR_OPEN_FAILED, path, QStringLiteral("the path is not on this machine"));
+    // The database library is loaded by the first database that opens.
+    QString missingLibrary;
+    if (!LazyLibraries::loadInstallerDatabase(&missingLibrary))
+        return fail(ERROR_OPEN_FAILED, path, missingLibrary);
 
     QMutexLocker locker(&libmsiLock());
     GErrorSlot error;

@@ -4,6 +4,8 @@
 
 #include "platform/msiengine/msicabinet.h"
 
+#include "platform/loader/lazylibraries.h"
+
 #include <memory>
 
 namespace Platform {
@@ -40,6 +42,11 @@ QString reason(GError *error)
 bool MsiCabinet::extract(const QByteArray &cabinet, QHash<QString, QByteArray> *files, QString *error)
 {
     files->clear();
+    QString missing;
+    if (!LazyLibraries::loadCabinet(&missing)) {
+        *error = QStringLiteral("the cabinet cannot be read: %1").arg(missing);
+        return false;
+    }
     // The stream reads from `cabinet`, which outlives it.
     GObjectPtr<GInputStream> input(g_memory_input_stream_new_from_data(cabinet.constData(), cabinet.size(), nullptr));
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
@@ -58,9 +65,11 @@ bool MsiCabinet::extract(const QByteArray &cabinet, QHash<QString, QByteArray> *
     GPtrArray *folders = gcab_cabinet_get_folders(cab.get());
     QHash<QString, QByteArray> found;
     for (guint i = 0; folders && i < folders->len; ++i) {
-        GSList *entries = gcab_folder_get_files(GCAB_FOLDER(g_ptr_array_index(folders, i)));
+        GSList *entries = gcab_folder_get_files(static_cast<GCabFolder *>(g_ptr_array_index(folders, i)));
         for (GSList *entry = entries; entry; entry = entry->next) {
-            GCabFile *file = GCAB_FILE(entry->data);
+            // Plain casts: the library hands out nothing else here, and the checked casts would call
+            // into GObject's type system, which the program does not link.
+            GCabFile *file = static_cast<GCabFile *>(entry->data);
             GBytes *bytes = gcab_file_get_bytes(file);
             gsize size = 0;
             const char *data = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : nullptr;

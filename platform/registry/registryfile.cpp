@@ -55,7 +55,7 @@ LONG RegistryFile::refresh()
         return createDefaults();
 
     // Another process may be creating it at this moment.
-    QLockFile lockFile(m_path + QStringLiteral(".lock"));
+    LockFile lockFile(m_path + QStringLiteral(".lock"));
     if (!lock(lockFile))
         return ERROR_ACCESS_DENIED;
     m_locked = true;
@@ -65,17 +65,16 @@ LONG RegistryFile::refresh()
     return result;
 }
 
-bool RegistryFile::lock(QLockFile &lockFile)
+bool RegistryFile::lock(LockFile &lockFile)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     QDir().mkpath(folder);
-    // QLockFile's own waiting backs off up to seconds; writers hold the lock for
-    // milliseconds, so poll in short steps instead.
+    // Writers hold the lock for milliseconds: poll in short steps, up to a limit.
     QDeadlineTimer deadline(kLockTimeoutMs);
-    while (!lockFile.tryLock(0)) {
-        if (lockFile.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+    while (!lockFile.tryLock()) {
+        if (lockFile.error() != LockFile::Error::Held || deadline.hasExpired()) {
             qCritical("Cannot lock the registry hive %s: %s", qPrintable(m_path),
-                      qPrintable(lockFailure(lockFile.error(), folder)));
+                      qPrintable(lockFailure(lockFile, folder)));
             return false;
         }
         QThread::msleep(2);
@@ -86,10 +85,10 @@ bool RegistryFile::lock(QLockFile &lockFile)
     return true;
 }
 
-QString RegistryFile::lockFailure(int error, const QString &folder) const
+QString RegistryFile::lockFailure(const LockFile &lockFile, const QString &folder) const
 {
-    const QString lockPath = m_path + QStringLiteral(".lock");
-    if (error == QLockFile::LockFailedError) {
+    const QString lockPath = lockFile.path();
+    if (lockFile.error() == LockFile::Error::Held) {
         return QStringLiteral("another process has held its lock file %1 for more than %2 seconds")
             .arg(lockPath)
             .arg(kLockTimeoutMs / 1000);
@@ -100,12 +99,10 @@ QString RegistryFile::lockFailure(int error, const QString &folder) const
         why = QStringLiteral("its folder %1 does not exist and cannot be made").arg(folder);
     else if (!info.isDir())
         why = QStringLiteral("%1 is not a folder").arg(folder);
-    else if (error == QLockFile::PermissionError)
-        why = QStringLiteral("the folder %1 is not writable").arg(folder);
     else if (QFileInfo::exists(lockPath) && !QFileInfo(lockPath).isFile())
         why = QStringLiteral("something that is not a file stands at its place");
     else
-        why = QStringLiteral("it cannot be written in %1 (is the disk full?)").arg(folder);
+        why = QStringLiteral("it cannot be opened in %1 (%2)").arg(folder, lockFile.errorString());
     return QStringLiteral("the lock file %1 cannot be created: %2").arg(lockPath, why);
 }
 

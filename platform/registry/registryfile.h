@@ -10,10 +10,9 @@
 // Not thread-safe: the registry calls serialise their use of it.
 #pragma once
 
+#include "platform/lockfile.h"
 #include "platform/machine/filestamp.h"
 #include "platform/registry/registryhive.h"
-
-#include <QLockFile>
 
 namespace Platform {
 
@@ -50,14 +49,14 @@ public:
 
     private:
         RegistryFile &m_file;
-        QLockFile m_lock;
+        LockFile m_lock;
         LONG m_status;
     };
 
 private:
-    bool lock(QLockFile &lockFile);
+    bool lock(LockFile &lockFile);
     // Why the hive's lock file could not be taken, in words.
-    QString lockFailure(int error, const QString &folder) const;
+    QString lockFailure(const LockFile &lockFile, const QString &folder) const;
     LONG load(const FileStamp &stamp);
     LONG createDefaults();
     LONG save();

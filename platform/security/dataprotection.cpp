@@ -1,12 +1,12 @@
 #include "platform/dataprotection.h"
 
+#include "platform/lockfile.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSaveFile>
@@ -122,7 +122,7 @@ DWORD UserKey::loadOrMake()
         qWarning("Cannot make the data protection folder %s", qPrintable(keyFolder));
         return ERROR_ACCESS_DENIED;
     }
-    QLockFile lock(keyFolder + QStringLiteral("/.lock"));
+    Platform::LockFile lock(keyFolder + QStringLiteral("/.lock"));
     if (!lock.lock()) {
         qWarning("Cannot lock the data protection folder %s", qPrintable(keyFolder));
         return ERROR_ACCESS_DENIED;

@@ -58,6 +58,8 @@ private slots:
     void adminFileBesideProgramForcesBasicLevel();
     void secondInstanceEndsWith1618();
     void listPayload();
+    void batchModesLoadNoLibraryTheyDoNotCall_data();
+    void batchModesLoadNoLibraryTheyDoNotCall();
     void extractPayload_data();
     void extractPayload();
     void valueSwitchWithoutValue_data();
@@ -295,6 +297,41 @@ void TestProgram::listPayload()
     damaged.write(bytes.left(bytes.size() - 3100) + bytes.right(40));
     damaged.close();
     QCOMPARE(run(programPath(), {QStringLiteral("--list"), QStringLiteral("--infile"), damaged.fileName()}), 1);
+}
+
+void TestProgram::batchModesLoadNoLibraryTheyDoNotCall_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("list") << QStringList{"--list", "--infile", "%1"};
+    QTest::newRow("extract") << QStringList{"--extract", "--infile", "%1", "--outdir", "%2"};
+}
+
+void TestProgram::batchModesLoadNoLibraryTheyDoNotCall()
+{
+    QFETCH(QStringList, arguments);
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    arguments.replaceInStrings(QStringLiteral("%1"), setup);
+    arguments.replaceInStrings(QStringLiteral("%2"), m_temp->filePath(QStringLiteral("out")));
+
+    // The dynamic loader names every file it loads.
+    const QString trace = m_temp->filePath(QStringLiteral("loaded"));
+    QProcessEnvironment environment = ProgramProcess::environment(m_temp->path(), m_machine->root());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), trace);
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_temp->path());
+    process.start(programPath(), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+
+    QString loaded;
+    for (const QString &name : QDir(m_temp->path()).entryList({QStringLiteral("loaded.*")}, QDir::Files))
+        loaded += ProgramProcess::fileText(m_temp->filePath(name));
+    QVERIFY2(loaded.contains(QStringLiteral("libQt5Core.so")), "the loader's trace names what it loads");
+    for (const char *library : {"libmsi.so", "libgcab-1.0.so", "libcurl.so", "libgio-2.0.so", "libgobject-2.0.so"})
+        QVERIFY2(!loaded.contains(QLatin1String(library)), library);
 }
 
 QStringList TestProgram::extractedCopies() const

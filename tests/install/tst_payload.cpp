@@ -1,6 +1,7 @@
 #include "install/obsoleteupgradecodes.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
+#include "install/payloadlogline.h"
 #include "install/selfextract.h"
 #include "platform/filecopy.h"
 #include "tests/support/logcapture.h"
@@ -204,6 +205,8 @@ private slots:
     void straddlingTrailerIsFoundInAProgram();
 
     void tableReadsHandWrittenEntries();
+    void entryLogLinesReadAsTheDebugStreamWritesThem_data();
+    void entryLogLinesReadAsTheDebugStreamWritesThem();
     void damagedTableFailsFast_data();
     void damagedTableFailsFast();
     void tableLimitsHoldInAHugeFile_data();
@@ -1449,6 +1452,57 @@ void PayloadTest::obsoleteUpgradeCodeListsHoldRegistryGuids()
     for (const QString &code : all)
         QVERIFY2(registryGuid.match(code).hasMatch(), qPrintable(code));
     QCOMPARE(QSet<QString>(all.begin(), all.end()).size(), all.size());
+}
+
+void PayloadTest::entryLogLinesReadAsTheDebugStreamWritesThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("storedSize");
+    QTest::addColumn<int>("index");
+
+    const QChar highSurrogate(0xD83D);
+    const QChar lowSurrogate(0xDE00);
+    QTest::newRow("plain") << "support/tscc/tscc.msi" << qint64(3000) << qint64(3000) << 0;
+    QTest::newRow("blanks and punctuation") << "Education Bundle/Read me (1)!.txt" << qint64(27) << qint64(31) << 7;
+    QTest::newRow("quote and backslash") << "a\"b\\c" << qint64(1) << qint64(12) << 19999;
+    QTest::newRow("line break, tab and control") << QStringLiteral("x\ny\tz\x01\r") << qint64(0) << qint64(0) << 3;
+    QTest::newRow("accented and CJK") << QStringLiteral("caf\u00e9/\u4e2d\u6587.txt") << qint64(1048576) << qint64(500) << 42;
+    QTest::newRow("paired surrogates") << (QStringLiteral("smile") + highSurrogate + lowSurrogate) << qint64(5) << qint64(5) << 1;
+    QTest::newRow("lone surrogate then hex digit") << (QStringLiteral("a") + highSurrogate + QStringLiteral("b1")) << qint64(2) << qint64(2) << 2;
+    QTest::newRow("empty") << QString() << qint64(0) << qint64(0) << 0;
+    QTest::newRow("large and negative numbers") << "big.bin" << std::numeric_limits<qint64>::max()
+                                               << std::numeric_limits<qint64>::min() << std::numeric_limits<int>::max();
+}
+
+void PayloadTest::entryLogLinesReadAsTheDebugStreamWritesThem()
+{
+    QFETCH(QString, name);
+    QFETCH(qint64, size);
+    QFETCH(qint64, storedSize);
+    QFETCH(int, index);
+    PayloadFileEntry entry;
+    entry.name = name;
+    entry.size = size;
+    entry.storedSize = storedSize;
+
+    LogCapture capture;
+    // The lines as the debug stream wrote them before, and as they are written now.
+    qDebug() << "File:" << entry.name << "Size:" << entry.size << "/" << entry.storedSize << "bytes";
+    qDebug() << index << "-" << entry.name << ":" << entry.size << "bytes";
+    PayloadLogLine line;
+    line.logTableEntry(entry);
+    line.logListed(index, entry);
+    const QStringList lines = LogCapture::lines(QtDebugMsg);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(2), lines.at(0));
+    QCOMPARE(lines.at(3), lines.at(1));
+    // The buffer is reused: a second entry leaves nothing of the first.
+    PayloadFileEntry other;
+    other.name = QStringLiteral("z");
+    other.size = 1;
+    other.storedSize = 1;
+    QCOMPARE(line.listedText(0, other), QStringLiteral("0 - \"z\" : 1 bytes"));
 }
 
 QTEST_GUILESS_MAIN(PayloadTest)
