@@ -350,6 +350,10 @@
         <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
         <translation>Der Pfad &quot;%1&quot; ist ungültig. Geben Sie einen gültigen Pfad für %2 ein.</translation>
     </message>
+    <message>
+        <source>The software can only be installed on drive C: (%1). The folder &quot;%2&quot; is not on it; choose a folder on drive C:.</source>
+        <translation>Die Software kann nur auf Laufwerk C: (%1) installiert werden. Der Ordner &quot;%2&quot; liegt nicht darauf; wählen Sie einen Ordner auf Laufwerk C:.</translation>
+    </message>
 </context>
 <context>
     <name>CInstallerPage</name>
@@ -735,6 +739,10 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
         <source>Zelto Mellary</source>
         <translation>Zelto Mellary</translation>
     </message>
+    <message>
+        <source>The installer cannot write its files to %1. Make sure that the disk has free space and that the folder can be written to, then start the installation again.</source>
+        <translation>Das Installationsprogramm kann seine Dateien nicht in %1 schreiben. Stellen Sie sicher, dass auf dem Datenträger Platz frei ist und in den Ordner geschrieben werden kann, und starten Sie die Installation dann erneut.</translation>
+    </message>
 </context>
 <context>
     <name>ErrorContents</name>
@@ -964,6 +972,14 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
     <message>
         <source>Unable to rename %1 to %2.</source>
         <translation>%1 kann nicht in %2 umbenannt werden.</translation>
+    </message>
+    <message>
+        <source>The server sent no data for %1 seconds; the download timed out.</source>
+        <translation>Der Server hat %1 Sekunden lang keine Daten gesendet; das Zeitlimit des Downloads ist abgelaufen.</translation>
+    </message>
+    <message>
+        <source>The download timed out: %1 bytes arrived in the last %2 seconds, fewer than %3.</source>
+        <translation>Das Zeitlimit des Downloads ist abgelaufen: In den letzten %2 Sekunden kamen %1 Byte an, weniger als %3.</translation>
     </message>
 </context>
 <context>

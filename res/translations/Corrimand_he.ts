@@ -350,6 +350,10 @@
         <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
         <translation>הנתיב &quot;%1&quot; אינו חוקי. הקלד נתיב חוקי עבור %2.</translation>
     </message>
+    <message>
+        <source>The software can only be installed on drive C: (%1). The folder &quot;%2&quot; is not on it; choose a folder on drive C:.</source>
+        <translation>ניתן להתקין את התוכנה רק בכונן C: ‏(%1). התיקייה &quot;%2&quot; אינה נמצאת בו; בחר תיקייה בכונן C:.</translation>
+    </message>
 </context>
 <context>
     <name>CInstallerPage</name>
@@ -735,6 +739,10 @@ Make sure the computer has an active Internet connection.</source>
         <source>Zelto Mellary</source>
         <translation>Zelto Mellary</translation>
     </message>
+    <message>
+        <source>The installer cannot write its files to %1. Make sure that the disk has free space and that the folder can be written to, then start the installation again.</source>
+        <translation>תוכנית ההתקנה אינה יכולה לכתוב את הקבצים שלה אל %1. ודא שיש מקום פנוי בדיסק ושניתן לכתוב לתיקייה, ולאחר מכן התחל את ההתקנה שוב.</translation>
+    </message>
 </context>
 <context>
     <name>ErrorContents</name>
@@ -964,6 +972,14 @@ Make sure the computer has an active Internet connection.</source>
     <message>
         <source>Unable to rename %1 to %2.</source>
         <translation>לא ניתן לשנות את השם של %1 ל-%2.</translation>
+    </message>
+    <message>
+        <source>The server sent no data for %1 seconds; the download timed out.</source>
+        <translation>השרת לא שלח נתונים במשך %1 שניות; זמן ההורדה תם.</translation>
+    </message>
+    <message>
+        <source>The download timed out: %1 bytes arrived in the last %2 seconds, fewer than %3.</source>
+        <translation>זמן ההורדה תם: ב-%2 השניות האחרונות הגיעו %1 בתים, פחות מ-%3.</translation>
     </message>
 </context>
 <context>
