@@ -2,6 +2,8 @@
 // break GIO's headers.
 #include <libmsi.h>
 
+#include "platform/loader/glibguards.h"
+
 #include "platform/msiquery.h"
 
 #include "platform/loader/lazylibraries.h"
@@ -27,36 +29,6 @@ QRecursiveMutex &libmsiLock()
     static QRecursiveMutex lock;
     return lock;
 }
-
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-class GErrorSlot
-{
-public:
-    GErrorSlot() = default;
-    GErrorSlot(const GErrorSlot &) = delete;
-    GErrorSlot &operator=(const GErrorSlot &) = delete;
-    ~GErrorSlot()
-    {
-        if (m_error)
-            g_error_free(m_error);
-    }
-    GError **out() { return &m_error; }
-    const GError *get() const { return m_error; }
-    QString message() const { return m_error ? QString::fromUtf8(m_error->message) : QString(); }
-
-private:
-    GError *m_error = nullptr;
-};
 
 // The Windows Installer code of a libmsi failure; fallback when libmsi gave no reason.
 UINT windowsCode(const GError *error, UINT fallback)

@@ -2,6 +2,8 @@
 // break GIO's headers.
 #include <libgcab.h>
 
+#include "platform/loader/glibguards.h"
+
 #include "platform/msiengine/msicabinet.h"
 
 #include "platform/loader/lazylibraries.h"
@@ -12,27 +14,7 @@ namespace Platform {
 
 namespace {
 
-struct GObjectUnref
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template <typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GErrorFree
-{
-    void operator()(GError *error) const
-    {
-        if (error)
-            g_error_free(error);
-    }
-};
-
-QString reason(GError *error)
+QString reason(const GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown reason");
 }
@@ -50,16 +32,15 @@ bool MsiCabinet::extract(const QByteArray &cabinet, QHash<QString, QByteArray> *
     // The stream reads from `cabinet`, which outlives it.
     GObjectPtr<GInputStream> input(g_memory_input_stream_new_from_data(cabinet.constData(), cabinet.size(), nullptr));
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
-    GError *rawError = nullptr;
-    if (!gcab_cabinet_load(cab.get(), input.get(), nullptr, &rawError)) {
-        std::unique_ptr<GError, GErrorFree> owned(rawError);
-        *error = QStringLiteral("the cabinet cannot be read: %1").arg(reason(rawError));
+    GErrorSlot loadError;
+    if (!gcab_cabinet_load(cab.get(), input.get(), nullptr, loadError.out())) {
+        *error = QStringLiteral("the cabinet cannot be read: %1").arg(reason(loadError.get()));
         return false;
     }
     // Without a folder to write to, the files are decoded into memory, each kept on its entry.
-    if (!gcab_cabinet_extract(cab.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &rawError)) {
-        std::unique_ptr<GError, GErrorFree> owned(rawError);
-        *error = QStringLiteral("the cabinet is damaged: %1").arg(reason(rawError));
+    GErrorSlot extractError;
+    if (!gcab_cabinet_extract(cab.get(), nullptr, nullptr, nullptr, nullptr, nullptr, extractError.out())) {
+        *error = QStringLiteral("the cabinet is damaged: %1").arg(reason(extractError.get()));
         return false;
     }
     GPtrArray *folders = gcab_cabinet_get_folders(cab.get());
