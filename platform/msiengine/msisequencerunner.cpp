@@ -147,7 +147,7 @@ int MsiSequenceRunner::runStep(const MsiAction &action, const Step &step)
     return reported;
 }
 
-void MsiSequenceRunner::takeOutcome(int outcome)
+bool MsiSequenceRunner::takeOutcome(int outcome)
 {
     switch (MsiQuestionAsker::Outcome(outcome)) {
     case MsiQuestionAsker::Outcome::Continue:
@@ -157,11 +157,12 @@ void MsiSequenceRunner::takeOutcome(int outcome)
         break;
     case MsiQuestionAsker::Outcome::Cancel:
         m_cancelled = true;
-        break;
+        return false;
     case MsiQuestionAsker::Outcome::Fail:
         m_failure = ERROR_INSTALL_FAILURE;
-        break;
+        return false;
     }
+    return true;
 }
 
 void MsiSequenceRunner::askQuestions(bool filesInUse, MsiQuestionAsker &asker)
@@ -169,19 +170,8 @@ void MsiSequenceRunner::askQuestions(bool filesInUse, MsiQuestionAsker &asker)
     for (const MsiFaultQuestion &question : m_script.questions()) {
         if ((question.kind != MsiFaultQuestion::Kind::Message) != filesInUse)
             continue;
-        switch (asker.ask(question)) {
-        case MsiQuestionAsker::Outcome::Continue:
-            break;
-        case MsiQuestionAsker::Outcome::RestartNeeded:
-            m_restartNeeded = true;
-            break;
-        case MsiQuestionAsker::Outcome::Cancel:
-            m_cancelled = true;
+        if (!takeOutcome(int(asker.ask(question))))
             return;
-        case MsiQuestionAsker::Outcome::Fail:
-            m_failure = ERROR_INSTALL_FAILURE;
-            return;
-        }
     }
 }
 

@@ -56,7 +56,8 @@ private:
                    const FilesInUseFinder &filesInUse);
     // The ticks the step reported.
     int runStep(const MsiAction &action, const Step &step);
-    void takeOutcome(int outcome);
+    // Whether the run goes on after the answer.
+    bool takeOutcome(int outcome);
     // The files-in-use questions, or the message boxes, of the script in their order.
     void askQuestions(bool filesInUse, MsiQuestionAsker &asker);
     void reportTicks(int ticks);
