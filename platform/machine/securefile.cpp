@@ -89,6 +89,18 @@ bool refuseUnencodable(const QString &path, QString *error)
                                .arg(nativePath(path).replace(QChar(0), QLatin1String("\\0"))));
 }
 
+// True for a regular file; anything else is named in the error.
+bool refuseIrregular(const struct stat &info, const QString &path, QString *error)
+{
+    if (S_ISREG(info.st_mode))
+        return true;
+    const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
+                         : S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
+                         : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
+                                                  : QStringLiteral("a device");
+    return setError(error, QStringLiteral("\"%1\" is %2, not a regular file.").arg(nativePath(path), kind));
+}
+
 // The components of a relative path; "." and empty ones drop out. ".." would leave the
 // base folder and is refused by the callers' own checks, again here.
 bool splitRelative(const QString &relativePath, QStringList &parts, QString *error)
@@ -460,14 +472,7 @@ bool isRegularFile(const QString &path, QString *error)
     struct stat info {};
     if (::stat(encoded(path).constData(), &info) != 0)
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
-    if (!S_ISREG(info.st_mode)) {
-        const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
-                             : S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
-                             : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
-                                                      : QStringLiteral("a device");
-        return setError(error, QStringLiteral("\"%1\" is %2, not a regular file.").arg(nativePath(path), kind));
-    }
-    return true;
+    return refuseIrregular(info, path, error);
 }
 
 bool openForReading(QFile &file, const QString &path, QString *error)
@@ -481,13 +486,8 @@ bool openForReading(QFile &file, const QString &path, QString *error)
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0)
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
-    if (!S_ISREG(info.st_mode)) {
-        const QString kind = S_ISDIR(info.st_mode)    ? QStringLiteral("a folder")
-                             : S_ISFIFO(info.st_mode) ? QStringLiteral("a pipe")
-                             : S_ISSOCK(info.st_mode) ? QStringLiteral("a socket")
-                                                      : QStringLiteral("a device");
-        return setError(error, QStringLiteral("\"%1\" is %2, not a regular file.").arg(nativePath(path), kind));
-    }
+    if (!refuseIrregular(info, path, error))
+        return false;
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), file.errorString()));
