@@ -1,5 +1,6 @@
 #include "platform/fileusers.h"
 
+#include "platform/kernel/processfiles.h"
 #include "platform/program.h"
 
 #include <QCoreApplication>
@@ -11,15 +12,6 @@
 namespace Platform {
 
 namespace {
-
-QString linkTarget(const QString &link)
-{
-    QString target = QFile::symLinkTarget(link);
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted))
-        target.chop(deleted.size());
-    return target;
-}
 
 QString commandName(const QString &processFolder)
 {
@@ -66,13 +58,11 @@ QList<FileUser> FileUsers::find(const QStringList &localPaths)
         const QString folder = QStringLiteral("/proc/") + entry;
         FileUser user;
         user.processId = pid;
-        const QString executable = linkTarget(folder + QStringLiteral("/exe"));
+        const QString executable = ProcessFiles::executable(folder);
         if (wanted.contains(executable))
             user.heldFiles.append(wanted.value(executable));
-        const QDir descriptors(folder + QStringLiteral("/fd"));
-        const QStringList fds = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &fd : fds) {
-            const QString target = linkTarget(descriptors.filePath(fd));
+        const QStringList openFiles = ProcessFiles::openFiles(folder);
+        for (const QString &target : openFiles) {
             if (wanted.contains(target) && !user.heldFiles.contains(wanted.value(target)))
                 user.heldFiles.append(wanted.value(target));
         }

@@ -1,11 +1,10 @@
 #include "platform/restartmanager/rmaffectedapplications.h"
 
 #include "platform/fileusers.h"
+#include "platform/kernel/processfiles.h"
 #include "platform/processcreationtime.h"
 #include "platform/windowspath.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -46,28 +45,16 @@ QSet<QString> localFiles(const QStringList &windowsPaths)
     return files;
 }
 
-QString linkTarget(const QString &link)
-{
-    QString target = QFile::symLinkTarget(link);
-    const QString deleted = QStringLiteral(" (deleted)");
-    if (target.endsWith(deleted))
-        target.chop(deleted.size());
-    return target;
-}
-
 // Whether a real process runs one of the files or has one open.
 bool realProcessUses(const ProcessInfo &process, const QSet<QString> &files)
 {
     if (files.isEmpty())
         return false;
     const QString folder = QStringLiteral("/proc/%1").arg(process.processId);
-    if (files.contains(linkTarget(folder + QStringLiteral("/exe"))))
+    if (files.contains(ProcessFiles::executable(folder)))
         return true;
-    const QDir descriptors(folder + QStringLiteral("/fd"));
-    const QStringList entries = descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    return std::any_of(entries.cbegin(), entries.cend(), [&](const QString &entry) {
-        return files.contains(linkTarget(descriptors.filePath(entry)));
-    });
+    const QStringList openFiles = ProcessFiles::openFiles(folder);
+    return std::any_of(openFiles.cbegin(), openFiles.cend(), [&](const QString &file) { return files.contains(file); });
 }
 
 } // namespace
