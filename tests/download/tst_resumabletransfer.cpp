@@ -4,6 +4,7 @@
 #include "download/qhttpwithresume.h"
 
 #include "tests/download/downloadtestdata.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/testcertificates.h"
@@ -27,8 +28,6 @@
 
 #include <functional>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace DownloadTestData;
@@ -1006,17 +1005,13 @@ void TestResumableTransfer::writeFailureFails()
     QVERIFY(writeFile(part(), content(1000)));
     QHttpWithResume transfer;
 
-    // A full disk: no file of this process may grow past 50,000 bytes while the transfer
-    // runs (the write fails with EFBIG instead of raising SIGXFSZ).
-    struct rlimit previous {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = previous;
-    full.rlim_cur = 50000;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const Finish finish = get(transfer, url, target());
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, previousHandler);
+    // No file may grow past 50,000 bytes while the transfer runs.
+    Finish finish;
+    {
+        const FileSizeLimit fullDisk(50000);
+        QVERIFY(fullDisk.isSet());
+        finish = get(transfer, url, target());
+    }
 
     QVERIFY(finish.finished);
     QVERIFY(finish.error);

@@ -4,6 +4,7 @@
 #include "install/payloadlogline.h"
 #include "install/selfextract.h"
 #include "platform/filecopy.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/pefixture.h"
@@ -21,8 +22,6 @@
 
 #include <zlib.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -962,17 +961,12 @@ void PayloadTest::fullDiskSaysWhy()
     CSelfExtract reader(path("program"));
     QList<CSelfExtract::FileEntry> entries;
     QVERIFY(reader.readFileList(entries));
-    // A full disk: no file of this process may grow past 50,000 bytes (the write fails with
-    // EFBIG instead of raising SIGXFSZ).
-    struct rlimit previous {};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit full = previous;
-    full.rlim_cur = 50000;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &full), 0);
-    const bool extracted = reader.extractFileByName(QStringLiteral("big.txt"), QDir(path("out")), true);
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    ::signal(SIGXFSZ, previousHandler);
+    bool extracted = false;
+    {
+        const FileSizeLimit fullDisk(50000);
+        QVERIFY(fullDisk.isSet());
+        extracted = reader.extractFileByName(QStringLiteral("big.txt"), QDir(path("out")), true);
+    }
 
     QVERIFY(!extracted);
     const QStringList failures = LogCapture::linesStartingWith(QStringLiteral("CSelfExtract::extractFile fail 8;"));
