@@ -11,6 +11,7 @@
 #include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/msimessagerecorder.h"
 #include "tests/support/testmachine.h"
 
 #include <QElapsedTimer>
@@ -132,74 +133,6 @@ QString driveFolder(const QString &windowsPath)
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
 }
-
-// The messages one engine call sends, as the handler saw them.
-struct Message
-{
-    UINT type = 0;
-    QStringList fields; // 0..count
-    QString formatted;
-
-    UINT kind() const { return type & 0xFF000000u; }
-    QString field(int i) const { return fields.value(i); }
-};
-
-class Recorder
-{
-public:
-    QList<Message> messages;
-    // The handler's answer to a message; IDOK unless a test says otherwise.
-    std::function<int(const Message &)> answer = [](const Message &) { return IDOK; };
-
-    void registerFor(DWORD filter) { MsiSetExternalUIRecord(&Recorder::handle, filter, this, nullptr); }
-
-    QList<Message> ofKind(UINT kind) const
-    {
-        QList<Message> selected;
-        for (const Message &message : messages) {
-            if (message.kind() == kind)
-                selected.append(message);
-        }
-        return selected;
-    }
-
-    QStringList infoLines() const
-    {
-        QStringList lines;
-        for (const Message &message : ofKind(INSTALLMESSAGE_INFO))
-            lines.append(message.formatted);
-        return lines;
-    }
-
-private:
-    static QString text(MSIHANDLE record, UINT field)
-    {
-        DWORD size = 0;
-        MsiRecordGetStringW(record, field, nullptr, &size);
-        std::u16string buffer(size + 1, u'\0');
-        DWORD chars = size + 1;
-        MsiRecordGetStringW(record, field, &buffer[0], &chars);
-        return QString::fromUtf16(buffer.data(), int(chars));
-    }
-
-    static int handle(LPVOID context, UINT type, MSIHANDLE record)
-    {
-        auto *recorder = static_cast<Recorder *>(context);
-        Message message;
-        message.type = type;
-        const UINT count = MsiRecordGetFieldCount(record);
-        for (UINT field = 0; field <= count; ++field)
-            message.fields.append(text(record, field));
-        DWORD size = 0;
-        MsiFormatRecordW(0, record, nullptr, &size);
-        std::u16string buffer(size + 1, u'\0');
-        DWORD chars = size + 1;
-        if (MsiFormatRecordW(0, record, &buffer[0], &chars) == UINT(ERROR_SUCCESS))
-            message.formatted = QString::fromUtf16(buffer.data(), int(chars));
-        recorder->messages.append(message);
-        return recorder->answer(message);
-    }
-};
 
 QJsonObject faults(const QString &key, const QJsonObject &entry)
 {
@@ -370,7 +303,7 @@ void TestMsiEngine::majorUpgradeRemovesOlderVersion()
     TestMachine machine;
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QCOMPARE(install(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-2.0.msi")), UINT(ERROR_SUCCESS));
 
@@ -384,7 +317,7 @@ void TestMsiEngine::majorUpgradeRemovesOlderVersion()
     QVERIFY(QFileInfo(driveFolder(productInfo(NextCode, QStringLiteral("InstallLocation")))).isDir());
 
     QStringList actions;
-    for (const Message &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART))
+    for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART))
         actions.append(message.field(1));
     QVERIFY2(actions.contains(QStringLiteral("RemoveExistingProducts")), qPrintable(actions.join(QLatin1Char(' '))));
 }
@@ -395,10 +328,10 @@ void TestMsiEngine::otherVersionOfInstalledProduct()
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
 
     // Without REINSTALL, another version of an installed product code is refused.
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.1.msi")), UINT(ERROR_PRODUCT_VERSION));
-    const QList<Message> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
+    const QList<MsiMessage> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().formatted.startsWith(QStringLiteral("Another version of this product is already installed.")));
     QCOMPARE(productInfo(AppCode, QStringLiteral("VersionString")), QStringLiteral("1.0.0"));
@@ -470,7 +403,7 @@ void TestMsiEngine::reinstallRestoresFolder()
     const QString folder = driveFolder(QStringLiteral("C:\\Apps\\Engine"));
     QVERIFY(QDir(folder).removeRecursively());
 
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(MsiReinstallProductW(wide(AppCode).c_str(), 900), UINT(ERROR_SUCCESS));
     QVERIFY(QFileInfo(folder).isDir());
@@ -644,8 +577,8 @@ void TestMsiEngine::internalUiLevel()
     QCOMPARE(MsiSetInternalUI(INSTALLUILEVEL_NOCHANGE, nullptr), original);
 
     // The external handler is process-wide; registering returns the one before.
-    Recorder first;
-    Recorder second;
+    MsiMessageRecorder first;
+    MsiMessageRecorder second;
     first.registerFor(AllMessages);
     INSTALLUI_HANDLER_RECORD previous = nullptr;
     QCOMPARE(MsiSetExternalUIRecord(nullptr, 0, nullptr, &previous), UINT(ERROR_SUCCESS));
@@ -657,11 +590,11 @@ void TestMsiEngine::internalUiLevel()
 void TestMsiEngine::messagesOfAnInstallation()
 {
     TestMachine machine;
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
-    const QList<Message> &messages = recorder.messages;
+    const QList<MsiMessage> &messages = recorder.messages;
     QVERIFY(messages.size() > 10);
     // The frame: install start, common data (language, caption, Cancel shown), initialize,
     // progress reset.
@@ -708,7 +641,7 @@ void TestMsiEngine::messagesOfAnInstallation()
     QVERIFY(actions.contains(QStringLiteral("InstallFiles")));
     QCOMPARE(actions.last(), QStringLiteral("InstallFinalize"));
     QCOMPARE(ticks, total);
-    for (const Message &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART)) {
+    for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART)) {
         if (message.field(1) == QLatin1String("InstallFiles"))
             QCOMPARE(message.field(2), QStringLiteral("Copying new files"));
     }
@@ -726,16 +659,16 @@ void TestMsiEngine::messagesOfAnInstallation()
 void TestMsiEngine::filterSelectsMessages()
 {
     TestMachine machine;
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(INSTALLLOGMODE_ACTIONSTART | INSTALLLOGMODE_TERMINATE);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QVERIFY(!recorder.messages.isEmpty());
-    for (const Message &message : recorder.messages)
+    for (const MsiMessage &message : recorder.messages)
         QVERIFY(message.kind() == INSTALLMESSAGE_ACTIONSTART || message.kind() == INSTALLMESSAGE_TERMINATE);
     QCOMPARE(recorder.messages.last().kind(), UINT(INSTALLMESSAGE_TERMINATE));
 
     // The session's filter of the program leaves out action data and sends the rest.
-    Recorder session;
+    MsiMessageRecorder session;
     session.registerFor(0x0E007DFF);
     QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
     QVERIFY(session.ofKind(INSTALLMESSAGE_ACTIONDATA).isEmpty());
@@ -764,8 +697,8 @@ void TestMsiEngine::cancelEndsWithUserExit()
     QFETCH(QString, match);
     QFETCH(UINT, expected);
     TestMachine machine;
-    Recorder recorder;
-    recorder.answer = [&](const Message &message) {
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
         const bool matches = match.isEmpty() || message.fields.contains(match) || message.formatted.contains(match);
         return message.kind() == kind && matches ? IDCANCEL : IDOK;
     };
@@ -774,7 +707,7 @@ void TestMsiEngine::cancelEndsWithUserExit()
     QCOMPARE(isInstalled(AppCode), expected == UINT(ERROR_SUCCESS));
 
     // The installation still ends properly: INSTALL's end line, install end, terminate.
-    const QList<Message> &messages = recorder.messages;
+    const QList<MsiMessage> &messages = recorder.messages;
     QVERIFY(messages.size() >= 3);
     QCOMPARE(messages.at(messages.size() - 3).formatted.endsWith(
                  expected == UINT(ERROR_SUCCESS) ? QStringLiteral("INSTALL. Return value 1.") : QStringLiteral("INSTALL. Return value 2.")),
@@ -789,8 +722,8 @@ void TestMsiEngine::mutexHeldDuringCall()
 
     DWORD probe = 0;
     bool probed = false;
-    Recorder recorder;
-    recorder.answer = [&](const Message &message) {
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
         if (message.kind() == INSTALLMESSAGE_ACTIONSTART && message.field(1) == QLatin1String("InstallFiles")) {
             std::thread other([&probe] {
                 HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute");
@@ -825,7 +758,7 @@ void TestMsiEngine::busyInstallerGives1618()
         CloseHandle(mutex);
     });
     taken.acquire();
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     const UINT result = install(QStringLiteral("engine-app-1.0.msi"));
     done.release();
@@ -848,7 +781,7 @@ void TestMsiEngine::unusableMutexFolderIsNoBusyInstaller()
     // No folder can be made below a file.
     machine.writeFile(QStringLiteral("mutex"), "not a folder");
     LogCapture log;
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
 
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
@@ -900,7 +833,7 @@ void TestMsiEngine::scriptedResults()
     QFETCH(QString, lastActionEnd);
     TestMachine machine;
     machine.setFacts(faults(key, entry));
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
     QCOMPARE(isInstalled(AppCode), installed);
@@ -966,14 +899,14 @@ void TestMsiEngine::scriptedQuestions()
 
     const QList<UINT> questionKinds{INSTALLMESSAGE_ERROR, INSTALLMESSAGE_WARNING, INSTALLMESSAGE_FILESINUSE,
                                     INSTALLMESSAGE_RMFILESINUSE};
-    Recorder recorder;
-    recorder.answer = [&](const Message &message) { return questionKinds.contains(message.kind()) ? answer : IDOK; };
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) { return questionKinds.contains(message.kind()) ? answer : IDOK; };
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
     QCOMPARE(isInstalled(AppCode), expected == UINT(ERROR_SUCCESS) || expected == UINT(ERROR_SUCCESS_REBOOT_REQUIRED));
 
-    QList<Message> asked;
-    for (const Message &message : recorder.messages) {
+    QList<MsiMessage> asked;
+    for (const MsiMessage &message : recorder.messages) {
         if (questionKinds.contains(message.kind()))
             asked.append(message);
     }
@@ -999,20 +932,20 @@ void TestMsiEngine::filesInUseRecords()
                                                                 {QStringLiteral("processes"), processes}},
                                                     QJsonObject{{QStringLiteral("type"), QStringLiteral("rmFilesInUse")},
                                                                 {QStringLiteral("processes"), processes}}}}}));
-    Recorder recorder;
-    recorder.answer = [](const Message &message) {
+    MsiMessageRecorder recorder;
+    recorder.answer = [](const MsiMessage &message) {
         return message.kind() == INSTALLMESSAGE_FILESINUSE ? IDRETRY : IDOK;
     };
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     // Files in use: process name and window title; the Restart Manager: id and name.
-    const QList<Message> filesInUse = recorder.ofKind(INSTALLMESSAGE_FILESINUSE);
+    const QList<MsiMessage> filesInUse = recorder.ofKind(INSTALLMESSAGE_FILESINUSE);
     QCOMPARE(filesInUse.size(), 1);
     QCOMPARE(filesInUse.first().fields.mid(1),
              (QStringList{QStringLiteral("viewer.exe"), QStringLiteral("Lesson Viewer"), QStringLiteral("board.exe"),
                           QStringLiteral("board.exe")}));
-    const QList<Message> rmFilesInUse = recorder.ofKind(INSTALLMESSAGE_RMFILESINUSE);
+    const QList<MsiMessage> rmFilesInUse = recorder.ofKind(INSTALLMESSAGE_RMFILESINUSE);
     QCOMPARE(rmFilesInUse.size(), 1);
     QCOMPARE(rmFilesInUse.first().fields.mid(1),
              (QStringList{QStringLiteral("4711"), QStringLiteral("Lesson Viewer"), QStringLiteral("815"),

@@ -8,6 +8,7 @@
 #include "platform/winreg.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/msimessagerecorder.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -164,51 +165,6 @@ void prepareMachine()
         RegCloseKey(key);
     }
 }
-
-struct Message
-{
-    UINT type = 0;
-    QStringList fields;
-    UINT kind() const { return type & 0xFF000000u; }
-};
-
-class Recorder
-{
-public:
-    QList<Message> messages;
-    std::function<int(const Message &)> answer = [](const Message &) { return IDOK; };
-
-    void registerFor(DWORD filter) { MsiSetExternalUIRecord(&Recorder::handle, filter, this, nullptr); }
-
-    QList<Message> ofKind(UINT kind) const
-    {
-        QList<Message> selected;
-        for (const Message &message : messages) {
-            if (message.kind() == kind)
-                selected.append(message);
-        }
-        return selected;
-    }
-
-private:
-    static int handle(LPVOID context, UINT type, MSIHANDLE record)
-    {
-        auto *recorder = static_cast<Recorder *>(context);
-        Message message;
-        message.type = type;
-        const UINT count = MsiRecordGetFieldCount(record);
-        for (UINT field = 0; field <= count; ++field) {
-            DWORD size = 0;
-            MsiRecordGetStringW(record, field, nullptr, &size);
-            std::u16string buffer(size + 1, u'\0');
-            DWORD chars = size + 1;
-            MsiRecordGetStringW(record, field, &buffer[0], &chars);
-            message.fields.append(QString::fromUtf16(buffer.data(), int(chars)));
-        }
-        recorder->messages.append(message);
-        return recorder->answer(message);
-    }
-};
 
 QJsonObject productFile(const QString &code)
 {
@@ -457,8 +413,8 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
     if (scriptedResult != 0)
         machine.setFacts(InstallerFaults::fact(package, InstallerFaults::ending(scriptedResult)));
 
-    Recorder recorder;
-    recorder.answer = [&cancelAt](const Message &message) {
+    MsiMessageRecorder recorder;
+    recorder.answer = [&cancelAt](const MsiMessage &message) {
         return message.kind() == INSTALLMESSAGE_ACTIONSTART && message.fields.value(1) == cancelAt ? IDCANCEL : IDOK;
     };
     recorder.registerFor(0xFFFFFFFFu);
@@ -476,11 +432,11 @@ void TestMsiLayout::invalidFolderFails()
     TestMachine machine;
     prepareMachine();
     const QMap<QString, QByteArray> before = machineState();
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
     QCOMPARE(install(QStringLiteral("layout-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Sch|ule\"")),
              UINT(ERROR_INSTALL_FAILURE));
-    const QList<Message> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
+    const QList<MsiMessage> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().fields.value(0).contains(QLatin1String("1324")), qPrintable(errors.first().fields.join('|')));
     QVERIFY(!isInstalled(AppCode));
@@ -491,7 +447,7 @@ void TestMsiLayout::invalidFolderFails()
 void TestMsiLayout::progressFollowsTheBytes()
 {
     TestMachine machine;
-    Recorder recorder;
+    MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
     QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
@@ -499,7 +455,7 @@ void TestMsiLayout::progressFollowsTheBytes()
     qint64 reported = 0;
     qint64 inInstallFiles = 0;
     QString action;
-    for (const Message &message : qAsConst(recorder.messages)) {
+    for (const MsiMessage &message : qAsConst(recorder.messages)) {
         if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
             action = message.fields.value(1);
         if (message.kind() != INSTALLMESSAGE_PROGRESS)
@@ -561,8 +517,8 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
     };
     QTRY_VERIFY_WITH_TIMEOUT(holdsProgram(), 10000);
 
-    Recorder recorder;
-    recorder.answer = [answer](const Message &message) {
+    MsiMessageRecorder recorder;
+    recorder.answer = [answer](const MsiMessage &message) {
         return message.kind() == INSTALLMESSAGE_FILESINUSE || message.kind() == INSTALLMESSAGE_RMFILESINUSE ? answer : IDOK;
     };
     const DWORD everything = 0xFFFFFFFFu;
@@ -573,7 +529,7 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
     running.waitForFinished(10000);
 
     QCOMPARE(result, expected);
-    const QList<Message> asked = recorder.ofKind(restartManager ? INSTALLMESSAGE_RMFILESINUSE : INSTALLMESSAGE_FILESINUSE);
+    const QList<MsiMessage> asked = recorder.ofKind(restartManager ? INSTALLMESSAGE_RMFILESINUSE : INSTALLMESSAGE_FILESINUSE);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(recorder.ofKind(restartManager ? INSTALLMESSAGE_FILESINUSE : INSTALLMESSAGE_RMFILESINUSE).size(), 0);
     const QStringList fields = asked.first().fields;
