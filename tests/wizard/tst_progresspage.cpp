@@ -64,6 +64,14 @@ QByteArray randomBytes(int size)
     return data;
 }
 
+// The rows of a test that ends the run both ways stopTheRun() knows.
+void addStopRows()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Cancel") << "Cancel";
+    QTest::newRow("close button") << "close button";
+}
+
 // How a test ends the run while the page works: the Cancel button, or the window's close
 // button answered with Yes.
 void stopTheRun(CCorrimand *wizard, const QString &how, ModalResponder &responder)
@@ -481,9 +489,7 @@ void ProgressPageTest::unwritablePayloadFolderFallsBackForEveryStep()
 
 void ProgressPageTest::cancelDuringExtractionStopsIt_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Cancel") << "Cancel";
-    QTest::newRow("close button") << "close button";
+    addStopRows();
 }
 
 void ProgressPageTest::cancelDuringExtractionStopsIt()
@@ -525,9 +531,7 @@ void ProgressPageTest::cancelDuringExtractionStopsIt()
 
 void ProgressPageTest::stopDuringVerification_data()
 {
-    QTest::addColumn<QString>("how");
-    QTest::newRow("Cancel") << "Cancel";
-    QTest::newRow("close button") << "close button";
+    addStopRows();
 }
 
 // Cancel, or the close button, while the files are verified: the verification stops before
