@@ -11,6 +11,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/programprocess.h"
+#include "tests/support/registrytext.h"
 #include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "wizard/productpage.h"
@@ -65,21 +66,7 @@ std::unique_ptr<CCorrimand> makeWizard(int uiLevel, const QString &payloadFolder
 // The RunOnce value and its type; an empty text when there is none.
 QString runOnceEntry(DWORD *type = nullptr)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, RunOnceKey.toStdU16String().c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return QString();
-    DWORD valueType = 0;
-    DWORD size = 0;
-    QString text;
-    if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &valueType, nullptr, &size) == ERROR_SUCCESS) {
-        std::vector<BYTE> data(size + 2, 0);
-        if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &valueType, data.data(), &size) == ERROR_SUCCESS)
-            text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.data()));
-    }
-    RegCloseKey(key);
-    if (type)
-        *type = valueType;
-    return text;
+    return registryText(HKEY_CURRENT_USER, RunOnceKey, QStringLiteral("ZeltoInstaller"), type);
 }
 
 // The arguments of a command line as a Windows program receives them: the program name up

@@ -6,6 +6,7 @@
 #include "tests/support/installerlockholder.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/readinessseed.h"
+#include "tests/support/registrytext.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
@@ -64,20 +65,8 @@ QStringList filesBelow(const QString &folder)
 // The RunOnce command of the machine's current user; empty when there is none.
 QString runOnceCommand()
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", 0, KEY_READ, &key)
-        != ERROR_SUCCESS)
-        return QString();
-    DWORD type = 0;
-    DWORD size = 0;
-    QString text;
-    if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &type, nullptr, &size) == ERROR_SUCCESS) {
-        std::vector<BYTE> data(size + 2, 0);
-        if (RegQueryValueExW(key, u"ZeltoInstaller", nullptr, &type, data.data(), &size) == ERROR_SUCCESS)
-            text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.data()));
-    }
-    RegCloseKey(key);
-    return text;
+    return registryText(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce"),
+                        QStringLiteral("ZeltoInstaller"));
 }
 
 // A command line split at blanks outside double quotes, the quotes taken away (the test's

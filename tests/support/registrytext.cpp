@@ -2,6 +2,8 @@
 
 #include "platform/regkeyguard.h"
 
+#include <vector>
+
 namespace {
 
 LPCWSTR wide(const QString &text)
@@ -24,4 +26,22 @@ bool setRegistryText(HKEY root, const QString &keyPath, const QString &name, con
     return RegSetValueExW(key.get(), wide(name), 0, REG_SZ, reinterpret_cast<const BYTE *>(value.utf16()),
                           DWORD((value.size() + 1) * sizeof(char16_t)))
         == ERROR_SUCCESS;
+}
+
+QString registryText(HKEY root, const QString &keyPath, const QString &name, DWORD *type)
+{
+    Platform::RegKeyGuard key;
+    if (RegOpenKeyExW(root, wide(keyPath), 0, KEY_READ, key.receive()) != ERROR_SUCCESS)
+        return QString();
+    DWORD valueType = 0;
+    DWORD size = 0;
+    QString text;
+    if (RegQueryValueExW(key.get(), wide(name), nullptr, &valueType, nullptr, &size) == ERROR_SUCCESS) {
+        std::vector<BYTE> data(size + 2, 0);
+        if (RegQueryValueExW(key.get(), wide(name), nullptr, &valueType, data.data(), &size) == ERROR_SUCCESS)
+            text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.data()));
+    }
+    if (type)
+        *type = valueType;
+    return text;
 }

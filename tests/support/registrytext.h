@@ -8,3 +8,7 @@
 // Writes `value` as a REG_SZ named `name` under root\keyPath, making the key when missing;
 // an empty text deletes the value. False when the key or the value cannot be written.
 bool setRegistryText(HKEY root, const QString &keyPath, const QString &name, const QString &value);
+
+// The text of the value `name` under root\keyPath, and its type in `type`; an empty text
+// when there is none. `type` is left alone when the key cannot be opened.
+QString registryText(HKEY root, const QString &keyPath, const QString &name, DWORD *type = nullptr);
