@@ -74,11 +74,6 @@ UINT removeProduct(const QString &code)
     return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
 }
 
-bool isInstalled(const QString &code)
-{
-    return MsiQueryProductStateW(wide(code).c_str()) == INSTALLSTATE_DEFAULT;
-}
-
 QString productInfo(const QString &code, const QString &property)
 {
     DWORD size = 0;
@@ -199,7 +194,7 @@ void TestMsiEngine::installRegistersProduct()
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Program Files (x86)\\Custom Place\" REBOOT=ReallySuppress")),
              UINT(ERROR_SUCCESS));
 
-    QVERIFY(isInstalled(AppCode));
+    QVERIFY(MsiFixture::isInstalled(AppCode));
     QCOMPARE(productInfo(AppCode, QStringLiteral("VersionString")), QStringLiteral("1.0.0"));
     QCOMPARE(productInfo(AppCode, QStringLiteral("ProductName")), QStringLiteral("Engine App"));
     QCOMPARE(productInfo(AppCode, QStringLiteral("Publisher")), QStringLiteral("Engine Maker"));
@@ -295,7 +290,7 @@ void TestMsiEngine::commandLine()
     TestMachine machine;
     const UINT result = install(QStringLiteral("engine-app-1.0.msi"), text);
     QCOMPARE(result, valid ? UINT(ERROR_SUCCESS) : UINT(ERROR_INVALID_COMMAND_LINE));
-    QCOMPARE(isInstalled(AppCode), valid);
+    QCOMPARE(MsiFixture::isInstalled(AppCode), valid);
 }
 
 void TestMsiEngine::majorUpgradeRemovesOlderVersion()
@@ -307,9 +302,9 @@ void TestMsiEngine::majorUpgradeRemovesOlderVersion()
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-2.0.msi")), UINT(ERROR_SUCCESS));
 
-    QVERIFY(!isInstalled(AppCode));
-    QVERIFY(isInstalled(NextCode));
-    QVERIFY(isInstalled(OtherCode)); // another family stays
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
+    QVERIFY(MsiFixture::isInstalled(NextCode));
+    QVERIFY(MsiFixture::isInstalled(OtherCode)); // another family stays
     QCOMPARE(::relatedProducts(FamilyCode), QStringList{NextCode});
     QCOMPARE(uninstallValue(AppCode, QStringLiteral("DisplayName")), QStringLiteral("<missing>"));
     QCOMPARE(uninstallValue(NextCode, QStringLiteral("DisplayVersion")), QStringLiteral("2.0.0"));
@@ -393,7 +388,7 @@ void TestMsiEngine::patchFailures()
     else if (patchKind == QLatin1String("package"))
         path = stage(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("plain.msp"));
     QCOMPARE(MsiApplyPatchW(wide(path).c_str(), nullptr, INSTALLTYPE_DEFAULT, u""), expected);
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
 }
 
 void TestMsiEngine::reinstallRestoresFolder()
@@ -407,7 +402,7 @@ void TestMsiEngine::reinstallRestoresFolder()
     recorder.registerFor(AllMessages);
     QCOMPARE(MsiReinstallProductW(wide(AppCode).c_str(), 900), UINT(ERROR_SUCCESS));
     QVERIFY(QFileInfo(folder).isDir());
-    QVERIFY(isInstalled(AppCode));
+    QVERIFY(MsiFixture::isInstalled(AppCode));
     QVERIFY(!recorder.ofKind(INSTALLMESSAGE_ACTIONSTART).isEmpty());
 }
 
@@ -704,7 +699,7 @@ void TestMsiEngine::cancelEndsWithUserExit()
     };
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
-    QCOMPARE(isInstalled(AppCode), expected == UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::isInstalled(AppCode), expected == UINT(ERROR_SUCCESS));
 
     // The installation still ends properly: INSTALL's end line, install end, terminate.
     const QList<MsiMessage> &messages = recorder.messages;
@@ -765,7 +760,7 @@ void TestMsiEngine::busyInstallerGives1618()
     other.join();
     QCOMPARE(result, UINT(ERROR_INSTALL_ALREADY_RUNNING));
     QVERIFY(recorder.messages.isEmpty());
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
 
     // Free again: the installation goes through.
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
@@ -786,7 +781,7 @@ void TestMsiEngine::unusableMutexFolderIsNoBusyInstaller()
 
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     QVERIFY(recorder.messages.isEmpty());
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
     const QStringList warnings = LogCapture::lines(QtWarningMsg);
     QVERIFY2(warnings.contains(QStringLiteral("The named mutex \"Global\\_MSIExecute\" cannot be opened: its lock file "
                                               "%1/Global%5C_MSIExecute.exists cannot be created or opened: Not a directory")
@@ -836,7 +831,7 @@ void TestMsiEngine::scriptedResults()
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
-    QCOMPARE(isInstalled(AppCode), installed);
+    QCOMPARE(MsiFixture::isInstalled(AppCode), installed);
     QCOMPARE(uninstallValue(AppCode, QStringLiteral("DisplayName")) != QLatin1String("<missing>"), installed);
 
     const QStringList lines = recorder.infoLines();
@@ -903,7 +898,7 @@ void TestMsiEngine::scriptedQuestions()
     recorder.answer = [&](const MsiMessage &message) { return questionKinds.contains(message.kind()) ? answer : IDOK; };
     recorder.registerFor(AllMessages);
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
-    QCOMPARE(isInstalled(AppCode), expected == UINT(ERROR_SUCCESS) || expected == UINT(ERROR_SUCCESS_REBOOT_REQUIRED));
+    QCOMPARE(MsiFixture::isInstalled(AppCode), expected == UINT(ERROR_SUCCESS) || expected == UINT(ERROR_SUCCESS_REBOOT_REQUIRED));
 
     QList<MsiMessage> asked;
     for (const MsiMessage &message : recorder.messages) {
@@ -982,7 +977,7 @@ void TestMsiEngine::machineWithoutAdministrator()
     TestMachine machine;
     machine.setFacts(QJsonObject{{QStringLiteral("administrator"), false}});
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(QDir(machine.filePath(QStringLiteral("installer/products"))).isEmpty());
     // The folders the failed installation made are gone again.
     QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Program Files (x86)\\Engine Maker"))));

@@ -64,11 +64,6 @@ UINT removeProduct(const QString &code)
     return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
 }
 
-bool isInstalled(const QString &code)
-{
-    return MsiQueryProductStateW(wide(code).c_str()) == INSTALLSTATE_DEFAULT;
-}
-
 QString local(const QString &windowsPath)
 {
     QString relative = windowsPath.mid(3);
@@ -281,7 +276,7 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
     if (!userFile.isEmpty())
         machine.writeFile(QStringLiteral("drive/") + local(AppFolder + userFile).section(QStringLiteral("/drive/"), 1), "mine");
     QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
 
     QStringList changed = differences(before, machineState());
     if (userFile.isEmpty()) {
@@ -333,8 +328,8 @@ void TestMsiLayout::majorUpgradeReplacesTheOldItems()
     QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QCOMPARE(install(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
 
-    QVERIFY(!isInstalled(AppCode));
-    QVERIFY(isInstalled(AppNextCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
+    QVERIFY(MsiFixture::isInstalled(AppNextCode));
     QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))),
              fileBytes(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe")));
     QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("2.0.0"));
@@ -423,8 +418,8 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
 
     const QStringList changed = differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
-    QCOMPARE(isInstalled(AppCode), earlierVersion);
-    QVERIFY(!isInstalled(AppNextCode));
+    QCOMPARE(MsiFixture::isInstalled(AppCode), earlierVersion);
+    QVERIFY(!MsiFixture::isInstalled(AppNextCode));
 }
 
 void TestMsiLayout::invalidFolderFails()
@@ -439,7 +434,7 @@ void TestMsiLayout::invalidFolderFails()
     const QList<MsiMessage> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().fields.value(0).contains(QLatin1String("1324")), qPrintable(errors.first().fields.join('|')));
-    QVERIFY(!isInstalled(AppCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
     const QStringList changed = differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
@@ -540,7 +535,7 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
     QCOMPARE(running.exitStatus(), QProcess::CrashExit);
 
     const bool upgraded = expected != ERROR_INSTALL_USEREXIT;
-    QCOMPARE(isInstalled(AppNextCode), upgraded);
+    QCOMPARE(MsiFixture::isInstalled(AppNextCode), upgraded);
     QCOMPARE(fileBytes(program) == oldProgram, !upgraded);
 }
 
