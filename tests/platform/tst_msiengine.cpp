@@ -12,6 +12,7 @@
 #include "tests/support/logcapture.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
+#include "tests/support/registrytext.h"
 #include "tests/support/testmachine.h"
 
 #include <QElapsedTimer>
@@ -107,19 +108,7 @@ QStringList relatedProducts(const QString &upgradeCode)
 // its decimal text; "<missing>" when the key or value is not there.
 QString uninstallValue(const QString &code, const QString &name, REGSAM view = KEY_WOW64_32KEY)
 {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(UninstallKey + code).c_str(), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
-        return QStringLiteral("<missing>");
-    BYTE data[2048] = {};
-    DWORD size = sizeof data;
-    DWORD type = 0;
-    const LONG status = RegQueryValueExW(key, wide(name).c_str(), nullptr, &type, data, &size);
-    RegCloseKey(key);
-    if (status != ERROR_SUCCESS)
-        return QStringLiteral("<missing>");
-    if (type == REG_DWORD)
-        return QString::number(*reinterpret_cast<const DWORD *>(data));
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(data));
+    return registryValueText(HKEY_LOCAL_MACHINE, UninstallKey + code, name, view);
 }
 
 QString driveFolder(const QString &windowsPath)

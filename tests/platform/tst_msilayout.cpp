@@ -9,6 +9,7 @@
 #include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
+#include "tests/support/registrytext.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -75,24 +76,6 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// A value as text ("<missing>" when absent); a DWORD as its decimal text.
-QString registryValue(HKEY root, const QString &key, const QString &name, REGSAM view)
-{
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(root, wide(key).c_str(), 0, KEY_READ | view, &opened) != ERROR_SUCCESS)
-        return QStringLiteral("<missing>");
-    BYTE data[4096] = {};
-    DWORD size = sizeof data;
-    DWORD type = 0;
-    const LONG status = RegQueryValueExW(opened, wide(name).c_str(), nullptr, &type, data, &size);
-    RegCloseKey(opened);
-    if (status != ERROR_SUCCESS)
-        return QStringLiteral("<missing>");
-    if (type == REG_DWORD)
-        return QString::number(*reinterpret_cast<const DWORD *>(data));
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(data));
 }
 
 // Every folder and file of drive C: and the registry hives, with their bytes.
@@ -242,14 +225,14 @@ void TestMsiLayout::writesValuesAndShortcut()
     QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     // The 32-bit component's values in the 32-bit view, the 64-bit one's in the 64-bit view.
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), AppFolder);
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("1.0.0"));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_64KEY), QStringLiteral("<missing>"));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("DataFolder"), KEY_WOW64_64KEY),
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), AppFolder);
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("1.0.0"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_64KEY), QStringLiteral("<missing>"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("DataFolder"), KEY_WOW64_64KEY),
              AppFolder + QStringLiteral("Data\\Deeply Nested Lesson Folder\\"));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Lessons"), KEY_WOW64_64KEY), QStringLiteral("12"));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Lessons"), KEY_WOW64_32KEY), QStringLiteral("<missing>"));
-    QCOMPARE(registryValue(HKEY_CURRENT_USER, AppKey, QStringLiteral("Program"), KEY_WOW64_32KEY),
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Lessons"), KEY_WOW64_64KEY), QStringLiteral("12"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Lessons"), KEY_WOW64_32KEY), QStringLiteral("<missing>"));
+    QCOMPARE(registryValueText(HKEY_CURRENT_USER, AppKey, QStringLiteral("Program"), KEY_WOW64_32KEY),
              AppFolder + QStringLiteral("app.exe"));
 
     QCOMPARE(QString::fromUtf8(fileBytes(local(AppFolder + QStringLiteral("Layout App.lnk")))),
@@ -299,7 +282,7 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
     QCOMPARE(changed, expected);
     QVERIFY(!QFileInfo::exists(local(AppFolder + QStringLiteral("app.exe"))));
     QVERIFY(!QFileInfo::exists(local(SharedFile)));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), QStringLiteral("<missing>"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), QStringLiteral("<missing>"));
 }
 
 void TestMsiLayout::sharedFileStaysWhileAnotherProductHoldsIt()
@@ -332,7 +315,7 @@ void TestMsiLayout::majorUpgradeReplacesTheOldItems()
     QVERIFY(MsiFixture::isInstalled(AppNextCode));
     QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))),
              fileBytes(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe")));
-    QCOMPARE(registryValue(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("2.0.0"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("2.0.0"));
     QCOMPARE(productFile(AppNextCode).value(QStringLiteral("laid")).toObject().value(QStringLiteral("files")).toArray().size(), 4);
 
     QCOMPARE(removeProduct(AppNextCode), UINT(ERROR_SUCCESS));

@@ -45,3 +45,18 @@ QString registryText(HKEY root, const QString &keyPath, const QString &name, DWO
         *type = valueType;
     return text;
 }
+
+QString registryValueText(HKEY root, const QString &keyPath, const QString &name, REGSAM view)
+{
+    Platform::RegKeyGuard key;
+    if (RegOpenKeyExW(root, wide(keyPath), 0, KEY_READ | view, key.receive()) != ERROR_SUCCESS)
+        return QStringLiteral("<missing>");
+    BYTE data[4096] = {};
+    DWORD size = sizeof data;
+    DWORD type = 0;
+    if (RegQueryValueExW(key.get(), wide(name), nullptr, &type, data, &size) != ERROR_SUCCESS)
+        return QStringLiteral("<missing>");
+    if (type == REG_DWORD)
+        return QString::number(*reinterpret_cast<const DWORD *>(data));
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(data));
+}

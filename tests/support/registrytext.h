@@ -12,3 +12,6 @@ bool setRegistryText(HKEY root, const QString &keyPath, const QString &name, con
 // The text of the value `name` under root\keyPath, and its type in `type`; an empty text
 // when there is none. `type` is left alone when the key cannot be opened.
 QString registryText(HKEY root, const QString &keyPath, const QString &name, DWORD *type = nullptr);
+// The value `name` under root\keyPath as a test compares it: a DWORD as its decimal text,
+// "<missing>" when the key or the value is absent. `view` picks a registry view.
+QString registryValueText(HKEY root, const QString &keyPath, const QString &name, REGSAM view = 0);
