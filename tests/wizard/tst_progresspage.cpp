@@ -32,7 +32,11 @@
 #include <QRandomGenerator>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QScopeGuard>
+#include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -507,6 +511,25 @@ void ProgressPageTest::cancelDuringExtractionStopsIt()
     CSelfExtract *reader = CSelfExtract::instance();
     QSignalSpy cancelled(reader, &CSelfExtract::extractCancelled);
     LogCapture log;
+    // The kernel copies the file in a few milliseconds: each chunk is held until the test
+    // begins to stop the run, and slowed after, so that the stop lands mid-extraction.
+    std::atomic<bool> stopping{false};
+    const QMetaObject::Connection hold = connect(
+        reader, &CSelfExtract::ammountExtracted, reader,
+        [reader, &stopping](qint64) {
+            if (QThread::currentThread() != reader)
+                return;
+            QElapsedTimer held;
+            held.start();
+            while (!stopping.load() && held.elapsed() < 30000)
+                QThread::msleep(5);
+            QThread::msleep(50);
+        },
+        Qt::DirectConnection);
+    const auto release = qScopeGuard([&] {
+        stopping.store(true);
+        disconnect(hold);
+    });
 
     wizard->show(); // initializes the page: at reduced UI the extraction starts at once
     QVERIFY(reader->isRunning());
@@ -516,6 +539,7 @@ void ProgressPageTest::cancelDuringExtractionStopsIt()
     QVERIFY(saveScreenshot(wizard.get(), QStringLiteral("progresspage-extracting")));
     ModalResponder responder;
 
+    stopping.store(true);
     stopTheRun(wizard.get(), how, responder);
 
     QVERIFY(!reader->isRunning()); // stopped and joined before the wizard closed
