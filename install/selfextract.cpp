@@ -458,9 +458,6 @@ void CSelfExtract::readAhead(ExtractionRun &run, int index)
         }
         ++run.readAheadFrom;
     }
-    // Nothing more will join the last batch.
-    if (run.readAheadFrom >= m_table.size())
-        run.inflater.flush();
 }
 
 bool CSelfExtract::extractCompressed(ExtractionRun &run, const FileEntry &entry, QFile &output,
