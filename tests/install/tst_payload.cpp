@@ -212,6 +212,8 @@ private slots:
     void tableLimitsHoldInAHugeFile();
     void badEntryDataFailsExtraction_data();
     void badEntryDataFailsExtraction();
+    void damagedBlockAmongManyFailsOnlyItsEntry_data();
+    void damagedBlockAmongManyFailsOnlyItsEntry();
     void fullDiskSaysWhy();
     void namesLeavingTheDestinationAreRefused_data();
     void namesLeavingTheDestinationAreRefused();
@@ -944,6 +946,58 @@ void PayloadTest::badEntryDataFailsExtraction()
     QVERIFY(!QFileInfo::exists(path("extracted/b.txt")));
     QVERIFY(!reader.extractFileByName("a.txt", QDir(path("single")), true));
     QCOMPARE(LogCapture::count(QStringLiteral("CSelfExtract::extractFile fail")), 2);
+}
+
+// Many small compressed entries are inflated together: a damaged block among them fails
+// its own entry with its own reason; the entries before it are written whole, and those
+// after it can still be extracted on their own.
+void PayloadTest::damagedBlockAmongManyFailsOnlyItsEntry_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("damaged");
+
+    QTest::newRow("first of 20") << 20 << 0;
+    QTest::newRow("middle of 20") << 20 << 10;
+    QTest::newRow("last of 20") << 20 << 19;
+    // More entries, and more bytes, than one batch of the inflater takes.
+    QTest::newRow("70th of 150") << 150 << 70;
+}
+
+void PayloadTest::damagedBlockAmongManyFailsOnlyItsEntry()
+{
+    QFETCH(int, count);
+    QFETCH(int, damaged);
+
+    QVector<FixtureEntry> entries;
+    QVector<QByteArray> contents;
+    for (int i = 0; i < count; ++i) {
+        // Text of a different length for each entry, some of it random so blocks differ.
+        QByteArray text = QByteArray::number(i).repeated(1000 + 97 * i) + randomBytes(2000 + 13 * i).toHex();
+        contents.append(text);
+        entries.append(FixtureEntry::packed(QStringLiteral("d%1/f%2.txt").arg(i % 3).arg(i), text));
+    }
+    entries[damaged].data.replace(6, 8, "garbage!");
+    writeFile(path("program"), programWith(entries));
+
+    LogCapture log;
+    CSelfExtract reader(path("program"));
+    QVERIFY(!reader.extractAll(QDir(path("extracted"))));
+    const QStringList failures = LogCapture::linesStartingWith(QStringLiteral("CSelfExtract::extractFile fail"));
+    QCOMPARE(failures.size(), 1);
+    const QString damagedName = QStringLiteral("d%1/f%2.txt").arg(damaged % 3).arg(damaged);
+    QVERIFY2(failures.first().startsWith(QStringLiteral("CSelfExtract::extractFile fail 7; the compressed block cannot be restored: %1: the compressed data ")
+                                             .arg(damagedName)),
+             qPrintable(failures.first()));
+    for (int i = 0; i < damaged; ++i)
+        QCOMPARE(readFile(path("extracted/") + entries.at(i).name), contents.at(i));
+    // The first failure ends the extraction: nothing after it is written.
+    for (int i = damaged + 1; i < count; ++i)
+        QVERIFY(!QFileInfo::exists(path("extracted/") + entries.at(i).name));
+
+    for (int i = damaged + 1; i < count; i += 7) {
+        QVERIFY(reader.extractFileByName(entries.at(i).name, QDir(path("single")), true));
+        QCOMPARE(readFile(path("single/") + entries.at(i).name), contents.at(i));
+    }
 }
 
 // A disk that fills up while a compressed entry is written: the log says what the system
