@@ -24,7 +24,6 @@ public:
     // Takes the lock only when nobody holds it: Error::Held when somebody does.
     bool tryLock();
     void unlock();
-    bool isLocked() const { return m_fd >= 0; }
     // Why the last lock() or tryLock() failed; the reason of Error::Unusable is in errorString().
     Error error() const { return m_error; }
     QString errorString() const { return m_errorString; }
