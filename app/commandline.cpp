@@ -103,11 +103,22 @@ bool CommandLine::isHelpRequest(const QString &argument)
     return requests.contains(argument, Qt::CaseInsensitive);
 }
 
+bool CommandLine::takesValue(const QString &argument, bool hasNext)
+{
+    static const QStringList valueSwitches{QStringLiteral("--infile"), QStringLiteral("--adminfile"),
+                                           QStringLiteral("--outfile"), QStringLiteral("--outdir"),
+                                           QStringLiteral("--file")};
+    return valueSwitches.contains(argument) || (argument == QLatin1String("--locale") && hasNext);
+}
+
 bool CommandLine::asksForHelp(const QStringList &arguments)
 {
+    // Only where a switch may stand: "--outdir /help" names a folder, "--locale -h" a language.
     for (int i = 1; i < arguments.size(); ++i) {
         if (isHelpRequest(arguments.at(i)))
             return true;
+        if (takesValue(arguments.at(i), i + 1 < arguments.size()))
+            ++i;
     }
     return false;
 }
@@ -118,8 +129,8 @@ QString CommandLine::helpText(const QString &programName)
         QStringLiteral("Usage: %1 [switches] [NAME=VALUE ...]").arg(programName),
         QStringLiteral("  /qn                 install without any window (unattended)"),
         QStringLiteral("  /qb                 install with a basic progress window "
-                       "(/qb! without Cancel, /qb+ with an end dialog)"),
-        QStringLiteral("  /qr                 install with a reduced window"),
+                       "(/qb! without Cancel, /qb+ with an end dialog, /qb- progress only)"),
+        QStringLiteral("  /qr                 install with a reduced window (/qr+ with an end dialog)"),
         QStringLiteral("  /qf                 the full wizard (the default)"),
         QStringLiteral("  /norestart          never restart the computer (REBOOT=ReallySuppress)"),
         QStringLiteral("  NAME=VALUE          set an installer property, for example INSTALL_INK=1"),
@@ -128,12 +139,19 @@ QString CommandLine::helpText(const QString &programName)
         QStringLiteral("  --adminfile FILE    take properties from an admin file"),
         QStringLiteral("  --infile FILE       take the packages from FILE instead of this program"),
         QStringLiteral("  --list              list the packages this program carries"),
-        QStringLiteral("  --extract, /a       extract the packages (every one, or each named by --file NAME)"),
+        QStringLiteral("  --extract, /a       extract the packages into the payload folder"),
+        QStringLiteral("  --file NAME         with --extract: extract only this package (may be repeated)"),
         QStringLiteral("  --outdir FOLDER     the folder the packages are extracted to"),
+        QStringLiteral("  --outfile FILE      accepted and not used"),
         QStringLiteral("  --resume            continue an installation after a restart"),
         QStringLiteral("  --dry-run           log what would be installed, install nothing"),
+        QStringLiteral("  --debug-error-report  show an error report with a test message"),
         QStringLiteral("  /?, -h, --help      show this help"),
-        QStringLiteral("Switches are written in lower case as shown; any other argument is ignored with a warning."),
+        QStringLiteral("Switches are compared exactly, in lower case as shown (/a in any case). An argument that "
+                       "begins with /q is a UI switch read by its third letter: n, b, r or f as above, and any "
+                       "other (/quiet, /qx) or none (/q) means no window; /qnn is /qn. An argument that begins "
+                       "with /v is an inner command line (/verbose too), one that contains = is a property; any "
+                       "other argument (/Qn, -qn, /passive) is ignored with a warning."),
     };
     return lines.join(QLatin1Char('\n'));
 }

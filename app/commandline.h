@@ -22,7 +22,8 @@ public:
     Q_REQUIRED_RESULT static bool apply(const QStringList &arguments, CStartupState &state);
 
     // Whether an argument after the program asks for help ("/?", "-?", "/h", "-h", "/help",
-    // "--help", in any letter case). Such a run only prints helpText.
+    // "--help", in any letter case) where a switch may stand, not as the value of a switch.
+    // Such a run only prints helpText.
     static bool asksForHelp(const QStringList &arguments);
     // The usual switches, one line each, for a console.
     static QString helpText(const QString &programName);
@@ -31,6 +32,8 @@ public:
 
 private:
     static bool isHelpRequest(const QString &argument);
+    // Whether argument is a switch that takes the next argument as its value.
+    static bool takesValue(const QString &argument, bool hasNext);
     // NAME=VALUE: REBOOT values are normalised, and the assignment is logged.
     static void applyProperty(const QString &assignment, CStartupState &state);
     // "/v...": the payload folder from TARGETDIR and the UI level from a "/q" switch inside.

@@ -469,6 +469,9 @@ void CCorrimand::closeEvent(QCloseEvent *event)
     // A failure code already set stays: it tells more than the close does.
     if (m_exitCode == ExitCode::Success && m_restartRequired)
         m_exitCode = ExitCode::RestartRequired; // as Finish would have ended the run
+    // The run ends here without Finish: the restore point it began is ended as Finish would.
+    if (m_restorePointProduct)
+        m_restorePointProduct->postInstall();
     event->accept();
 }
 

@@ -1,6 +1,7 @@
 #include "app/languagepacktable.h"
 
 #include "app/languagetable.h"
+#include "app/reportfiles.h"
 #include "common/boundedxml.h"
 #include "common/httpsaddress.h"
 #include "common/logtext.h"
@@ -14,29 +15,14 @@
 
 namespace {
 
-// A package is a file directly in the language packs' folder of the payload: a name that
-// could reach another folder is refused. A row without a package names none.
-bool isPlainPackageName(const QString &name)
+// Why the table cannot be used; empty when it can. A package is a file directly in the
+// language packs' folder of the payload: a name that could reach another folder is
+// refused. A row without a package names none.
+QString checkPackageNames(const QDomElement &root)
 {
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20
-            || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
-}
-
-// Why the table cannot be used; empty when it can.
-QString checkTable(const QDomElement &root, const QString &base)
-{
-    if (!HttpsAddress::isAbsoluteHttps(QUrl(base, QUrl::StrictMode)))
-        return QStringLiteral("the download address \"%1\" is not an https address with a host")
-            .arg(LogText::address(base));
     for (QDomElement row = root.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
         const QString package = row.attribute(QStringLiteral("InstallPackage"));
-        if (!isPlainPackageName(package)) {
+        if (!package.isEmpty() && !ReportFiles::isPlainName(package)) {
             return QStringLiteral("the package \"%1\" of the row %2 is not a file name")
                 .arg(LogText::escaped(package), LogText::escaped(row.tagName()));
         }
@@ -68,12 +54,20 @@ QList<CHWRWrapper *> readLanguagePackTable(const QString &path, const QString &s
     }
 
     const QDomElement root = document.documentElement();
-    const QString base = QUrl(root.attribute(QStringLiteral("URL"))).toString(QUrl::StripTrailingSlash);
-    problem = checkTable(root, base);
+    QString base = QUrl(root.attribute(QStringLiteral("URL"))).toString(QUrl::StripTrailingSlash);
+    problem = checkPackageNames(root);
     if (!problem.isEmpty()) {
         qCritical().noquote() << QStringLiteral("The language pack table %1 is refused: %2; no language pack is offered.")
                                      .arg(LogText::escaped(path), problem);
         return packs;
+    }
+    // Packages fetched from the network run as administrator: only a server that proves who
+    // it is may send them. The packs the payload or a layout carries are offered all the same.
+    if (!HttpsAddress::isAbsoluteHttps(QUrl(base, QUrl::StrictMode))) {
+        qWarning().noquote() << QStringLiteral("The language pack download address \"%1\" is not an https address with a "
+                                               "host; no language pack is downloaded from it.")
+                                    .arg(LogText::address(base));
+        base.clear();
     }
     for (QDomElement row = root.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
         const QStringList oldProductCodes = row.attribute(QStringLiteral("OldProductCode")).split(QLatin1Char(','));

@@ -31,7 +31,7 @@ void removeEmptyFoldersUpTo(QString path, const QString &stop)
 } // namespace
 
 void removeExtractedPayload(const QStringList &entryNames, const QString &payloadFolder, const QString &tempFolder,
-                            PayloadCleanupFlags flags, const QSet<QString> *writtenFiles)
+                            PayloadCleanupFlags flags)
 {
     const QString root = QDir::cleanPath(QDir(payloadFolder).absolutePath());
     const QString temp = QDir::cleanPath(QDir(tempFolder).absolutePath());
@@ -56,12 +56,6 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
             continue;
         }
         const QString file = root + QLatin1Char('/') + name;
-        if (writtenFiles && !writtenFiles->contains(file)) {
-            if (QFileInfo::exists(file))
-                qDebug().noquote() << "Keeping a file this run did not write:" << LogText::escaped(file);
-            folders.insert(QFileInfo(name).path());
-            continue;
-        }
         QFile::remove(file);
         QFile::remove(file + QStringLiteral(".st"));
         folders.insert(QFileInfo(name).path());
@@ -80,22 +74,12 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
 
 namespace {
 
-void removeWrittenFiles(const PayloadRun &run, const QString &folder, const QString &tempFolder,
-                        PayloadCleanupFlags flags)
+void removeEntries(const PayloadRun &run, const QString &folder, const QString &tempFolder, PayloadCleanupFlags flags)
 {
-    const QString root = QDir::cleanPath(QDir(folder).absolutePath());
-    QSet<QString> written;
-    for (const QString &file : run.writtenFiles)
-        written.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
     QStringList names;
-    for (const PayloadFileEntry &entry : run.entries) {
+    for (const PayloadFileEntry &entry : run.entries)
         names.append(entry.name);
-        // A listed package is downloaded into the folder, never extracted.
-        const QString relative = CSelfExtract::relativeEntryPath(entry.name);
-        if (entry.isVirtual && !relative.isEmpty())
-            written.insert(root + QLatin1Char('/') + relative);
-    }
-    removeExtractedPayload(names, root, tempFolder, flags, &written);
+    removeExtractedPayload(names, folder, tempFolder, flags);
 }
 
 } // namespace
@@ -105,8 +89,13 @@ void removeRunPayload(const PayloadRun &run, const QString &tempFolder, PayloadC
     const QString given = QDir::cleanPath(QDir(run.payloadFolder).absolutePath());
     const QString used =
         run.extractionFolder.isEmpty() ? given : QDir::cleanPath(QDir(run.extractionFolder).absolutePath());
-    if (used != given)
-        removeWrittenFiles(run, used, tempFolder, PayloadCleanupFlags{});
+    // The packages went elsewhere because the folder the run was given could not be
+    // written: that folder is someone else's and keeps what lies in it; the one the packages
+    // went to is the installer's own under the temporary folder.
+    if (used != given) {
+        removeEntries(run, used, tempFolder, PayloadCleanupFlags{});
+        return;
+    }
     if (!run.layoutMode)
-        removeWrittenFiles(run, given, tempFolder, flags);
+        removeEntries(run, given, tempFolder, flags);
 }

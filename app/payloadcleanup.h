@@ -6,7 +6,6 @@
 #include "install/payloadfileentry.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -20,25 +19,22 @@ struct PayloadCleanupFlags
 // absolute, starts with a drive or has a ".." part is passed over. The payload folder's
 // parents are removed when they become empty only up to, not including, tempFolder, and
 // only for a default or resumed payload folder inside it; any other folder loses only its
-// entries, its emptied subfolders and itself when empty. With writtenFiles, an entry's file
-// goes only when its absolute path is in that set (what this run wrote there); a file that
-// was there before stays.
+// entries, its emptied subfolders and itself when empty.
 void removeExtractedPayload(const QStringList &entryNames, const QString &payloadFolder, const QString &tempFolder,
-                            PayloadCleanupFlags flags, const QSet<QString> *writtenFiles = nullptr);
+                            PayloadCleanupFlags flags);
 
-// Where a run's payload went and what it wrote there.
+// Where a run's payload goes.
 struct PayloadRun
 {
     QList<PayloadFileEntry> entries; // the payload table
-    QStringList writtenFiles;        // every file extraction wrote in this run
     QString payloadFolder;           // the folder the run was given
     QString extractionFolder;        // where the packages went; empty before any extraction
     bool layoutMode = false;         // the payload folder is the administrator's layout
 };
 
-// Removes what the run wrote: from the folder the packages went to, each extracted file
-// (and the downloads of the entries only listed in the table), then the folders that became
-// empty. A layout keeps its packages; a fallback folder the packages went to instead of
-// the named one is the installer's own under the temporary folder, and goes with its
-// emptied parents.
+// Removes the table's entries (extracted or downloaded) from the payload folder, then the
+// folders that became empty. A layout keeps its packages. When the packages went to a
+// fallback folder because the given one could not be written, only the fallback is
+// cleaned: it is the installer's own under the temporary folder and goes with its emptied
+// parents, while the given folder is left as it is.
 void removeRunPayload(const PayloadRun &run, const QString &tempFolder, PayloadCleanupFlags flags);

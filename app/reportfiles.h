@@ -25,7 +25,8 @@ public:
     // MaxFurtherFiles. Symbolic links, other kinds of entries and names that could reach
     // another folder ("/", "\", ":", "..") are passed over.
     static QStringList furtherLogs(const QString &sessionLogPath);
-    // A name that is a plain file name on every system the report is read on.
+    // A name that is a plain file name on every system: no "/", "\", ":" or "..". The
+    // language pack table holds its package names to the same rule.
     static bool isPlainName(const QString &name);
 
     // The file's bytes from skip on (at most MaxBytes of them); false when it cannot be read.

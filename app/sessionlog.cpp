@@ -241,25 +241,23 @@ bool SessionLog::open()
         return true;
 
     // Qt reports no temporary folder when the one configured does not exist; the name
-    // would then point at the root folder. The temporary folder may be shared, and names
-    // made of the start time can be taken in advance: the log is always a new file of its
-    // own, under another name when something (another run's log of the same second,
-    // another user's file or folder, a link) stands at the planned one. Nothing standing
-    // there is touched.
+    // would then point at the root folder. Append: a second run started in the same second
+    // continues the same file. The temporary folder may be shared and names made of the
+    // start time can be taken in advance: when something stands at the name that is not a
+    // file of ours alone (a folder, a link, another user's file, a second name of a file),
+    // it is left as it is and the log gets a free name beside it.
     QString error;
     bool opened = false;
     const QString planned = m_fileName;
     if (m_hasTempFolder) {
         for (int attempt = 0; attempt < 100 && !opened; ++attempt) {
             const QString candidate = candidateName(planned, attempt);
-            if (isTaken(candidate))
-                continue;
-            opened = Platform::SecureFile::openForWriting(m_file, candidate, Platform::SecureFile::WriteMode::New,
+            opened = Platform::SecureFile::openForWriting(m_file, candidate, Platform::SecureFile::WriteMode::AppendOwn,
                                                           &error, true);
             if (opened)
                 m_fileName = candidate;
             else if (!isTaken(candidate))
-                break; // not a race over the name: the folder cannot take the file
+                break; // nothing stands there: the folder cannot take the file
         }
     }
     if (!opened) {

@@ -24,16 +24,18 @@ public:
     // "<temp>/ZeltoCorrimand_<version>_<MMddhhmmss>.log" in native form.
     static QString fileNameFor(const QString &productVersion, const QDateTime &startTime);
 
-    // Creates the file and installs logMessageHandler. The file is always a new one of this
-    // run's own: when the planned name is taken, the log gets a free name beside it
-    // (fileName() and basePath() then give that one, takenFileName() the planned one).
+    // Opens the file for appending (a run of the same second continues it) and installs
+    // logMessageHandler. When something that is not a file of ours alone stands at the
+    // planned name, the log gets a free name beside it (fileName() and basePath() then give
+    // that one, takenFileName() the planned one).
     // When no file can be made, says so on the console and leaves Qt's output as it is.
     bool open();
     void close();
     bool isOpen() const;
 
     QString fileName() const;
-    // The planned name when something else stood there; empty otherwise.
+    // The planned name when something that could not be appended to stood there; empty
+    // otherwise.
     QString takenFileName() const { return m_takenFileName; }
     // The file name without ".log", as getLogFilePath reports it.
     QString basePath() const;

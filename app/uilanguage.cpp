@@ -41,11 +41,6 @@ bool UiLanguage::isTranslationInstalled() const
     return m_installed;
 }
 
-bool UiLanguage::isQtTranslationInstalled() const
-{
-    return m_qtInstalled;
-}
-
 QString UiLanguage::translationPath(const QString &languageCode)
 {
     return QStringLiteral(":/Languages/%1/Corrimand.qm").arg(languageCode);

@@ -20,7 +20,6 @@ public:
 
     QString languageCode() const;
     bool isTranslationInstalled() const;
-    bool isQtTranslationInstalled() const;
 
     static QString translationPath(const QString &languageCode);
     static QString qtTranslationPath(const QString &languageCode);

@@ -53,10 +53,6 @@ public:
     // The proxy source given at construction, for the credential prompts.
     ProxyHandlerPtr proxyHandler() const { return m_proxyHandler; }
 
-    // Milliseconds without data after which a download fails with a time-out (30 seconds
-    // unless set); for the downloads started after the call.
-    void SetTimeout(int milliseconds) { m_timeout = milliseconds; }
-
 public slots:
     // Cancels every queued item and aborts the running one.
     void Abort();
@@ -101,6 +97,7 @@ private:
     bool m_busy = false;
     // Done of the finished item is being delivered.
     bool m_reportingDone = false;
+    // Milliseconds without data after which a download fails with a time-out.
     int m_timeout = 30000;
     ContentDecoderList m_decoders;
 };

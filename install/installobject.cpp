@@ -115,13 +115,11 @@ void CInstallObject::runExecutable()
     // -2 when the process cannot be started, -1 when it crashed.
     const int status = Platform::Program::execute(m_packagePath, m_arguments);
     const int code = Platform::windowsExitCode(status);
-    // Every installer's result is in the log, also the ones whose failure is ignored.
+    // The exit code reaches the log with the step's result; why there is none does not.
     if (code == -2)
         qDebug().noquote() << "Could not start" << LogText::escaped(m_packagePath) << "- exit code:" << code;
     else if (code == -1)
         qDebug().noquote() << LogText::escaped(m_packagePath) << "crashed - exit code:" << code;
-    else
-        qDebug().noquote() << LogText::escaped(m_packagePath) << "ended with exit code:" << code;
     if (code == ERROR_SUCCESS) {
         emit installSuccess();
     } else if (needsRestart(code)) {

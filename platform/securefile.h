@@ -15,6 +15,7 @@ namespace SecureFile {
 enum class WriteMode {
     Truncate, // write-only, starting empty
     Append,   // write-only, every write at the end
+    AppendOwn, // as Append, but only to a file of ours: fails when anything else stands at the name
     Keep,     // read-write, contents kept (a partial download continued)
     New       // write-only, a file made by this call: fails when anything stands at the name
 };
@@ -36,7 +37,8 @@ bool makeUniqueFolder(const QString &baseFolder, const QString &prefix, QString 
 // umask (mode 0600 when `privateFile`). The folders on the way are made as by makeFolders
 // with FolderAccess::Shared. An existing entry that is not a plain file of the user's own
 // with a single name (a link, a FIFO, another user's file) is removed and replaced; with
-// WriteMode::New any existing entry is left as it is and the call fails.
+// WriteMode::New any existing entry is left as it is and the call fails, and with
+// WriteMode::AppendOwn any entry but a plain file of the user's own with a single name.
 // `file` is opened on the descriptor: its fileName() is empty, so callers rename or
 // remove the file by its path.
 bool openForWriting(QFile &file, const QString &baseFolder, const QString &relativePath, WriteMode mode,

@@ -383,13 +383,10 @@ void CBaseProduct::installSuccess()
 void CBaseProduct::installFail(int code)
 {
     if (isFailureIgnored()) {
-        // The run goes on, but the log must not read as if the package had succeeded.
+        // The run goes on, but the log must not read as if the package had succeeded: the
+        // install chain's line for the step says it failed, with the code.
         m_lastStepResult = StepResult::FailureIgnored;
         m_ignoredFailureCode = code;
-        qWarning().noquote() << QStringLiteral("%1 failed with exit code %2; the failure is ignored and the "
-                                               "installation goes on.")
-                                    .arg(m_displayName)
-                                    .arg(code);
         emit installSucceeded();
         return;
     }

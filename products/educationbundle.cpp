@@ -57,12 +57,9 @@ void EducationBundle::detect()
 {
     CBaseProduct::detect();
 
-    bool extractionFailed = false;
-    const QString versionFile = findVersionFile(&extractionFailed);
-    // A version file the payload carries but that cannot be extracted (a damaged entry, a
-    // full disk) is a failed extraction, whichever file of the payload it happens to meet.
+    const QString versionFile = findVersionFile();
     if (versionFile.isEmpty())
-        endRunForDamagedInstaller(extractionFailed ? ExitCode::ExtractionFailed : ExitCode::Failure);
+        endRunForDamagedInstaller();
 
     m_version = readVersionFile(WindowsPath::toLocal(versionFile));
     if (isAvailable())
@@ -72,7 +69,7 @@ void EducationBundle::detect()
         s_obsoleteProductCodes.append(ProductLineCodes::OlderResponseSoftware);
 }
 
-QString EducationBundle::findVersionFile(bool *extractionFailed)
+QString EducationBundle::findVersionFile()
 {
     QString path;
     if (isPackageAvailable() && !isPackageEmbedded()) {
@@ -85,8 +82,6 @@ QString EducationBundle::findVersionFile(bool *extractionFailed)
             path = WindowsPath::join(getSourceFolder(), entryName);
         else if (payload && !payload->lastWriteError().isEmpty())
             endRunForUnwritableSourceFolder(payload->lastWriteError());
-        else if (payload)
-            *extractionFailed = true;
     }
     if (path.isEmpty() || !QFileInfo(WindowsPath::toLocal(path)).isFile())
         return QString();
@@ -115,7 +110,7 @@ CVersion EducationBundle::readVersionFile(const QString &localPath)
     return version;
 }
 
-void EducationBundle::endRunForDamagedInstaller(int exitCode)
+void EducationBundle::endRunForDamagedInstaller()
 {
     if (!isUiLevelNone()) {
         QMessageBox::critical(nullptr, getTitle(),
@@ -123,6 +118,12 @@ void EducationBundle::endRunForDamagedInstaller(int exitCode)
                               QMessageBox::Ok);
     }
     qCritical() << "*** This Corrimand file is corrupt. Please download this file again. Exiting ***";
+    endRunAtOnce(ExitCode::Failure);
+}
+
+void EducationBundle::endRunAtOnce(int exitCode)
+{
+    // What the run made so far in the temporary folder goes with it.
     if (getWizard())
         getWizard()->prepareForEarlyExit();
     // The process ends here, past the entry point's own last line: the administrator still
@@ -150,8 +151,7 @@ void EducationBundle::endRunForUnwritableSourceFolder(const QString &reason)
     }
     qCritical().noquote() << QStringLiteral("*** The suite's version file cannot be extracted to %1: %2. Exiting ***")
                                  .arg(LogText::escaped(getSourceFolder()), LogText::escaped(reason));
-    ExitCode::log(ExitCode::ExtractionFailed);
-    std::exit(ExitCode::ExtractionFailed);
+    endRunAtOnce(ExitCode::ExtractionFailed);
 }
 
 PropertyList EducationBundle::getBundleProperties()

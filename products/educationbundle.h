@@ -45,13 +45,15 @@ public slots:
 
 private:
     // The version file on disk, extracted from the payload first when it is there; empty
-    // when there is none. extractionFailed is set when the payload carries the file but it
-    // cannot be extracted.
-    QString findVersionFile(bool *extractionFailed);
-    [[noreturn]] void endRunForDamagedInstaller(int exitCode);
+    // when there is none or its entry is damaged.
+    QString findVersionFile();
+    // No version file: the installer is damaged, the run ends with 1.
+    [[noreturn]] void endRunForDamagedInstaller();
     // The version file is in the payload but cannot be written to the source folder (a
-    // full disk, a folder that cannot be made): the run ends with the reason.
+    // full disk, a folder that cannot be made): the run ends with the reason and 1612.
     [[noreturn]] void endRunForUnwritableSourceFolder(const QString &reason);
+    // Takes away what the run made and ends the process with exitCode.
+    [[noreturn]] void endRunAtOnce(int exitCode);
     qreal screenScale() const;
 
     zeltolib::utils::CVersion m_version;

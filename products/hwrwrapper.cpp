@@ -79,7 +79,9 @@ CHWRWrapper::CHWRWrapper(qint32 languageId, const QString &code, const QString &
     setWelcomeText(tr("Welcome to the Installation Wizard for Handwriting Recognition"));
     setPackagePath(QStringLiteral("Language Packs/") + installPackage);
     setFieldName(code.toLower());
-    setDownloadUrl(QStringLiteral("%1/%2").arg(downloadBaseUrl, installPackage));
+    // Without a base address the pack comes only from the payload or a layout.
+    if (!downloadBaseUrl.isEmpty())
+        setDownloadUrl(QStringLiteral("%1/%2").arg(downloadBaseUrl, installPackage));
     setInstallFolderCaption(false);
     setNotListed(true);
 }

@@ -19,7 +19,8 @@ public:
     // cannot.
     using LanguageLookup = bool (*)(QString &code);
 
-    // downloadBaseUrl without a trailing slash; oldGenUpgradeCodes and oldProductCodes as the
+    // downloadBaseUrl without a trailing slash, empty when the pack is never downloaded;
+    // oldGenUpgradeCodes and oldProductCodes as the
     // table gives them (an absent attribute is one empty entry).
     CHWRWrapper(qint32 languageId, const QString &code, const QString &englishName, const QString &nativeName,
                 const QString &downloadBaseUrl, const QString &installPackage, const QString &oldUpgradeCode,

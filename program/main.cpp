@@ -219,15 +219,13 @@ void applyLayoutMode(CStartupState &state)
     state.payloadFolder = layoutFolder;
 }
 
-// What this run extracted, and where.
+// The payload table and where its entries went.
 PayloadRun payloadRun(const CStartupState &state, const QString &extractionFolder)
 {
     PayloadRun run;
     // The table is read afresh from the file: the process's reader drops the entries it
     // extracted one by one (the suite's version file), which must go as well.
     CSelfExtract(state.archivePath).readFileList(run.entries);
-    if (CSelfExtract *reader = CSelfExtract::instance())
-        run.writtenFiles = reader->getFileList();
     run.payloadFolder = state.payloadFolder;
     run.extractionFolder = extractionFolder;
     run.layoutMode = state.layoutMode;
@@ -235,9 +233,9 @@ PayloadRun payloadRun(const CStartupState &state, const QString &extractionFolde
 }
 
 // The extracted packages go at the end of the run, unless the installation goes on after a
-// restart or a broken download keeps them for the next run. Only what this run extracted
-// goes: a layout's own packages stay, and when the payload folder could not be written, the
-// folder the packages went to instead is cleaned.
+// restart or a broken download keeps them for the next run. A layout's own packages stay,
+// and when the payload folder could not be written, the folder the packages went to
+// instead is cleaned.
 void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
 {
     if (wizard.isContinueAfterRestart() || wizard.isKeepPayloadFiles())

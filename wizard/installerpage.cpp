@@ -571,7 +571,7 @@ void CInstallerPage::endByItselfWhereDue()
     if (InstallFinisher::validatesByItself(m_iUILevel))
         validatePage();
     else
-        endRestorePoint(); // a restore point the run began is never left open
+        endRestorePoint(); // as Finish would: no window is there to press it
     // The wizard's accept validates the page it shows: that is not a press of Finish.
     m_bEndingByItself = true;
     mainWizard()->accept();

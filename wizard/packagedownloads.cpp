@@ -93,7 +93,7 @@ void PackageDownloads::queueOne(const QString &address, const QString &localFile
     m_downloadProducts.insert(id, product->getDisplayName());
 }
 
-QStringList PackageDownloads::discardDownloads(const QStringList &failedFiles)
+void PackageDownloads::discardDownloads(const QStringList &failedFiles)
 {
     // The product's downloads go together: a package kept beside a removed transform (or
     // the other way round) would again count as present, and the next run would download
@@ -113,15 +113,12 @@ QStringList PackageDownloads::discardDownloads(const QStringList &failedFiles)
             break;
         }
     }
-    QStringList removed;
     for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
         if (!products.contains(m_downloadProducts.value(record.key())))
             continue;
         QtDownloader::DownloadFiles::remove(record->localFile);
         qDebug().noquote() << "Removed the download" << LogText::escaped(QDir::toNativeSeparators(record->localFile));
-        removed.append(record->localFile);
     }
-    return removed;
 }
 
 void PackageDownloads::abort()

@@ -53,8 +53,8 @@ public:
     // Removes everything this queue downloaded for each product one of failedFiles belongs
     // to (package, transform, their sum files and the transfer's state files): a bad copy
     // left in place would be taken as present by every later run. Files that came with the
-    // payload stay. Returns the removed files.
-    QStringList discardDownloads(const QStringList &failedFiles);
+    // payload stay.
+    void discardDownloads(const QStringList &failedFiles);
 
     void setTotal(qint64 bytes) { m_iDownloadTotal = bytes; }
     qint64 total() const { return m_iDownloadTotal; }

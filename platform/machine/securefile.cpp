@@ -216,7 +216,7 @@ int openFlags(WriteMode mode)
 {
     int flags = O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     flags |= mode == WriteMode::Keep ? O_RDWR : O_WRONLY;
-    if (mode == WriteMode::Append)
+    if (mode == WriteMode::Append || mode == WriteMode::AppendOwn)
         flags |= O_APPEND;
     // O_EXCL only for a new file: a file of ours left by an earlier run is continued or truncated.
     if (mode == WriteMode::New)
@@ -262,6 +262,12 @@ Descriptor openFileInCarefully(int folder, const QByteArray &entry, const QStrin
             setError(error, QStringLiteral("\"%1\" is a folder, not a file.").arg(shownPath));
             return Descriptor();
         }
+        if (mode == WriteMode::AppendOwn) {
+            setError(error, QStringLiteral("\"%1\" is %2; it is left as it is.")
+                                .arg(shownPath, S_ISLNK(info.st_mode) ? QStringLiteral("a link")
+                                                                      : QStringLiteral("not a file of this user alone")));
+            return Descriptor();
+        }
         // Never written through: the entry goes and a new file of ours takes its place.
         if (::unlinkat(folder, entry.constData(), 0) != 0) {
             setError(error, QStringLiteral("\"%1\" is %2 and cannot be removed: %3.")
@@ -304,7 +310,7 @@ Descriptor openFileInCarefully(int folder, const QByteArray &entry, const QStrin
 bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &fullPath, QString *error)
 {
     QIODevice::OpenMode openMode = mode == WriteMode::Keep ? QIODevice::ReadWrite : QIODevice::WriteOnly;
-    if (mode == WriteMode::Append)
+    if (mode == WriteMode::Append || mode == WriteMode::AppendOwn)
         openMode |= QIODevice::Append;
     file.close();
     file.setFileName(QString());

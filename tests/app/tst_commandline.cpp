@@ -57,6 +57,8 @@ private Q_SLOTS:
     void helpRequests_data();
     void helpRequests();
     void helpTextNamesTheUsualSwitches();
+    void helpTextSaysWhatOtherSwitchesDo_data();
+    void helpTextSaysWhatOtherSwitchesDo();
     void separatorsInFieldLines_data();
     void separatorsInFieldLines();
     void maskedPropertyValue_data();
@@ -360,6 +362,19 @@ void TestCommandLine::helpRequests_data()
     for (const char *other : {"/??", "help", "-help", "--h", "/qn"})
         QTest::newRow(other) << QStringList{QString::fromLatin1(other)} << false;
     QTest::newRow("nothing") << QStringList() << false;
+    // The value of a switch is no switch, whatever it reads like.
+    QTest::newRow("--outdir /help") << QStringList{QStringLiteral("--outdir"), QStringLiteral("/help")} << false;
+    QTest::newRow("--locale -h") << QStringList{QStringLiteral("--locale"), QStringLiteral("-h")} << false;
+    for (const char *valueSwitch : {"--infile", "--adminfile", "--outfile", "--file"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 /?").arg(QLatin1String(valueSwitch))))
+            << QStringList{QString::fromLatin1(valueSwitch), QStringLiteral("/?"), QStringLiteral("/qn")} << false;
+    QTest::newRow("help after a value") << QStringList{QStringLiteral("--outdir"), QStringLiteral("/help"),
+                                                       QStringLiteral("--help")}
+                                        << true;
+    // "--locale" at the end takes nothing; a help request before it still counts.
+    QTest::newRow("help, then --locale at the end") << QStringList{QStringLiteral("-h"), QStringLiteral("--locale")}
+                                                    << true;
+    QTest::newRow("--locale at the end") << QStringList{QStringLiteral("--locale")} << false;
 }
 
 void TestCommandLine::helpRequests()
@@ -377,12 +392,47 @@ void TestCommandLine::helpTextNamesTheUsualSwitches()
     const QStringList lines = CommandLine::helpText(QStringLiteral("Corrimand.exe")).split(QLatin1Char('\n'));
     QCOMPARE(lines.first(), QStringLiteral("Usage: Corrimand.exe [switches] [NAME=VALUE ...]"));
     // One line for each switch, each switch on one line.
-    for (const char *usual : {"/qn ", "/qb ", "/qr ", "/qf ", "/norestart ", "NAME=VALUE ", "--locale CODE ",
-                              "--adminfile FILE ", "--list ", "--extract, /a ", "--outdir FOLDER ", "--resume ",
-                              "--dry-run ", "/?, -h, --help "}) {
+    for (const char *usual : {"/qn ", "/qb ", "/qr ", "/qf ", "/norestart ", "NAME=VALUE ", "/v\"...\" ",
+                              "--locale CODE ", "--adminfile FILE ", "--infile FILE ", "--list ", "--extract, /a ",
+                              "--file NAME ", "--outdir FOLDER ", "--outfile FILE ", "--resume ", "--dry-run ",
+                              "--debug-error-report ", "/?, -h, --help "}) {
         const QString prefix = QStringLiteral("  ") + QLatin1String(usual);
         QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix))).size(), 1);
     }
+}
+
+void TestCommandLine::helpTextSaysWhatOtherSwitchesDo_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<bool>("ignored");
+
+    QTest::newRow("/quiet") << "/quiet" << 2 << false;
+    QTest::newRow("/qx") << "/qx" << 2 << false;
+    QTest::newRow("/q") << "/q" << 2 << false;
+    QTest::newRow("/qnn") << "/qnn" << 2 << false;
+    QTest::newRow("/qb-") << "/qb-" << 0x43 << false;
+    QTest::newRow("/qr+") << "/qr+" << 132 << false;
+    QTest::newRow("/verbose") << "/verbose" << 5 << false;
+    QTest::newRow("/Qn") << "/Qn" << 5 << true;
+    QTest::newRow("-qn") << "-qn" << 5 << true;
+    QTest::newRow("/passive") << "/passive" << 5 << true;
+}
+
+// The help names the switches that are read otherwise than a reader might expect, and the
+// program reads them as the help says.
+void TestCommandLine::helpTextSaysWhatOtherSwitchesDo()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, uiLevel);
+    QFETCH(bool, ignored);
+
+    const QString help = CommandLine::helpText(QStringLiteral("Corrimand.exe"));
+    QVERIFY2(help.contains(argument), qPrintable(argument));
+    LogCapture log;
+    const CStartupState state = read({argument});
+    QCOMPARE(state.uiLevel, uiLevel);
+    QCOMPARE(state.ignoredArguments.contains(argument), ignored);
 }
 
 void TestCommandLine::separatorsInFieldLines_data()

@@ -63,8 +63,8 @@ private slots:
     void windowsFormNamesAreRemoved();
     void hostileNamesArePassedOver_data();
     void hostileNamesArePassedOver();
-    void onlyWhatTheRunWroteGoes_data();
-    void onlyWhatTheRunWroteGoes();
+    void runPayload_data();
+    void runPayload();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -216,74 +216,68 @@ void TestPayloadCleanup::hostileNamesArePassedOver()
 QTEST_GUILESS_MAIN(TestPayloadCleanup)
 #include "tst_payloadcleanup.moc"
 
-void TestPayloadCleanup::onlyWhatTheRunWroteGoes_data()
+void TestPayloadCleanup::runPayload_data()
 {
-    // Where the run was told to put the packages, and where they went; names relative to
-    // the test's folder.
+    // Where the run was told to put the packages, and where they went (empty: nothing was
+    // extracted); names relative to the test's folder.
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("used");
     QTest::addColumn<bool>("layout");
     QTest::addColumn<bool>("resume");
+    QTest::addColumn<bool>("givenCleaned");
 
-    // A run resumed after a restart from the layout beside the program: the layout was
-    // extracted over and stays whole.
-    QTest::newRow("resumed layout") << "Layout/Windows" << "Layout/Windows" << true << true;
-    // The named folder could not be written: the packages went to the installer's own folder.
-    QTest::newRow("fallback from a named folder") << "Out" << "tmp/ZeltoCorrimand/Wrapper_1_0_0_1" << false << false;
-    QTest::newRow("fallback from a layout") << "Layout/Windows" << "tmp/ZeltoCorrimand/Wrapper_1_0_0_1" << true << false;
-    QTest::newRow("named folder") << "Out" << "Out" << false << false;
+    const QString wrapper = QStringLiteral("tmp/ZeltoCorrimand/Wrapper_1_0_0_1");
+    QTest::newRow("named folder") << "Out" << "Out" << false << false << true;
+    // A run resumed after a restart and refused before it extracts: the packages the run
+    // before the restart extracted go, with the emptied folders under the temporary folder.
+    QTest::newRow("resumed, refused before extracting") << wrapper << QString() << false << true << true;
+    // A layout is the administrator's: extracted over or not, it is never cleaned.
+    QTest::newRow("layout") << "Layout/Windows" << "Layout/Windows" << true << false << false;
+    QTest::newRow("resumed layout") << "Layout/Windows" << "Layout/Windows" << true << true << false;
+    // The given folder could not be written: the packages went to the installer's own
+    // folder, which goes; the given one is left as it is.
+    QTest::newRow("fallback from a named folder") << "Out" << wrapper << false << false << false;
+    QTest::newRow("fallback from a layout") << "Layout/Windows" << wrapper << true << false << false;
 }
 
-// The clean-up removes what the run extracted where it extracted it, and nothing that was
-// there before: a package the run did not write stays.
-void TestPayloadCleanup::onlyWhatTheRunWroteGoes()
+// The clean-up removes the table's entries from the folder the packages went to, whoever
+// put them there; what is not in the table stays.
+void TestPayloadCleanup::runPayload()
 {
     QFETCH(QString, given);
     QFETCH(QString, used);
     QFETCH(bool, layout);
     QFETCH(bool, resume);
+    QFETCH(bool, givenCleaned);
 
     const QString givenFolder = m_dir->filePath(given);
-    const QString usedFolder = m_dir->filePath(used);
-    // Before the run: the administrator's or user's packages in the folder it was given.
+    const QString usedFolder = used.isEmpty() ? QString() : m_dir->filePath(used);
     layOutPayload(givenFolder);
     writeFile(givenFolder + QStringLiteral("/notes.txt"));
-    // The run wrote every entry into the folder it used, the last one only half.
+    const bool fallback = !used.isEmpty() && used != given;
+    if (fallback)
+        layOutPayload(usedFolder);
     PayloadRun run;
     run.entries = entries();
     run.payloadFolder = givenFolder;
     run.extractionFolder = usedFolder;
     run.layoutMode = layout;
-    for (const QString &name : EntryNames.mid(0, 3))
-        run.writtenFiles << usedFolder + QLatin1Char('/') + name;
-    if (used != given)
-        layOutPayload(usedFolder);
-    const QString notWritten = usedFolder + QStringLiteral("/support/tscc/tscc.msi");
 
     removeRunPayload(run, m_temp, {resume, !layout});
 
     QVERIFY(exists(givenFolder + QStringLiteral("/notes.txt")));
-    if (used != given) {
-        // The installer's own folder goes with its emptied parents, only the file it did not
-        // write is left.
-        QVERIFY(!exists(usedFolder + QStringLiteral("/Drillo/Drillo.msi")));
-        QVERIFY(!exists(usedFolder + QStringLiteral("/setup.ini")));
-        QVERIFY(exists(notWritten));
-        QVERIFY(QFile::remove(notWritten));
-        QVERIFY(QFile::remove(notWritten + QStringLiteral(".st")));
+    for (const QString &name : EntryNames) {
+        QVERIFY2(exists(givenFolder + QLatin1Char('/') + name) != givenCleaned, qPrintable(name));
+        QVERIFY2(exists(givenFolder + QLatin1Char('/') + name + QStringLiteral(".st")) != givenCleaned,
+                 qPrintable(name));
+    }
+    if (givenFolder.startsWith(m_temp + QLatin1Char('/'))) {
+        // Only the foreign file keeps the folder and its parents.
+        QVERIFY(QFile::remove(givenFolder + QStringLiteral("/notes.txt")));
         removeRunPayload(run, m_temp, {resume, !layout});
         QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
     }
-    if (layout) {
-        // A layout is never cleaned.
-        for (const QString &name : EntryNames)
-            QVERIFY2(exists(givenFolder + QLatin1Char('/') + name), qPrintable(name));
-    } else if (used == given) {
-        QVERIFY(!exists(givenFolder + QStringLiteral("/Drillo/Drillo.msi")));
-        QVERIFY(exists(givenFolder + QStringLiteral("/support/tscc/tscc.msi")));
-    } else {
-        // Nothing was extracted into the named folder: what lay there stays.
-        for (const QString &name : EntryNames.mid(0, 4))
-            QVERIFY2(exists(givenFolder + QLatin1Char('/') + name), qPrintable(name));
-    }
+    // The installer's own folder goes whole, with its emptied parents.
+    if (fallback)
+        QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
 }

@@ -79,6 +79,8 @@ private slots:
     void ignoredArgumentsAreSaid();
     void helpInstallsNothing_data();
     void helpInstallsNothing();
+    void helpSwitchAsValueRunsNormally_data();
+    void helpSwitchAsValueRunsNormally();
     void singleInstanceProblemsReachTheLog();
 
 private:
@@ -891,6 +893,32 @@ void TestProgram::helpInstallsNothing()
     QVERIFY2(!log.contains(QStringLiteral("Inside initializeZWQWrapper")), "no wizard");
     QVERIFY(QDir(m_machine->filePath(QStringLiteral("installer/products"))).entryList(QDir::Files).isEmpty());
     QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))), "nothing extracted");
+}
+
+void TestProgram::helpSwitchAsValueRunsNormally_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("--locale -h") << QStringList{QStringLiteral("--locale"), QStringLiteral("-h")};
+    QTest::newRow("--outfile /help") << QStringList{QStringLiteral("--outfile"), QStringLiteral("/help")};
+    QTest::newRow("--file --help") << QStringList{QStringLiteral("--file"), QStringLiteral("--help")};
+}
+
+// A help switch given as the value of a switch is that value: the run goes on as asked.
+void TestProgram::helpSwitchAsValueRunsNormally()
+{
+    QFETCH(QStringList, arguments);
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+
+    const Output output =
+        runWithOutput(programPath(), arguments + QStringList{QStringLiteral("--list"), QStringLiteral("--infile"), setup});
+    QCOMPARE(output.exitCode, 0);
+    QVERIFY2(!output.standardOutput.contains(QStringLiteral("Usage:")), qPrintable(output.standardOutput));
+    const QString log = logText();
+    QVERIFY(!log.contains(QStringLiteral("Help requested")));
+    QVERIFY2(log.contains(QStringLiteral("Contents of ") + setup + QLatin1Char(':')), qPrintable(log));
+    QVERIFY(log.contains(QStringLiteral("Exit code: 0")));
 }
 
 // The single instance is set up before the log opens: what went wrong there still reaches

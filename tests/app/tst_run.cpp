@@ -109,6 +109,27 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// Spoils the compressed data of the suite's version file in the payload of `program`. The
+// entry's record is its name (UTF-16, big-endian), its size (8 bytes), the compressed flag
+// (1), the stored size (8), the property count (4, none here) and then the data: a 4-byte
+// length and the zlib stream, whose inside is overwritten.
+bool damageVersionFileEntry(const QString &program)
+{
+    QFile file(program);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    QByteArray name;
+    for (const QChar c : QStringLiteral("EducationBundle.txt"))
+        name += char(c.unicode() >> 8) + QByteArray(1, char(c.unicode() & 0xff));
+    const int nameEnd = bytes.lastIndexOf(name) + name.size();
+    if (nameEnd < name.size() || bytes.at(nameEnd + 8) != 1 || bytes.mid(nameEnd + 17, 4) != QByteArray(4, '\0'))
+        return false;
+    const int data = nameEnd + 21;
+    bytes.replace(data + 6, 8, "garbage!");
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 // The program on a full disk: no file it writes may grow beyond `room` bytes, and a write
 // beyond that fails (EFBIG) instead of ending the process.
 class FullDiskProcess : public QProcess
@@ -154,6 +175,8 @@ private slots:
     void productCheckRefusalSaysWhy();
     void installerQuestionIsLogged();
     void resumeFromLayoutKeepsTheLayout();
+    void refusedResumedRunRemovesThePackages();
+    void missingVersionFileLeavesNoFolder_data();
     void missingVersionFileLeavesNoFolder();
     void fullDiskEndsWithExtractionFailure_data();
     void fullDiskEndsWithExtractionFailure();
@@ -505,8 +528,9 @@ void TestRun::secondStartWhileInstalling()
     QCOMPARE(registeredNames().size(), 6);
 }
 
-// The .NET Framework's installer fails with 67, a failure that does not stop the run: its
-// code and the ignored failure are in the log, and the step is not called a success.
+// The .NET Framework's installer fails with 67, a failure that does not stop the run: one
+// warning names the product, the ignored failure and its code, and the step is not called a
+// success.
 void TestRun::failedRuntimeIsLoggedAndIgnored()
 {
     m_machine->writeFile(QStringLiteral("drive/demo-exit.txt"), "dotNetFx451_Full_setup.exe 67\n");
@@ -514,14 +538,14 @@ void TestRun::failedRuntimeIsLoggedAndIgnored()
     QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
     const QString log = logText();
     QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
-    const QStringList ended = logLinesWith(QStringLiteral("dotNetFx451_Full_setup.exe ended with exit code: 67"));
-    QCOMPARE(ended.size(), 1);
-    QCOMPARE(logLinesWith(QStringLiteral("vstor_redist.exe ended with exit code: 0")).size(), 1);
-    QCOMPARE(logLinesWith(DotNetName + QStringLiteral(" failed with exit code 67; the failure is ignored")).size(), 1);
-    QCOMPARE(logLinesWith(QStringLiteral("Install failed, the failure is ignored - Product: ") + DotNetName
-                          + QStringLiteral(" - exit code: 67"))
-                 .size(),
-             1);
+    const QStringList failure =
+        logLinesWith(QStringLiteral("exit code")).filter(QRegularExpression(QStringLiteral("exit code:? 67\\b")));
+    QCOMPARE(failure.size(), 1);
+    QCOMPARE(logLinesWith(QStringLiteral("failure is ignored")), failure);
+    QVERIFY2(failure.first().contains(QStringLiteral("[W]")), qPrintable(failure.first()));
+    QVERIFY2(failure.first().endsWith(QStringLiteral("Install failed, the failure is ignored - Product: ") + DotNetName
+                                      + QStringLiteral(" - exit code: 67")),
+             qPrintable(failure.first()));
     QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + DotNetName), QStringList());
     QCOMPARE(logLinesWith(QStringLiteral("Install successful - Product: ") + VstoName).size(), 1);
     // The run went on with the other products.
@@ -644,18 +668,52 @@ void TestRun::resumeFromLayoutKeepsTheLayout()
     QCOMPARE(registeredNames().size(), 6);
 }
 
-// A program whose payload lacks the suite's version file ends with 1 while its products are
-// detected; the folder it made in the temporary folder goes with it.
+// The run after a restart finds the machine no longer fit (no SSE2) and is refused before it
+// extracts anything: the packages the run before the restart left in the payload folder go,
+// and with them the emptied folders under the temporary folder.
+void TestRun::refusedResumedRunRemovesThePackages()
+{
+    const QString payload = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
+    QVERIFY(copyTree(demoFolder() + QStringLiteral("/packages"), payload));
+    QVERIFY(filesBelow(payload).size() > 20);
+    m_machine->setFacts({{QStringLiteral("sse2"), false}});
+
+    QCOMPARE(run(QStringList{"--resume", "--outdir", payload, "/qn"} + Selection), ProgramProcess::exitStatusOf(1602));
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
+    QVERIFY(log.contains(QStringLiteral("Removing folders under Sub Path: ZeltoCorrimand/Wrapper_1_0_0_1/")));
+    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+}
+
+void TestRun::missingVersionFileLeavesNoFolder_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("no version file") << false;
+    // The payload carries the version file, but its compressed data cannot be restored.
+    QTest::newRow("damaged version file entry") << true;
+}
+
+// A program whose payload lacks the suite's version file, or carries a damaged one, ends
+// with 1 while its products are detected; the folder it made in the temporary folder goes
+// with it.
 void TestRun::missingVersionFileLeavesNoFolder()
 {
+    QFETCH(bool, damaged);
     const QString packages = m_temp->filePath(QStringLiteral("packages"));
     QVERIFY(writeTestFile(packages + QStringLiteral("/support/readme.txt"), "no version file here"));
+    if (damaged) {
+        QVERIFY(writeTestFile(packages + QStringLiteral("/Education Bundle/EducationBundle.txt"),
+                              "<EducationBundle Version=\"17.1.9.0\"/>" + QByteArray(200, ' ')));
+    }
     const QString program = m_temp->filePath(QStringLiteral("Broken"));
     QProcess writer;
     writer.start(ProgramProcess::builtProgram(QStringLiteral("corrimand-payload")),
                  {ProgramProcess::builtProgram(QStringLiteral("Corrimand")), packages, program});
     QVERIFY(writer.waitForFinished(60000));
     QCOMPARE(writer.exitCode(), 0);
+    if (damaged)
+        QVERIFY(damageVersionFileEntry(program));
 
     QCOMPARE(run({QStringLiteral("/qn")}, program), 1);
     QVERIFY(logText().contains(QStringLiteral("This Corrimand file is corrupt")));
@@ -699,6 +757,9 @@ void TestRun::fullDiskEndsWithExtractionFailure()
              qPrintable(errors.left(3000)));
     QVERIFY2(errors.contains(QStringLiteral("] Exit code: 1612\n")), qPrintable(errors.right(3000)));
     QCOMPARE(registeredNames(), QStringList());
+    // What the run made in the temporary folder went with it, whenever it ended.
+    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -87,7 +87,7 @@ private Q_SLOTS:
     void lineFormat_data();
     void lineFormat();
     void bannerAndFooter();
-    void sameSecondGetsItsOwnFile();
+    void sameSecondContinuesFile();
     void takenNameGetsAnotherFile_data();
     void takenNameGetsAnotherFile();
     void fullDiskSendsTheRestToStandardError_data();
@@ -226,7 +226,9 @@ void TestSessionLog::bannerAndFooter()
     QCOMPARE(lines.at(10), lines.at(7));
 }
 
-void TestSessionLog::sameSecondGetsItsOwnFile()
+// Two runs started within the same second share the name: the second run's lines follow
+// the first run's in the same file.
+void TestSessionLog::sameSecondContinuesFile()
 {
     const QDateTime start = QDateTime::currentDateTime();
     QString firstName;
@@ -243,14 +245,10 @@ void TestSessionLog::sameSecondGetsItsOwnFile()
     qDebug("second run");
     second.close();
 
-    QVERIFY(second.fileName() != firstName);
-    QCOMPARE(second.takenFileName(), firstName);
-    QCOMPARE(QFileInfo(second.fileName()).absolutePath(), QFileInfo(firstName).absolutePath());
-    QVERIFY(QFileInfo(second.fileName()).fileName().startsWith(QFileInfo(firstName).completeBaseName() + QLatin1Char('_')));
-    QVERIFY(second.fileName().endsWith(QLatin1String(".log")));
-    QCOMPARE(second.basePath(), second.fileName().chopped(4));
-    QCOMPARE(texts(readLog(firstName)), QStringList({QStringLiteral("first run")}));
-    QCOMPARE(texts(readLog(second.fileName())), QStringList({QStringLiteral("second run")}));
+    QCOMPARE(second.fileName(), firstName);
+    QCOMPARE(second.takenFileName(), QString());
+    QCOMPARE(texts(readLog(firstName)), QStringList({QStringLiteral("first run"), QStringLiteral("second run")}));
+    QCOMPARE(QDir(QFileInfo(firstName).absolutePath()).entryList({QStringLiteral("*.log")}).size(), 1);
 }
 
 void TestSessionLog::takenNameGetsAnotherFile_data()

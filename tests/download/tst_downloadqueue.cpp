@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -64,12 +65,12 @@ public:
     QList<Progress> progress;
 };
 
-bool waitAllDone(QHttpManager &queue, QueueRecorder &recorder)
+bool waitAllDone(QHttpManager &queue, QueueRecorder &recorder, int timeoutMs = AllDoneTimeoutMs)
 {
     if (recorder.events.contains(QStringLiteral("AllDone")))
         return true;
     QSignalSpy allDone(&queue, &QHttpManager::AllDone);
-    return allDone.wait(AllDoneTimeoutMs);
+    return allDone.wait(timeoutMs);
 }
 
 QStringList expectedRun(const QList<QPair<DownloadID, int>> &items)
@@ -507,24 +508,26 @@ void TestDownloadQueue::doneTravelsQueued()
     QCOMPARE(started.first().first().value<DownloadID>(), 1);
 }
 
-// A server that stops sending fails its download with a time-out that says so: it was no
-// cancel of anyone's.
+// A server that stops sending fails its download after the queue's 30 seconds without data,
+// with a time-out that says so: it was no cancel of anyone's.
 void TestDownloadQueue::stalledServerTimesOut()
 {
     TestHttpServer server;
     server.addResource(QStringLiteral("/slow.bin"), content(50000));
     server.setResponse(QStringLiteral("/slow.bin"), TestHttpResponse::resource().stallAfter(1000));
     QHttpManager queue(nullptr, nullptr);
-    queue.SetTimeout(500);
     QueueRecorder recorder(queue);
 
+    QElapsedTimer clock;
+    clock.start();
     queue.Download(server.url(QStringLiteral("/slow.bin")), file(QStringLiteral("slow.bin")), 0);
-    QVERIFY(waitAllDone(queue, recorder));
+    QVERIFY(waitAllDone(queue, recorder, 60000));
+    QVERIFY2(clock.elapsed() >= 29000, qPrintable(QString::number(clock.elapsed())));
     const Error error = recorder.results.value(1);
     QVERIFY(error.IsError());
     QVERIFY(!error.IsCanceled());
     QCOMPARE(error.Code(), QNetworkReply::TimeoutError);
-    QCOMPARE(error.Text(), QStringLiteral("The server sent no data for 0.5 seconds; the download timed out."));
+    QCOMPARE(error.Text(), QStringLiteral("The server sent no data for 30 seconds; the download timed out."));
 }
 
 void TestDownloadQueue::queueGoesWhileDownloading()

@@ -604,7 +604,8 @@ void TestEndToEnd::languageRoad()
     QFETCH(QString, customize);
     QFETCH(QString, next);
     const UiLanguage translation(language);
-    QVERIFY(translation.isTranslationInstalled() && translation.isQtTranslationInstalled());
+    QVERIFY(translation.isTranslationInstalled());
+    QVERIFY(QCoreApplication::translate("QWizard", "Cancel") != QLatin1String("Cancel"));
 
     m_run->setFacts(slowDriverPackage());
     QProcess *program = m_run->start({"--locale", language});

@@ -126,6 +126,8 @@ private slots:
     void alternateNames();
     void refusedTables_data();
     void refusedTables();
+    void plainAddressRefusesOnlyDownloads_data();
+    void plainAddressRefusesOnlyDownloads();
 };
 
 void HwrPacksTest::initTestCase()
@@ -542,15 +544,10 @@ void HwrPacksTest::refusedTables_data()
     QTest::newRow("package with a slash") << table(https, "../evil.msi") << notAFile;
     QTest::newRow("package is the parent") << table(https, "..") << notAFile;
     QTest::newRow("package on a drive") << table(https, "C:evil.msi") << notAFile;
-    const QString notHttps = QStringLiteral("is not an https address with a host");
-    QTest::newRow("file address") << table("file:///tmp/packs/", "p.msi") << notHttps;
-    QTest::newRow("plain http address") << table("http://downloads.quorvane.example/a/", "p.msi") << notHttps;
-    QTest::newRow("relative address") << table("packs/", "p.msi") << notHttps;
 }
 
 // The compiled-in table is read as outside input is: a table beyond the reader's bounds, or
-// one whose packages would leave the payload folder or come from elsewhere than an https
-// server, gives no packs and says why.
+// one whose packages would leave the payload folder, gives no packs and says why.
 void HwrPacksTest::refusedTables()
 {
     QFETCH(QByteArray, contents);
@@ -567,6 +564,52 @@ void HwrPacksTest::refusedTables()
     const QStringList critical = LogCapture::lines(QtCriticalMsg);
     QCOMPARE(critical.size(), 1);
     QVERIFY2(critical.first().contains(reason), qPrintable(critical.first()));
+}
+
+void HwrPacksTest::plainAddressRefusesOnlyDownloads_data()
+{
+    QTest::addColumn<QByteArray>("address");
+
+    QTest::newRow("file address") << QByteArray("file:///tmp/packs/");
+    QTest::newRow("plain http address") << QByteArray("http://downloads.quorvane.example/a/");
+    QTest::newRow("relative address") << QByteArray("packs/");
+}
+
+// A download address that is not https: nothing is downloaded from it, but the packs that
+// the payload or a layout carries are offered and installed as ever.
+void HwrPacksTest::plainAddressRefusesOnlyDownloads()
+{
+    QFETCH(QByteArray, address);
+
+    TestMachine machine;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("packs.xml"));
+    QVERIFY(writeTestFile(path, "<LanguagePacks URL=\"" + address
+                                    + "\">\n  <German ID=\"0407\" Code=\"de\" InstallPackage=\"german.msi\"/>\n"
+                                      "  <French ID=\"040c\" Code=\"fr\" InstallPackage=\"french.msi\"/>\n"
+                                      "</LanguagePacks>\n"));
+    const QString source = folder.filePath(QStringLiteral("payload"));
+    QVERIFY(addPackage(source, QStringLiteral("german.msi")));
+    TestProductContext wizard;
+    LogCapture log;
+
+    const QList<CHWRWrapper *> packs = readLanguagePackTable(path, source, &wizard);
+
+    QCOMPARE(packs.size(), 2);
+    const QStringList warnings = LogCapture::lines(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QStringLiteral("is not an https address with a host; no language pack is "
+                                                      "downloaded from it")),
+             qPrintable(warnings.first()));
+    QCOMPARE(LogCapture::lines(QtCriticalMsg), QStringList());
+    for (CHWRWrapper *pack : packs) {
+        pack->detect();
+        QCOMPARE(pack->getDownloadUrl(), QString());
+    }
+    // The payload's pack is there to install; the other has nowhere to come from.
+    QVERIFY(packs.at(0)->isPackageAvailable());
+    QVERIFY(!packs.at(1)->isPackageAvailable());
+    qDeleteAll(packs);
 }
 
 int main(int argc, char *argv[])

@@ -143,6 +143,9 @@ class TestFinish : public QObject
     Q_OBJECT
 
 private slots:
+    // First: COM security is set once per process, as on Windows, so only the first
+    // installation of the process gets a restore point.
+    void closeButtonEndsTheRestorePoint();
     void processImageAndStart();
     void whiteListComparesFileNames_data();
     void whiteListComparesFileNames();
@@ -847,6 +850,34 @@ void TestFinish::finishButton()
     Preference::ReleasePreferences();
 }
 
+// The title bar's close button on the last page of a failed run at full UI ends the run
+// without Finish: the restore point the run began is ended all the same, once.
+void TestFinish::closeButtonEndsTheRestorePoint()
+{
+    TestMachine machine;
+    InstallRun run;
+    const QString tool = QStringLiteral("Tool\\tool.exe");
+    QVERIFY(run.addFile(tool, "#!/bin/sh\nexit 1603\n", true));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    run.addExeProduct(wizard.get(), tool, QStringLiteral("Tool"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy postInstall(page, &CInstallerPage::postInstall);
+    ModalResponder responder;
+
+    wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), 60000);
+    QCOMPARE(journalWith(QStringLiteral("System restore point begun")).size(), 1);
+    QCOMPARE(journalWith(QStringLiteral("System restore point ended")).size(), 0);
+
+    QVERIFY(wizard->close());
+    QVERIFY(wizard->isHidden());
+    QCOMPARE(postInstall.size(), 0);
+    QCOMPARE(journalWith(QStringLiteral("System restore point ended")).size(), 1);
+    QCOMPARE(wizard->getExitCode(), 1603);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+}
+
 void TestFinish::usageDefault_data()
 {
     QTest::addColumn<bool>("restartRequired");
@@ -945,7 +976,8 @@ void TestFinish::lastPageInEachLanguage()
     if (language != QLatin1String("en")) {
         translation = std::make_unique<UiLanguage>(language);
         QVERIFY(translation->isTranslationInstalled());
-        QVERIFY(translation->isQtTranslationInstalled());
+        // Qt's own catalogue came with it: the wizard's standard buttons are translated.
+        QVERIFY(QCoreApplication::translate("QWizard", "Cancel") != QLatin1String("Cancel"));
     }
     QCoreApplication::processEvents(); // the translation's layout direction
     TestMachine machine;
