@@ -606,7 +606,9 @@ void TestEndToEnd::languageRoad()
     const UiLanguage translation(language);
     QVERIFY(translation.isTranslationInstalled() && translation.isQtTranslationInstalled());
 
-    m_run->setFacts(slowDriverPackage());
+    // The driver package copies its files for a few seconds: long enough to read the
+    // installer's action text on the page.
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 8000));
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -633,10 +635,11 @@ void TestEndToEnd::languageRoad()
                       {{"CInstallConfirmPage", "&Install"}, {"QWizard", "Cancel"}}));
 
     QVERIFY(m_x.keys(window, {"Return"}));
-    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
+    // The installer announces its actions in English; the page shows them in the language.
+    QVERIFY(waitForLogLine(*m_run, QStringLiteral("Zelto Korrand Action start"), QStringLiteral("InstallFiles."), 60000));
     QTest::qWait(500);
     QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"),
-                      {{"CInstallerPage", "Installing the Software"}}));
+                      {{"CInstallerPage", "Installing the Software"}, {"InstallerActionTexts", "Copying new files"}}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
     QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),
