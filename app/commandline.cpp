@@ -74,6 +74,7 @@ bool CommandLine::apply(const QStringList &arguments, CStartupState &state)
             applyInnerCommandLine(argument, state);
         } else if (argument.startsWith(QLatin1String("/q"))) {
             state.uiLevel = uiLevelFromSwitch(argument);
+            state.uiSwitch = argument;
         } else if (argument == QLatin1String("--locale") && hasNext) {
             state.language = arguments.at(++i);
         } else if (argument == QLatin1String("--dry-run")) {
@@ -191,6 +192,8 @@ void CommandLine::applyInnerCommandLine(const QString &argument, CStartupState &
     }
 
     const QRegularExpressionMatch uiMatch = uiSwitch.match(argument);
-    if (uiMatch.hasMatch())
+    if (uiMatch.hasMatch()) {
         state.uiLevel = uiLevelFromSwitch(uiMatch.captured(1));
+        state.uiSwitch = uiMatch.captured(1);
+    }
 }

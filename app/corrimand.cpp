@@ -690,6 +690,8 @@ bool CCorrimand::checkComputerReady(bool quiet)
     }
 
     if (SystemBusyProbe::isWindowsUpdateBusy()) {
+        // Unattended and in a dry run no box says why the run ends with 1602; like the
+        // other refusals here, the reason goes to the log, which is all that is left then.
         qCritical() << "Windows Update is busy; installer cannot proceed.";
         refuseRun(this, QStringLiteral("CCorrimand::MessageBox::WindowsUpdateBusy"),
                   tr("The Installation Wizard has detected that Windows Update is busy and may affect the "

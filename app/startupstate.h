@@ -16,6 +16,8 @@ struct CStartupState
     bool layoutMode = false; // packages come from an unpacked folder beside the program
     QString language;
     int uiLevel = UiLevel::Full;
+    QString uiSwitch;                  // the "/q" switch that set uiLevel, as given; empty when none did
+    bool uiLevelFromAdminFile = false; // an admin file beside the program raised uiLevel to basic
     QMap<QString, QString> propertyMap; // public property name -> value
     bool resume = false;
     bool dryRun = false;

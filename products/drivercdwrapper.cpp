@@ -69,14 +69,23 @@ PropertyList CDriverCDWrapper::getInstallProperties()
 
 bool CDriverCDWrapper::preInstallCheck(bool quiet)
 {
-    ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
+    ProductChecks checks(this, staticMetaObject.className(), wizardWindow(), !quiet && !isUiLevelNone());
     CBaseProduct *lessonAuthoring = findProduct(QStringLiteral("Plumet"));
     if (lessonAuthoring && !lessonAuthoring->isGoingToBeInstalled()
-        && !checks.confirmOlderDisplaySoftwareRemoval(getDisplayName()))
+        && !checks.confirmOlderDisplaySoftwareRemoval(
+            QT_TR_NOOP("Setup has detected a previous version of Tavlo software on your computer. By installing Zelto "
+                       "Korrand you will be removing the older version, do you want to continue?")))
         return false;
-    if (!checks.confirmOlderSuiteRemoval())
+    if (!checks.confirmOlderSuiteRemoval(
+            QT_TR_NOOP("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
+                       "Orvinta software and any features that were installed by it will be removed from your "
+                       "computer. Do you want to continue this installation?")))
         return false;
-    return checks.isFreeOfConflictingSoftware();
+    return checks.isFreeOfConflictingSoftware(
+        QT_TR_NOOP("There is conflicting software on your system. Uninstall Zelto collaboration meeting software before "
+                   "installing Zelto Plumet."),
+        QT_TR_NOOP("There is conflicting software on your system. Uninstall Trelvast software before installing Zelto "
+                   "Plumet."));
 }
 
 QString CDriverCDWrapper::getInstallLocation(CBaseProduct *parent)

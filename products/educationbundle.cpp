@@ -166,15 +166,17 @@ PropertyList EducationBundle::getBundleProperties()
 
 bool EducationBundle::preInstallCheck(bool quiet)
 {
-    ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
+    ProductChecks checks(this, staticMetaObject.className(), wizardWindow(), !quiet && !isUiLevelNone());
     if (!isOperatingSystemSupported()) {
-        checks.refuse(staticMetaObject.className(),
-                      QT_TR_NOOP("This software does not support your operating system. Click OK to exit the wizard."));
+        checks.refuse(QT_TR_NOOP("This software does not support your operating system. Click OK to exit the wizard."));
         qCritical() << "*** This software does not support your operating system. Exiting ***";
         return false;
     }
     // Asked once per run: the other products' checks share the answer.
-    return checks.confirmOlderSuiteRemoval();
+    return checks.confirmOlderSuiteRemoval(
+        QT_TR_NOOP("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
+                   "Orvinta software and any features that were installed by it will be removed from your computer. "
+                   "Do you want to continue this installation?"));
 }
 
 bool EducationBundle::isOperatingSystemSupported()

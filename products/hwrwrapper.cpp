@@ -72,9 +72,7 @@ CHWRWrapper::CHWRWrapper(qint32 languageId, const QString &code, const QString &
     , m_installPackage(installPackage)
 {
     setId(HandwritingId);
-    // The display name goes to the log and the reports, which stay in English; the
-    // installation page shows the translated progress name.
-    setDisplayName(QStringLiteral("%1 handwriting resources").arg(englishName));
+    setDisplayName(tr("%1 handwriting resources").arg(englishName));
     setTitle(tr("Handwriting Recognition Installation"));
     setWelcomeText(tr("Welcome to the Installation Wizard for Handwriting Recognition"));
     setPackagePath(QStringLiteral("Language Packs/") + installPackage);
@@ -216,11 +214,6 @@ qint32 CHWRWrapper::getLanguageId() const { return m_languageId; }
 QString CHWRWrapper::getOldUpgradeCode() const { return m_oldUpgradeCode; }
 QStringList CHWRWrapper::getOldGenUpgradeCodes() const { return m_oldGenUpgradeCodes; }
 QStringList CHWRWrapper::getOldProductCodes() const { return m_oldProductCodes; }
-
-QString CHWRWrapper::getProgressName()
-{
-    return tr("%1 handwriting resources").arg(translatedName(m_englishName));
-}
 
 QString CHWRWrapper::getAlternateLanguageName() const
 {

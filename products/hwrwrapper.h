@@ -44,8 +44,6 @@ public:
     bool isAnyLanguagePackInstalled();
     QString getCode() const override;
     QString getNativeName() const override;
-    // "<language> handwriting resources" in the UI language.
-    QString getProgressName() override;
     QString getEnglishName() const;
     qint32 getLanguageId() const;
     QString getOldUpgradeCode() const;

@@ -54,9 +54,8 @@ PropertyList CInkWrapper::getInstallProperties()
 
 bool CInkWrapper::preInstallCheck(bool quiet)
 {
-    ProductChecks checks(this, wizardWindow(), !quiet && !isUiLevelNone());
+    ProductChecks checks(this, staticMetaObject.className(), wizardWindow(), !quiet && !isUiLevelNone());
     return checks.checkDotNetInternet(
-        staticMetaObject.className(),
         QT_TR_NOOP("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Drillo. Ensure "
                    "that you're connected to the Internet before you continue the installation."));
 }

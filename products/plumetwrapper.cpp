@@ -98,21 +98,30 @@ PropertyList CPlumetWrapper::getUninstallProperties()
 bool CPlumetWrapper::preInstallCheck(bool quiet)
 {
     const bool showBoxes = !quiet && !isUiLevelNone();
-    ProductChecks checks(this, wizardWindow(), showBoxes);
+    ProductChecks checks(this, staticMetaObject.className(), wizardWindow(), showBoxes);
 
     CBaseProduct *drivers = findProduct(QStringLiteral("Drivers"));
-    if (drivers && drivers->isGoingToBeInstalled() && !checks.confirmOlderDisplaySoftwareRemoval(getDisplayName()))
+    if (drivers && drivers->isGoingToBeInstalled()
+        && !checks.confirmOlderDisplaySoftwareRemoval(
+            QT_TR_NOOP("Setup has detected a previous version of Tavlo software on your computer. By installing Zelto "
+                       "Plumet you will be removing the older version, do you want to continue?")))
         return false;
-    if (!checks.confirmOlderSuiteRemoval())
+    if (!checks.confirmOlderSuiteRemoval(
+            QT_TR_NOOP("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
+                       "Orvinta software and any features that were installed by it will be removed from your "
+                       "computer. Do you want to continue this installation?")))
         return false;
     if (!isResponseSoftwareUpdateAccepted(checks))
         return false;
-    if (!checks.isFreeOfConflictingSoftware())
+    if (!checks.isFreeOfConflictingSoftware(
+            QT_TR_NOOP("There is conflicting software on your system. Uninstall Zelto collaboration meeting software "
+                       "before installing Zelto Plumet."),
+            QT_TR_NOOP("There is conflicting software on your system. Uninstall Trelvast software before installing "
+                       "Zelto Plumet.")))
         return false;
     if (!checkProcessor(checks))
         return false;
     return checks.checkDotNetInternet(
-        staticMetaObject.className(),
         QT_TR_NOOP("You require an Internet connection to install Microsoft .NET Framework 4.5.1 for Zelto Plumet "
                    "software. Ensure that you're connected to the Internet before you continue the installation."));
 }
@@ -148,8 +157,7 @@ bool CPlumetWrapper::checkProcessor(const ProductChecks &checks)
     }
     setInstallProduct(false);
     // CPU_ERROR keeps the box away; the reason is logged all the same.
-    checks.refuse(staticMetaObject.className(),
-                  QT_TR_NOOP("Zelto Plumet software requires a Pentium 4 or equivalent processor."),
+    checks.refuse(QT_TR_NOOP("Zelto Plumet software requires a Pentium 4 or equivalent processor."),
                   !(getWizard() && getWizard()->hasField(QStringLiteral("CPU_ERROR"))));
     return false;
 }

@@ -4,6 +4,7 @@
 #include "products/baseproduct.h"
 #include "products/productlinecodes.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMessageBox>
 #include <QWidget>
@@ -18,25 +19,23 @@ const QString DotNetChecked = QStringLiteral("DOTNET_CHECK");
 
 } // namespace
 
-ProductChecks::ProductChecks(CBaseProduct *product, QWidget *window, bool showBoxes)
+ProductChecks::ProductChecks(CBaseProduct *product, const char *context, QWidget *window, bool showBoxes)
     : m_product(product)
     , m_wizard(product ? product->getWizard() : nullptr)
+    , m_context(context)
     , m_window(window)
     , m_showBoxes(showBoxes)
 {
 }
 
-bool ProductChecks::confirmOlderDisplaySoftwareRemoval(const QString &productName)
+bool ProductChecks::confirmOlderDisplaySoftwareRemoval(const char *question)
 {
     if (!m_showBoxes || !isInstalledInAnyVersion(ProductLineCodes::OlderDisplaySoftware))
         return true;
-    return ask(tr("Setup has detected a previous version of Tavlo software on your computer. By installing %1 you "
-                  "will be removing the older version, do you want to continue?")
-                   .arg(productName),
-               false);
+    return ask(translated(question), false);
 }
 
-bool ProductChecks::confirmOlderSuiteRemoval()
+bool ProductChecks::confirmOlderSuiteRemoval(const char *question)
 {
     if (!m_showBoxes || !m_wizard || m_wizard->hasField(OlderSuiteAsked))
         return true;
@@ -45,32 +44,27 @@ bool ProductChecks::confirmOlderSuiteRemoval()
         installed = installed || isInstalledInAnyVersion(upgradeCode);
     if (!installed)
         return true;
-    if (!ask(tr("Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto "
-                "Orvinta software and any features that were installed by it will be removed from your computer. Do "
-                "you want to continue this installation?"),
-             true))
+    if (!ask(translated(question), true))
         return false;
     m_wizard->addRegisteredField(OlderSuiteAsked);
     return true;
 }
 
-bool ProductChecks::isFreeOfConflictingSoftware()
+bool ProductChecks::isFreeOfConflictingSoftware(const char *meetingRefusal, const char *trelvastRefusal)
 {
     const CVersionRange conflictingMeetingBuilds(CVersion(1, 0, 0, 0), CVersion(1, 1, 188, 0));
     if (m_product->isInstalledVersionInRange(ProductLineCodes::ConflictingMeetingSoftware, conflictingMeetingBuilds)) {
-        refuse("ProductChecks", QT_TR_NOOP("There is conflicting software on your system. Uninstall Zelto "
-                                           "collaboration meeting software before installing Zelto Plumet."));
+        refuse(meetingRefusal);
         return false;
     }
     if (isInstalledInAnyVersion(ProductLineCodes::TrelvastSoftware)) {
-        refuse("ProductChecks", QT_TR_NOOP("There is conflicting software on your system. Uninstall Trelvast software "
-                                           "before installing Zelto Plumet."));
+        refuse(trelvastRefusal);
         return false;
     }
     return true;
 }
 
-bool ProductChecks::checkDotNetInternet(const char *context, const char *noInternetText)
+bool ProductChecks::checkDotNetInternet(const char *noInternetRefusal)
 {
     if (!m_wizard || m_wizard->hasField(DotNetChecked))
         return true;
@@ -81,7 +75,7 @@ bool ProductChecks::checkDotNetInternet(const char *context, const char *noInter
         m_wizard->addRegisteredField(DotNetChecked);
         return true;
     }
-    refuse(context, noInternetText);
+    refuse(noInternetRefusal);
     return false;
 }
 
@@ -100,12 +94,17 @@ bool ProductChecks::ask(const QString &text, bool warning) const
     return answer == QMessageBox::Yes;
 }
 
-void ProductChecks::refuse(const char *context, const char *sourceText, bool box) const
+void ProductChecks::refuse(const char *sourceText, bool box) const
 {
     // An unattended run shows no box: the log is the only place that says why it ended.
     qWarning().noquote() << "The installation was refused:" << QString::fromUtf8(sourceText);
     if (m_showBoxes && box)
-        QMessageBox::critical(m_window, caption(), QCoreApplication::translate(context, sourceText), QMessageBox::Ok);
+        QMessageBox::critical(m_window, caption(), translated(sourceText), QMessageBox::Ok);
+}
+
+QString ProductChecks::translated(const char *sourceText) const
+{
+    return QCoreApplication::translate(m_context, sourceText);
 }
 
 QString ProductChecks::caption() const

@@ -7,7 +7,6 @@
 // refusals stay. Every refusal logs its reason, in English, as a warning.
 #pragma once
 
-#include <QCoreApplication>
 #include <QString>
 
 class CBaseProduct;
@@ -16,28 +15,27 @@ class QWidget;
 
 class ProductChecks
 {
-    Q_DECLARE_TR_FUNCTIONS(ProductChecks)
-
 public:
-    // product: whose installed-version queries and wizard are used; window: the boxes'
-    // parent, whose title is their caption.
-    ProductChecks(CBaseProduct *product, QWidget *window, bool showBoxes);
+    // product: whose installed-version queries and wizard are used; context: the translation
+    // context of the product (its class name), in which every text given to these checks is
+    // a source text; window: the boxes' parent, whose title is their caption.
+    ProductChecks(CBaseProduct *product, const char *context, QWidget *window, bool showBoxes);
 
-    // The older display software is installed in any version: asks whether installing
-    // productName may remove it. False when the user answers No.
-    bool confirmOlderDisplaySoftwareRemoval(const QString &productName);
+    // The older display software is installed in any version: asks the question, which
+    // names the product being installed. False when the user answers No.
+    bool confirmOlderDisplaySoftwareRemoval(const char *question);
     // The older suite is installed in any version and the question was not answered yet
-    // in this run: asks whether it may be removed. Yes registers "CLASS_WARNING", so that
-    // the other products' checks do not ask again. False when the user answers No.
-    bool confirmOlderSuiteRemoval();
-    // False, after a critical box, when the meeting software 1.0.0.0 to 1.1.188.0 or any
-    // Trelvast software is installed.
-    bool isFreeOfConflictingSoftware();
+    // in this run: asks it. Yes registers "CLASS_WARNING", so that the other products'
+    // checks do not ask again. False when the user answers No.
+    bool confirmOlderSuiteRemoval(const char *question);
+    // False, after a critical box with the refusal, when the meeting software 1.0.0.0 to
+    // 1.1.188.0 or any Trelvast software is installed.
+    bool isFreeOfConflictingSoftware(const char *meetingRefusal, const char *trelvastRefusal);
     // When "DOTNET_CHECK" is set, or the .NET Framework prerequisite is not going to be
     // installed: true. Otherwise the Internet is needed to fetch it: reachable registers
     // "DOTNET_CHECK" (later checks of the run skip the test); unreachable gives false after
-    // a critical box with the text (source text of the translation context).
-    bool checkDotNetInternet(const char *context, const char *noInternetText);
+    // a critical box with the refusal.
+    bool checkDotNetInternet(const char *noInternetRefusal);
 
     // A product of the upgrade code is installed in any version.
     bool isInstalledInAnyVersion(const QString &upgradeCode) const;
@@ -48,14 +46,16 @@ public:
     // Shown whatever showsBoxes() says: the caller decides whether to ask.
     bool ask(const QString &text, bool warning) const;
     // Logs the refusal's reason and, when boxes are shown and box is true, shows it
-    // translated in a critical box with OK. sourceText is the text of the translation context.
-    void refuse(const char *context, const char *sourceText, bool box = true) const;
+    // translated in a critical box with OK.
+    void refuse(const char *sourceText, bool box = true) const;
 
 private:
+    QString translated(const char *sourceText) const;
     QString caption() const;
 
     CBaseProduct *m_product;
     IProductContext *m_wizard;
+    const char *m_context;
     QWidget *m_window;
     bool m_showBoxes;
 };

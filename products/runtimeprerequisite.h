@@ -35,7 +35,10 @@ protected:
     // The package on disk, from the program's folder unless it was found beside the
     // packages; empty, after installFailed with exit code 2, when the file is missing.
     QString locatePackageForLaunch();
-    // Logs "Launching:" with what is run and runs it on the worker.
+    // Logs "Launching:" with the path and the arguments it is given, and runs it on the
+    // worker. The line names the arguments actually passed: unattended, the .NET installer
+    // runs quietly, and a line naming its passive switches would tell the administrator
+    // reading the log that it showed a window it never showed.
     void launch(const QString &path, const QString &arguments);
 
 private:

@@ -59,10 +59,15 @@ bool hasDisplayFor(const CStartupState &state, bool noDisplay)
 {
     if (!noDisplay || state.listMode || state.extractMode || UiLevel::base(state.uiLevel) == UiLevel::None)
         return true;
-    const QString message =
-        QStringLiteral("There is no display for the installer's window (UI level %1). Start it where a display is "
-                       "available, or without a window: /qn.")
-            .arg(state.uiLevel);
+    // Named as the administrator gave it, so that it is clear which switch to change.
+    QString origin = QStringLiteral("no /q switch was given");
+    if (state.uiLevelFromAdminFile)
+        origin = QStringLiteral("adminFile.xml beside the program asks for /qb");
+    else if (!state.uiSwitch.isEmpty())
+        origin = QStringLiteral("%1 was given").arg(LogText::escaped(state.uiSwitch));
+    const QString message = QStringLiteral("There is no display for the installer's window (%1). Start it where a "
+                                           "display is available, or without a window: /qn.")
+                                .arg(origin);
     qCritical().noquote() << message;
     ConsoleOutput::printError(message);
     return false;
@@ -140,8 +145,10 @@ bool applyAdminFile(CStartupState &state)
     const QString besideProgram = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("adminFile.xml"));
     if (QFileInfo(besideProgram).isFile()) {
         qDebug().noquote() << "Reading Admin File:" << LogText::escaped(besideProgram);
-        if (loadAdminFile(besideProgram, state.propertyMap))
+        if (loadAdminFile(besideProgram, state.propertyMap)) {
             state.uiLevel = UiLevel::Basic;
+            state.uiLevelFromAdminFile = true;
+        }
     }
     return true;
 }
@@ -344,8 +351,9 @@ int main(int argc, char *argv[])
     if (state.listMode)
         return finish(listPayload(state.archivePath));
     if (state.extractMode) {
+        // A folder the payload cannot go to fails the extraction like any entry that fails.
         if (usesDefaultFolder && !prepareDefaultPayloadFolder(state.payloadFolder))
-            return finish(ExitCode::ProductFailed);
+            return finish(ExitCode::Failure);
         return finish(extractPayload(state));
     }
 

@@ -1,19 +1,16 @@
 #include "wizard/installdirpage.h"
 
 #include "app/corrimand.h"
-#include "common/logtext.h"
 #include "common/processbitness.h"
 #include "platform/windowspath.h"
 #include "products/baseproduct.h"
+#include "ui/drivefolderdialog.h"
 #include "wizard/installdirgroup.h"
 #include "wizard/installfolderrules.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/pagetitle.h"
 
 #include <QDebug>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,28 +18,6 @@
 #include <QVBoxLayout>
 
 using Platform::WindowsPath;
-
-namespace {
-
-// The nearest folder of path that exists on the drive, so that the dialog opens close to it.
-QString nearestExistingFolder(const QString &localPath, const QString &driveRoot)
-{
-    QString folder = localPath;
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return folder.isEmpty() || !QFileInfo(folder).isDir() ? driveRoot : folder;
-}
-
-bool isInside(const QString &path, const QString &root)
-{
-    return path == root || path.startsWith(root + QLatin1Char('/'));
-}
-
-} // namespace
 
 CInstallDirPage::CInstallDirPage(CCorrimand *wizard)
     : CProductPage(wizard)
@@ -88,33 +63,12 @@ void CInstallDirPage::addNote(const QString &text)
 
 QString CInstallDirPage::chooseFolderOnDrive(QWidget *parent, const QString &caption, const QString &startFolder)
 {
-    const QString driveRoot = QDir::cleanPath(WindowsPath::toLocal(QStringLiteral("C:\\")));
-    const QString start = nearestExistingFolder(WindowsPath::toLocal(startFolder), driveRoot);
-    QFileDialog dialog(parent, caption, start);
-    dialog.setObjectName(QStringLiteral("CInstallDirPage::FileDialog::ChangeFolder"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
     // Only the simulated drive is a place this machine's programs can be installed to.
-    const QString selected = dialog.selectedFiles().constFirst();
-    const QString picked = QFileInfo(selected).canonicalFilePath();
-    const QString root = QFileInfo(driveRoot).canonicalFilePath();
-    if (picked.isEmpty() || root.isEmpty() || !isInside(picked, root)) {
-        const QString shown = QDir::toNativeSeparators(picked.isEmpty() ? selected : picked);
-        qWarning().noquote() << QStringLiteral("The chosen folder \"%1\" is outside drive C: (\"%2\"); the install "
-                                               "folder stays as it was.")
-                                    .arg(LogText::escaped(shown), LogText::escaped(QDir::toNativeSeparators(driveRoot)));
-        QMessageBox box(QMessageBox::Warning, parent ? parent->window()->windowTitle() : QString(),
-                        tr("The software can only be installed on drive C: (%1). The folder \"%2\" is not on it; "
-                           "choose a folder on drive C:.")
-                            .arg(QDir::toNativeSeparators(driveRoot), shown),
-                        QMessageBox::Ok, parent);
-        box.setObjectName(QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
-        box.exec();
+    DriveFolderDialog dialog(caption, startFolder, parent);
+    dialog.setObjectName(QStringLiteral("CInstallDirPage::Dialog::ChangeFolder"));
+    if (dialog.exec() != QDialog::Accepted)
         return QString();
-    }
-    return WindowsPath::fromLocal(QDir(driveRoot).filePath(QDir(root).relativeFilePath(picked)));
+    return dialog.selectedFolder();
 }
 
 void CInstallDirPage::onChange(CInstallDirGroup *group)

@@ -35,8 +35,9 @@ public:
     void addNote(const QString &text);
 
     void setFolderChooser(const FolderChooser &chooser) { m_folderChooser = chooser; }
-    // The default chooser: the folder dialog on the simulated drive C:. A folder picked
-    // outside that drive is refused with a message (and a log line) and counts as cancelled.
+    // The default chooser: the folder dialog of the simulated drive C: (DriveFolderDialog),
+    // which refuses any folder that is not on the drive and stays open until one on it is
+    // chosen or the dialog is cancelled.
     static QString chooseFolderOnDrive(QWidget *parent, const QString &caption, const QString &startFolder);
 
     QList<CInstallDirGroup *> groups() const { return m_groups; }

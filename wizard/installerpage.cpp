@@ -22,6 +22,7 @@
 #include "wizard/filesinusehandler.h"
 #include "wizard/finishedview.h"
 #include "wizard/installchain.h"
+#include "wizard/installeractiontexts.h"
 #include "wizard/installfinisher.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
@@ -634,12 +635,12 @@ bool CInstallerPage::validatePage()
 
 void CInstallerPage::actionStart(const QString &text)
 {
-    m_presenter->showActionText(text);
+    m_presenter->showActionText(InstallerActionTexts::translated(text));
 }
 
 void CInstallerPage::actionData(const QString &text)
 {
-    m_presenter->showActionText(text);
+    m_presenter->showActionText(InstallerActionTexts::translated(text));
 }
 
 void CInstallerPage::messageInfo(const QString &text)

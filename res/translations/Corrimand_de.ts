@@ -81,6 +81,22 @@
         <source>Zelto Korrand</source>
         <translation>Zelto Korrand</translation>
     </message>
+    <message>
+        <source>Setup has detected a previous version of Tavlo software on your computer. By installing Zelto Korrand you will be removing the older version, do you want to continue?</source>
+        <translation>Das Setup hat eine frühere Version der Software Tavlo auf Ihrem Computer gefunden. Wenn Sie Zelto Korrand installieren, wird die ältere Version entfernt. Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>Auf Ihrem Computer ist die Software Zelto Orvinta installiert. Wenn Sie diese Installation fortsetzen, werden Zelto Orvinta und alle damit installierten Funktionen von Ihrem Computer entfernt. Möchten Sie diese Installation fortsetzen?</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
+        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Zelto-Software für gemeinsame Besprechungen, bevor Sie Zelto Plumet installieren.</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
+        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Software Trelvast, bevor Sie Zelto Plumet installieren.</translation>
+    </message>
 </context>
 <context>
     <name>CGalleryWrapper</name>
@@ -350,10 +366,6 @@
         <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
         <translation>Der Pfad &quot;%1&quot; ist ungültig. Geben Sie einen gültigen Pfad für %2 ein.</translation>
     </message>
-    <message>
-        <source>The software can only be installed on drive C: (%1). The folder &quot;%2&quot; is not on it; choose a folder on drive C:.</source>
-        <translation>Die Software kann nur auf Laufwerk C: (%1) installiert werden. Der Ordner &quot;%2&quot; liegt nicht darauf; wählen Sie einen Ordner auf Laufwerk C:.</translation>
-    </message>
 </context>
 <context>
     <name>CInstallerPage</name>
@@ -566,6 +578,22 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
         <source>Zelto Plumet software requires a Pentium 4 or equivalent processor.</source>
         <translation>Die Software Zelto Plumet erfordert einen Pentium 4 oder einen gleichwertigen Prozessor.</translation>
     </message>
+    <message>
+        <source>Setup has detected a previous version of Tavlo software on your computer. By installing Zelto Plumet you will be removing the older version, do you want to continue?</source>
+        <translation>Das Setup hat eine frühere Version der Software Tavlo auf Ihrem Computer gefunden. Wenn Sie Zelto Plumet installieren, wird die ältere Version entfernt. Möchten Sie fortfahren?</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>Auf Ihrem Computer ist die Software Zelto Orvinta installiert. Wenn Sie diese Installation fortsetzen, werden Zelto Orvinta und alle damit installierten Funktionen von Ihrem Computer entfernt. Möchten Sie diese Installation fortsetzen?</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
+        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Zelto-Software für gemeinsame Besprechungen, bevor Sie Zelto Plumet installieren.</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
+        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Software Trelvast, bevor Sie Zelto Plumet installieren.</translation>
+    </message>
 </context>
 <context>
     <name>CProductPage</name>
@@ -718,6 +746,17 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
     </message>
 </context>
 <context>
+    <name>DriveFolderDialog</name>
+    <message>
+        <source>&amp;Folder:</source>
+        <translation>&amp;Ordner:</translation>
+    </message>
+    <message>
+        <source>The software can only be installed on drive C:. The folder &quot;%1&quot; is not on it; choose a folder on drive C:.</source>
+        <translation>Die Software kann nur auf Laufwerk C: installiert werden. Der Ordner "%1" liegt nicht darauf; wählen Sie einen Ordner auf Laufwerk C:.</translation>
+    </message>
+</context>
+<context>
     <name>EducationBundle</name>
     <message>
         <source>Zelto Plumet software and supporting components</source>
@@ -742,6 +781,10 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
     <message>
         <source>The installer cannot write its files to %1. Make sure that the disk has free space and that the folder can be written to, then start the installation again.</source>
         <translation>Das Installationsprogramm kann seine Dateien nicht in %1 schreiben. Stellen Sie sicher, dass auf dem Datenträger Platz frei ist und in den Ordner geschrieben werden kann, und starten Sie die Installation dann erneut.</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>Auf Ihrem Computer ist die Software Zelto Orvinta installiert. Wenn Sie diese Installation fortsetzen, werden Zelto Orvinta und alle damit installierten Funktionen von Ihrem Computer entfernt. Möchten Sie diese Installation fortsetzen?</translation>
     </message>
 </context>
 <context>
@@ -853,22 +896,78 @@ Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translati
     </message>
 </context>
 <context>
-    <name>ProductChecks</name>
+    <name>InstallerActionTexts</name>
     <message>
-        <source>Setup has detected a previous version of Tavlo software on your computer. By installing %1 you will be removing the older version, do you want to continue?</source>
-        <translation>Das Setup hat eine frühere Version der Software Tavlo auf Ihrem Computer gefunden. Wenn Sie %1 installieren, wird die ältere Version entfernt. Möchten Sie fortfahren?</translation>
+        <source>Searching for related applications</source>
+        <translation>Verwandte Anwendungen werden gesucht</translation>
     </message>
     <message>
-        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
-        <translation>Auf Ihrem Computer ist die Software Zelto Orvinta installiert. Wenn Sie diese Installation fortsetzen, werden Zelto Orvinta und alle damit installierten Funktionen von Ihrem Computer entfernt. Möchten Sie diese Installation fortsetzen?</translation>
+        <source>Computing space requirements</source>
+        <translation>Speicherplatzbedarf wird berechnet</translation>
     </message>
     <message>
-        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
-        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Zelto-Software für gemeinsame Besprechungen, bevor Sie Zelto Plumet installieren.</translation>
+        <source>Validating install</source>
+        <translation>Installation wird überprüft</translation>
     </message>
     <message>
-        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
-        <translation>Auf Ihrem System ist Software installiert, die in Konflikt steht. Deinstallieren Sie die Software Trelvast, bevor Sie Zelto Plumet installieren.</translation>
+        <source>Removing applications</source>
+        <translation>Anwendungen werden entfernt</translation>
+    </message>
+    <message>
+        <source>Updating component registration</source>
+        <translation>Komponentenregistrierung wird aktualisiert</translation>
+    </message>
+    <message>
+        <source>Creating folders</source>
+        <translation>Ordner werden erstellt</translation>
+    </message>
+    <message>
+        <source>Copying new files</source>
+        <translation>Neue Dateien werden kopiert</translation>
+    </message>
+    <message>
+        <source>Creating shortcuts</source>
+        <translation>Verknüpfungen werden erstellt</translation>
+    </message>
+    <message>
+        <source>Writing system registry values</source>
+        <translation>Werte der Systemregistrierung werden geschrieben</translation>
+    </message>
+    <message>
+        <source>Registering product</source>
+        <translation>Produkt wird registriert</translation>
+    </message>
+    <message>
+        <source>Publishing Product Features</source>
+        <translation>Produktfunktionen werden veröffentlicht</translation>
+    </message>
+    <message>
+        <source>Publishing product information</source>
+        <translation>Produktinformationen werden veröffentlicht</translation>
+    </message>
+    <message>
+        <source>Patching files</source>
+        <translation>Dateien werden gepatcht</translation>
+    </message>
+    <message>
+        <source>Unpublishing Product Features</source>
+        <translation>Veröffentlichung der Produktfunktionen wird aufgehoben</translation>
+    </message>
+    <message>
+        <source>Removing system registry values</source>
+        <translation>Werte der Systemregistrierung werden entfernt</translation>
+    </message>
+    <message>
+        <source>Removing shortcuts</source>
+        <translation>Verknüpfungen werden entfernt</translation>
+    </message>
+    <message>
+        <source>Removing files</source>
+        <translation>Dateien werden entfernt</translation>
+    </message>
+    <message>
+        <source>Removing folders</source>
+        <translation>Ordner werden entfernt</translation>
     </message>
 </context>
 <context>

@@ -81,6 +81,22 @@
         <source>Zelto Korrand</source>
         <translation>Zelto Korrand</translation>
     </message>
+    <message>
+        <source>Setup has detected a previous version of Tavlo software on your computer. By installing Zelto Korrand you will be removing the older version, do you want to continue?</source>
+        <translation>ההתקנה זיהתה גרסה קודמת של תוכנת Tavlo במחשב שלכם. התקנת Zelto Korrand תסיר את הגרסה הישנה. האם להמשיך?</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>תוכנת Zelto Orvinta מותקנת במחשב שלכם. אם תמשיכו בהתקנה זו, תוכנת Zelto Orvinta וכל הרכיבים שהותקנו על ידה יוסרו מהמחשב. האם להמשיך בהתקנה זו?</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
+        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת הפגישות השיתופיות של Zelto לפני התקנת Zelto Plumet.</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
+        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת Trelvast לפני התקנת Zelto Plumet.</translation>
+    </message>
 </context>
 <context>
     <name>CGalleryWrapper</name>
@@ -350,10 +366,6 @@
         <source>The path &quot;%1&quot; is invalid. Type a valid path for %2.</source>
         <translation>הנתיב &quot;%1&quot; אינו חוקי. הקלד נתיב חוקי עבור %2.</translation>
     </message>
-    <message>
-        <source>The software can only be installed on drive C: (%1). The folder &quot;%2&quot; is not on it; choose a folder on drive C:.</source>
-        <translation>ניתן להתקין את התוכנה רק בכונן C: ‏(%1). התיקייה &quot;%2&quot; אינה נמצאת בו; בחר תיקייה בכונן C:.</translation>
-    </message>
 </context>
 <context>
     <name>CInstallerPage</name>
@@ -566,6 +578,22 @@ Make sure the computer has an active Internet connection.</source>
         <source>Zelto Plumet software requires a Pentium 4 or equivalent processor.</source>
         <translation>תוכנת Zelto Plumet דורשת מעבד Pentium 4 או מעבד שווה ערך.</translation>
     </message>
+    <message>
+        <source>Setup has detected a previous version of Tavlo software on your computer. By installing Zelto Plumet you will be removing the older version, do you want to continue?</source>
+        <translation>ההתקנה זיהתה גרסה קודמת של תוכנת Tavlo במחשב שלכם. התקנת Zelto Plumet תסיר את הגרסה הישנה. האם להמשיך?</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>תוכנת Zelto Orvinta מותקנת במחשב שלכם. אם תמשיכו בהתקנה זו, תוכנת Zelto Orvinta וכל הרכיבים שהותקנו על ידה יוסרו מהמחשב. האם להמשיך בהתקנה זו?</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
+        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת הפגישות השיתופיות של Zelto לפני התקנת Zelto Plumet.</translation>
+    </message>
+    <message>
+        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
+        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת Trelvast לפני התקנת Zelto Plumet.</translation>
+    </message>
 </context>
 <context>
     <name>CProductPage</name>
@@ -718,6 +746,17 @@ Make sure the computer has an active Internet connection.</source>
     </message>
 </context>
 <context>
+    <name>DriveFolderDialog</name>
+    <message>
+        <source>&amp;Folder:</source>
+        <translation>&amp;תיקייה:</translation>
+    </message>
+    <message>
+        <source>The software can only be installed on drive C:. The folder &quot;%1&quot; is not on it; choose a folder on drive C:.</source>
+        <translation>ניתן להתקין את התוכנה רק בכונן C:‏. התיקייה "%1" אינה נמצאת בו; בחר תיקייה בכונן C:‏.</translation>
+    </message>
+</context>
+<context>
     <name>EducationBundle</name>
     <message>
         <source>Zelto Plumet software and supporting components</source>
@@ -742,6 +781,10 @@ Make sure the computer has an active Internet connection.</source>
     <message>
         <source>The installer cannot write its files to %1. Make sure that the disk has free space and that the folder can be written to, then start the installation again.</source>
         <translation>תוכנית ההתקנה אינה יכולה לכתוב את הקבצים שלה אל %1. ודא שיש מקום פנוי בדיסק ושניתן לכתוב לתיקייה, ולאחר מכן התחל את ההתקנה שוב.</translation>
+    </message>
+    <message>
+        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
+        <translation>תוכנת Zelto Orvinta מותקנת במחשב שלכם. אם תמשיכו בהתקנה זו, תוכנת Zelto Orvinta וכל הרכיבים שהותקנו על ידה יוסרו מהמחשב. האם להמשיך בהתקנה זו?</translation>
     </message>
 </context>
 <context>
@@ -853,22 +896,78 @@ Make sure the computer has an active Internet connection.</source>
     </message>
 </context>
 <context>
-    <name>ProductChecks</name>
+    <name>InstallerActionTexts</name>
     <message>
-        <source>Setup has detected a previous version of Tavlo software on your computer. By installing %1 you will be removing the older version, do you want to continue?</source>
-        <translation>ההתקנה זיהתה גרסה קודמת של תוכנת Tavlo במחשב שלכם. התקנת %1 תסיר את הגרסה הישנה. האם להמשיך?</translation>
+        <source>Searching for related applications</source>
+        <translation>מחפש יישומים קשורים</translation>
     </message>
     <message>
-        <source>Zelto Orvinta software is installed on your computer. If you continue this installation, Zelto Orvinta software and any features that were installed by it will be removed from your computer. Do you want to continue this installation?</source>
-        <translation>תוכנת Zelto Orvinta מותקנת במחשב שלכם. אם תמשיכו בהתקנה זו, תוכנת Zelto Orvinta וכל הרכיבים שהותקנו על ידה יוסרו מהמחשב. האם להמשיך בהתקנה זו?</translation>
+        <source>Computing space requirements</source>
+        <translation>מחשב את דרישות שטח הדיסק</translation>
     </message>
     <message>
-        <source>There is conflicting software on your system. Uninstall Zelto collaboration meeting software before installing Zelto Plumet.</source>
-        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת הפגישות השיתופיות של Zelto לפני התקנת Zelto Plumet.</translation>
+        <source>Validating install</source>
+        <translation>מאמת את ההתקנה</translation>
     </message>
     <message>
-        <source>There is conflicting software on your system. Uninstall Trelvast software before installing Zelto Plumet.</source>
-        <translation>קיימת במערכת שלכם תוכנה מתנגשת. הסירו את תוכנת Trelvast לפני התקנת Zelto Plumet.</translation>
+        <source>Removing applications</source>
+        <translation>מסיר יישומים</translation>
+    </message>
+    <message>
+        <source>Updating component registration</source>
+        <translation>מעדכן את רישום הרכיבים</translation>
+    </message>
+    <message>
+        <source>Creating folders</source>
+        <translation>יוצר תיקיות</translation>
+    </message>
+    <message>
+        <source>Copying new files</source>
+        <translation>מעתיק קבצים חדשים</translation>
+    </message>
+    <message>
+        <source>Creating shortcuts</source>
+        <translation>יוצר קיצורי דרך</translation>
+    </message>
+    <message>
+        <source>Writing system registry values</source>
+        <translation>כותב ערכים לרישום המערכת</translation>
+    </message>
+    <message>
+        <source>Registering product</source>
+        <translation>רושם את המוצר</translation>
+    </message>
+    <message>
+        <source>Publishing Product Features</source>
+        <translation>מפרסם את תכונות המוצר</translation>
+    </message>
+    <message>
+        <source>Publishing product information</source>
+        <translation>מפרסם את פרטי המוצר</translation>
+    </message>
+    <message>
+        <source>Patching files</source>
+        <translation>מחיל תיקונים על קבצים</translation>
+    </message>
+    <message>
+        <source>Unpublishing Product Features</source>
+        <translation>מבטל את פרסום תכונות המוצר</translation>
+    </message>
+    <message>
+        <source>Removing system registry values</source>
+        <translation>מסיר ערכים מרישום המערכת</translation>
+    </message>
+    <message>
+        <source>Removing shortcuts</source>
+        <translation>מסיר קיצורי דרך</translation>
+    </message>
+    <message>
+        <source>Removing files</source>
+        <translation>מסיר קבצים</translation>
+    </message>
+    <message>
+        <source>Removing folders</source>
+        <translation>מסיר תיקיות</translation>
     </message>
 </context>
 <context>

@@ -66,6 +66,7 @@ private slots:
     void valueSwitchWithoutValue();
     void plantedPayloadFolder_data();
     void plantedPayloadFolder();
+    void extractWithoutPayloadFolderEndsWith1();
     void takenLogNamesStillGiveALog();
     void missingTemporaryFolderFallsBackToTheSystemOne();
     void outsideTextCannotForgeLogLines_data();
@@ -801,38 +802,73 @@ TestProgram::Output TestProgram::runWithOutput(const QString &program, const QSt
     return output;
 }
 
+// Extracting ends with 0 or 1: a payload folder that cannot be made (here in a temporary
+// folder nothing can be created in) fails the extraction like an entry that fails.
+void TestProgram::extractWithoutPayloadFolderEndsWith1()
+{
+    const QString setup = writePayload();
+    QVERIFY(!setup.isEmpty());
+    const Output output = runWithOutput(programPath(), {QStringLiteral("--extract"), QStringLiteral("--infile"), setup},
+                                        {}, {{QStringLiteral("TMPDIR"), QStringLiteral("/proc")}});
+    QCOMPARE(output.exitCode, 1);
+    // Without a temporary folder to hold it, the log goes to the console.
+    QVERIFY2(output.standardError.contains(QStringLiteral("Cannot use the payload folder \"/proc/ZeltoCorrimand/")),
+             qPrintable(output.standardError));
+    QVERIFY(output.standardError.contains(QStringLiteral("Exit code: 1")));
+    QVERIFY(extractedCopies().isEmpty());
+}
+
 void TestProgram::windowWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("adminFile"); // an admin file beside the program
     QTest::addColumn<int>("exitCode");
-    QTest::addColumn<int>("uiLevel");
+    QTest::addColumn<QString>("origin"); // where the message says the UI level came from
 
-    QTest::newRow("full UI, no switch") << QStringList() << 1603 << 5;
-    QTest::newRow("full UI, mistyped switch") << QStringList{QStringLiteral("/Qn")} << 1603 << 5;
-    QTest::newRow("basic UI") << QStringList{QStringLiteral("/qb")} << 1603 << 3;
-    QTest::newRow("reduced UI with end dialog") << QStringList{QStringLiteral("/qr+")} << 1603 << 132;
-    QTest::newRow("no UI needs no display") << QStringList{QStringLiteral("/qn"), QStringLiteral("--dry-run")} << 0 << 2;
+    const QString noSwitch = QStringLiteral("no /q switch was given");
+    QTest::newRow("full UI, no switch") << QStringList() << false << 1603 << noSwitch;
+    QTest::newRow("full UI, mistyped switch") << QStringList{QStringLiteral("/Qn")} << false << 1603 << noSwitch;
+    QTest::newRow("basic UI") << QStringList{QStringLiteral("/qb")} << false << 1603 << "/qb was given";
+    QTest::newRow("reduced UI with end dialog") << QStringList{QStringLiteral("/qr+")} << false << 1603
+                                                << "/qr+ was given";
+    QTest::newRow("reduced UI, inner command line") << QStringList{QStringLiteral("/v/qr")} << false << 1603
+                                                    << "/qr was given";
+    QTest::newRow("basic UI from the admin file") << QStringList{QStringLiteral("/qn")} << true << 1603
+                                                  << "adminFile.xml beside the program asks for /qb";
+    QTest::newRow("no UI needs no display")
+        << QStringList{QStringLiteral("/qn"), QStringLiteral("--dry-run")} << false << 0 << QString();
 }
 
 // Without a display, a run whose UI level shows a window ends at once with 1603 and says why,
-// before it extracts, installs or clears anything; an unattended run goes on.
+// naming the switch that asked for the window, before it extracts, installs or clears
+// anything; an unattended run goes on.
 void TestProgram::windowWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, adminFile);
     QFETCH(int, exitCode);
-    QFETCH(int, uiLevel);
+    QFETCH(QString, origin);
 
     // Properties saved before a restart are cleared by a run that goes on.
     QVERIFY(SavedRestartProperties().save({QStringLiteral("SAVED_NAME"), QStringLiteral("kept")}));
 
-    const Output output = runWithOutput(demoProgramPath(), arguments,
+    QTemporaryDir programFolder;
+    QString program = demoProgramPath();
+    if (adminFile) {
+        program = programFolder.filePath(QStringLiteral("Corrimand"));
+        QVERIFY(QFile::copy(demoProgramPath(), program));
+        QFile file(programFolder.filePath(QStringLiteral("adminFile.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(PublishedAdminFile);
+    }
+    const Output output = runWithOutput(program, arguments,
                                         {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
                                          QStringLiteral("QT_QPA_PLATFORM")},
                                         {}, 30000);
     QCOMPARE(output.exitCode, ProgramProcess::exitStatusOf(exitCode));
-    const QString message = QStringLiteral("There is no display for the installer's window (UI level %1). Start it "
-                                           "where a display is available, or without a window: /qn.")
-                                .arg(uiLevel);
+    const QString message = QStringLiteral("There is no display for the installer's window (%1). Start it where a "
+                                           "display is available, or without a window: /qn.")
+                                .arg(origin);
     const QString log = logText();
     QVERIFY(log.contains(QStringLiteral("Exit code: %1").arg(exitCode)));
     QMap<QString, QString> saved;

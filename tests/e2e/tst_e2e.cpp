@@ -590,8 +590,9 @@ void TestEndToEnd::languageRoad_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("customize"); // the shortcuts of Customize and Next
     QTest::addColumn<QString>("next");
-    QTest::newRow("German") << "de" << "alt+a" << "alt+w";
-    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he" << "alt+hebrew_qoph";
+    QTest::addColumn<QString>("change"); // the shortcut of Change...
+    QTest::newRow("German") << "de" << "alt+a" << "alt+w" << "alt+n";
+    QTest::newRow("Hebrew") << "he" << "alt+hebrew_he" << "alt+hebrew_qoph" << "alt+hebrew_shin";
 }
 
 // The custom road in another language through every page to the end, driven by the
@@ -603,11 +604,14 @@ void TestEndToEnd::languageRoad()
     QFETCH(QString, language);
     QFETCH(QString, customize);
     QFETCH(QString, next);
+    QFETCH(QString, change);
     const UiLanguage translation(language);
     QVERIFY(translation.isTranslationInstalled());
     QVERIFY(QCoreApplication::translate("QWizard", "Cancel") != QLatin1String("Cancel"));
 
-    m_run->setFacts(slowDriverPackage());
+    // The driver package copies its files for a few seconds: long enough to read the
+    // installer's action text on the page.
+    m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 8000));
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -619,6 +623,23 @@ void TestEndToEnd::languageRoad()
     const QByteArray location = pressAndSettle(window, {customize}, accepted);
     QVERIFY(checkPage(location, language, QStringLiteral("2-location"),
                       {{"CInstallDirGroup", "&Change..."}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
+    // The folder dialog speaks the language and shows the drive's folder as C:\...; Escape
+    // leaves the folder as it was.
+    QVERIFY(m_x.keys(window, {change}));
+    QString folderDialog;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const QString &candidate : m_x.windowsOf(program->processId())) {
+                if (candidate != window)
+                    folderDialog = candidate;
+            }
+            return !folderDialog.isEmpty();
+        },
+        10000));
+    const QByteArray folders = m_x.waitForSettledChange(folderDialog, QByteArray(), 10000);
+    QVERIFY(checkPage(folders, language, QStringLiteral("2-folderdialog"), {{"DriveFolderDialog", "&Folder:"}}, false));
+    QVERIFY(m_x.keys(folderDialog, {"Escape"}));
+    QVERIFY(QTest::qWaitFor([&] { return m_x.windowsOf(program->processId()).size() == 1; }, 10000));
     const QByteArray selection = pressAndSettle(window, {"Return"}, location);
     QVERIFY(checkPage(selection, language, QStringLiteral("3-selection"),
                       {{"CProductSelectionPage", "Select Products"}, {"QWizard", "< &Back"}, {"QWizard", "&Next >"}}));
@@ -634,10 +655,11 @@ void TestEndToEnd::languageRoad()
                       {{"CInstallConfirmPage", "&Install"}, {"QWizard", "Cancel"}}));
 
     QVERIFY(m_x.keys(window, {"Return"}));
-    QVERIFY(waitForLog(*m_run, QStringLiteral("Start install of product: Zelto Korrand"), 30000));
+    // The installer announces its actions in English; the page shows them in the language.
+    QVERIFY(waitForLogLine(*m_run, QStringLiteral("Zelto Korrand Action start"), QStringLiteral("InstallFiles."), 60000));
     QTest::qWait(500);
     QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"),
-                      {{"CInstallerPage", "Installing the Software"}}));
+                      {{"CInstallerPage", "Installing the Software"}, {"InstallerActionTexts", "Copying new files"}}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
     QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),

@@ -10,9 +10,11 @@
 #include "tests/support/testproductcontext.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTranslator>
 #include <QWidget>
 
 namespace KindsTest {
@@ -63,11 +65,30 @@ inline void setFields(TestProductContext &wizard, const QStringList &fields)
         wizard.setField(field.section(QLatin1Char('='), 0, 0), field.section(QLatin1Char('='), 1));
 }
 
+// Installed in the application, gives every text as its source text followed by
+// Separator and its translation context, so that a test sees where a shown text was
+// translated.
+class ContextMarker : public QTranslator
+{
+public:
+    static inline const QString Separator = QStringLiteral(" @@");
+
+    ContextMarker() { QCoreApplication::installTranslator(this); }
+    ~ContextMarker() override { QCoreApplication::removeTranslator(this); }
+
+    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    {
+        return QString::fromUtf8(sourceText) + Separator + QLatin1String(context);
+    }
+    bool isEmpty() const override { return false; }
+};
+
 // What one message box showed: "<icon>|<text>", and whether its parent and caption were
 // the wizard's.
 struct ShownBox
 {
     QString summary;
+    QString context; // the translation context of the text, under a ContextMarker
     bool wizardParent = false;
     bool wizardCaption = false;
     bool defaultNo = false;
@@ -97,7 +118,11 @@ inline void answerBoxes(ModalResponder &responder, const QList<int> &answers, QW
                          {ModalResponder::inspect([&shown, wizardWindow](QWidget *dialog) {
                               const auto *box = qobject_cast<QMessageBox *>(dialog);
                               ShownBox record;
-                              record.summary = iconName(box->icon()) + QLatin1Char('|') + box->text();
+                              const QString text = box->text();
+                              const int marker = text.lastIndexOf(ContextMarker::Separator);
+                              record.summary = iconName(box->icon()) + QLatin1Char('|') + text.left(marker);
+                              if (marker >= 0)
+                                  record.context = text.mid(marker + ContextMarker::Separator.size());
                               record.wizardParent = box->parentWidget() == wizardWindow;
                               record.wizardCaption = box->windowTitle() == WindowTitle;
                               record.defaultNo = static_cast<QAbstractButton *>(box->defaultButton()) == box->button(QMessageBox::No);
@@ -112,6 +137,15 @@ inline QStringList summaries(const QList<ShownBox> &shown)
     QStringList list;
     for (const ShownBox &box : shown)
         list.append(box.summary);
+    return list;
+}
+
+// The translation contexts of the boxes' texts, one per box.
+inline QStringList contexts(const QList<ShownBox> &shown)
+{
+    QStringList list;
+    for (const ShownBox &box : shown)
+        list.append(box.context);
     return list;
 }
 

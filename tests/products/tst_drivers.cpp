@@ -304,12 +304,15 @@ void DriversTest::preInstallCheck()
         wizard.setProduct(QStringLiteral("Plumet"), &lessonAuthoring);
     CDriverCDWrapper drivers(QStringLiteral("C:\\Source"), &wizard);
 
+    // Every box speaks the product's own translation.
+    const ContextMarker translation;
     ModalResponder responder;
     QList<ShownBox> shown;
     answerBoxes(responder, answers, wizard.window(), shown);
 
     QCOMPARE(drivers.preInstallCheck(quiet), passes);
     QCOMPARE(summaries(shown), boxes);
+    QCOMPARE(contexts(shown), QVector<QString>(boxes.size(), QStringLiteral("CDriverCDWrapper")).toList());
     QVERIFY(responder.unexpected().isEmpty());
     QCOMPARE(firstStrayBox(shown), QString());
     for (const QString &name : registered)

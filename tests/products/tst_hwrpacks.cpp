@@ -3,6 +3,7 @@
 // default selection by the system locale, the skips of a downgrade and of a package another
 // pack installs, and the names the handwriting page shows.
 #include "app/languagepacktable.h"
+#include "app/uilanguage.h"
 #include "common/makerhosts.h"
 #include "common/preferences.h"
 #include "install/obsoleteupgradecodes.h"
@@ -113,6 +114,8 @@ private slots:
     void shippedFile();
     void tableReader();
     void identity();
+    void displayNameInTheUiLanguage_data();
+    void displayNameInTheUiLanguage();
     void historicalCodes();
     void administratorFolder();
     void installProperties();
@@ -246,6 +249,31 @@ void HwrPacksTest::identity()
     CHWRWrapper english(1033, QStringLiteral("en_US"), QStringLiteral("English"), QStringLiteral("English"),
                         QString(), QString(), QString(), {QString()}, {QString()}, QString(), &wizard);
     QVERIFY(english.isUSEnglish());
+}
+
+void HwrPacksTest::displayNameInTheUiLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("displayName");
+
+    QTest::newRow("en") << "en_US" << "German handwriting resources";
+    QTest::newRow("de") << "de" << "Handschrifterkennung f\u00fcr German";
+    QTest::newRow("he") << "he" << "\u05de\u05e9\u05d0\u05d1\u05d9 \u05d6\u05d9\u05d4\u05d5\u05d9 \u05db\u05ea\u05d1 "
+                                   "\u05d9\u05d3 \u05e2\u05d1\u05d5\u05e8 German";
+}
+
+// The name every window shows (the download failure's box among them) is translated, with
+// the language's English name in it; the installation page shows the same name.
+void HwrPacksTest::displayNameInTheUiLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, displayName);
+
+    const UiLanguage translation(language);
+    TestProductContext wizard;
+    const auto pack = makePack(&wizard, QStringLiteral("C:\\Source"));
+    QCOMPARE(pack->getDisplayName(), displayName);
+    QCOMPARE(pack->getProgressName(), displayName);
 }
 
 void HwrPacksTest::historicalCodes()

@@ -247,12 +247,15 @@ void PlumetTest::preInstallCheck()
     wizard.setProduct(QStringLiteral("dotnet451"), &dotNet);
     CPlumetWrapper plumet(QStringLiteral("C:\\Source"), &wizard);
 
+    // Every box speaks the product's own translation.
+    const ContextMarker translation;
     ModalResponder responder;
     QList<ShownBox> shown;
     answerBoxes(responder, answers, wizard.window(), shown);
 
     QCOMPARE(plumet.preInstallCheck(quiet), passes);
     QCOMPARE(summaries(shown), boxes);
+    QCOMPARE(contexts(shown), QVector<QString>(boxes.size(), QStringLiteral("CPlumetWrapper")).toList());
     QVERIFY(responder.unexpected().isEmpty());
     QCOMPARE(firstStrayBox(shown), QString());
     for (const QString &name : registered)

@@ -157,6 +157,29 @@ QSet<QString> PageChecks::translatedSources(const QString &tsFile)
     return sources;
 }
 
+QStringList PageChecks::clippedTexts(QWidget *window)
+{
+    QStringList faults;
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(window))
+            continue;
+        QString text;
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->wordWrap() || label->text().isEmpty())
+                continue;
+            text = label->text();
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            text = button->text();
+        } else {
+            continue;
+        }
+        const int needed = widget->sizeHint().width();
+        if (widget->width() < needed)
+            faults << QStringLiteral("\"%1\" is cut off: %2 of %3 pixels wide").arg(text).arg(widget->width()).arg(needed);
+    }
+    return faults;
+}
+
 QStringList PageChecks::englishTexts(QWidget *window, const QSet<QString> &english)
 {
     QStringList found;

@@ -21,6 +21,10 @@ QStringList duplicateMnemonics(QWidget *window);
 // (more than a few pixels nearer the left than the right edge); centred labels are left out.
 QStringList leftHuggingTexts(QWidget *window);
 
+// Visible labels and buttons of window that are narrower than their text needs (a label
+// that wraps its words is left out): their text is cut off.
+QStringList clippedTexts(QWidget *window);
+
 // The rectangle of what widget draws (its "ink": every pixel that differs from its most
 // common colour), in the coordinates of window; null when it draws nothing.
 QRect inkRect(QWidget *widget, QWidget *window);

@@ -23,7 +23,7 @@
 #include "wizard/startupoptionspage.h"
 
 #include <QAbstractButton>
-#include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -132,11 +132,14 @@ void CustomRoadTest::walk()
     // The install location: a folder chosen in the folder dialog on the simulated drive.
     QCOMPARE(wizard->currentId(), int(CProductPage::InstallDirPageId));
     QVERIFY(QDir().mkpath(WindowsPath::toLocal(ChosenFolder)));
-    responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([](QWidget *dialog) {
-                         auto *files = qobject_cast<QFileDialog *>(dialog);
-                         files->setDirectory(WindowsPath::toLocal(ChosenFolder));
-                         QMetaObject::invokeMethod(files, "accept");
-                     })});
+    responder.expect(QStringLiteral("DriveFolderDialog"),
+                     {ModalResponder::setText(QStringLiteral("DriveFolderDialog::LineEdit::Folder"), ChosenFolder),
+                      ModalResponder::inspect([&faults, &language, &shot](QWidget *dialog) {
+                          QVERIFY(saveScreenshot(dialog, shot + QStringLiteral("2-folderdialog")));
+                          faults << windowFaults(dialog, language, QStringLiteral("folder dialog"))
+                                 << PageChecks::clippedTexts(dialog);
+                      }),
+                      ModalResponder::clickStandard(QDialogButtonBox::Ok)});
     click(wizard->currentPage(), QStringLiteral("CInstallDirGroup::Button::Change"));
     QCOMPARE(responder.answeredCount(), 1);
     QCOMPARE(wizard->getField(QStringLiteral("EDBUNDLE_INSTALLDIR")).toString(), SuiteFolder);

@@ -3,13 +3,18 @@
 #include "platform/winreg.h"
 #include "tests/support/logcapture.h"
 #include "tests/support/modalresponder.h"
+#include "tests/support/pagechecks.h"
+#include "tests/support/screenshots.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/customroadkit.h"
+#include "ui/drivefolderdialog.h"
+#include "ui/layoutdirection.h"
 #include "wizard/installdirgroup.h"
 #include "wizard/installdirpage.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -63,6 +68,8 @@ private slots:
     void chooser_data();
     void chooser();
     void realDialogAnswer();
+    void folderDialogInTheLanguage_data();
+    void folderDialogInTheLanguage();
     void standardRoadRestoresTheFirstFolders();
     void installedBundleGetsNoRow_data();
     void installedBundleGetsNoRow();
@@ -341,6 +348,8 @@ void InstallDirPageTest::chooser_data()
     QTest::newRow("slashes become backslashes") << "D:/Apps" << "D:\\Apps\\Quorvane";
     QTest::newRow("cancelled") << "" << DefaultPath;
     QTest::newRow("outside the drive") << "<outside>" << DefaultPath;
+    QTest::newRow("a link off the drive") << "<link>" << DefaultPath;
+    QTest::newRow("another drive") << "<D:\\Apps>" << DefaultPath;
 }
 
 void InstallDirPageTest::chooser()
@@ -351,8 +360,9 @@ void InstallDirPageTest::chooser()
     RoadWizard road;
     CInstallDirPage *page = showPage(road);
 
-    // "<outside>": the real dialog, answered with a folder of this computer outside the drive.
-    const bool realDialog = chosen == QLatin1String("<outside>");
+    // "<...>": the real dialog, given a folder that is not on the drive: a folder of this
+    // computer outside the drive, a link on the drive that leads there, another drive.
+    const bool realDialog = chosen.startsWith(QLatin1Char('<'));
     QStringList asked;
     page->setFolderChooser([&](QWidget *parent, const QString &caption, const QString &start) {
         asked << caption << start;
@@ -361,37 +371,52 @@ void InstallDirPageTest::chooser()
         return realDialog ? CInstallDirPage::chooseFolderOnDrive(parent, caption, start) : chosen;
     });
     QTemporaryDir outside;
+    QString typed = chosen.mid(1, chosen.size() - 2);
+    if (chosen == QLatin1String("<outside>")) {
+        typed = outside.path();
+    } else if (chosen == QLatin1String("<link>")) {
+        typed = QStringLiteral("C:\\Escape");
+        QVERIFY(QFile::link(outside.path(), WindowsPath::toLocal(typed)));
+    }
     ModalResponder responder;
     QString refusalText;
+    QStringList treeTops;
     if (realDialog) {
-        responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
-                             auto *files = qobject_cast<QFileDialog *>(dialog);
-                             files->setDirectory(outside.path());
-                             QMetaObject::invokeMethod(files, "accept");
-                         })});
-        // The folder outside the drive is refused with the reason.
+        responder.expect(QStringLiteral("DriveFolderDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
+                             // The tree holds the drive alone; a link off it is not in it.
+                             auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("DriveFolderDialog::Tree::Folders"));
+                             for (int row = 0; row < tree->model()->rowCount(tree->rootIndex()); ++row)
+                                 treeTops << tree->model()->index(row, 0, tree->rootIndex()).data().toString().remove(QChar(0x200E));
+                             QVERIFY(!static_cast<DriveFolderDialog *>(dialog)->indexOf(QStringLiteral("C:\\Escape")).isValid());
+                         }),
+                                                                ModalResponder::setText(QStringLiteral("DriveFolderDialog::LineEdit::Folder"), typed),
+                                                                // Queued: the refusal opens its own box from accept.
+                                                                ModalResponder::inspect([](QWidget *dialog) {
+                                                                    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                                                                })});
+        // The folder is refused with the reason; the dialog stays for another choice.
         const auto readRefusal = [&](QWidget *dialog) {
             auto *box = qobject_cast<QMessageBox *>(dialog);
             QVERIFY(box);
-            QCOMPARE(box->objectName(), QStringLiteral("CInstallDirPage::MessageBox::OutsideDrive"));
+            QCOMPARE(box->objectName(), QStringLiteral("DriveFolderDialog::MessageBox::OutsideDrive"));
             QCOMPARE(box->windowTitle(), road.wizard->windowTitle());
             QCOMPARE(box->icon(), QMessageBox::Warning);
             refusalText = box->text();
         };
         responder.expect(QStringLiteral("QMessageBox"), {ModalResponder::inspect(readRefusal),
                                                          ModalResponder::clickStandard(QDialogButtonBox::Ok)});
+        responder.expect(QStringLiteral("DriveFolderDialog"), {ModalResponder::clickStandard(QDialogButtonBox::Cancel)});
     }
     LogCapture log;
     changeButton(page)->click();
-    QCOMPARE(responder.answeredCount(), realDialog ? 2 : 0);
+    QCOMPARE(responder.answeredCount(), realDialog ? 3 : 0);
     QVERIFY(responder.unexpected().isEmpty());
     if (realDialog) {
-        const QString drive = QDir::cleanPath(WindowsPath::toLocal(QStringLiteral("C:\\")));
-        const QString picked = QFileInfo(outside.path()).canonicalFilePath();
-        QCOMPARE(refusalText, QStringLiteral("The software can only be installed on drive C: (%1). The folder \"%2\" "
-                                             "is not on it; choose a folder on drive C:.")
-                                  .arg(drive, picked));
-        QCOMPARE(LogCapture::lines(QtWarningMsg).filter(QStringLiteral("is outside drive C:")).size(), 1);
+        QCOMPARE(treeTops, QStringList{QStringLiteral("C:")});
+        QCOMPARE(refusalText, QStringLiteral("The software can only be installed on drive C:. The folder \"%1\" is not "
+                                             "on it; choose a folder on drive C:.")
+                                  .arg(typed));
+        QCOMPARE(LogCapture::lines(QtWarningMsg).filter(QStringLiteral("is not on drive C:")).size(), 1);
     }
 
     QCOMPARE(asked, (QStringList{QStringLiteral("Change Current Destination Folder"), DefaultPath}));
@@ -412,20 +437,71 @@ void InstallDirPageTest::realDialogAnswer()
 
     ModalResponder responder;
     QString startedIn;
-    responder.expect(QStringLiteral("QFileDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
-                         auto *files = qobject_cast<QFileDialog *>(dialog);
-                         startedIn = files->directory().absolutePath();
-                         QVERIFY(files->testOption(QFileDialog::DontUseNativeDialog));
-                         QVERIFY(files->testOption(QFileDialog::ShowDirsOnly));
-                         QCOMPARE(files->windowTitle(), QStringLiteral("Change Current Destination Folder"));
-                         files->setDirectory(apps);
-                         QMetaObject::invokeMethod(files, "accept");
+    QString chosenShown;
+    responder.expect(QStringLiteral("DriveFolderDialog"), {ModalResponder::inspect([&](QWidget *widget) {
+                         auto *dialog = static_cast<DriveFolderDialog *>(widget);
+                         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("DriveFolderDialog::LineEdit::Folder"));
+                         auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("DriveFolderDialog::Tree::Folders"));
+                         startedIn = edit->text();
+                         QCOMPARE(dialog->windowTitle(), QStringLiteral("Change Current Destination Folder"));
+                         // The folder picked in the tree is shown as the installer names it.
+                         tree->setCurrentIndex(dialog->indexOf(QStringLiteral("C:\\Apps")));
+                         chosenShown = edit->text();
+                         QMetaObject::invokeMethod(dialog, "accept");
                      })});
     changeButton(page)->click();
     QCOMPARE(responder.answeredCount(), 1);
     // The default folder does not exist yet: the dialog opens at the nearest folder that does.
-    QCOMPARE(WindowsPath::fromLocal(startedIn), QStringLiteral("C:\\Program Files (x86)"));
+    QCOMPARE(startedIn, QStringLiteral("C:\\Program Files (x86)"));
+    QCOMPARE(chosenShown, QStringLiteral("C:\\Apps"));
     QCOMPARE(road.wizard->getField(Property).toString(), QStringLiteral("C:\\Apps\\Quorvane"));
+}
+
+void InstallDirPageTest::folderDialogInTheLanguage_data()
+{
+    RoadLanguage::addRows();
+}
+
+// The folder dialog in each language: its texts translated, from right to left in Hebrew,
+// every label whole, and no path of the computer the drive is kept on anywhere in it.
+void InstallDirPageTest::folderDialogInTheLanguage()
+{
+    QFETCH(QString, language);
+    RoadLanguage translation(language);
+    RoadWizard road;
+    CInstallDirPage *page = makePage(road);
+    LayoutDirection::apply(road.wizard.get());
+    road.showAt(CProductPage::InstallDirPageId);
+
+    ModalResponder responder;
+    QStringList faults;
+    QStringList texts;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    responder.expect(QStringLiteral("DriveFolderDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
+                         // Whole at the size it opens with, and at the smallest it can be made.
+                         const QSize opened = dialog->size();
+                         dialog->resize(dialog->minimumSizeHint());
+                         QTest::qWait(50);
+                         faults << PageChecks::clippedTexts(dialog);
+                         dialog->resize(opened);
+                         QTest::qWait(50);
+                         QVERIFY(saveScreenshot(dialog, QStringLiteral("folderdialog-") + language));
+                         direction = dialog->layoutDirection();
+                         faults << PageChecks::languageFaults(dialog, language) << PageChecks::clippedTexts(dialog);
+                         for (const QLabel *label : dialog->findChildren<QLabel *>())
+                             texts << label->text();
+                         for (const QLineEdit *edit : dialog->findChildren<QLineEdit *>())
+                             texts << edit->text();
+                         texts << dialog->windowTitle();
+                     }),
+                                                            ModalResponder::clickStandard(QDialogButtonBox::Cancel)});
+    changeButton(page)->click();
+    QCOMPARE(responder.answeredCount(), 1);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    QCOMPARE(direction, language == QLatin1String("he") ? Qt::RightToLeft : Qt::LeftToRight);
+    const QString host = QDir::cleanPath(WindowsPath::toLocal(QStringLiteral("C:\\")));
+    QVERIFY2(!texts.join(QLatin1Char('\n')).contains(host), qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY(texts.contains(QStringLiteral("C:\\Program Files (x86)")));
 }
 
 void InstallDirPageTest::standardRoadRestoresTheFirstFolders()

@@ -3,6 +3,7 @@
 // the package languages of the keyword table) with their timing lines and profile events,
 // and the answers to the installer's questions, automatic at the quiet levels and from a
 // message box at the others.
+#include "app/uilanguage.h"
 #include "common/uilevel.h"
 #include "install/installuihandler.h"
 #include "tests/support/installerfaults.h"
@@ -90,6 +91,8 @@ private slots:
     void messageBoxAtInteractiveLevels_data();
     void messageBoxAtInteractiveLevels();
     void realSessionFeedsTheTimingsAndTheActionText();
+    void actionTextInTheWizardLanguage_data();
+    void actionTextInTheWizardLanguage();
     void installerQuestionDuringARealSession_data();
     void installerQuestionDuringARealSession();
 };
@@ -400,6 +403,48 @@ void InstallerMessagesPageTest::realSessionFeedsTheTimingsAndTheActionText()
     }
     QVERIFY(installRecorded);
     QVERIFY(action->isHidden()); // the finished view hides the action text
+}
+
+void InstallerMessagesPageTest::actionTextInTheWizardLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("copying"); // what the page shows for "Copying new files"
+
+    QTest::newRow("English") << "en_US" << "Copying new files";
+    QTest::newRow("German") << "de" << "Neue Dateien werden kopiert";
+    QTest::newRow("Hebrew") << "he" << "\u05de\u05e2\u05ea\u05d9\u05e7 \u05e7\u05d1\u05e6\u05d9\u05dd "
+                                       "\u05d7\u05d3\u05e9\u05d9\u05dd";
+}
+
+// The installer announces its actions in English; the page shows them in the wizard's
+// language. A text the page does not know (a package's own) is shown as it came.
+void InstallerMessagesPageTest::actionTextInTheWizardLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, copying);
+
+    const UiLanguage translation(language);
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(0, {}, 3000)));
+    MessagesFixture fixture(language, QString());
+    auto *action = fixture.page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Action"));
+    QStringList shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (action->isVisible() && !action->text().isEmpty() && !shown.contains(action->text()))
+            shown << action->text();
+    });
+    watch.start(10);
+
+    fixture.wizard->show();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.page->isComplete(), Timeout);
+    watch.stop();
+    QVERIFY2(shown.contains(copying), qPrintable(shown.join('|')));
+    if (language != QLatin1String("en_US"))
+        QVERIFY2(!shown.contains(QStringLiteral("Copying new files")), qPrintable(shown.join('|')));
+
+    fixture.page->actionStart(QStringLiteral("Tuning the lesson library"));
+    QCOMPARE(action->text(), QStringLiteral("Tuning the lesson library"));
 }
 
 void InstallerMessagesPageTest::installerQuestionDuringARealSession_data()
