@@ -45,7 +45,7 @@ bool MsiUndoJournal::begin(QString *error)
 {
     if (!MsiStateFolder::open(folderPath(), &m_folder, error))
         return false;
-    clear(m_folder); // whatever a finished call could not remove
+    clearContents(m_folder); // whatever a finished call could not remove
     if (!m_folder.makeFolder(SavedName, error)
         || m_saved.open(m_folder.path(), SavedName, error) != SecureFolder::Walk::Opened) {
         return false;
@@ -108,12 +108,13 @@ QStringList MsiUndoJournal::rollback()
     if (m_fd < 0)
         return {};
     QStringList failures = MsiRollback(m_saved).run(m_steps);
+    if (failures.isEmpty()) {
+        finish();
+        return failures;
+    }
     close();
     m_steps.clear();
-    if (failures.isEmpty())
-        finish();
-    else
-        keepAside(m_folder, &failures);
+    keepAside(m_folder, &failures);
     return failures;
 }
 
@@ -150,6 +151,16 @@ QList<MsiUndoStep> MsiUndoJournal::read(const SecureFolder &folder)
 }
 
 void MsiUndoJournal::clear(const SecureFolder &folder)
+{
+    clearContents(folder);
+    // The folder itself goes too: a machine without a call running has none.
+    SecureFolder installer;
+    const QString path = folderPath();
+    if (MsiStateFolder::openExisting(path.section(QLatin1Char('/'), 0, -2), &installer))
+        installer.removeFolder(path.section(QLatin1Char('/'), -1), nullptr);
+}
+
+void MsiUndoJournal::clearContents(const SecureFolder &folder)
 {
     folder.removeEntry(QLatin1String(JournalName), nullptr);
     folder.removeEntry(QLatin1String(OwnerName), nullptr);

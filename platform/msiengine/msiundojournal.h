@@ -48,6 +48,7 @@ public:
 private:
     static QList<MsiUndoStep> read(const SecureFolder &folder);
     static void clear(const SecureFolder &folder);
+    static void clearContents(const SecureFolder &folder);
     static void keepAside(const SecureFolder &folder, QStringList *failures);
     void close();
 

@@ -1,5 +1,8 @@
 #include "platform/msiengine/msiundostep.h"
 
+#include "platform/machinefolder.h"
+#include "platform/windowspath.h"
+
 #include <QJsonArray>
 
 namespace Platform {
@@ -22,11 +25,15 @@ const char *kindName(MsiUndoStep::Kind kind)
 
 QString MsiUndoStep::describe() const
 {
+    // Places on the drive by their Windows path, the machine's own by their place in it.
+    const QString shown = path.startsWith(QLatin1String("drive/"))
+                              ? WindowsPath::fromLocal(MachineFolder::filePath(path))
+                              : path;
     switch (kind) {
-    case Kind::RemoveEntry: return QStringLiteral("remove \"%1\"").arg(path);
-    case Kind::PutBack: return QStringLiteral("put back \"%1\"").arg(path);
-    case Kind::RemoveFolder: return QStringLiteral("remove the folder \"%1\"").arg(path);
-    case Kind::MakeFolder: return QStringLiteral("make the folder \"%1\" again").arg(path);
+    case Kind::RemoveEntry: return QStringLiteral("remove \"%1\"").arg(shown);
+    case Kind::PutBack: return QStringLiteral("put back \"%1\"").arg(shown);
+    case Kind::RemoveFolder: return QStringLiteral("remove the folder \"%1\"").arg(shown);
+    case Kind::MakeFolder: return QStringLiteral("make the folder \"%1\" again").arg(shown);
     case Kind::RestoreKey: return QStringLiteral("restore the registry key %1\\%2").arg(key.key.root, key.key.key);
     }
     return QString();
