@@ -277,19 +277,21 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall_data()
     QTest::addColumn<QString>("cancelAt");       // the action whose start the handler cancels
     QTest::addColumn<int>("scriptedResult");
     QTest::addColumn<UINT>("expected");
+    QTest::addColumn<bool>("rollbackIncomplete"); // files laid in the folder before it became a link
 
     const QString v1 = QStringLiteral("many-files-1.0.msi");
     const QString v2 = QStringLiteral("many-files-2.0.msi");
     const QString files = QStringLiteral("InstallFiles");
-    QTest::newRow("install fails") << QString() << v1 << files << true << QString() << 1603 << UINT(ERROR_INSTALL_FAILURE);
+    QTest::newRow("install fails") << QString() << v1 << files << true << QString() << 1603 << UINT(ERROR_INSTALL_FAILURE)
+                                   << true;
     QTest::newRow("install cancelled") << QString() << v1 << files << true << QStringLiteral("CreateShortcuts") << 0
-                                       << UINT(ERROR_INSTALL_USEREXIT);
+                                       << UINT(ERROR_INSTALL_USEREXIT) << true;
     QTest::newRow("uninstall cancelled") << v1 << QString() << QStringLiteral("RemoveFiles") << false
-                                         << QStringLiteral("RemoveFolders") << 0 << UINT(ERROR_INSTALL_USEREXIT);
+                                         << QStringLiteral("RemoveFolders") << 0 << UINT(ERROR_INSTALL_USEREXIT) << false;
     QTest::newRow("major upgrade fails") << v1 << v2 << QStringLiteral("RemoveExistingProducts") << false << QString()
-                                         << 1603 << UINT(ERROR_INSTALL_FAILURE);
+                                         << 1603 << UINT(ERROR_INSTALL_FAILURE) << false;
     QTest::newRow("major upgrade fails while laying") << v1 << v2 << files << true << QString() << 1603
-                                                      << UINT(ERROR_INSTALL_FAILURE);
+                                                      << UINT(ERROR_INSTALL_FAILURE) << true;
 }
 
 void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
@@ -301,6 +303,7 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
     QFETCH(QString, cancelAt);
     QFETCH(int, scriptedResult);
     QFETCH(UINT, expected);
+    QFETCH(bool, rollbackIncomplete);
 
     TestMachine machine;
     QTemporaryDir outsideRoot;
@@ -340,6 +343,8 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
     QCOMPARE(MsiFixture::isInstalled(ManyCode), !installedFirst.isEmpty());
     QVERIFY(!MsiFixture::isInstalled(ManyNextCode));
     QVERIFY(anyMessageSays(recorder, NotFollowed));
+    // What the rollback could not reach is named, and the result says so.
+    QCOMPARE(anyMessageSays(recorder, QStringLiteral("the machine may not be as it was before")), rollbackIncomplete);
 }
 
 void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval_data()
