@@ -265,6 +265,26 @@ MsiFileChanges::Outcome MsiFileChanges::remove(const QString &windowsPath, QStri
     return setAside(parent, name, relative, error) ? Outcome::Done : Outcome::Failed;
 }
 
+bool MsiFileChanges::isStandardFolder(const QString &windowsFolder)
+{
+    QString path = windowsFolder;
+    while (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    for (const SpecialFolder folder :
+         {SpecialFolder::Windows, SpecialFolder::System, SpecialFolder::ProgramFiles, SpecialFolder::ProgramFilesX64,
+          SpecialFolder::ProgramFilesX86, SpecialFolder::CommonFiles, SpecialFolder::CommonFilesX64,
+          SpecialFolder::ProgramData, SpecialFolder::AppData, SpecialFolder::LocalAppData, SpecialFolder::Temp,
+          SpecialFolder::Desktop, SpecialFolder::UserProfile}) {
+        const QString standard = specialFolderName(folder);
+        // The folder itself, or one above it ("C:\Users", "...\AppData").
+        if (standard.compare(path, Qt::CaseInsensitive) == 0
+            || standard.startsWith(path + QLatin1Char('\\'), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 MsiFileChanges::Outcome MsiFileChanges::removeFolderIfEmpty(const QString &windowsFolder, QString *error)
 {
     QString path = windowsFolder;
@@ -282,6 +302,12 @@ MsiFileChanges::Outcome MsiFileChanges::removeFolderIfEmpty(const QString &windo
         return Outcome::Done; // gone already, or never on this drive
     switch (parent.entry(name)) {
     case SecureFolder::Entry::Link:
+        // A standard folder (a Desktop redirected to a share) is the user's, whoever made it.
+        if (isStandardFolder(path)) {
+            m_warn(QStringLiteral("The folder \"%1\" was left: it is a link, and a standard folder of the machine.")
+                       .arg(windowsFolder));
+            return Outcome::Left;
+        }
         // The product's own folder name: the link goes, what it points to stays.
         if (!setAside(parent, name, relative, error))
             return Outcome::Failed;

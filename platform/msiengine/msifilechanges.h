@@ -46,13 +46,15 @@ public:
     // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
     // there, or anything below a link, is left with a warning. A missing file is no error.
     Outcome remove(const QString &windowsPath, QString *error);
-    // Removes the folder when nothing is in it (a link at its place is removed itself).
+    // Removes the folder when nothing is in it. A link at its place is removed itself when
+    // the folder is the product's own; at a standard folder (a redirected Desktop) it stays.
     Outcome removeFolderIfEmpty(const QString &windowsFolder, QString *error);
 
     // The local path of a Windows path on drive C:; empty for any other path.
     static QString localPath(const QString &windowsPath);
 
 private:
+    static bool isStandardFolder(const QString &windowsFolder);
     // The folder that holds the place (walked, nothing made) and the place's name in it.
     SecureFolder::Walk openParent(const QString &windowsPath, SecureFolder *parent, QString *name,
                                   QString *relative, QString *error) const;

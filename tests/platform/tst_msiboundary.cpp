@@ -264,6 +264,9 @@ void TestMsiBoundary::linksNeverLeadOutside()
     QCOMPARE(result, expected);
     if (saysNotFollowed)
         QVERIFY(anyMessageSays(recorder, NotFollowed));
+    // A redirected Desktop is the user's: it stays a link whoever made the folder.
+    if (linkAt == QLatin1String("<desktop>"))
+        QVERIFY(QFileInfo(linkPath).isSymLink());
     // A failed or cancelled call leaves no journal for the next one to roll back.
     QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
 }
