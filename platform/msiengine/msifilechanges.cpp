@@ -138,7 +138,8 @@ MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder,
     if (walk == SecureFolder::Walk::Opened)
         return Outcome::Done;
     *error = walkReason(walk, folder, *error);
-    return walk == SecureFolder::Walk::Link || walk == SecureFolder::Walk::NotFolder ? Outcome::Left : Outcome::Failed;
+    // A file where a folder belongs is an error, as a folder where a file belongs is.
+    return walk == SecureFolder::Walk::Link ? Outcome::Left : Outcome::Failed;
 }
 
 SecureFolder::Entry MsiFileChanges::entryAt(const QString &windowsPath) const
@@ -164,7 +165,7 @@ MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const 
     QString name;
     QString relative;
     const SecureFolder::Walk walk = openParent(windowsPath, &parent, &name, &relative, error);
-    if (walk == SecureFolder::Walk::Link || walk == SecureFolder::Walk::NotFolder) {
+    if (walk == SecureFolder::Walk::Link) {
         m_left.insert(windowsPath.toLower());
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, walkReason(walk, parent, *error)));
         return Outcome::Left;

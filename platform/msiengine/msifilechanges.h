@@ -30,7 +30,7 @@ public:
 
     // Makes the folder and those above it that are missing; appends the ones made
     // (Windows paths, outermost first) to `made`. Left, with the reason in `error`, when
-    // a link or a file stands at a folder on the way: nothing is made past it.
+    // a link stands at a folder on the way: nothing is made past it.
     Outcome makeFolder(const QString &windowsFolder, QStringList *made, QString *error);
     // What stands at a file's place; Missing also when the way to it is not plain folders.
     SecureFolder::Entry entryAt(const QString &windowsPath) const;
@@ -41,7 +41,7 @@ public:
     // file's place by rename, as write() does with its data; on failure the staged file
     // stays as it is. True also when the file was left (isLeft()), with a warning.
     bool lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
-    // Whether the file was left by this call because the way to its place is not plain folders.
+    // Whether the file was left by this call because a link stands on the way to its place.
     bool isLeft(const QString &windowsPath) const;
     // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
     // there, or anything below a link, is left with a warning. A missing file is no error.

@@ -35,6 +35,7 @@ MsiRegistryItem uninstallKey(const QString &productCode)
 
 MsiProductChanges::MsiProductChanges(MsiUndoJournal *journal, const MsiFileChanges::Warn &warn)
     : m_journal(journal)
+    , m_warn(warn)
     , m_files(journal, warn)
     , m_registry(journal)
 {
@@ -93,8 +94,7 @@ bool MsiProductChanges::makeFolder(QString *error)
     case MsiFileChanges::Outcome::Done:
         return true;
     case MsiFileChanges::Outcome::Left:
-        qWarning("Windows Installer stand-in: the install folder %s was not made: %s", qPrintable(m_folder),
-                 qPrintable(reason));
+        m_warn(QStringLiteral("The install folder \"%1\" was not made: %2.").arg(m_folder, reason));
         return true;
     case MsiFileChanges::Outcome::Failed:
         break;

@@ -43,6 +43,7 @@ private:
     bool isStillUsed(const QString &windowsPath) const;
 
     MsiUndoJournal *m_journal;
+    MsiFileChanges::Warn m_warn;
     MsiFileChanges m_files;
     MsiRegistryChanges m_registry;
     QString m_folder;

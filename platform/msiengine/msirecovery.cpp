@@ -36,7 +36,8 @@ void MsiRecovery::recoverIfIdle()
     SecureFolder folder;
     if (!MsiStateFolder::openExisting(MsiUndoJournal::folderPath(), &folder))
         return;
-    MsiExecuteLock lock;
+    // A query does not wait: a running installation holds the mutex, and its journal is its own.
+    MsiExecuteLock lock(0);
     if (lock.isHeld())
         recoverLocked();
 }

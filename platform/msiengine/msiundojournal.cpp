@@ -45,6 +45,13 @@ bool MsiUndoJournal::begin(QString *error)
 {
     if (!MsiStateFolder::open(folderPath(), &m_folder, error))
         return false;
+    // An interrupted call's journal is recovered before this; one still here belongs to a
+    // call of this process that is running (a call from inside its message handler).
+    if (m_folder.entry(QLatin1String(JournalName)) != SecureFolder::Entry::Missing) {
+        if (error)
+            *error = QStringLiteral("Another installation of this program is running.");
+        return false;
+    }
     clearContents(m_folder); // whatever a finished call could not remove
     if (!m_folder.makeFolder(SavedName, error)
         || m_saved.open(m_folder.path(), SavedName, error) != SecureFolder::Walk::Opened) {

@@ -109,6 +109,7 @@ class TestMsiRollback : public QObject
 private slots:
     void killedUpgradeIsRolledBackByTheNextCall();
     void rollbackUnderAFileSizeLimitPutsEverythingBack();
+    void failedCallRemovesTheFoldersItMade();
 };
 
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
@@ -168,6 +169,22 @@ void TestMsiRollback::rollbackUnderAFileSizeLimitPutsEverythingBack()
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(AppCode));
     QVERIFY(!MsiFixture::isInstalled(AppNextCode));
+}
+
+void TestMsiRollback::failedCallRemovesTheFoldersItMade()
+{
+    TestMachine machine;
+    const QMap<QString, QByteArray> before = machineState();
+    // A folder name no file system takes: making the install folder fails half-way, after
+    // "C:\Lesson Tools" was made for it (and the standard folders the package names).
+    const QString folder = QStringLiteral("C:\\Lesson Tools\\") + QString(300, QLatin1Char('x'));
+    const QString staged = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/many-files-1.0.msi"));
+    QVERIFY(MsiFixture::copyPackage(package(QStringLiteral("many-files-1.0.msi")), staged));
+    QCOMPARE(MsiInstallProductW(u"C:\\Packages\\many-files-1.0.msi",
+                                wide(QStringLiteral("INSTALLDIR=\"%1\"").arg(folder)).c_str()),
+             UINT(ERROR_INSTALL_FAILURE));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)
