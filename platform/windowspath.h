@@ -42,5 +42,7 @@ enum class SpecialFolder {
 // The Windows path of a special folder of the stand-in machine; the folder is created on
 // the drive when it does not exist yet.
 QString specialFolderPath(SpecialFolder folder);
+// The same path, with nothing created (the installer makes what it lays files into).
+QString specialFolderName(SpecialFolder folder);
 
 } // namespace Platform

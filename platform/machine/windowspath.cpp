@@ -107,6 +107,13 @@ QString WindowsPath::fromLocal(const QString &localPath)
 
 QString specialFolderPath(SpecialFolder folder)
 {
+    const QString path = specialFolderName(folder);
+    QDir().mkpath(WindowsPath::toLocal(path));
+    return path;
+}
+
+QString specialFolderName(SpecialFolder folder)
+{
     const bool is64Bit = MachineFacts::value(QStringLiteral("is64Bit")).toBool(true);
     const QString programFiles64 = QStringLiteral("C:\\Program Files");
     const QString programFiles32 = is64Bit ? QStringLiteral("C:\\Program Files (x86)") : programFiles64;
@@ -128,7 +135,6 @@ QString specialFolderPath(SpecialFolder folder)
     case SpecialFolder::Desktop: path = profile + QStringLiteral("\\Desktop"); break;
     case SpecialFolder::UserProfile: path = profile; break;
     }
-    QDir().mkpath(WindowsPath::toLocal(path));
     return path;
 }
 

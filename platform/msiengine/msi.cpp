@@ -6,6 +6,7 @@
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msiproductinfo.h"
 #include "platform/msiengine/msiproductregistry.h"
+#include "platform/msiengine/msirecovery.h"
 
 using namespace Platform;
 
@@ -16,6 +17,7 @@ UINT productInfo(LPCWSTR productCode, LPCWSTR property, bool withState, LPWSTR v
     const QString code = toQString(productCode);
     if (!MsiGuid::isValid(code) || !property || (value && !valueChars))
         return ERROR_INVALID_PARAMETER;
+    MsiRecovery::recoverIfIdle();
     QString text;
     const UINT result = MsiProductInfo::value(code, toQString(property), withState, &text);
     if (result != ERROR_SUCCESS)
@@ -69,6 +71,7 @@ INSTALLSTATE MsiQueryProductStateW(LPCWSTR productCode)
     const QString code = toQString(productCode);
     if (!MsiGuid::isValid(code))
         return INSTALLSTATE_INVALIDARG;
+    MsiRecovery::recoverIfIdle();
     const std::optional<MsiProductRecord> product = MsiProductRegistry::find(code);
     return product ? INSTALLSTATE(product->state) : INSTALLSTATE_UNKNOWN;
 }
@@ -99,6 +102,7 @@ UINT MsiEnumRelatedProductsW(LPCWSTR upgradeCode, DWORD reserved, DWORD productI
     const QString code = toQString(upgradeCode);
     if (!MsiGuid::isValid(code) || reserved != 0 || !productCode)
         return ERROR_INVALID_PARAMETER;
+    MsiRecovery::recoverIfIdle();
     const QList<MsiProductRecord> members = MsiProductRegistry::related(code);
     if (productIndex >= DWORD(members.size()))
         return ERROR_NO_MORE_ITEMS;

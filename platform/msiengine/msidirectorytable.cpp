@@ -92,7 +92,9 @@ QString MsiDirectoryTable::standardFolder(const QString &directory)
         {QStringLiteral("DesktopFolder"), SpecialFolder::Desktop},
     };
     const auto folder = folders.constFind(directory);
-    return folder == folders.constEnd() ? QString() : specialFolderPath(*folder);
+    // Only the name: the installation makes the folders it lays files into, and takes
+    // them back when it fails.
+    return folder == folders.constEnd() ? QString() : specialFolderName(*folder);
 }
 
 QString MsiDirectoryTable::targetName(const QString &defaultDir)

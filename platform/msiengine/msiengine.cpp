@@ -14,7 +14,9 @@
 #include "platform/msiengine/msiproductchanges.h"
 #include "platform/msiengine/msiproductregistry.h"
 #include "platform/msiengine/msiproductversion.h"
+#include "platform/msiengine/msirecovery.h"
 #include "platform/msiengine/msisequencerunner.h"
+#include "platform/msiengine/msiundojournal.h"
 
 #include <QDate>
 
@@ -67,15 +69,39 @@ bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
 
 } // namespace
 
+UINT MsiEngine::startJournal(MsiUndoJournal &journal)
+{
+    MsiRecovery::recoverLocked();
+    QString error;
+    if (journal.begin(&error))
+        return ERROR_SUCCESS;
+    const QString text = QStringLiteral("The installation cannot start: %1").arg(error);
+    qWarning("Windows Installer stand-in: %s", qPrintable(text));
+    MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
+    return ERROR_INSTALL_FAILURE;
+}
+
+UINT MsiEngine::endJournal(MsiUndoJournal &journal, UINT code)
+{
+    if (isSuccess(code))
+        journal.finish();
+    else
+        journal.rollback(); // already run by the sequence when it got that far; nothing is left then
+    return code;
+}
+
 UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, const QList<MsiAction> &actions,
-                    MsiProductChanges &changes)
+                    MsiProductChanges &changes, MsiUndoJournal &journal)
 {
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
-    return runner.run(subject, actions, [&changes] { return changes.apply(); });
+    const UINT code = runner.run(subject, actions, [&changes] { return changes.apply(); }, {}, {},
+                                 [&journal] { return journal.rollback(); });
+    return endJournal(journal, code);
 }
 
 UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subject, QList<MsiAction> actions,
-                        MsiExecution &execution, const std::function<UINT()> &commit, const QString &planError)
+                        MsiExecution &execution, MsiUndoJournal &journal, const std::function<UINT()> &commit,
+                        const QString &planError)
 {
     const qint64 bytes = execution.bytesToLay();
     if (bytes > 0)
@@ -94,7 +120,7 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
         if (result == ERROR_SUCCESS)
             result = execution.removeFiles(error);
         if (result == ERROR_SUCCESS)
-            result = execution.removeFolders();
+            result = execution.removeFolders(error);
         return result;
     };
     steps.insert(QStringLiteral("RemoveExistingProducts"), removeAll);
@@ -103,7 +129,7 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     steps.insert(QStringLiteral("RemoveFiles"),
                  [&execution](const Progress &, QString *error) { return execution.removeFiles(error); });
     steps.insert(QStringLiteral("RemoveFolders"),
-                 [&execution](const Progress &, QString *) { return execution.removeFolders(); });
+                 [&execution](const Progress &, QString *error) { return execution.removeFolders(error); });
     steps.insert(QStringLiteral("InstallFiles"), [&execution](const Progress &progress, QString *error) {
         return execution.installFiles(progress, error);
     });
@@ -113,13 +139,12 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
                  [&execution](const Progress &, QString *error) { return execution.writeRegistryValues(error); });
 
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
-    const UINT code = runner.run(subject, actions, commit, steps,
-                                 [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); });
-    if (!isSuccess(code)) {
-        // Before the commit point nothing of the call may stay: every change is taken back.
-        execution.rollback();
-    }
-    return code;
+    // Before the commit point nothing of the call may stay: every change is taken back.
+    const UINT code = runner.run(
+        subject, actions, commit, steps,
+        [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
+        [&journal] { return journal.rollback(); });
+    return endJournal(journal, code);
 }
 
 MsiRunSubject MsiEngine::subjectOf(const MsiProductRecord &record)
@@ -177,14 +202,17 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
     MsiExecuteLock lock;
     if (!lock.isHeld())
         return lock.failure();
+    MsiUndoJournal journal;
+    if (const UINT started = startJournal(journal); started != ERROR_SUCCESS)
+        return started;
 
     MsiInstallPlan plan;
     QString planError;
     if (!plan.build(package, incoming.installLocation, commandLine.properties(), &planError))
         plan = MsiInstallPlan();
-    MsiExecution execution(&package, &plan);
+    MsiExecution execution(&package, &plan, &journal, &MsiRecovery::notice);
 
-    MsiProductChanges changes;
+    MsiProductChanges changes(&journal, &MsiRecovery::notice);
     const std::optional<MsiProductRecord> installed = MsiProductRegistry::find(incoming.productCode);
     if (installed) {
         const bool reinstall = !commandLine.value(QStringLiteral("REINSTALL")).isEmpty();
@@ -194,7 +222,7 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
                          QStringLiteral("Another version of this product is already installed. Installation of this "
                                         "version cannot continue. To configure or remove the existing version of this "
                                         "product, use Add/Remove Programs on the Control Panel."));
-            return ERROR_PRODUCT_VERSION;
+            return endJournal(journal, ERROR_PRODUCT_VERSION);
         }
         // A reinstall takes what the package says about the product; the folder stays.
         MsiProductRecord updated = incoming;
@@ -203,6 +231,8 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
         updated.patches = installed->patches;
         updated.laid = installed->laid;
         changes.createFolder(updated.installLocation);
+        execution.setReinstalled(*installed);
+        execution.setRemovals({}, othersThan({*installed}));
         if (updated.installLocation != incoming.installLocation && planError.isEmpty()) {
             // The files go where the product is.
             plan = MsiInstallPlan();
@@ -215,7 +245,8 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
             changes.save(saved);
             return changes.apply();
         };
-        return execute(script, subjectOf(updated), MsiActionSequence::reinstall(), execution, commit, planError);
+        return execute(script, subjectOf(updated), MsiActionSequence::reinstall(), execution, journal, commit,
+                       planError);
     }
 
     // A major upgrade removes the older members of the family its Upgrade table names.
@@ -239,7 +270,7 @@ UINT MsiEngine::install(const MsiPackage &package, const MsiCommandLine &command
         return changes.apply();
     };
     return execute(script, subjectOf(incoming), MsiActionSequence::install(package.hasUpgradeTable()), execution,
-                   commit, planError);
+                   journal, commit, planError);
 }
 
 UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineText)
@@ -257,10 +288,13 @@ UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineT
     MsiExecuteLock lock;
     if (!lock.isHeld())
         return lock.failure();
+    MsiUndoJournal journal;
+    if (const UINT started = startJournal(journal); started != ERROR_SUCCESS)
+        return started;
 
     std::optional<MsiProductRecord> product = MsiProductRegistry::find(target);
     if (!product)
-        return ERROR_PATCH_TARGET_NOT_FOUND;
+        return endJournal(journal, ERROR_PATCH_TARGET_NOT_FOUND);
 
     const QString patchCode = MsiGuid::normalized(patch.property(QStringLiteral("PatchCode")));
     for (int i = product->patches.size() - 1; i >= 0; --i) {
@@ -274,9 +308,9 @@ UINT MsiEngine::applyPatch(const QString &patchPath, const QString &commandLineT
         product->version = patchedVersion;
     }
 
-    MsiProductChanges changes;
+    MsiProductChanges changes(&journal, &MsiRecovery::notice);
     changes.save(*product);
-    return run(script, subjectOf(*product), MsiActionSequence::patch(), changes);
+    return run(script, subjectOf(*product), MsiActionSequence::patch(), changes, journal);
 }
 
 UINT MsiEngine::reinstallProduct(const QString &productCode, DWORD reinstallMode)
@@ -298,6 +332,7 @@ UINT MsiEngine::configureProduct(const QString &productCode, int installLevel, I
     if (!parseCommandLine(commandLineText, &commandLine))
         return ERROR_INVALID_COMMAND_LINE;
 
+    MsiRecovery::recoverIfIdle();
     std::optional<MsiProductRecord> product = MsiProductRegistry::find(productCode);
     if (!product)
         return ERROR_UNKNOWN_PRODUCT;
@@ -309,22 +344,25 @@ UINT MsiEngine::configureProduct(const QString &productCode, int installLevel, I
     MsiExecuteLock lock;
     if (!lock.isHeld())
         return lock.failure();
+    MsiUndoJournal journal;
+    if (const UINT started = startJournal(journal); started != ERROR_SUCCESS)
+        return started;
     // Another installation may have changed or removed it while this one waited.
     product = MsiProductRegistry::find(productCode);
     if (!product)
-        return ERROR_UNKNOWN_PRODUCT;
+        return endJournal(journal, ERROR_UNKNOWN_PRODUCT);
 
-    MsiProductChanges changes;
+    MsiProductChanges changes(&journal, &MsiRecovery::notice);
     if (removal) {
         changes.remove(*product);
-        MsiExecution execution(nullptr, nullptr);
+        MsiExecution execution(nullptr, nullptr, &journal, &MsiRecovery::notice);
         execution.setRemovals({*product}, othersThan({*product}));
-        return execute(script, subjectOf(*product), MsiActionSequence::remove(), execution,
+        return execute(script, subjectOf(*product), MsiActionSequence::remove(), execution, journal,
                        [&changes] { return changes.apply(); }, QString());
     }
     // A repair brings back the install folder when it went missing.
     changes.createFolder(product->installLocation);
-    return run(script, subjectOf(*product), MsiActionSequence::reinstall(), changes);
+    return run(script, subjectOf(*product), MsiActionSequence::reinstall(), changes, journal);
 }
 
 } // namespace Platform

@@ -17,6 +17,7 @@ class MsiPackage;
 class MsiProductChanges;
 class MsiFaultScript;
 class MsiExecution;
+class MsiUndoJournal;
 struct MsiProductRecord;
 struct MsiRunSubject;
 struct MsiAction;
@@ -39,11 +40,16 @@ public:
 private:
     static UINT install(const MsiPackage &package, const MsiCommandLine &commandLine);
     static UINT run(const MsiFaultScript &script, const MsiRunSubject &subject, const QList<MsiAction> &actions,
-                    MsiProductChanges &changes);
+                    MsiProductChanges &changes, MsiUndoJournal &journal);
+    // Rolls back what an interrupted call left and starts this call's undo journal.
+    static UINT startJournal(MsiUndoJournal &journal);
+    // Ends the journal: it goes when the call succeeded (its rollback has run otherwise).
+    static UINT endJournal(MsiUndoJournal &journal, UINT code);
     // Runs the actions with the execution's work in them; takes every change of the
     // execution back unless the call succeeds. A plan error fails the call in CostFinalize.
     static UINT execute(const MsiFaultScript &script, const MsiRunSubject &subject, QList<MsiAction> actions,
-                        MsiExecution &execution, const std::function<UINT()> &commit, const QString &planError);
+                        MsiExecution &execution, MsiUndoJournal &journal, const std::function<UINT()> &commit,
+                        const QString &planError);
     static MsiProductRecord newRecord(const MsiPackage &package, const MsiCommandLine &commandLine);
     static QString installLocation(const MsiPackage &package, const MsiCommandLine &commandLine);
     static MsiRunSubject subjectOf(const MsiProductRecord &record);

@@ -6,11 +6,11 @@
 
 namespace Platform {
 
-MsiExecuteLock::MsiExecuteLock()
+MsiExecuteLock::MsiExecuteLock(DWORD wait)
 {
     m_mutex.reset(CreateMutexW(nullptr, FALSE, u"Global\\_MSIExecute"));
     if (m_mutex) {
-        m_held = WaitForSingleObject(m_mutex.get(), waitMs) == WAIT_OBJECT_0;
+        m_held = WaitForSingleObject(m_mutex.get(), wait) == WAIT_OBJECT_0;
         return;
     }
     const DWORD error = GetLastError();

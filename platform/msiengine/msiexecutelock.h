@@ -17,7 +17,7 @@ public:
     // make an installation fail.
     static constexpr DWORD waitMs = 500;
 
-    MsiExecuteLock();
+    explicit MsiExecuteLock(DWORD waitMs = MsiExecuteLock::waitMs);
     ~MsiExecuteLock();
     MsiExecuteLock(const MsiExecuteLock &) = delete;
     MsiExecuteLock &operator=(const MsiExecuteLock &) = delete;

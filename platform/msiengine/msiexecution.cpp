@@ -32,10 +32,74 @@ QString parentFolder(const QString &windowsPath)
 
 } // namespace
 
-MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan)
+MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan, MsiUndoJournal *journal,
+                           const MsiFileChanges::Warn &warn)
     : m_package(package)
     , m_plan(plan)
+    , m_warn(warn)
+    , m_files(journal, warn)
+    , m_registry(journal)
 {
+}
+
+void MsiExecution::setReinstalled(const MsiProductRecord &installed)
+{
+    m_reinstalled = {installed};
+}
+
+bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared) const
+{
+    *shared = false;
+    // A folder at the place is no one's file: laying fails there with the reason.
+    const SecureFolder::Entry entry = m_files.entryAt(windowsPath);
+    if (entry == SecureFolder::Entry::Missing || entry == SecureFolder::Entry::Folder)
+        return true;
+    const auto names = [&windowsPath](const MsiProductRecord &product) {
+        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
+               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive);
+    };
+    if (std::any_of(m_reinstalled.cbegin(), m_reinstalled.cend(), names)
+        || std::any_of(m_removed.cbegin(), m_removed.cend(), names)) {
+        return true;
+    }
+    const auto owner = std::find_if(m_keep.cbegin(), m_keep.cend(), names);
+    if (owner != m_keep.cend()) {
+        *shared = true;
+        m_warn(QStringLiteral("The file \"%1\" was not replaced: the installed product %2 (%3) holds it.")
+                   .arg(windowsPath, owner->name, owner->productCode));
+        return false;
+    }
+    m_warn(QStringLiteral("The file \"%1\" was not replaced: no installed product holds it, so it is the user's own "
+                          "and is kept.")
+               .arg(windowsPath));
+    return false;
+}
+
+bool MsiExecution::layItem(const QString &windowsPath,
+                           const std::function<MsiFileChanges::Outcome(QString *)> &write, QStringList *laidList,
+                           QString *error)
+{
+    QString reason;
+    const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(windowsPath), &m_laid.folders, &reason);
+    if (folder == MsiFileChanges::Outcome::Left) {
+        m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, reason));
+        return true;
+    }
+    bool shared = false;
+    if (folder == MsiFileChanges::Outcome::Done && !mayReplace(windowsPath, &shared)) {
+        // A file both products lay stays until the last of them goes.
+        if (shared)
+            laidList->append(windowsPath);
+        return true;
+    }
+    const MsiFileChanges::Outcome laid = folder == MsiFileChanges::Outcome::Done ? write(&reason) : folder;
+    if (laid == MsiFileChanges::Outcome::Failed) {
+        *error = writeError(windowsPath, reason);
+        return false;
+    }
+    if (laid == MsiFileChanges::Outcome::Done)
+        laidList->append(windowsPath);
+    return true;
 }
 
 void MsiExecution::setRemovals(const QList<MsiProductRecord> &removed, const QList<MsiProductRecord> &keep)
@@ -93,7 +157,7 @@ UINT MsiExecution::removeFiles(QString *error)
     for (const MsiProductRecord &product : m_removed) {
         for (const QStringList *list : {&product.laid.files, &product.laid.shortcuts}) {
             for (const QString &file : *list) {
-                if (!isKept(file) && !m_files.remove(file, error))
+                if (!isKept(file) && m_files.remove(file, error) == MsiFileChanges::Outcome::Failed)
                     return ERROR_INSTALL_FAILURE;
             }
         }
@@ -125,12 +189,14 @@ UINT MsiExecution::removeRegistryValues(QString *error)
     std::sort(keys.begin(), keys.end(), [](const MsiRegistryItem &left, const MsiRegistryItem &right) {
         return left.key.size() > right.key.size();
     });
-    for (const MsiRegistryItem &key : qAsConst(keys))
-        m_registry.removeKeyIfEmpty(key);
+    for (const MsiRegistryItem &key : qAsConst(keys)) {
+        if (!m_registry.removeKeyIfEmpty(key, error))
+            return ERROR_INSTALL_FAILURE;
+    }
     return ERROR_SUCCESS;
 }
 
-UINT MsiExecution::removeFolders()
+UINT MsiExecution::removeFolders(QString *error)
 {
     // Innermost first; a folder that holds anything (a file the user added, another
     // product's files) stays, and so do the folders above it.
@@ -143,8 +209,10 @@ UINT MsiExecution::removeFolders()
     }
     std::sort(folders.begin(), folders.end(),
               [](const QString &left, const QString &right) { return left.size() > right.size(); });
-    for (const QString &folder : qAsConst(folders))
-        m_files.removeFolderIfEmpty(folder);
+    for (const QString &folder : qAsConst(folders)) {
+        if (!isKept(folder) && m_files.removeFolderIfEmpty(folder, error) == MsiFileChanges::Outcome::Failed)
+            return ERROR_INSTALL_FAILURE;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -175,13 +243,10 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             *error = cabinetError(file.cabinet, QStringLiteral("%1 is missing or of the wrong size").arg(file.cabinetKey));
             return ERROR_INSTALL_FAILURE;
         }
-        QString reason;
-        if (!m_files.makeFolder(parentFolder(file.windowsPath), &m_laid.folders, &reason)
-            || !m_files.write(file.windowsPath, *data, &reason)) {
-            *error = writeError(file.windowsPath, reason);
+        const QByteArray &bytes = *data;
+        const auto write = [this, &file, &bytes](QString *reason) { return m_files.write(file.windowsPath, bytes, reason); };
+        if (!layItem(file.windowsPath, write, &m_laid.files, error))
             return ERROR_INSTALL_FAILURE;
-        }
-        m_laid.files.append(file.windowsPath);
         if (!progress(int(file.size)))
             return ERROR_INSTALL_USEREXIT;
     }
@@ -200,13 +265,12 @@ UINT MsiExecution::createShortcuts(QString *error)
     if (!m_plan)
         return ERROR_SUCCESS;
     for (const MsiPlannedShortcut &shortcut : m_plan->shortcuts()) {
-        QString reason;
-        if (!m_files.makeFolder(parentFolder(shortcut.windowsPath), &m_laid.folders, &reason)
-            || !m_files.write(shortcut.windowsPath, shortcutRecord(shortcut), &reason)) {
-            *error = writeError(shortcut.windowsPath, reason);
+        const QByteArray record = shortcutRecord(shortcut);
+        const auto write = [this, &shortcut, &record](QString *reason) {
+            return m_files.write(shortcut.windowsPath, record, reason);
+        };
+        if (!layItem(shortcut.windowsPath, write, &m_laid.shortcuts, error))
             return ERROR_INSTALL_FAILURE;
-        }
-        m_laid.shortcuts.append(shortcut.windowsPath);
     }
     return ERROR_SUCCESS;
 }
@@ -226,14 +290,6 @@ UINT MsiExecution::writeRegistryValues(QString *error)
             m_laid.values.append(value.item);
     }
     return ERROR_SUCCESS;
-}
-
-void MsiExecution::rollback()
-{
-    // The registry first: its keys name nothing on the drive.
-    m_registry.rollback();
-    m_files.rollback();
-    m_laid = MsiLaidItems();
 }
 
 } // namespace Platform

@@ -1,8 +1,11 @@
 // The changes an engine call makes to drive C: and the registry as its actions run:
 // removing the items of the products it replaces or removes, laying the package's files
-// from its cabinets, its shortcut records and its registry values. Every change is noted,
-// so that a call that fails or is cancelled before it commits takes all of them back
-// (rollback) and leaves the machine as it was.
+// from its cabinets, its shortcut records and its registry values. Every change is written
+// to the call's undo journal first, so that a call that fails, is cancelled or is killed
+// before it commits is taken back and leaves the machine as it was. A file that stands
+// where the package lays one is replaced only when a record of the products this call
+// reinstalls or replaces names it: a file no record names is the user's, one that another
+// installed product's record names is that product's; both are kept, with a warning.
 #pragma once
 
 #include "platform/msiengine/msifilechanges.h"
@@ -22,12 +25,15 @@ public:
     // Reports ticks of progress; false when the call was cancelled meanwhile.
     using Progress = std::function<bool(int ticks)>;
 
-    // `package` and `plan` may be null: a removal lays nothing.
-    MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan);
+    // `package` and `plan` may be null: a removal lays nothing. Warnings go to `warn`.
+    MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan, MsiUndoJournal *journal,
+                 const MsiFileChanges::Warn &warn);
 
     // The products whose items go; `keep` holds the records of products that stay
     // installed, whose files, values and folders are left in place.
     void setRemovals(const QList<MsiProductRecord> &removed, const QList<MsiProductRecord> &keep);
+    // The record of the product this call reinstalls: its files may be replaced.
+    void setReinstalled(const MsiProductRecord &installed);
 
     // The files the call replaces or removes that exist now (local paths).
     QStringList filesReplacedOrRemoved() const;
@@ -38,14 +44,13 @@ public:
     // ERROR_INSTALL_USEREXIT (cancelled through the progress answer).
     UINT removeFiles(QString *error);
     UINT removeRegistryValues(QString *error);
-    UINT removeFolders();
+    UINT removeFolders(QString *error);
     UINT installFiles(const Progress &progress, QString *error);
     UINT createShortcuts(QString *error);
     UINT writeRegistryValues(QString *error);
 
     // What the call laid, for the product record.
     const MsiLaidItems &laid() const { return m_laid; }
-    void rollback();
 
     // The text of a shortcut record.
     static QByteArray shortcutRecord(const MsiPlannedShortcut &shortcut);
@@ -53,11 +58,19 @@ public:
 private:
     bool isKept(const QString &windowsPath) const;
     bool isKept(const MsiRegistryItem &item) const;
+    // Whether the file or shortcut may go to its place; false when it is left there (and
+    // `shared` when another product's record names what stands there).
+    bool mayReplace(const QString &windowsPath, bool *shared) const;
+    // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
+    bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
+                 QStringList *laidList, QString *error);
 
     const MsiPackage *m_package;
     const MsiInstallPlan *m_plan;
     QList<MsiProductRecord> m_removed;
     QList<MsiProductRecord> m_keep;
+    QList<MsiProductRecord> m_reinstalled;
+    MsiFileChanges::Warn m_warn;
     MsiFileChanges m_files;
     MsiRegistryChanges m_registry;
     MsiLaidItems m_laid;

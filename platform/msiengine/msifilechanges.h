@@ -1,50 +1,72 @@
-// Files and folders an engine call lays or removes on drive C:, each change noted so that
-// a failed or cancelled call can take it back: laid files removed, replaced and removed
-// files written back with their modes, made folders removed, removed folders made again.
-// Files are written through the safe file-creation calls (no link followed, every name
-// inside the drive).
+// Files and folders an engine call lays or removes on drive C:. Every path is walked from
+// the machine folder one name at a time without following a link, and each change is made
+// in the folder that was walked. A link (or a file) standing at a folder on the way is
+// never followed: the item is left and a warning names it and why. Each change is written
+// to the call's undo journal before it is made; what a change replaces or removes is set
+// aside in the journal by rename, so that the call, or the next one after a kill, can take
+// it back.
 #pragma once
 
+#include "platform/securefolder.h"
+
 #include <QByteArray>
-#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace Platform {
+
+class MsiUndoJournal;
 
 class MsiFileChanges
 {
 public:
+    using Warn = std::function<void(const QString &text)>;
+    enum class Outcome { Done, Left, Failed };
+
+    MsiFileChanges(MsiUndoJournal *journal, Warn warn);
+
     // Makes the folder and those above it that are missing; appends the ones made
-    // (Windows paths, outermost first) to `made`.
-    bool makeFolder(const QString &windowsFolder, QStringList *made, QString *error);
+    // (Windows paths, outermost first) to `made`. Left, with the reason in `error`, when
+    // a link stands at a folder on the way: nothing is made past it.
+    Outcome makeFolder(const QString &windowsFolder, QStringList *made, QString *error);
+    // What stands at a file's place; Missing also when the way to it is not plain folders.
+    SecureFolder::Entry entryAt(const QString &windowsPath) const;
     // Writes the file, replacing what stands there (its folder must exist). A program
     // (".exe") gets the execute bits, as an extracted one does.
-    bool write(const QString &windowsPath, const QByteArray &data, QString *error);
-    // Removes the file; a missing file is no error.
-    bool remove(const QString &windowsPath, QString *error);
-    // Removes the folder when nothing is in it.
-    void removeFolderIfEmpty(const QString &windowsFolder);
-
-    // Takes every change back, last first.
-    void rollback();
+    Outcome write(const QString &windowsPath, const QByteArray &data, QString *error);
+    // Moves a staged file (a regular file on the machine folder's file system) over the
+    // file's place by rename, as write() does with its data; on failure the staged file
+    // stays as it is. True also when the file was left (isLeft()), with a warning.
+    bool lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
+    // Whether the file was left by this call because a link stands on the way to its place.
+    bool isLeft(const QString &windowsPath) const;
+    // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
+    // there, or anything below a link, is left with a warning. A missing file is no error.
+    Outcome remove(const QString &windowsPath, QString *error);
+    // Removes the folder when nothing is in it. A link at its place is removed itself when
+    // the folder is the product's own; at a standard folder (a redirected Desktop) it stays.
+    Outcome removeFolderIfEmpty(const QString &windowsFolder, QString *error);
 
     // The local path of a Windows path on drive C:; empty for any other path.
     static QString localPath(const QString &windowsPath);
 
 private:
-    struct Undo
-    {
-        enum class Kind { RemoveFile, RestoreFile, RemoveFolder, MakeFolder };
-        Kind kind;
-        QString local;
-        QByteArray data;
-        int permissions = 0;
-    };
+    static bool isStandardFolder(const QString &windowsFolder);
+    // The folder that holds the place (walked, nothing made) and the place's name in it.
+    SecureFolder::Walk openParent(const QString &windowsPath, SecureFolder *parent, QString *name,
+                                  QString *relative, QString *error) const;
+    Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, QString *error);
+    bool setAside(const SecureFolder &folder, const QString &name, const QString &relative, QString *error);
+    void removeLeftovers(const SecureFolder &folder);
+    QString walkReason(SecureFolder::Walk walk, const SecureFolder &folder, const QString &error) const;
 
-    bool backUp(const QString &local, QString *error);
-
-    QList<Undo> m_undo;
+    MsiUndoJournal *m_journal;
+    Warn m_warn;
+    QSet<QString> m_cleaned; // folders whose leftovers are gone
+    QSet<QString> m_left;    // lower-case Windows paths of files left
 };
 
 } // namespace Platform

@@ -3,10 +3,6 @@
 #include "platform/msi.h"
 #include "platform/msiengine/msiproductregistry.h"
 #include "platform/msiengine/msiuninstallentry.h"
-#include "platform/windowspath.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 namespace Platform {
 
@@ -29,7 +25,21 @@ bool sameFolder(const QString &left, const QString &right)
     return clean(left).compare(clean(right), Qt::CaseInsensitive) == 0;
 }
 
+MsiRegistryItem uninstallKey(const QString &productCode)
+{
+    return MsiRegistryItem{QStringLiteral("HKLM"), false,
+                           QString::fromUtf16(MsiUninstallEntry::keyPath) + QLatin1Char('\\') + productCode, QString()};
+}
+
 } // namespace
+
+MsiProductChanges::MsiProductChanges(MsiUndoJournal *journal, const MsiFileChanges::Warn &warn)
+    : m_journal(journal)
+    , m_warn(warn)
+    , m_files(journal, warn)
+    , m_registry(journal)
+{
+}
 
 void MsiProductChanges::createFolder(const QString &windowsPath)
 {
@@ -38,52 +48,59 @@ void MsiProductChanges::createFolder(const QString &windowsPath)
 
 void MsiProductChanges::save(const MsiProductRecord &record)
 {
-    m_steps.append(Step{record, false, std::nullopt});
+    m_steps.append(Step{record, false});
 }
 
 void MsiProductChanges::remove(const MsiProductRecord &record)
 {
-    m_steps.append(Step{record, true, std::nullopt});
+    m_steps.append(Step{record, true});
 }
 
 bool MsiProductChanges::store(const MsiProductRecord &record, QString *error)
 {
+    if (!m_registry.prepare(uninstallKey(record.productCode), nullptr, error))
+        return false;
     const LONG status = MsiUninstallEntry::write(record);
     if (status != ERROR_SUCCESS) {
         *error = QStringLiteral("the Uninstall entry of %1 cannot be written (error %2)").arg(record.productCode).arg(status);
         return false;
     }
-    return MsiProductRegistry::save(record, error);
+    return MsiProductRegistry::save(record, m_journal, error);
 }
 
 bool MsiProductChanges::erase(const MsiProductRecord &record, QString *error)
 {
+    if (!m_registry.prepare(uninstallKey(record.productCode), nullptr, error))
+        return false;
     const LONG status = MsiUninstallEntry::remove(record.productCode);
     if (status != ERROR_SUCCESS) {
         *error = QStringLiteral("the Uninstall entry of %1 cannot be removed (error %2)").arg(record.productCode).arg(status);
         return false;
     }
-    return MsiProductRegistry::remove(record.productCode, error);
+    return MsiProductRegistry::remove(record.productCode, m_journal, error);
 }
 
 bool MsiProductChanges::makeFolder(QString *error)
 {
     if (m_folder.isEmpty())
         return true;
-    const QString local = isAbsoluteWindowsPath(m_folder) ? WindowsPath::toLocal(m_folder) : QString();
-    if (local.isEmpty()) {
+    if (!isAbsoluteWindowsPath(m_folder) || MsiFileChanges::localPath(m_folder).isEmpty()) {
         *error = QStringLiteral("the install folder \"%1\" is not a folder of this machine").arg(m_folder);
         return false;
     }
-    // Remember the folders this call creates, deepest first, to take them away on undo.
-    m_createdFolders.clear();
-    for (QString folder = local; !QFileInfo::exists(folder); folder = QFileInfo(folder).absolutePath())
-        m_createdFolders.append(folder);
-    if (!QDir().mkpath(local) || !QFileInfo(local).isDir()) {
-        *error = QStringLiteral("the install folder \"%1\" cannot be created").arg(m_folder);
-        return false;
+    QStringList made;
+    QString reason;
+    switch (m_files.makeFolder(m_folder, &made, &reason)) {
+    case MsiFileChanges::Outcome::Done:
+        return true;
+    case MsiFileChanges::Outcome::Left:
+        m_warn(QStringLiteral("The install folder \"%1\" was not made: %2.").arg(m_folder, reason));
+        return true;
+    case MsiFileChanges::Outcome::Failed:
+        break;
     }
-    return true;
+    *error = QStringLiteral("the install folder \"%1\" cannot be created: %2").arg(m_folder, reason);
+    return false;
 }
 
 UINT MsiProductChanges::apply()
@@ -93,38 +110,25 @@ UINT MsiProductChanges::apply()
         qWarning("Windows Installer stand-in: %s", qPrintable(error));
         return ERROR_INSTALL_FAILURE;
     }
-
-    QList<Step> done;
-    for (Step step : qAsConst(m_steps)) {
-        step.before = MsiProductRegistry::find(step.record.productCode);
+    for (const Step &step : qAsConst(m_steps)) {
         const bool ok = step.removal ? erase(step.record, &error) : store(step.record, &error);
         if (!ok) {
+            // The call's rollback takes back what was done, this half-made step included.
             qWarning("Windows Installer stand-in: %s; the changes of this installation are undone", qPrintable(error));
-            done.append(step); // a half-made step is undone too
-            undo(done);
-            for (const QString &folder : qAsConst(m_createdFolders))
-                QDir().rmdir(folder);
             return ERROR_INSTALL_FAILURE;
         }
-        done.append(step);
     }
-
     for (const Step &step : qAsConst(m_steps)) {
-        if (step.removal && !isStillUsed(step.record.installLocation))
-            removeFolderIfEmpty(step.record.installLocation);
+        // Only the folder itself, and only when nothing is left in it: files someone put
+        // there are never removed.
+        if (step.removal && isAbsoluteWindowsPath(step.record.installLocation)
+            && !isStillUsed(step.record.installLocation)
+            && m_files.removeFolderIfEmpty(step.record.installLocation, &error) == MsiFileChanges::Outcome::Failed) {
+            qWarning("Windows Installer stand-in: %s", qPrintable(error));
+            return ERROR_INSTALL_FAILURE;
+        }
     }
     return ERROR_SUCCESS;
-}
-
-void MsiProductChanges::undo(const QList<Step> &done)
-{
-    QString ignored;
-    for (auto step = done.crbegin(); step != done.crend(); ++step) {
-        if (step->before)
-            store(*step->before, &ignored);
-        else
-            erase(step->record, &ignored);
-    }
 }
 
 bool MsiProductChanges::isStillUsed(const QString &windowsPath) const
@@ -137,17 +141,6 @@ bool MsiProductChanges::isStillUsed(const QString &windowsPath) const
             return true;
     }
     return false;
-}
-
-void MsiProductChanges::removeFolderIfEmpty(const QString &windowsPath)
-{
-    // Only the folder itself, and only when nothing is left in it: files someone put
-    // there are never removed.
-    if (!isAbsoluteWindowsPath(windowsPath))
-        return;
-    const QString local = WindowsPath::toLocal(windowsPath);
-    if (!local.isEmpty() && QFileInfo(local).isDir())
-        QDir().rmdir(local);
 }
 
 } // namespace Platform

@@ -2,37 +2,46 @@
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiguid.h"
+#include "platform/msiengine/msistatefolder.h"
+#include "platform/msiengine/msiundojournal.h"
 
-#include <QDir>
-#include <QFile>
 #include <QJsonDocument>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 namespace Platform {
 
+namespace {
+
+const QString ProductsFolder = QStringLiteral("installer/products");
+
+} // namespace
+
 QString MsiProductRegistry::folder()
 {
-    return MachineFolder::filePath(QStringLiteral("installer/products"));
+    return MachineFolder::filePath(ProductsFolder);
 }
 
-QString MsiProductRegistry::filePath(const QString &productCode)
+QString MsiProductRegistry::fileName(const QString &productCode)
 {
-    return folder() + QLatin1Char('/') + MsiGuid::normalized(productCode) + QStringLiteral(".json");
+    return MsiGuid::normalized(productCode) + QStringLiteral(".json");
 }
 
-std::optional<MsiProductRecord> MsiProductRegistry::read(const QString &path)
+std::optional<MsiProductRecord> MsiProductRegistry::read(const SecureFolder &folder, const QString &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray text;
+    QString error;
+    if (!folder.readFile(name, &text, &error)) {
+        qWarning("Windows Installer stand-in: %s; the product counts as not installed", qPrintable(error));
         return std::nullopt;
+    }
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     std::optional<MsiProductRecord> record;
     if (document.isObject())
         record = MsiProductRecord::fromJson(document.object());
     if (!record || !MsiGuid::isValid(record->productCode)) {
         qWarning("Windows Installer stand-in: the product file %s is damaged (%s); the product counts as not installed",
-                 qPrintable(path),
+                 qPrintable(folder.path() + QLatin1Char('/') + name),
                  qPrintable(parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                           : QStringLiteral("no valid productCode")));
         return std::nullopt;
@@ -44,13 +53,16 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
 {
     if (!MsiGuid::isValid(productCode))
         return std::nullopt;
-    const QString path = filePath(productCode);
-    if (!QFile::exists(path))
+    SecureFolder products;
+    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
         return std::nullopt;
-    std::optional<MsiProductRecord> record = read(path);
+    const QString name = fileName(productCode);
+    if (products.entry(name) == SecureFolder::Entry::Missing)
+        return std::nullopt;
+    std::optional<MsiProductRecord> record = read(products, name);
     if (record && MsiGuid::normalized(record->productCode) != MsiGuid::normalized(productCode)) {
         qWarning("Windows Installer stand-in: the product file %s holds another product code (%s)",
-                 qPrintable(path), qPrintable(record->productCode));
+                 qPrintable(folder() + QLatin1Char('/') + name), qPrintable(record->productCode));
         return std::nullopt;
     }
     return record;
@@ -59,9 +71,15 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
 QList<MsiProductRecord> MsiProductRegistry::all()
 {
     QList<MsiProductRecord> records;
-    // QDir sorts by name; the names are the upper-case codes.
-    const QStringList names = QDir(folder()).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    for (const QString &name : names) {
+    SecureFolder products;
+    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
+        return records;
+    QStringList names = products.entries();
+    // Ordered by name; the names are the upper-case codes.
+    names.sort();
+    for (const QString &name : qAsConst(names)) {
+        if (!name.endsWith(QLatin1String(".json")) || name.startsWith(QLatin1Char('.')))
+            continue;
         const QString code = name.chopped(5);
         if (!MsiGuid::isValid(code))
             continue;
@@ -82,32 +100,51 @@ QList<MsiProductRecord> MsiProductRegistry::related(const QString &upgradeCode)
     return members;
 }
 
-bool MsiProductRegistry::save(const MsiProductRecord &record, QString *error)
+bool MsiProductRegistry::noteChange(const SecureFolder &folder, const QString &name, MsiUndoJournal *journal,
+                                    QString *error)
 {
-    if (!QDir().mkpath(folder())) {
-        *error = QStringLiteral("cannot create %1").arg(folder());
-        return false;
+    if (!journal)
+        return true;
+    MsiUndoStep step;
+    step.path = ProductsFolder + QLatin1Char('/') + name;
+    if (folder.entry(name) == SecureFolder::Entry::Missing) {
+        step.kind = MsiUndoStep::Kind::RemoveEntry;
+        return journal->note(step, error);
     }
-    QSaveFile file(filePath(record.productCode));
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
+    step.kind = MsiUndoStep::Kind::PutBack;
+    step.saved = journal->newSavedName();
+    return journal->note(step, error) && folder.moveEntry(name, journal->savedFolder(), step.saved, error);
+}
+
+bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *journal, QString *error)
+{
+    SecureFolder products;
+    if (!MsiStateFolder::open(ProductsFolder, &products, error))
         return false;
-    }
-    file.write(QJsonDocument(record.toJson()).toJson());
-    if (!file.commit()) {
-        *error = file.errorString();
+    const QString name = fileName(record.productCode);
+    // Written beside and renamed over: readers see the old or the new file, never a part.
+    const QString temporary = QLatin1Char('.') + name + QStringLiteral(".new-")
+                              + QString::number(QRandomGenerator::global()->generate(), 16);
+    if (!products.writeNewFile(temporary, QJsonDocument(record.toJson()).toJson(), 0, error))
+        return false;
+    if (!noteChange(products, name, journal, error) || !products.moveEntry(temporary, products, name, error)) {
+        products.removeEntry(temporary, nullptr);
         return false;
     }
     return true;
 }
 
-bool MsiProductRegistry::remove(const QString &productCode, QString *error)
+bool MsiProductRegistry::remove(const QString &productCode, MsiUndoJournal *journal, QString *error)
 {
-    QFile file(filePath(productCode));
-    if (!file.exists() || file.remove())
+    SecureFolder products;
+    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
         return true;
-    *error = file.errorString();
-    return false;
+    const QString name = fileName(productCode);
+    if (products.entry(name) == SecureFolder::Entry::Missing)
+        return true;
+    if (journal)
+        return noteChange(products, name, journal, error);
+    return products.removeEntry(name, error);
 }
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 #include "platform/msiengine/msiregistrychanges.h"
 
+#include "platform/msiengine/msiundojournal.h"
 #include "platform/regkeyguard.h"
 #include "platform/winreg.h"
 
@@ -50,7 +51,12 @@ QString failure(const QString &what, const MsiRegistryItem &item, LONG status)
 
 } // namespace
 
-bool MsiRegistryChanges::readKey(const MsiRegistryItem &key, QList<Value> *values)
+MsiRegistryChanges::MsiRegistryChanges(MsiUndoJournal *journal)
+    : m_journal(journal)
+{
+}
+
+bool MsiRegistryChanges::readKey(const MsiRegistryItem &key, QList<MsiRegistryValueState> *values)
 {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(rootOf(key), text(wide(key.key)), 0, KEY_READ | viewOf(key), &opened) != ERROR_SUCCESS)
@@ -72,38 +78,50 @@ bool MsiRegistryChanges::readKey(const MsiRegistryItem &key, QList<Value> *value
             break;
         }
         data.resize(int(size));
-        values->append(Value{QString::fromStdU16String(name), type, data});
+        values->append(MsiRegistryValueState{QString::fromStdU16String(name), type, data});
     }
     return true;
 }
 
-void MsiRegistryChanges::noteKey(const MsiRegistryItem &key)
+bool MsiRegistryChanges::noteKey(const MsiRegistryItem &key, QString *error)
 {
-    for (const KeyState &state : qAsConst(m_keys)) {
-        if (state.key.sameAs(key))
-            return;
+    for (const MsiRegistryItem &noted : qAsConst(m_noted)) {
+        if (noted.sameAs(key))
+            return true;
     }
-    KeyState state;
-    state.key = key;
-    state.existed = readKey(key, &state.values);
-    m_keys.append(state);
+    MsiUndoStep step;
+    step.kind = MsiUndoStep::Kind::RestoreKey;
+    step.key.key = key;
+    step.key.existed = readKey(key, &step.key.values);
+    if (!m_journal->note(step, error))
+        return false;
+    m_noted.append(key);
+    return true;
+}
+
+bool MsiRegistryChanges::prepare(const MsiRegistryItem &key, QList<MsiRegistryItem> *madeKeys, QString *error)
+{
+    // Every missing key on the way is noted, outermost first, so that the undo removes
+    // them innermost first.
+    const QStringList parts = key.key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
+    QString path;
+    for (const QString &part : parts) {
+        path = path.isEmpty() ? part : path + QLatin1Char('\\') + part;
+        const MsiRegistryItem outer = keyOf(key, path);
+        if (!keyExists(outer)) {
+            if (!noteKey(outer, error))
+                return false;
+            if (madeKeys)
+                madeKeys->append(outer);
+        }
+    }
+    return noteKey(keyOf(key, key.key), error);
 }
 
 bool MsiRegistryChanges::write(const MsiPlannedValue &value, QList<MsiRegistryItem> *madeKeys, QString *error)
 {
-    // Every missing key on the way is noted, outermost first, so that the undo removes
-    // them innermost first.
-    const QStringList parts = value.item.key.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
-    QString path;
-    for (const QString &part : parts) {
-        path = path.isEmpty() ? part : path + QLatin1Char('\\') + part;
-        const MsiRegistryItem key = keyOf(value.item, path);
-        if (!keyExists(key)) {
-            noteKey(key);
-            madeKeys->append(key);
-        }
-    }
-    noteKey(keyOf(value.item, value.item.key));
+    if (!prepare(value.item, madeKeys, error))
+        return false;
     HKEY opened = nullptr;
     const LONG created = RegCreateKeyExW(rootOf(value.item), text(wide(value.item.key)), 0, nullptr,
                                          REG_OPTION_NON_VOLATILE, KEY_WRITE | viewOf(value.item), nullptr, &opened,
@@ -130,7 +148,8 @@ bool MsiRegistryChanges::removeValue(const MsiRegistryItem &item, QString *error
     if (RegOpenKeyExW(rootOf(item), text(wide(item.key)), 0, KEY_ALL_ACCESS | viewOf(item), &opened) != ERROR_SUCCESS)
         return true;
     RegKeyGuard guard(opened);
-    noteKey(keyOf(item, item.key));
+    if (!noteKey(keyOf(item, item.key), error))
+        return false;
     const LONG status = RegDeleteValueW(opened, text(wide(item.name)));
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
         *error = failure(QStringLiteral("cannot remove a value of"), item, status);
@@ -139,55 +158,64 @@ bool MsiRegistryChanges::removeValue(const MsiRegistryItem &item, QString *error
     return true;
 }
 
-void MsiRegistryChanges::removeKeyIfEmpty(const MsiRegistryItem &key)
+bool MsiRegistryChanges::removeKeyIfEmpty(const MsiRegistryItem &key, QString *error)
 {
     HKEY opened = nullptr;
     if (RegOpenKeyExW(rootOf(key), text(wide(key.key)), 0, KEY_READ | viewOf(key), &opened) != ERROR_SUCCESS)
-        return;
+        return true;
     DWORD subKeys = 0;
     DWORD values = 0;
     const LONG status = RegQueryInfoKeyW(opened, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values,
                                          nullptr, nullptr, nullptr, nullptr);
     RegCloseKey(opened);
     if (status != ERROR_SUCCESS || subKeys != 0 || values != 0)
-        return;
-    noteKey(key);
+        return true;
+    if (!noteKey(key, error))
+        return false;
     RegDeleteKeyExW(rootOf(key), text(wide(key.key)), viewOf(key), 0);
+    return true;
 }
 
-void MsiRegistryChanges::restore(const KeyState &state)
+bool MsiRegistryChanges::restore(const MsiKeyState &state, QString *error)
 {
     const HKEY root = rootOf(state.key);
     const REGSAM view = viewOf(state.key);
     if (!state.existed) {
-        RegDeleteKeyExW(root, text(wide(state.key.key)), view, 0);
-        return;
+        if (!keyExists(state.key))
+            return true;
+        const LONG status = RegDeleteKeyExW(root, text(wide(state.key.key)), view, 0);
+        if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+            return true;
+        *error = failure(QStringLiteral("cannot remove the key"), state.key, status);
+        return false;
     }
     HKEY opened = nullptr;
-    if (RegCreateKeyExW(root, text(wide(state.key.key)), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | view,
-                        nullptr, &opened, nullptr)
-        != ERROR_SUCCESS) {
-        qWarning("Windows Installer stand-in: rollback cannot restore the key %s\\%s", qPrintable(state.key.root),
-                 qPrintable(state.key.key));
-        return;
+    const LONG created = RegCreateKeyExW(root, text(wide(state.key.key)), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                         KEY_ALL_ACCESS | view, nullptr, &opened, nullptr);
+    if (created != ERROR_SUCCESS) {
+        *error = failure(QStringLiteral("cannot open the key"), state.key, created);
+        return false;
     }
     RegKeyGuard guard(opened);
     // The values come back in their old order: all of them are written again.
-    QList<Value> now;
+    QList<MsiRegistryValueState> now;
     readKey(state.key, &now);
-    for (const Value &value : qAsConst(now))
-        RegDeleteValueW(opened, text(wide(value.name)));
-    for (const Value &value : state.values) {
-        RegSetValueExW(opened, text(wide(value.name)), 0, value.type,
-                       reinterpret_cast<const BYTE *>(value.data.constData()), DWORD(value.data.size()));
+    for (const MsiRegistryValueState &value : qAsConst(now)) {
+        const LONG status = RegDeleteValueW(opened, text(wide(value.name)));
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) {
+            *error = failure(QStringLiteral("cannot remove a value of"), state.key, status);
+            return false;
+        }
     }
-}
-
-void MsiRegistryChanges::rollback()
-{
-    for (auto state = m_keys.crbegin(); state != m_keys.crend(); ++state)
-        restore(*state);
-    m_keys.clear();
+    for (const MsiRegistryValueState &value : state.values) {
+        const LONG status = RegSetValueExW(opened, text(wide(value.name)), 0, value.type,
+                                           reinterpret_cast<const BYTE *>(value.data.constData()), DWORD(value.data.size()));
+        if (status != ERROR_SUCCESS) {
+            *error = failure(QStringLiteral("cannot write a value of"), state.key, status);
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace Platform

@@ -1,47 +1,43 @@
-// Registry values and keys an engine call writes or removes, each key's state noted before
-// its first change so that a failed or cancelled call puts it back as it was: its values,
-// in their order, or no key at all when the call made it.
+// Registry values and keys an engine call writes or removes, each key's state written to
+// the call's undo journal before its first change so that a failed, cancelled or killed
+// call puts it back as it was: its values, in their order, or no key at all when the call
+// made it.
 #pragma once
 
 #include "platform/msiengine/msiinstallplan.h"
+#include "platform/msiengine/msiundostep.h"
 
 #include <QList>
 
 namespace Platform {
 
+class MsiUndoJournal;
+
 class MsiRegistryChanges
 {
 public:
+    explicit MsiRegistryChanges(MsiUndoJournal *journal);
+
+    // Notes the key and the keys above it before the call changes them; appends those
+    // that do not exist yet, outermost first, to `madeKeys` (may be null).
+    bool prepare(const MsiRegistryItem &key, QList<MsiRegistryItem> *madeKeys, QString *error);
     // Writes the value (or makes the key of a key-only row); appends the keys it made,
     // outermost first, to `madeKeys`.
     bool write(const MsiPlannedValue &value, QList<MsiRegistryItem> *madeKeys, QString *error);
     // Removes the value; a missing value or key is no error.
     bool removeValue(const MsiRegistryItem &item, QString *error);
     // Removes the key when it holds neither values nor subkeys.
-    void removeKeyIfEmpty(const MsiRegistryItem &key);
+    bool removeKeyIfEmpty(const MsiRegistryItem &key, QString *error);
 
-    // Takes every change back, last first.
-    void rollback();
+    // Puts a key back as the state says; false, with the reason, when it cannot.
+    static bool restore(const MsiKeyState &state, QString *error);
 
 private:
-    struct Value
-    {
-        QString name;
-        DWORD type = 0;
-        QByteArray data;
-    };
-    struct KeyState
-    {
-        MsiRegistryItem key; // name empty
-        bool existed = false;
-        QList<Value> values;
-    };
+    bool noteKey(const MsiRegistryItem &key, QString *error);
+    static bool readKey(const MsiRegistryItem &key, QList<MsiRegistryValueState> *values);
 
-    void noteKey(const MsiRegistryItem &key);
-    static bool readKey(const MsiRegistryItem &key, QList<Value> *values);
-    static void restore(const KeyState &state);
-
-    QList<KeyState> m_keys; // in the order first changed
+    MsiUndoJournal *m_journal;
+    QList<MsiRegistryItem> m_noted;
 };
 
 } // namespace Platform

@@ -39,7 +39,8 @@ int MsiSequenceRunner::actionReturnValue() const
 }
 
 UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit,
-                            const QHash<QString, Step> &steps, const FilesInUseFinder &filesInUse)
+                            const QHash<QString, Step> &steps, const FilesInUseFinder &filesInUse,
+                            const Rollback &rollback)
 {
     m_totalTicks = MsiActionSequence::totalTicks(actions);
     MsiQuestionAsker asker(m_sender);
@@ -69,6 +70,16 @@ UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction>
                             .arg(MsiQuestionAsker::applicationList(asker.closedApplications())));
     }
     const UINT code = result();
+    if (!isSuccess(code) && rollback) {
+        const QStringList failures = rollback();
+        if (!failures.isEmpty()) {
+            const QString text = QStringLiteral("Rollback could not take back every change of this installation; the "
+                                                "machine may not be as it was before: %1.")
+                                     .arg(failures.join(QStringLiteral("; ")));
+            qWarning("Windows Installer stand-in: %s", qPrintable(text));
+            m_sender.message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
+        }
+    }
     if (code == ERROR_SUCCESS_REBOOT_INITIATED) {
         // The stand-in never restarts this machine; the journal records the request.
         Journal::append(QStringLiteral("Windows Installer initiated a restart after %1").arg(subject.productCode));

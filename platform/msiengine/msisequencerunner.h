@@ -37,6 +37,8 @@ public:
     using Step = std::function<UINT(const Progress &progress, QString *error)>;
     // The running processes holding files the call replaces or removes.
     using FilesInUseFinder = std::function<QList<MsiFaultQuestion::Process>()>;
+    // Takes the call's changes back; what could not be taken back, each with its reason.
+    using Rollback = std::function<QStringList()>;
 
     MsiSequenceRunner(const MsiUiHandler &handler, const MsiFaultScript &script);
 
@@ -44,9 +46,11 @@ public:
     // changes were committed; ERROR_INSTALL_USEREXIT when cancelled; otherwise the
     // failure's code. Nothing is committed unless the run reaches the commit action.
     // `steps` by action name; the finder is asked in InstallValidate unless the fault
-    // script has files-in-use questions of its own.
+    // script has files-in-use questions of its own. A call that does not succeed is
+    // rolled back before its end is reported.
     UINT run(const MsiRunSubject &subject, const QList<MsiAction> &actions, const Commit &commit,
-             const QHash<QString, Step> &steps = {}, const FilesInUseFinder &filesInUse = {});
+             const QHash<QString, Step> &steps = {}, const FilesInUseFinder &filesInUse = {},
+             const Rollback &rollback = {});
 
 private:
     void note(int answer);

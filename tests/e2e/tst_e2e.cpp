@@ -197,6 +197,9 @@ private slots:
     void secondStartWhileInstalling();
     void killedRunLeavesNoLock();
 
+    // A Desktop and a lesson folder redirected outside the machine folder stay as they are.
+    void linkedFoldersStayAsTheyAre();
+
     // How the run ends: the close button, and the quiet levels that show a window.
     void closeButtonStopsTheWork_data();
     void closeButtonStopsTheWork();
@@ -461,6 +464,52 @@ void TestEndToEnd::runningProgramAsksFilesInUse()
     QCOMPARE(m_run->registeredProducts().value(QStringLiteral("Drillo")).value(QStringLiteral("version")).toString(),
              QStringLiteral("16.2.0.1"));
     QCOMPARE(fileBytes(drillo), earlierDrillo);
+}
+
+// The demo machine's earlier installation, then the teacher's Desktop and Zelto Korrand's
+// lesson folder redirected to folders outside the machine folder (a share): the unattended
+// run removes the earlier Drillo and upgrades Zelto Korrand, follows neither link, says in
+// its log what it left, and ends well; the folders outside are as they were, byte for byte.
+void TestEndToEnd::linkedFoldersStayAsTheyAre()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
+    QProcess earlier;
+    earlier.setProcessEnvironment(environment);
+    earlier.start(QStringLiteral(CORRIMAND_DEMO_DIR "/corrimand-demo-machine"), QStringList());
+    QVERIFY(earlier.waitForFinished(60000));
+    QCOMPARE(earlier.exitCode(), 0);
+
+    const QString share = m_run->folder(QStringLiteral("share"));
+    const QMap<QString, QString> redirected{
+        {QStringLiteral("drive/Users/Teacher/Desktop"), share + QStringLiteral("/Desktop")},
+        {QStringLiteral("drive/Program Files (x86)/Quorvane/Zelto Korrand/Lessons"), share + QStringLiteral("/Lessons")},
+    };
+    for (auto it = redirected.cbegin(); it != redirected.cend(); ++it) {
+        QVERIFY(QDir().rename(m_run->path(it.key()), it.value()));
+        QVERIFY(QFile::link(it.value(), m_run->path(it.key())));
+    }
+    const auto shareFiles = [&share] {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(share, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(share).relativeFilePath(path), fileBytes(path));
+        }
+        return files;
+    };
+    const QMap<QString, QByteArray> before = shareFiles();
+    QVERIFY(before.contains(QStringLiteral("Desktop/Drillo.lnk")));
+    QVERIFY(before.contains(QStringLiteral("Lessons/lessons-4.dat")));
+
+    QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), exitStatusOf(0));
+    QCOMPARE(shareFiles(), before);
+    const QString log = m_run->logText();
+    QCOMPARE(ProgramRun::loggedExitCode(log), 0);
+    QVERIFY(log.contains(QStringLiteral("\"C:\\Users\\Teacher\\Desktop\" is a link; it is not followed")));
+    QVERIFY(log.contains(QStringLiteral("\"C:\\Program Files (x86)\\Quorvane\\Zelto Korrand\\Lessons\" is a link; it is not followed")));
+    // The redirected Desktop is the teacher's: it stays a link.
+    QVERIFY(QFileInfo(m_run->path(QStringLiteral("drive/Users/Teacher/Desktop"))).isSymLink());
 }
 
 // The standard road as a person without a mouse takes it: Alt+T accepts the agreement, Alt+N

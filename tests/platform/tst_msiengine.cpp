@@ -968,9 +968,10 @@ void TestMsiEngine::machineWithoutAdministrator()
     QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(QDir(machine.filePath(QStringLiteral("installer/products"))).isEmpty());
-    // The folders the failed installation made are gone again.
+    // The folders the failed installation made are gone again, the standard folder it
+    // made for them included.
     QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Program Files (x86)\\Engine Maker"))));
-    QVERIFY(QFileInfo(driveFolder(QStringLiteral("C:\\Program Files (x86)"))).isDir());
+    QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Program Files (x86)"))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiEngine)

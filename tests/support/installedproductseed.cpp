@@ -16,7 +16,7 @@ bool InstalledProductSeed::add(const QString &productCode, const QString &upgrad
     record.language = 1033;
     record.installDate = QStringLiteral("20260101");
     QString error;
-    if (!Platform::MsiProductRegistry::save(record, &error)) {
+    if (!Platform::MsiProductRegistry::save(record, nullptr, &error)) {
         qWarning().noquote() << "Cannot seed" << productCode << ":" << error;
         return false;
     }

@@ -1,0 +1,45 @@
+#include "platform/msiengine/msirecovery.h"
+
+#include "platform/msiengine/msiexecutelock.h"
+#include "platform/msiengine/msiexternalui.h"
+#include "platform/msiengine/msimessagesender.h"
+#include "platform/msiengine/msistatefolder.h"
+#include "platform/msiengine/msiundojournal.h"
+
+#include <QStringList>
+
+namespace Platform {
+
+void MsiRecovery::notice(const QString &text)
+{
+    qWarning("Windows Installer stand-in: %s", qPrintable(text));
+    MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_INFO, text);
+}
+
+void MsiRecovery::recoverLocked()
+{
+    int changes = 0;
+    QStringList failures;
+    if (!MsiUndoJournal::recoverInterrupted(&changes, &failures))
+        return;
+    QString text = QStringLiteral("An installation that was interrupted has been rolled back (%1 changes taken back).")
+                       .arg(changes);
+    if (!failures.isEmpty()) {
+        text += QStringLiteral(" Rollback could not take back every change; the machine may not be as it was before: %1.")
+                    .arg(failures.join(QStringLiteral("; ")));
+    }
+    notice(text);
+}
+
+void MsiRecovery::recoverIfIdle()
+{
+    SecureFolder folder;
+    if (!MsiStateFolder::openExisting(MsiUndoJournal::folderPath(), &folder))
+        return;
+    // A query does not wait: a running installation holds the mutex, and its journal is its own.
+    MsiExecuteLock lock(0);
+    if (lock.isHeld())
+        recoverLocked();
+}
+
+} // namespace Platform

@@ -1,0 +1,62 @@
+// The undo journal of one engine call, on disk in the machine folder
+// (installer/rollback/): every change to the drive, the hives and the product records is
+// written down before it is made, and the entries a change replaces or removes are set
+// aside there by rename (never read into memory), so that taking a change back needs no
+// space. A call that ends normally removes the journal; a journal found by the next call
+// belongs to a call that was killed, and is rolled back before anything else.
+#pragma once
+
+#include "platform/msiengine/msiundostep.h"
+#include "platform/securefolder.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace Platform {
+
+class MsiUndoJournal
+{
+public:
+    MsiUndoJournal() = default;
+    ~MsiUndoJournal();
+    MsiUndoJournal(const MsiUndoJournal &) = delete;
+    MsiUndoJournal &operator=(const MsiUndoJournal &) = delete;
+
+    // Starts this call's journal. An interrupted call's journal must have been recovered.
+    bool begin(QString *error);
+    bool isActive() const { return m_fd >= 0; }
+    // Writes the step down; the change may be made only when this succeeds.
+    bool note(const MsiUndoStep &step, QString *error);
+    // A new name in the folder of entries set aside.
+    QString newSavedName();
+    const SecureFolder &savedFolder() const { return m_saved; }
+
+    // The call ended normally: the journal file goes first (from then on the call stands,
+    // even if this process is killed), then what was set aside.
+    void finish();
+    // Takes every change back, last first, and ends the journal. What could not be taken
+    // back, each with its reason.
+    QStringList rollback();
+
+    // When an interrupted call left its journal, takes its changes back and removes it;
+    // true then, with the number of changes in `changes`. Only a caller holding the
+    // installer's execution mutex may call it.
+    static bool recoverInterrupted(int *changes, QStringList *failures);
+
+    static QString folderPath(); // below the machine folder
+
+private:
+    static QList<MsiUndoStep> read(const SecureFolder &folder);
+    static void clear(const SecureFolder &folder);
+    static void clearContents(const SecureFolder &folder);
+    static void keepAside(const SecureFolder &folder, QStringList *failures);
+    void close();
+
+    SecureFolder m_folder;
+    SecureFolder m_saved;
+    int m_fd = -1;
+    int m_nextSaved = 0;
+    QList<MsiUndoStep> m_steps;
+};
+
+} // namespace Platform

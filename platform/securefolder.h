@@ -1,0 +1,87 @@
+// A folder reached from a base folder one name at a time without following a link at any
+// of them, and kept open: every change made through it (removing, renaming, making an
+// entry) is made relative to the folder that was walked, so a folder swapped for a link
+// meanwhile leads nowhere outside. A link met on the way is never followed; the walk stops
+// there and says so, and the caller decides what to leave.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace Platform {
+
+class SecureFolder
+{
+public:
+    enum class Walk {
+        Opened,    // the whole path was walked
+        Missing,   // a folder on the way does not exist
+        Link,      // a link stands at a folder on the way
+        NotFolder, // something else than a folder stands there (a file, a FIFO)
+        Failed     // the system refused (the reason is in the error)
+    };
+    enum class Entry { Missing, File, Folder, Link, Other };
+
+    // Called before a missing folder is made, with its path relative to the base folder;
+    // false (with the reason) stops the walk, as Failed.
+    using BeforeMake = std::function<bool(const QString &relativePath, QString *error)>;
+
+    SecureFolder() = default;
+    ~SecureFolder();
+    SecureFolder(SecureFolder &&other) noexcept;
+    SecureFolder &operator=(SecureFolder &&other) noexcept;
+    SecureFolder(const SecureFolder &) = delete;
+    SecureFolder &operator=(const SecureFolder &) = delete;
+
+    // Walks `relativePath` below `baseFolder` (taken as the caller names it), making
+    // nothing. When the walk stops early, stoppedAt() names the component's relative path.
+    Walk open(const QString &baseFolder, const QString &relativePath, QString *error);
+    // The same, making the folders that are missing (a link is still never followed nor
+    // removed). `beforeMake` is asked first for each.
+    Walk make(const QString &baseFolder, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The open folder's descriptor, for calls relative to it; owned by this object.
+    int descriptor() const { return m_fd; }
+    QString path() const { return m_path; }
+    QString stoppedAt() const { return m_stoppedAt; }
+
+    // What stands at `name` in this folder; a link is a link, never what it points to.
+    Entry entry(const QString &name) const;
+    // Removes the entry at `name` (a file, a link itself, a FIFO; never a folder).
+    bool removeEntry(const QString &name, QString *error) const;
+    // Removes the folder at `name` when it is empty.
+    bool removeFolder(const QString &name, QString *error) const;
+    bool makeFolder(const QString &name, QString *error) const;
+    // Moves the entry at `name` (whatever it is) to `targetName` in `target`, replacing a
+    // file or link there; both folders must be on one file system.
+    bool moveEntry(const QString &name, const SecureFolder &target, const QString &targetName, QString *error) const;
+    // Sets the mode of the plain file at `name` (never through a link).
+    bool setMode(const QString &name, unsigned mode, QString *error) const;
+    // The permission bits of the plain file at `name`; -1 for anything else.
+    int mode(const QString &name) const;
+    // The names in this folder.
+    QStringList entries() const;
+    // Writes `contents` to a new file at `name` (which must not exist yet), with `mode`
+    // (0: the user's umask decides).
+    bool writeNewFile(const QString &name, const QByteArray &contents, unsigned mode, QString *error) const;
+    // The contents of the plain file at `name` (never through a link), or false.
+    bool readFile(const QString &name, QByteArray *contents, QString *error) const;
+
+    // The names a replacement of a file leaves beside it while it runs ("." + name +
+    // ".new-" + random), as SecureFile::replaceContents makes them.
+    static bool isReplacementLeftover(const QString &name);
+
+private:
+    Walk walk(const QString &baseFolder, const QString &relativePath, const BeforeMake *beforeMake, QString *error);
+    QString shown(const QString &name) const;
+
+    int m_fd = -1;
+    QString m_path;
+    QString m_stoppedAt;
+};
+
+} // namespace Platform

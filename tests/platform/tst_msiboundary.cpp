@@ -1,0 +1,451 @@
+// The machine folder is a boundary for the Windows Installer engine stand-in: links on the
+// simulated drive (a Desktop or a lesson folder redirected elsewhere, a folder swapped for a
+// link while a call runs) and a link at the product database's folder never lead the engine
+// outside, whatever the call (install, removal, major upgrade, a failed or cancelled
+// install); a folder outside holding same-named files stays byte for byte as it was. Also
+// what stands at a product file's place: a link, FIFO or folder no longer blocks a removal,
+// leftovers of killed replacements go, a user's own file and another product's file are
+// kept.
+#include "platform/machinefolder.h"
+#include "platform/msi.h"
+#include "platform/windowspath.h"
+#include "tests/support/installerfaults.h"
+#include "tests/support/msifixture.h"
+#include "tests/support/msimessagerecorder.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString ManyCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000501}");
+const QString ManyNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000502}");
+const QString AppCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000301}");
+const QString ToolCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000311}");
+const QString ManyFolder = QStringLiteral("Program Files (x86)/Boundary Maker/Many Files");
+const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Layout App\\");
+const QString NotFollowed = QStringLiteral("is a link; it is not followed");
+
+std::u16string wide(const QString &text)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+QString stage(const QString &name)
+{
+    QString error;
+    if (!MsiFixture::copyPackage(QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name,
+                                 Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + name), &error))
+        qWarning("%s", qPrintable(error));
+    return QStringLiteral("C:\\Packages\\") + name;
+}
+
+UINT install(const QString &name, const QString &commandLine = QString())
+{
+    return MsiInstallProductW(wide(stage(name)).c_str(), wide(commandLine).c_str());
+}
+
+UINT removeProduct(const QString &code)
+{
+    return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
+}
+
+QString drive(const QString &relative)
+{
+    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
+}
+
+QString local(const QString &windowsPath)
+{
+    QString relative = windowsPath.mid(3);
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return drive(relative);
+}
+
+QString desktop()
+{
+    return local(Platform::specialFolderName(Platform::SpecialFolder::Desktop));
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Everything below a folder, links as links, with contents and modes.
+QMap<QString, QByteArray> tree(const QString &root)
+{
+    QMap<QString, QByteArray> state;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QByteArray value;
+        if (info.isSymLink())
+            value = "<link " + info.symLinkTarget().toUtf8() + ">";
+        else if (info.isDir())
+            value = "<folder>";
+        else
+            value = fileBytes(path) + "|mode=" + QByteArray::number(int(info.permissions()));
+        state.insert(QDir(root).relativeFilePath(path), value);
+    }
+    return state;
+}
+
+QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            lines.append(QStringLiteral("gone: ") + it.key());
+        else if (after.value(it.key()) != it.value())
+            lines.append(QStringLiteral("changed: ") + it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines.append(QStringLiteral("new: ") + it.key());
+    }
+    return lines;
+}
+
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+}
+
+// Puts a link to `target` at `path`, in place of whatever stood there.
+void plantLink(const QString &path, const QString &target)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        QVERIFY(QDir(path).removeRecursively());
+    else if (info.exists() || info.isSymLink())
+        QVERIFY(QFile::remove(path));
+    QDir().mkpath(info.absolutePath());
+    QVERIFY(QFile::link(target, path));
+}
+
+// Same-named files outside the machine folder, as a redirected folder would hold them.
+void fillOutside(const QString &outside, const QStringList &names)
+{
+    for (const QString &name : names)
+        writeFile(outside + QLatin1Char('/') + name, "outside: " + name.toUtf8());
+}
+
+bool anyMessageSays(const MsiMessageRecorder &recorder, const QString &text)
+{
+    for (const MsiMessage &message : recorder.messages) {
+        if (message.formatted.contains(text))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestMsiBoundary : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linksNeverLeadOutside_data();
+    void linksNeverLeadOutside();
+    void folderSwappedForALinkDuringTheCall_data();
+    void folderSwappedForALinkDuringTheCall();
+    void oddEntryAtAFilesPlaceNoLongerBlocksRemoval_data();
+    void oddEntryAtAFilesPlaceNoLongerBlocksRemoval();
+    void leftoverReplacementsAreRemoved();
+    void usersOwnFileIsKept();
+    void anotherProductsFileIsNotReplaced();
+};
+
+void TestMsiBoundary::linksNeverLeadOutside_data()
+{
+    QTest::addColumn<QString>("linkAt");      // below the machine folder; "<desktop>" for the user's Desktop
+    QTest::addColumn<QStringList>("names");   // what the outside folder holds
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<UINT>("expected");
+    QTest::addColumn<bool>("saysNotFollowed");
+
+    const QStringList lessons{QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-2.dat"), QStringLiteral("lessons-240.dat")};
+    QStringList product{QStringLiteral("many.exe")};
+    for (const QString &name : lessons)
+        product.append(QStringLiteral("Lessons/") + name);
+    QStringList maker;
+    for (const QString &name : qAsConst(product))
+        maker.append(QStringLiteral("Many Files/") + name);
+
+    struct Place
+    {
+        const char *name;
+        QString linkAt;
+        QStringList names;
+        bool onDrive;
+    };
+    const QList<Place> places{
+        {"product folder", QStringLiteral("drive/") + ManyFolder, product, true},
+        {"folder in the product", QStringLiteral("drive/") + ManyFolder + QStringLiteral("/Lessons"), lessons, true},
+        {"folder above the product", QStringLiteral("drive/Program Files (x86)/Boundary Maker"), maker, true},
+        {"Desktop", QStringLiteral("<desktop>"), QStringList{QStringLiteral("Many Files.lnk")}, true},
+        {"product records", QStringLiteral("installer/products"),
+         QStringList{ManyCode + QStringLiteral(".json"), ManyNextCode + QStringLiteral(".json")}, false},
+    };
+    for (const Place &place : places) {
+        const auto row = [&](const char *operation, UINT expected, bool says) {
+            QTest::addRow("%s, %s", place.name, operation)
+                << place.linkAt << place.names << QString::fromLatin1(operation) << expected << (says && place.onDrive);
+        };
+        row("install", ERROR_SUCCESS, true);
+        // Without the records the product is not known to be installed.
+        row("uninstall", place.onDrive ? UINT(ERROR_SUCCESS) : UINT(ERROR_UNKNOWN_PRODUCT), true);
+        row("major upgrade", ERROR_SUCCESS, true);
+        // The shortcuts come after the files: a call that ends there never reaches the Desktop.
+        const bool reachesPlace = place.linkAt != QLatin1String("<desktop>");
+        row("failed install", ERROR_INSTALL_FAILURE, reachesPlace);
+        row("cancelled install", ERROR_INSTALL_USEREXIT, reachesPlace);
+    }
+}
+
+void TestMsiBoundary::linksNeverLeadOutside()
+{
+    QFETCH(QString, linkAt);
+    QFETCH(QStringList, names);
+    QFETCH(QString, operation);
+    QFETCH(UINT, expected);
+    QFETCH(bool, saysNotFollowed);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    fillOutside(outside, names);
+    const QMap<QString, QByteArray> before = tree(outside);
+    const QString linkPath = linkAt == QLatin1String("<desktop>") ? desktop() : machine.filePath(linkAt);
+
+    if (operation == QLatin1String("uninstall") || operation == QLatin1String("major upgrade"))
+        QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    plantLink(linkPath, outside);
+    if (operation == QLatin1String("failed install"))
+        machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-1.0.msi"), InstallerFaults::ending(1603)));
+
+    MsiMessageRecorder recorder;
+    recorder.answer = [&operation](const MsiMessage &message) {
+        return operation == QLatin1String("cancelled install") && message.kind() == INSTALLMESSAGE_ACTIONSTART
+                       && message.fields.value(1) == QLatin1String("CreateShortcuts")
+                   ? IDCANCEL
+                   : IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    UINT result = 0;
+    if (operation == QLatin1String("uninstall"))
+        result = removeProduct(ManyCode);
+    else if (operation == QLatin1String("major upgrade"))
+        result = install(QStringLiteral("many-files-2.0.msi"));
+    else
+        result = install(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    const QStringList changed = differences(before, tree(outside));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QCOMPARE(result, expected);
+    if (saysNotFollowed)
+        QVERIFY(anyMessageSays(recorder, NotFollowed));
+    // A redirected Desktop is the user's: it stays a link whoever made the folder.
+    if (linkAt == QLatin1String("<desktop>"))
+        QVERIFY(QFileInfo(linkPath).isSymLink());
+    // A failed or cancelled call leaves no journal for the next one to roll back.
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+}
+
+void TestMsiBoundary::folderSwappedForALinkDuringTheCall_data()
+{
+    QTest::addColumn<QString>("installedFirst"); // a package installed before, or empty
+    QTest::addColumn<QString>("package");        // installed by the call; empty: removes the first
+    QTest::addColumn<QString>("swapAt");         // the action during which the folder becomes a link
+    QTest::addColumn<bool>("afterFirstFile");    // at the first progress report of that action
+    QTest::addColumn<QString>("cancelAt");       // the action whose start the handler cancels
+    QTest::addColumn<int>("scriptedResult");
+    QTest::addColumn<UINT>("expected");
+    QTest::addColumn<bool>("rollbackIncomplete"); // files laid in the folder before it became a link
+
+    const QString v1 = QStringLiteral("many-files-1.0.msi");
+    const QString v2 = QStringLiteral("many-files-2.0.msi");
+    const QString files = QStringLiteral("InstallFiles");
+    QTest::newRow("install fails") << QString() << v1 << files << true << QString() << 1603 << UINT(ERROR_INSTALL_FAILURE)
+                                   << true;
+    QTest::newRow("install cancelled") << QString() << v1 << files << true << QStringLiteral("CreateShortcuts") << 0
+                                       << UINT(ERROR_INSTALL_USEREXIT) << true;
+    QTest::newRow("uninstall cancelled") << v1 << QString() << QStringLiteral("RemoveFiles") << false
+                                         << QStringLiteral("RemoveFolders") << 0 << UINT(ERROR_INSTALL_USEREXIT) << false;
+    QTest::newRow("major upgrade fails") << v1 << v2 << QStringLiteral("RemoveExistingProducts") << false << QString()
+                                         << 1603 << UINT(ERROR_INSTALL_FAILURE) << false;
+    QTest::newRow("major upgrade fails while laying") << v1 << v2 << files << true << QString() << 1603
+                                                      << UINT(ERROR_INSTALL_FAILURE) << true;
+}
+
+void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
+{
+    QFETCH(QString, installedFirst);
+    QFETCH(QString, package);
+    QFETCH(QString, swapAt);
+    QFETCH(bool, afterFirstFile);
+    QFETCH(QString, cancelAt);
+    QFETCH(int, scriptedResult);
+    QFETCH(UINT, expected);
+    QFETCH(bool, rollbackIncomplete);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    fillOutside(outside, {QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-2.dat"), QStringLiteral("lessons-240.dat")});
+    const QMap<QString, QByteArray> before = tree(outside);
+    if (!installedFirst.isEmpty())
+        QCOMPARE(install(installedFirst), UINT(ERROR_SUCCESS));
+    if (scriptedResult != 0)
+        machine.setFacts(InstallerFaults::fact(package, InstallerFaults::ending(scriptedResult)));
+    const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
+
+    // The swap: the real folder moves aside (inside the machine folder) and a link to the
+    // outside folder takes its place, as another program could do at any moment.
+    QString action;
+    bool swapped = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        const bool now = action == swapAt
+                         && (afterFirstFile ? message.kind() == INSTALLMESSAGE_PROGRESS
+                                            : message.kind() == INSTALLMESSAGE_ACTIONSTART);
+        if (now && !swapped && QFileInfo(lessons).isDir()) {
+            swapped = QFile::rename(lessons, drive(QStringLiteral("Moved Lessons"))) && QFile::link(outside, lessons);
+        }
+        return message.kind() == INSTALLMESSAGE_ACTIONSTART && message.fields.value(1) == cancelAt ? IDCANCEL : IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = package.isEmpty() ? removeProduct(ManyCode) : install(package);
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(swapped);
+    const QStringList changed = differences(before, tree(outside));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QCOMPARE(result, expected);
+    QCOMPARE(MsiFixture::isInstalled(ManyCode), !installedFirst.isEmpty());
+    QVERIFY(!MsiFixture::isInstalled(ManyNextCode));
+    QVERIFY(anyMessageSays(recorder, NotFollowed));
+    // What the rollback could not reach is named, and the result says so.
+    QCOMPARE(anyMessageSays(recorder, QStringLiteral("the machine may not be as it was before")), rollbackIncomplete);
+}
+
+void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("link to a file outside") << QStringLiteral("link");
+    QTest::newRow("FIFO") << QStringLiteral("fifo");
+    QTest::newRow("folder") << QStringLiteral("folder");
+}
+
+void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval()
+{
+    QFETCH(QString, entry);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outsideFile = outsideRoot.filePath(QStringLiteral("many.exe"));
+    writeFile(outsideFile, "the teacher's own program");
+    QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    const QString place = drive(ManyFolder + QStringLiteral("/many.exe"));
+    QVERIFY(QFile::remove(place));
+    if (entry == QLatin1String("link"))
+        QVERIFY(QFile::link(outsideFile, place));
+    else if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(place).constData(), 0600), 0);
+    else
+        writeFile(place + QStringLiteral("/inside.txt"), "kept");
+
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(removeProduct(ManyCode), UINT(ERROR_SUCCESS));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    QVERIFY(!MsiFixture::isInstalled(ManyCode));
+    QCOMPARE(fileBytes(outsideFile), QByteArray("the teacher's own program"));
+    if (entry == QLatin1String("folder")) {
+        QCOMPARE(fileBytes(place + QStringLiteral("/inside.txt")), QByteArray("kept"));
+        QVERIFY(anyMessageSays(recorder, QStringLiteral("a folder stands at its place")));
+    } else {
+        QVERIFY(!QFileInfo::exists(drive(ManyFolder)));
+    }
+}
+
+void TestMsiBoundary::leftoverReplacementsAreRemoved()
+{
+    TestMachine machine;
+    QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    // What replacements killed before their rename leave beside a file.
+    writeFile(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d")), "half a program");
+    writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff")), "half a lesson");
+    QCOMPARE(install(QStringLiteral("many-files-2.0.msi")), UINT(ERROR_SUCCESS));
+    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d"))));
+    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff"))));
+
+    writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-9.dat.new-0badcafe")), "half a lesson");
+    QCOMPARE(removeProduct(ManyNextCode), UINT(ERROR_SUCCESS));
+    // Nothing keeps the product's folders any more.
+    QVERIFY(!QFileInfo::exists(drive(QStringLiteral("Program Files (x86)/Boundary Maker"))));
+}
+
+void TestMsiBoundary::usersOwnFileIsKept()
+{
+    TestMachine machine;
+    const QString readme = AppFolder + QStringLiteral("A read-me file with a rather long name for a lesson.txt");
+    writeFile(local(readme), "the teacher's notes");
+
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(fileBytes(local(readme)), QByteArray("the teacher's notes"));
+    QVERIFY(anyMessageSays(recorder, QStringLiteral("it is the user's own and is kept")));
+    QVERIFY(QFileInfo(local(AppFolder + QStringLiteral("app.exe"))).isFile());
+
+    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    QCOMPARE(fileBytes(local(readme)), QByteArray("the teacher's notes"));
+    QVERIFY(!QFileInfo::exists(local(AppFolder + QStringLiteral("app.exe"))));
+}
+
+void TestMsiBoundary::anotherProductsFileIsNotReplaced()
+{
+    TestMachine machine;
+    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    const QByteArray appProgram = fileBytes(local(AppFolder + QStringLiteral("app.exe")));
+
+    // Another product whose folder is given as the first one's: its files are the first's.
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(install(QStringLiteral("layout-tool-2.0.msi"), QStringLiteral("INSTALLDIR=\"") + AppFolder + QLatin1Char('"')),
+             UINT(ERROR_SUCCESS));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))), appProgram);
+    QVERIFY(anyMessageSays(recorder, QStringLiteral("the installed product Layout App")));
+
+    // The file stays while either product holds it.
+    QCOMPARE(removeProduct(ToolCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))), appProgram);
+    QVERIFY(MsiFixture::isInstalled(AppCode));
+}
+
+QTEST_GUILESS_MAIN(TestMsiBoundary)
+#include "tst_msiboundary.moc"
