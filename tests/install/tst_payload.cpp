@@ -1176,13 +1176,19 @@ void PayloadTest::plantedLinksAreNeverWrittenThrough()
     QVERIFY(!QFileInfo::exists(path("outside/sub")));
 }
 
+// The package a second extraction brings.
+QByteArray newPackage()
+{
+    return QByteArray("new package ").repeated(2000);
+}
+
 void PayloadTest::extractionNeverRewritesAFileInPlace_data()
 {
     QTest::addColumn<FixtureEntry>("entry");
     QTest::addColumn<bool>("whole");
     QTest::addColumn<bool>("succeeds");
 
-    const QByteArray contents = QByteArray("new package ").repeated(2000);
+    const QByteArray contents = newPackage();
     QTest::newRow("stored, whole payload") << FixtureEntry::file("pkg/a.msi", contents) << true << true;
     QTest::newRow("compressed, whole payload") << FixtureEntry::packed("pkg/a.msi", contents) << true << true;
     QTest::newRow("stored, by name") << FixtureEntry::file("pkg/a.msi", contents) << false << true;
@@ -1217,8 +1223,7 @@ void PayloadTest::extractionNeverRewritesAFileInPlace()
     QVERIFY(held.seek(0));
     QCOMPARE(held.readAll(), old);
     // A failed entry leaves the file it would have replaced as it was.
-    const QByteArray expected = QByteArray("new package ").repeated(2000);
-    QCOMPARE(readFile(destination + "/pkg/a.msi"), succeeds ? expected : old);
+    QCOMPARE(readFile(destination + "/pkg/a.msi"), succeeds ? newPackage() : old);
     QCOMPARE(filesBelow(destination), QStringList({"pkg/a.msi"}));
 }
 
