@@ -88,18 +88,20 @@ QString PackageCache::copyIn(const QString &path, const QString &cacheFolder) co
     const QString localTarget = WindowsPath::toLocal(target);
     if (localTarget == localSource)
         return path;
-    return copyReplacing(localSource, localTarget) ? target : path;
+    QString error;
+    return copyReplacing(localSource, localTarget, &error) ? target : path;
 }
 
-bool PackageCache::copyReplacing(const QString &localSource, const QString &localTarget)
+bool PackageCache::copyReplacing(const QString &localSource, const QString &localTarget, QString *error)
 {
     QFile source(localSource);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
         return false;
+    }
     const QFileInfo target(localTarget);
     Platform::SecureFile::Folder folder;
-    QString error;
-    if (!folder.open(target.absolutePath(), QString(), &error))
+    if (!folder.open(target.absolutePath(), QString(), error))
         return false;
     QFile copy;
     QString partName;
@@ -107,7 +109,7 @@ bool PackageCache::copyReplacing(const QString &localSource, const QString &loca
     for (int attempt = 0; !opened && attempt < 100; ++attempt) {
         partName = QLatin1Char('.') + target.fileName() + QStringLiteral(".new-")
             + QString::number(QRandomGenerator::global()->generate(), 16);
-        opened = folder.openForWriting(copy, partName, Platform::SecureFile::WriteMode::New, &error);
+        opened = folder.openForWriting(copy, partName, Platform::SecureFile::WriteMode::New, error);
     }
     if (!opened)
         return false;
@@ -118,8 +120,10 @@ bool PackageCache::copyReplacing(const QString &localSource, const QString &loca
         copied = !block.isEmpty() && copy.write(block) == block.size();
     }
     copied = copied && copy.flush();
+    if (!copied)
+        *error = source.error() != QFileDevice::NoError ? source.errorString() : copy.errorString();
     copy.close();
-    if (!copied || !folder.rename(partName, target.fileName(), &error)) {
+    if (!copied || !folder.rename(partName, target.fileName(), error)) {
         folder.remove(partName);
         return false;
     }

@@ -24,8 +24,9 @@ private:
     // The copy's path inside the cache folder, or path itself when it was not copied.
     QString copyIn(const QString &path, const QString &cacheFolder) const;
     // Copies the file beside the target and renames it over the target: whoever opens the
-    // target by its path finds the old file or the whole new one.
-    static bool copyReplacing(const QString &localSource, const QString &localTarget);
+    // target by its path finds the old file or the whole new one. On failure nothing is left
+    // beside the target and error says why.
+    static bool copyReplacing(const QString &localSource, const QString &localTarget, QString *error);
 
     bool m_cached = false;
     QString m_cachedPackagePath;
