@@ -17,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cerrno>
@@ -382,8 +383,19 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         run.folderName = folderName;
         run.folder.open(destinationPath, folderName, &openError);
     }
-    if (!run.folder.isOpen()
-        || !run.folder.openForWriting(output, fileName, Platform::SecureFile::WriteMode::Truncate, &openError)) {
+    // The file is written beside its place and renamed over it once complete: another run
+    // that has the old file open or mapped (an installation from the same folder) keeps it
+    // whole, and a failed write leaves the old file as it was.
+    QString partName;
+    bool opened = false;
+    for (int attempt = 0; run.folder.isOpen() && !opened && attempt < 100; ++attempt) {
+        partName = QLatin1Char('.') + fileName + QStringLiteral(".new-")
+            + QString::number(QRandomGenerator::global()->generate(), 16);
+        opened = run.folder.openForWriting(output, partName, Platform::SecureFile::WriteMode::New, &openError);
+        if (!opened && errno != EEXIST)
+            break;
+    }
+    if (!opened) {
         const int number = errno;
         m_lastWriteError = openError;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
@@ -392,14 +404,23 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
         return false;
     }
 
-    const bool written = entry.compressed ? extractCompressed(run, entry, output, targetPath, key)
-                                          : extractStored(run, entry, output, targetPath);
-    if (!written)
-        return false;
+    bool written = entry.compressed ? extractCompressed(run, entry, output, targetPath, key)
+                                    : extractStored(run, entry, output, targetPath);
     // Windows runs any extracted ".exe"; here a program needs the execute bit to start.
-    if (Platform::Program::isProgramName(relativeName))
+    if (written && Platform::Program::isProgramName(relativeName))
         Platform::Program::allowToRun(output);
-    return true;
+    output.close();
+    QString renameError;
+    if (written && !run.folder.rename(partName, fileName, &renameError)) {
+        m_lastWriteError = renameError;
+        qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 8; GetLastError: %1 %2 %3")
+                                     .arg(GetLastError())
+                                     .arg(LogText::escaped(entry.name), LogText::escaped(renameError));
+        written = false;
+    }
+    if (!written)
+        run.folder.remove(partName);
+    return written;
 }
 
 bool CSelfExtract::extractStored(ExtractionRun &run, const FileEntry &entry, QFile &output, const QString &targetPath)

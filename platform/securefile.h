@@ -67,6 +67,11 @@ public:
     // As openForWriting, for the file `fileName` directly in this folder.
     bool openForWriting(QFile &file, const QString &fileName, WriteMode mode, QString *error,
                         bool privateFile = false) const;
+    // Renames the entry `from` of this folder over `to` in the same folder, at once: a
+    // process that holds the old `to` open keeps reading the old file.
+    bool rename(const QString &from, const QString &to, QString *error) const;
+    // Removes the entry `fileName` of this folder (a link itself, never its target).
+    bool remove(const QString &fileName) const;
 
 private:
     int m_fd = -1;

@@ -382,6 +382,14 @@ void CBaseProduct::installSuccess()
 
 void CBaseProduct::installFail(int code)
 {
+    // A race with another installation, not a failure of the package.
+    if (code == int(ERROR_INSTALL_ALREADY_RUNNING)) {
+        qDebug().noquote() << QStringLiteral("%1: another installation started first (1618); the step runs again "
+                                             "once Windows Installer is free.")
+                                  .arg(m_displayName);
+        emit installerBusy();
+        return;
+    }
     if (isFailureIgnored()) {
         // The run goes on, but the log must not read as if the package had succeeded: the
         // install chain's line for the step says it failed, with the code.
@@ -434,6 +442,7 @@ void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList 
     }
     qDebug().noquote() << QStringLiteral("CommandLine: %1").arg(LogText::escaped(PropertyLists::commandLineText(properties)));
 
+    m_lastLaunchRemoval = false;
     m_worker.start(packagePath, QString(), PropertyLists::toMsiPropertyMap(properties), QString());
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
@@ -448,6 +457,7 @@ void CBaseProduct::launchUninstall(const QString &productCode, const PropertyLis
         return;
     }
 
+    m_lastLaunchRemoval = true;
     m_worker.start(QString(), productCode, PropertyLists::toMsiPropertyMap(properties), QString());
     emit startUninstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
@@ -462,8 +472,19 @@ void CBaseProduct::launchExecutable(const QString &path, const QString &argument
         return;
     }
 
+    m_lastLaunchRemoval = false;
     m_worker.start(path, QString(), MsiPropertyMap(), arguments);
     emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
+}
+
+void CBaseProduct::launchAgain()
+{
+    qDebug().noquote() << "Starting again:" << m_displayName;
+    m_worker.startAgain();
+    if (m_lastLaunchRemoval)
+        emit startUninstall(m_wizard ? m_wizard->getUiLevel() : 0);
+    else
+        emit startInstall(m_wizard ? m_wizard->getUiLevel() : 0);
 }
 
 void CBaseProduct::startDryRunTimer()

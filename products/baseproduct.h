@@ -155,6 +155,10 @@ public:
     // "<common application data>\Downloaded Installations", computed once per process.
     static QString getDownloadFolder();
 
+    // Runs the last launched package again, in the same way: after installerBusy, once the
+    // other installation is over.
+    void launchAgain();
+
     // The worker, so that the installation page can give it its listener.
     CInstallObject *getInstallObject() const;
     IProductContext *getWizard() const;
@@ -175,6 +179,10 @@ signals:
     void rebootRequired(bool continueAfterRestart);
     void startInstall(int uiLevel);
     void startUninstall(int uiLevel);
+    // Another installation took Windows Installer between the wait for it and the start of
+    // the package (ERROR_INSTALL_ALREADY_RUNNING): nothing was changed, and the step can run
+    // again once the installer is free (launchAgain).
+    void installerBusy();
 
 protected slots:
     virtual void installSuccess();
@@ -261,6 +269,8 @@ private:
     bool m_available = false;
     bool m_failureIgnored = false;
     bool m_launched = false;
+    // The last launch was a removal (startUninstall).
+    bool m_lastLaunchRemoval = false;
     bool m_cacheBeforeInstall = false;
     bool m_continueAfterRestart = false;
     bool m_firstInstallNeutral = false;

@@ -1,15 +1,26 @@
 #include "products/packagecache.h"
 
+#include "platform/securefile.h"
 #include "platform/windowspath.h"
 #include "products/downloadcache.h"
 #include "products/productpaths.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <algorithm>
 
 using Platform::WindowsPath;
+
+namespace {
+// A copy into the cache that has not been renamed into place after this long was left by a
+// run that ended on the way.
+constexpr qint64 AbandonedCopySeconds = 3600;
+} // namespace
 
 bool PackageCache::isCached() const
 {
@@ -34,20 +45,37 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
     }
 
     const QString localCache = WindowsPath::toLocal(cacheFolder);
-    QDir cache(localCache);
-    if (cache.exists()) {
-        const QFileInfoList files = cache.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QFileInfo &file : files) {
-            if (QFile::remove(file.absoluteFilePath()))
-                qDebug().noquote() << "Removed cached file " + WindowsPath::join(cacheFolder, file.fileName());
-        }
-    }
     if (!QDir().mkpath(localCache))
         return false;
 
+    // The new copies replace the old files of the same names at once, and the other files
+    // go only afterwards: another run may be installing from the cached package right now,
+    // and opens it again by its path while it does.
     m_cached = true;
     copyIn(transform, cacheFolder);
     m_cachedPackagePath = copyIn(packageFile, cacheFolder);
+    // The names of this product's files stay whether or not this run's copy succeeded: a run
+    // beside this one may have put them there. So do that run's copies still being written
+    // beside them, unless they are old enough to be left over from a run that was stopped.
+    QStringList kept;
+    for (const QString &file : {transform, packageFile}) {
+        if (ProductPaths::isFile(file))
+            kept << ProductPaths::fileName(file);
+    }
+    const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-AbandonedCopySeconds);
+    const QFileInfoList files = QDir(localCache).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (kept.contains(name))
+            continue;
+        const bool copyUnderWay = std::any_of(kept.cbegin(), kept.cend(), [&name](const QString &keptName) {
+            return name.startsWith(QLatin1Char('.') + keptName + QStringLiteral(".new-"));
+        });
+        if (copyUnderWay && file.lastModified().toUTC() > abandoned)
+            continue;
+        if (QFile::remove(file.absoluteFilePath()))
+            qDebug().noquote() << "Removed cached file " + WindowsPath::join(cacheFolder, name);
+    }
     return true;
 }
 
@@ -60,6 +88,44 @@ QString PackageCache::copyIn(const QString &path, const QString &cacheFolder) co
     const QString localTarget = WindowsPath::toLocal(target);
     if (localTarget == localSource)
         return path;
-    QFile::remove(localTarget);
-    return QFile::copy(localSource, localTarget) ? target : path;
+    QString error;
+    return copyReplacing(localSource, localTarget, &error) ? target : path;
+}
+
+bool PackageCache::copyReplacing(const QString &localSource, const QString &localTarget, QString *error)
+{
+    QFile source(localSource);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = source.errorString();
+        return false;
+    }
+    const QFileInfo target(localTarget);
+    Platform::SecureFile::Folder folder;
+    if (!folder.open(target.absolutePath(), QString(), error))
+        return false;
+    QFile copy;
+    QString partName;
+    bool opened = false;
+    for (int attempt = 0; !opened && attempt < 100; ++attempt) {
+        partName = QLatin1Char('.') + target.fileName() + QStringLiteral(".new-")
+            + QString::number(QRandomGenerator::global()->generate(), 16);
+        opened = folder.openForWriting(copy, partName, Platform::SecureFile::WriteMode::New, error);
+    }
+    if (!opened)
+        return false;
+    bool copied = true;
+    QByteArray block;
+    while (copied && !source.atEnd()) {
+        block = source.read(1 << 20);
+        copied = !block.isEmpty() && copy.write(block) == block.size();
+    }
+    copied = copied && copy.flush();
+    if (!copied)
+        *error = source.error() != QFileDevice::NoError ? source.errorString() : copy.errorString();
+    copy.close();
+    if (!copied || !folder.rename(partName, target.fileName(), error)) {
+        folder.remove(partName);
+        return false;
+    }
+    return true;
 }

@@ -12,8 +12,9 @@ public:
     // Valid when isCached().
     QString cachedPackagePath() const;
 
-    // Empties the cache folder of upgradeCode (hidden and system files included), then
-    // copies the transform, when it is a file, and the package into it. True at once when
+    // Copies the transform, when it is a file, and the package into the cache folder of
+    // upgradeCode, each replacing the file of its name at once, then removes every other
+    // file of the folder (hidden and system files included). True at once when
     // the package is already cached; false when the package is missing, the upgrade code
     // is empty or not a braced GUID, or the folder cannot be made. A failed copy leaves the
     // product working from the package where it was found.
@@ -22,6 +23,10 @@ public:
 private:
     // The copy's path inside the cache folder, or path itself when it was not copied.
     QString copyIn(const QString &path, const QString &cacheFolder) const;
+    // Copies the file beside the target and renames it over the target: whoever opens the
+    // target by its path finds the old file or the whole new one. On failure nothing is left
+    // beside the target and error says why.
+    static bool copyReplacing(const QString &localSource, const QString &localTarget, QString *error);
 
     bool m_cached = false;
     QString m_cachedPackagePath;

@@ -37,6 +37,17 @@ void ProductWorker::start(const QString &packagePath, const QString &productCode
     m_worker->setProductCode(productCode);
     m_worker->setProperties(properties);
     m_worker->setArguments(arguments);
+    startThread();
+}
+
+void ProductWorker::startAgain()
+{
+    stopThread();
+    startThread();
+}
+
+void ProductWorker::startThread()
+{
     ++m_runsStarted;
     // From here on the worker belongs to the thread until runDone ends it.
     m_worker->moveToThread(m_thread);

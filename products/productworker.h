@@ -29,11 +29,15 @@ public:
     // Gives the worker the inputs of a run, moves it to the thread and starts the thread.
     void start(const QString &packagePath, const QString &productCode, const MsiPropertyMap &properties,
                const QString &arguments);
+    // Runs the last run's inputs again (after another installation kept the package from
+    // starting).
+    void startAgain();
     // The worker has sent its last signal of a run: ends the thread unless a later run,
     // started from a handler of this run's outcome, is already under way.
     void runDone();
 
 private:
+    void startThread();
     void stopThread();
 
     QThread *m_thread = nullptr;

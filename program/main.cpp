@@ -106,18 +106,23 @@ QString defaultPayloadFolder(const QString &productVersionTag)
 // The default payload folder lies in the temporary folder, which other local users may
 // share: it and its parent are made private to this user, and a folder of someone else's
 // (or a link planted at its place) is never used. When the fixed name is taken by
-// something that is not ours, the payload goes to a new private folder of a name nobody
-// can take in advance, and the log says where; `folder` is then that folder.
-bool prepareDefaultPayloadFolder(QString &folder)
+// something that is not ours, or by another instance of the program that still installs
+// from it (`taken`), the payload goes to a new private folder of a name nobody can take in
+// advance, and the log says where; `folder` is then that folder.
+bool prepareDefaultPayloadFolder(QString &folder, bool taken = false)
 {
     QString error;
     const QString temp = Platform::TemporaryFolder::path();
     if (folder.isEmpty() || temp.isEmpty()) {
         error = QStringLiteral("there is no temporary folder.");
     } else {
-        const QString relative = QDir(temp).relativeFilePath(folder);
-        if (Platform::SecureFile::makeFolders(temp, relative, Platform::SecureFile::FolderAccess::Private, &error))
-            return true;
+        if (taken) {
+            error = QStringLiteral("another instance of the installer may still install from it.");
+        } else {
+            const QString relative = QDir(temp).relativeFilePath(folder);
+            if (Platform::SecureFile::makeFolders(temp, relative, Platform::SecureFile::FolderAccess::Private, &error))
+                return true;
+        }
         qWarning().noquote() << QStringLiteral("Cannot use the payload folder \"%1\": %2")
                                     .arg(LogText::escaped(QDir::toNativeSeparators(folder)), LogText::escaped(error));
         QString fresh;
@@ -251,6 +256,27 @@ void cleanUpPayload(const CStartupState &state, const CCorrimand &wizard)
                      {state.resume, state.outdirGiven});
 }
 
+// The properties saved before a restart serve the run that resumes the installation, and
+// go once that run has ended, whichever way it ends. A run killed on the way leaves them,
+// so that the RunOnce command, started again, resumes with the same selection. A run that
+// saved properties of its own for a further restart keeps those.
+class SavedPropertiesRemoval
+{
+public:
+    ~SavedPropertiesRemoval() { removeNow(); }
+    void arm() { m_armed = true; }
+    void disarm() { m_armed = false; }
+    void removeNow()
+    {
+        if (m_armed)
+            SavedRestartProperties().remove();
+        m_armed = false;
+    }
+
+private:
+    bool m_armed = false;
+};
+
 // The payload reader lives from here to the end of main, whichever way main ends.
 struct PayloadReaderGuard
 {
@@ -304,7 +330,9 @@ int main(int argc, char *argv[])
         return finish(ExitCode::Success);
     }
 
-    // 8: a second start only brings the first one to the front.
+    // 8: a second start only brings the first one to the front. When the first does not
+    // answer, this run goes on, but never in the payload folder the first may still use.
+    bool anotherInstanceUnanswered = false;
     if (singleInstance.isRunning()) {
         AllowSetForegroundWindow(ASFW_ANY);
         if (singleInstance.sendMessage(QStringLiteral("bump"), 5000)) {
@@ -312,6 +340,9 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
             return finish(ExitCode::AnotherInstance);
         }
+        anotherInstanceUnanswered = true;
+        qWarning() << "Another instance is running but did not answer within 5 seconds; this run goes on with a "
+                      "payload folder of its own.";
     }
 
     // 9-10: language, start-up state and command line. A command line that cannot be run
@@ -338,12 +369,12 @@ int main(int argc, char *argv[])
         return finish(ExitCode::ProductFailed);
 
     // 12: the properties saved before a restart win over everything else. Listing or
-    // extracting the payload leaves them for the run that resumes the installation.
-    SavedRestartProperties savedProperties;
-    savedProperties.mergeInto(state.propertyMap);
-    const bool batchMode = state.listMode || state.extractMode;
-    if (!batchMode)
-        savedProperties.remove();
+    // extracting the payload leaves them for the run that resumes the installation; this
+    // run removes them when it ends.
+    SavedRestartProperties().mergeInto(state.propertyMap);
+    SavedPropertiesRemoval savedPropertiesRemoval;
+    if (!state.listMode && !state.extractMode)
+        savedPropertiesRemoval.arm();
     qDebug() << "UI level:" << state.uiLevel;
 
     // 13-15: the payload reader, and the batch modes that end with it.
@@ -352,7 +383,7 @@ int main(int argc, char *argv[])
         return finish(listPayload(state.archivePath));
     if (state.extractMode) {
         // A folder the payload cannot go to fails the extraction like any entry that fails.
-        if (usesDefaultFolder && !prepareDefaultPayloadFolder(state.payloadFolder))
+        if (usesDefaultFolder && !prepareDefaultPayloadFolder(state.payloadFolder, anotherInstanceUnanswered))
             return finish(ExitCode::Failure);
         return finish(extractPayload(state));
     }
@@ -362,7 +393,8 @@ int main(int argc, char *argv[])
     // 17: packages laid out beside the program; otherwise the payload goes to the default
     // folder, which must be this user's own.
     applyLayoutMode(state);
-    if (usesDefaultFolder && !state.layoutMode && !prepareDefaultPayloadFolder(state.payloadFolder))
+    if (usesDefaultFolder && !state.layoutMode
+        && !prepareDefaultPayloadFolder(state.payloadFolder, anotherInstanceUnanswered))
         return finish(ExitCode::ProductFailed);
 
     int exitCode = ExitCode::Success;
@@ -374,9 +406,11 @@ int main(int argc, char *argv[])
         wizard.setLogBasePath(sessionLog.basePath());
         // A run that must end at once (a damaged installer found while the products are
         // detected) still takes away what it made in the temporary folder.
-        wizard.setEarlyExitCleanup([&state] {
+        wizard.setEarlyExitCleanup([&state, &savedPropertiesRemoval] {
             removeRunPayload(payloadRun(state, QString()), Platform::TemporaryFolder::path(),
                              {state.resume, state.outdirGiven});
+            // The process ends without unwinding main.
+            savedPropertiesRemoval.removeNow();
         });
         qDebug().noquote() << "System OS:" << wizard.osName();
         initializeZWQWrapper(&wizard, state.archivePath, state.payloadFolder, state.uiLevel, state.propertyMap,
@@ -397,6 +431,9 @@ int main(int argc, char *argv[])
         QThreadPool::globalInstance()->waitForDone();
         exitCode = wizard.getExitCode();
         singleInstance.setActivationWindow(nullptr, false);
+        // Saved anew for the run after the coming restart: those stay.
+        if (wizard.isContinueAfterRestart() && !wizard.isDryRun())
+            savedPropertiesRemoval.disarm();
     }
 
     // 26: the wizard has gone; the payload reader goes when main returns.

@@ -181,6 +181,7 @@ void InstallChain::uninstallProduct(CBaseProduct *product)
     m_presenter->showStatus(m_sCurrentAction);
     m_iStepStart = tickCount();
     qDebug().noquote() << "SECTION_START: uninstall" << name;
+    m_stepProduct = product;
     product->uninstall();
 }
 
@@ -197,6 +198,7 @@ void InstallChain::installProduct(CBaseProduct *product)
     m_presenter->showStatus(m_sCurrentAction);
     m_iStepStart = tickCount();
     qDebug().noquote() << "SECTION_START: install" << name;
+    m_stepProduct = product;
     product->install();
     qDebug() << "startNextInstall - end";
 }
@@ -208,6 +210,14 @@ bool InstallChain::waitForWindowsInstaller()
         return true;
     stop(message, ExitCode::InstallerBusy);
     return false;
+}
+
+void InstallChain::installerBusy()
+{
+    CBaseProduct *product = m_stepProduct;
+    if (!product || !waitForWindowsInstaller())
+        return;
+    product->launchAgain();
 }
 
 void InstallChain::stop(const QString &message, int exitCode)

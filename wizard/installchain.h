@@ -58,6 +58,9 @@ public slots:
     void installSucceeded();
     // bImmediateReboot: the installation stops now and continues after a restart.
     void rebootRequired(bool bImmediateReboot);
+    // Another installation took Windows Installer just before the running step's package
+    // started: the step waits for it as before any step, then runs again.
+    void installerBusy();
 
 signals:
     // The chain's first step begins: the page enters its install step.
@@ -113,4 +116,6 @@ private:
     bool m_bInstallStepEntered = false;
     quint32 m_iStepStart = 0;
     QString m_sCurrentAction;
+    // The product whose installation or removal runs now.
+    CBaseProduct *m_stepProduct = nullptr;
 };

@@ -173,6 +173,7 @@ void CInstallerPage::connectProducts()
     for (CBaseProduct *product : qAsConst(m_products)) {
         connect(product, &CBaseProduct::installSucceeded, this, &CInstallerPage::installSucceeded);
         connect(product, &CBaseProduct::installFailed, this, &CInstallerPage::installFailed);
+        connect(product, &CBaseProduct::installerBusy, m_chain, &InstallChain::installerBusy);
         connect(product, &CBaseProduct::rebootRequired, this, &CInstallerPage::rebootRequired);
     }
 }

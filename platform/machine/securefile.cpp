@@ -415,6 +415,28 @@ bool Folder::openForWriting(QFile &file, const QString &fileName, WriteMode mode
     return attachToFile(file, std::move(fd), mode, fullPath, error);
 }
 
+bool Folder::rename(const QString &from, const QString &to, QString *error) const
+{
+    const QString shown = nativePath(joined(m_path, to));
+    if (!isOpen())
+        return setError(error, QStringLiteral("Cannot replace \"%1\": its folder is not open.").arg(shown));
+    for (const QString &name : {from, to}) {
+        if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+            return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(nativePath(joined(m_path, name))));
+    }
+    if (::renameat(m_fd, encoded(from).constData(), m_fd, encoded(to).constData()) != 0)
+        return setError(error, QStringLiteral("Cannot replace \"%1\": %2.").arg(shown, errorText(errno)));
+    return true;
+}
+
+bool Folder::remove(const QString &fileName) const
+{
+    if (!isOpen() || fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName == QLatin1String(".")
+        || fileName == QLatin1String(".."))
+        return false;
+    return ::unlinkat(m_fd, encoded(fileName).constData(), 0) == 0;
+}
+
 bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *error, bool privateFile)
 {
     const QFileInfo info(path);

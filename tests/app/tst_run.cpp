@@ -26,7 +26,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -165,6 +169,10 @@ private slots:
     void payloadFolderKept_data();
     void payloadFolderKept();
     void secondStartWhileInstalling();
+    void secondStartBesideAnUnansweringFirst();
+    void runsAtOnceNeverFailForARace();
+    void killedResumedRunKeepsTheSelection_data();
+    void killedResumedRunKeepsTheSelection();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun_data();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun();
     void computerNotReadyRefusesTheRun_data();
@@ -526,6 +534,148 @@ void TestRun::secondStartWhileInstalling()
     QCOMPARE(anotherInstance, 1);
     QCOMPARE(firstSuccess, 1);
     QCOMPARE(registeredNames().size(), 6);
+}
+
+// The first run stops answering between two installations (held while a runtime's
+// installer runs, then stopped): a second start on the same machine and temporary folder
+// gets no answer, says so and goes on in a payload folder of its own. The first, let go
+// again, still finds every package it extracted and ends as it should.
+void TestRun::secondStartBesideAnUnansweringFirst()
+{
+    // The runtime installers note their start in this file: a FIFO holds the first one
+    // until the test reads it.
+    const QString record = m_machine->filePath(QStringLiteral("drive/demo-installers.log"));
+    QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
+
+    QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Launching: ")), 60000);
+    const qint64 firstPid = first->processId();
+    QCOMPARE(::kill(pid_t(firstPid), SIGSTOP), 0);
+    const QString firstLog = ProgramProcess::sessionLogs(m_temp->path()).value(0);
+    // The installer goes on; the reader stays open for every later start.
+    const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(reader >= 0);
+    // Log names carry the start time to the second.
+    QTest::qWait(1200);
+
+    QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    const bool secondEnded = second->waitForFinished(120000);
+    ::kill(pid_t(firstPid), SIGCONT);
+    QVERIFY(secondEnded);
+    QVERIFY(first->waitForFinished(120000));
+    char drain[4096];
+    while (::read(reader, drain, sizeof drain) > 0) {
+    }
+    ::close(reader);
+
+    const QString firstText = ProgramProcess::fileText(firstLog);
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(firstText.contains(QStringLiteral("Exit code: 0")), qPrintable(firstText.right(3000)));
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY(!firstText.contains(QStringLiteral("Failed to find file")));
+
+    QString secondText;
+    for (const QString &path : ProgramProcess::sessionLogs(m_temp->path())) {
+        if (path != firstLog)
+            secondText = ProgramProcess::fileText(path);
+    }
+    QVERIFY2(secondText.contains(QStringLiteral("Another instance is running but did not answer within 5 seconds; "
+                                                "this run goes on with a payload folder of its own.")),
+             qPrintable(secondText.left(3000)));
+    QVERIFY2(secondText.contains(QStringLiteral("Using the private payload folder")), qPrintable(secondText.left(3000)));
+    QVERIFY2(secondText.contains(QStringLiteral("Exit code: 0")), qPrintable(secondText.right(3000)));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(registeredNames().size(), 6);
+    // Each run took away what it extracted.
+    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
+    QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*")}, QDir::Dirs | QDir::Hidden),
+             QStringList());
+}
+
+// Three runs at once on one machine (the demo's, with its earlier installation), each with
+// its temporary folder: they take turns at Windows Installer and share the package cache,
+// and each ends as a whole run does (0), or as a run that found the installer busy (1618),
+// never as a failed product. Repeated a few times within a time budget.
+void TestRun::runsAtOnceNeverFailForARace()
+{
+    QElapsedTimer budget;
+    budget.start();
+    int rounds = 0;
+    while (rounds < 4 && (rounds == 0 || budget.elapsed() < 60000)) {
+        ++rounds;
+        m_processes.clear();
+        m_machine.reset();
+        m_machine.reset(new TestMachine);
+        QFile facts(demoFolder() + QStringLiteral("/machine.json"));
+        QVERIFY(facts.open(QIODevice::ReadOnly));
+        m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
+        QProcess earlier;
+        earlier.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
+        earlier.start(demoFolder() + QStringLiteral("/corrimand-demo-machine"), QStringList());
+        QVERIFY(earlier.waitForFinished(30000));
+        QCOMPARE(earlier.exitCode(), 0);
+
+        std::vector<std::unique_ptr<QTemporaryDir>> temps;
+        QList<QProcess *> runs;
+        for (int i = 0; i < 3; ++i) {
+            temps.push_back(std::make_unique<QTemporaryDir>());
+            QVERIFY(temps.back()->isValid());
+            runs << start(QString(), QStringList{"/qn"} + Selection, temps.back()->path());
+        }
+        for (int i = 0; i < runs.size(); ++i) {
+            QVERIFY(runs.at(i)->waitForFinished(180000));
+            const QString log = logText(temps.at(size_t(i))->path());
+            const QString context = QStringLiteral("round %1, run %2: %3").arg(rounds).arg(i + 1).arg(log.right(4000));
+            QVERIFY2(runs.at(i)->exitStatus() == QProcess::NormalExit, qPrintable(context));
+            const int code = runs.at(i)->exitCode();
+            QVERIFY2(code == 0 || code == ProgramProcess::exitStatusOf(1618), qPrintable(context));
+            QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(code == 0 ? 0 : 1618)), qPrintable(context));
+            QVERIFY2(!log.contains(QStringLiteral("installFailed - begin")), qPrintable(context));
+        }
+        const QStringList names = registeredNames();
+        for (const QString &name : ProductNames)
+            QVERIFY2(names.contains(name), qPrintable(names.join(QLatin1Char('|'))));
+    }
+    qDebug() << rounds << "rounds of three runs at once";
+}
+
+void TestRun::killedResumedRunKeepsTheSelection_data()
+{
+    QTest::addColumn<QString>("killedAfter");
+    QTest::newRow("as it starts") << "UI level:";
+    QTest::newRow("while it installs") << "Start install of product: Zelto Korrand";
+}
+
+// The run after a restart is killed; the RunOnce command, started again, still resumes with
+// the administrator's selection (the German handwriting pack among it), and the saved
+// properties go only when a resumed run has ended.
+void TestRun::killedResumedRunKeepsTheSelection()
+{
+    QFETCH(QString, killedAfter);
+    m_machine->writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
+    QCOMPARE(run(QStringList{"/qn"} + Selection + QStringList{"de=1"}), ProgramProcess::exitStatusOf(3010));
+    const QStringList command = splitCommand(runOnceCommand());
+    QVERIFY2(command.contains(QStringLiteral("--resume")), qPrintable(command.join(QLatin1Char('|'))));
+    const QString hive = QStringLiteral("registry/HKCU.reg");
+    QVERIFY(m_machine->readFile(hive).contains("RunOnceArguments"));
+
+    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_temp->path()).value(0)));
+    QProcess *resumed = start(command.first(), command.mid(1), m_temp->path());
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(killedAfter), 60000);
+    resumed->kill();
+    QVERIFY(resumed->waitForFinished(10000));
+    QCOMPARE(resumed->exitStatus(), QProcess::CrashExit);
+    QVERIFY(!registeredNames().contains(QStringLiteral("German Handwriting")));
+    QVERIFY(m_machine->readFile(hive).contains("RunOnceArguments"));
+
+    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_temp->path()).value(0)));
+    QCOMPARE(run(command.mid(1), command.first()), 0);
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+    QVERIFY2(log.contains(QStringLiteral("FIELD: \"de\"")), qPrintable(log.left(5000)));
+    QVERIFY2(registeredNames().contains(QStringLiteral("German Handwriting")), qPrintable(registeredNames().join('|')));
+    QVERIFY(!m_machine->readFile(hive).contains("RunOnceArguments"));
 }
 
 // The .NET Framework's installer fails with 67, a failure that does not stop the run: one

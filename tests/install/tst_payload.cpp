@@ -222,6 +222,8 @@ private slots:
     void extractFileByNameSkipsVirtualEntries();
     void plantedLinksAreNeverWrittenThrough_data();
     void plantedLinksAreNeverWrittenThrough();
+    void extractionNeverRewritesAFileInPlace_data();
+    void extractionNeverRewritesAFileInPlace();
 
     void threadSignalsSuccess();
     void namesBeginningWithAColonAreFilesBelowTheDestination();
@@ -1172,6 +1174,57 @@ void PayloadTest::plantedLinksAreNeverWrittenThrough()
     QCOMPARE(readFile(path("outside/deep/a.txt")), outsideContents);
     QVERIFY(!QFileInfo::exists(path("outside/new.txt")));
     QVERIFY(!QFileInfo::exists(path("outside/sub")));
+}
+
+// The package a second extraction brings.
+QByteArray newPackage()
+{
+    return QByteArray("new package ").repeated(2000);
+}
+
+void PayloadTest::extractionNeverRewritesAFileInPlace_data()
+{
+    QTest::addColumn<FixtureEntry>("entry");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("succeeds");
+
+    const QByteArray contents = newPackage();
+    QTest::newRow("stored, whole payload") << FixtureEntry::file("pkg/a.msi", contents) << true << true;
+    QTest::newRow("compressed, whole payload") << FixtureEntry::packed("pkg/a.msi", contents) << true << true;
+    QTest::newRow("stored, by name") << FixtureEntry::file("pkg/a.msi", contents) << false << true;
+    QTest::newRow("compressed, by name") << FixtureEntry::packed("pkg/a.msi", contents) << false << true;
+    FixtureEntry damaged = FixtureEntry::packed("pkg/a.msi", contents);
+    damaged.data.replace(6, 8, "garbage!");
+    QTest::newRow("damaged block") << damaged << true << false;
+}
+
+// Another run may have the package open or mapped while this one extracts the payload into
+// the same folder again: the old file stays whole for it, the new one takes its name.
+void PayloadTest::extractionNeverRewritesAFileInPlace()
+{
+    QFETCH(FixtureEntry, entry);
+    QFETCH(bool, whole);
+    QFETCH(bool, succeeds);
+
+    const QByteArray old = QByteArray("old package ").repeated(3000);
+    const QString destination = path("destination");
+    writeFile(destination + "/pkg/a.msi", old);
+    QFile held(destination + "/pkg/a.msi");
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    const uchar *mapped = held.map(0, old.size());
+    QVERIFY(mapped);
+
+    writeFile(path("program"), programWith({entry}));
+    CSelfExtract reader(path("program"));
+    QCOMPARE(whole ? reader.extractAll(QDir(destination)) : reader.extractFileByName("pkg/a.msi", QDir(destination), true),
+             succeeds);
+
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(mapped), old.size()), old);
+    QVERIFY(held.seek(0));
+    QCOMPARE(held.readAll(), old);
+    // A failed entry leaves the file it would have replaced as it was.
+    QCOMPARE(readFile(destination + "/pkg/a.msi"), succeeds ? newPackage() : old);
+    QCOMPARE(filesBelow(destination), QStringList({"pkg/a.msi"}));
 }
 
 void PayloadTest::extractFileByNameSkipsVirtualEntries()

@@ -75,6 +75,7 @@ private slots:
     void transformOnlyInThePayload_data();
     void transformOnlyInThePayload();
     void packageIsCachedBeforeInstalling();
+    void cachingLeavesARunBesideItsFiles();
     void cacheFolderNeedsABracedGuid_data();
     void cacheFolderNeedsABracedGuid();
     void packageThatIsNotLocalComesFromTheProgramFolder();
@@ -304,6 +305,48 @@ void InstallRequestsTest::packageIsCachedBeforeInstalling()
     QVERIFY(product.isInstalled());
     // Already cached: a second request keeps the copy.
     QVERIFY(product.cachePackage());
+}
+
+// Another run installs from the cached package while this one caches it again: the file
+// that run has open stays whole, the copy it is still writing stays, and only what no run
+// can still need (another package, a copy abandoned long ago) goes.
+void InstallRequestsTest::cachingLeavesARunBesideItsFiles()
+{
+    TestMachine machine;
+    const QString localCache = Platform::WindowsPath::toLocal(CacheFolder);
+    const QString cachedPackage = localCache + QStringLiteral("/Zelto Plumet.msi");
+    QVERIFY(writeTestFile(cachedPackage, "the other run's package"));
+    QFile held(cachedPackage);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    QVERIFY(writeTestFile(localCache + QStringLiteral("/.Zelto Plumet.msi.new-1a2b3c"), "under way"));
+    const QString abandoned = localCache + QStringLiteral("/.Zelto Plumet.msi.new-dead00");
+    QVERIFY(writeTestFile(abandoned, "left by a killed run"));
+    {
+        QFile old(abandoned);
+        QVERIFY(old.open(QIODevice::ReadWrite));
+        QVERIFY(old.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600), QFileDevice::FileModificationTime));
+    }
+    QVERIFY(writeTestFile(localCache + QStringLiteral("/stale.msi"), "left over"));
+    QTemporaryDir source;
+    const QString sourcePackage = source.filePath(Platform::WindowsPath::toSlashes(PackagePath));
+    QVERIFY(MsiFixture::copyPackage(fixture(QStringLiteral("sample.msi")), sourcePackage));
+    TestProductContext wizard;
+    TestMsiProduct product(source.path(), &wizard, PackagePath);
+    product.detect();
+    QVERIFY(product.isCacheBeforeInstall());
+    ProductSignals outcome(&product);
+
+    QVERIFY(runInstall(product, outcome));
+    QCOMPARE(outcome.events, QStringList{QStringLiteral("installSucceeded")});
+    QCOMPARE(product.getInstallObject()->packagePath(), CacheFolder + QStringLiteral("\\Zelto Plumet.msi"));
+    QStringList cached = QDir(localCache).entryList(QDir::Files | QDir::Hidden);
+    cached.sort();
+    QCOMPARE(cached, (QStringList{QStringLiteral(".Zelto Plumet.msi.new-1a2b3c"), QStringLiteral("Zelto Plumet.msi")}));
+    QCOMPARE(held.readAll(), QByteArray("the other run's package"));
+    QFile copy(cachedPackage);
+    QFile original(sourcePackage);
+    QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+    QVERIFY(copy.readAll() == original.readAll());
 }
 
 void InstallRequestsTest::cacheFolderNeedsABracedGuid_data()
