@@ -25,7 +25,14 @@ bool ReinstallRecord::add(const QString &id, const QString &displayName)
 
 bool ReinstallRecord::remove(const QString &id)
 {
-    return id.isEmpty() || machineStore().DeleteValue(RecordKey, id.toStdWString());
+    if (id.isEmpty())
+        return true;
+    Preference::Win32RegStore store = machineStore();
+    if (!store.DeleteValue(RecordKey, id.toStdWString()))
+        return false;
+    // The key goes with its last value.
+    store.DeleteEmptyKey(RecordKey);
+    return true;
 }
 
 bool ReinstallRecord::contains(const QString &id)
