@@ -233,6 +233,8 @@ private:
     // Whether this is the run's first install or uninstall request; asking ends it.
     bool takeFirstLaunch();
     void startDryRunTimer();
+    // The product's record names no source: the folder it was installed from goes.
+    void forgetInstallSource();
 
     CSelfExtract::FileEntry m_payloadEntry;
     QList<CSelfExtract::FileEntry> m_companionEntries;
@@ -262,6 +264,9 @@ private:
     bool m_failureIgnored = false;
     bool m_launched = false;
     bool m_cacheBeforeInstall = false;
+    // The installation runs from a package that is neither in the cache nor lasts beyond the
+    // run: the product's record must not name its folder as the source.
+    bool m_sourceGoes = false;
     bool m_continueAfterRestart = false;
     bool m_firstInstallNeutral = false;
     InstalledVersionMap m_installedVersions;

@@ -16,6 +16,11 @@ bool PackageCache::isCached() const
     return m_cached;
 }
 
+bool PackageCache::isCopied() const
+{
+    return m_copied;
+}
+
 QString PackageCache::cachedPackagePath() const
 {
     return m_cachedPackagePath;
@@ -46,20 +51,36 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
         return false;
 
     m_cached = true;
-    copyIn(transform, cacheFolder);
-    m_cachedPackagePath = copyIn(packageFile, cacheFolder);
+    copyIn(transform, cacheFolder, nullptr);
+    m_cachedPackagePath = copyIn(packageFile, cacheFolder, &m_copied);
     return true;
 }
 
-QString PackageCache::copyIn(const QString &path, const QString &cacheFolder) const
+QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, bool *copied) const
 {
+    if (copied)
+        *copied = false;
     if (!m_cached || !ProductPaths::isFile(path))
         return path;
     const QString target = WindowsPath::join(cacheFolder, ProductPaths::fileName(path));
     const QString localSource = QFileInfo(WindowsPath::toLocal(path)).absoluteFilePath();
     const QString localTarget = WindowsPath::toLocal(target);
-    if (localTarget == localSource)
+    if (localTarget == localSource) {
+        if (copied)
+            *copied = true;
         return path;
+    }
     QFile::remove(localTarget);
-    return QFile::copy(localSource, localTarget) ? target : path;
+    QFile source(localSource);
+    if (source.copy(localTarget)) {
+        if (copied)
+            *copied = true;
+        return target;
+    }
+    // The installation goes on from where the file was found; the reason is for the
+    // administrator who finds no copy in the cache.
+    qWarning().noquote() << QStringLiteral("Cannot copy \"%1\" into the package cache \"%2\": %3; the file is used "
+                                           "where it was found")
+                                .arg(path, cacheFolder, source.errorString());
+    return path;
 }

@@ -9,20 +9,26 @@ class PackageCache
 {
 public:
     bool isCached() const;
+    // The package itself is in the cache: its copy was made (or it was there already).
+    // False when the copy failed and the package is used where it was found.
+    bool isCopied() const;
     // Valid when isCached().
     QString cachedPackagePath() const;
 
     // Empties the cache folder of upgradeCode (hidden and system files included), then
     // copies the transform, when it is a file, and the package into it. True at once when
     // the package is already cached; false when the package is missing, the upgrade code
-    // is empty or not a braced GUID, or the folder cannot be made. A failed copy leaves the
-    // product working from the package where it was found.
+    // is empty or not a braced GUID, or the folder cannot be made. A failed copy is a
+    // warning with its reason and leaves the product working from the package where it was
+    // found.
     bool store(const QString &packageFile, const QString &upgradeCode, const QString &transform);
 
 private:
-    // The copy's path inside the cache folder, or path itself when it was not copied.
-    QString copyIn(const QString &path, const QString &cacheFolder) const;
+    // The copy's path inside the cache folder, or path itself when it was not copied;
+    // copied tells which.
+    QString copyIn(const QString &path, const QString &cacheFolder, bool *copied) const;
 
     bool m_cached = false;
+    bool m_copied = false;
     QString m_cachedPackagePath;
 };
