@@ -9,6 +9,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,10 +52,12 @@ private slots:
     void killedAfterRemovalPutsBackNextRun();
     void failedRunNamesWhatItDidNotPutBack();
     void secondRunLaysThePackInTheSuiteFolder();
+    void failedCacheCopyNamesNoPassingSource_data();
+    void failedCacheCopyNamesNoPassingSource();
 
 private:
-    QProcess *start(const QStringList &arguments);
-    int run(const QStringList &arguments);
+    QProcess *start(const QStringList &arguments, const QString &program = QString());
+    int run(const QStringList &arguments, const QString &program = QString());
     void layEarlierInstallation();
     QString logText() const;
     // The product records of the machine by product code.
@@ -79,7 +82,7 @@ void TestReruns::init()
     QVERIFY(m_temp->isValid());
 }
 
-QProcess *TestReruns::start(const QStringList &arguments)
+QProcess *TestReruns::start(const QStringList &arguments, const QString &program)
 {
     // Each run writes its own log; the newest is the one read.
     for (const QString &log : ProgramProcess::sessionLogs(m_temp->path()))
@@ -87,14 +90,14 @@ QProcess *TestReruns::start(const QStringList &arguments)
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
     process->setWorkingDirectory(m_temp->path());
-    process->start(demoFolder() + QStringLiteral("/Corrimand"), arguments);
+    process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
     m_processes.push_back(std::move(process));
     return m_processes.back().get();
 }
 
-int TestReruns::run(const QStringList &arguments)
+int TestReruns::run(const QStringList &arguments, const QString &program)
 {
-    QProcess *process = start(arguments);
+    QProcess *process = start(arguments, program);
     if (!process->waitForFinished(120000)) {
         process->kill();
         process->waitForFinished();
@@ -238,6 +241,72 @@ void TestReruns::secondRunLaysThePackInTheSuiteFolder()
         QVERIFY2(shared.isEmpty(), qPrintable(it.value().value(QStringLiteral("name")).toString() + QStringLiteral(": ")
                                               + QStringList(shared.values()).join(QStringLiteral(", "))));
     }
+}
+
+void TestReruns::failedCacheCopyNamesNoPassingSource_data()
+{
+    QTest::addColumn<bool>("layout");
+    QTest::newRow("payload") << false;
+    QTest::newRow("layout") << true;
+}
+
+// Drillo's package cannot be copied into its cache folder (a folder stands where the copy
+// goes): the run says why and installs from where the package is. Its record names that
+// folder only when it stays after the run, as the administrator's layout does.
+void TestReruns::failedCacheCopyNamesNoPassingSource()
+{
+    QFETCH(bool, layout);
+
+    QTemporaryDir programFolder;
+    QString program;
+    if (layout) {
+        QVERIFY(programFolder.isValid());
+        program = programFolder.filePath(QStringLiteral("Corrimand"));
+        QVERIFY(QFile::copy(demoFolder() + QStringLiteral("/Corrimand"), program));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(demoFolder() + QStringLiteral("/Corrimand"))));
+        const QString packages = demoFolder() + QStringLiteral("/packages");
+        QDirIterator files(packages, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString target = programFolder.filePath(QStringLiteral("Windows")) + file.mid(packages.size());
+            QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+            QVERIFY(QFile::copy(file, target));
+        }
+    }
+    const QString blocked = QStringLiteral("drive/ProgramData/Downloaded Installations/"
+                                           "{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5B02}/Drillo.msi");
+    QVERIFY(QDir().mkpath(m_machine->filePath(blocked)));
+
+    QCOMPARE(run(QStringList{"/qn"} + Selection, program), 0);
+    const QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+    QStringList warnings;
+    for (const QString &line : log.split(QStringLiteral("\r\n"))) {
+        if (line.contains(QStringLiteral("Cannot copy")) && line.contains(QStringLiteral("into the package cache")))
+            warnings << line;
+    }
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().contains(QStringLiteral("Drillo.msi")) && warnings.first().contains(QStringLiteral("[W]")),
+             qPrintable(warnings.first()));
+
+    const QMap<QString, QJsonObject> installed = records();
+    QVERIFY(installed.contains(DrilloCode));
+    const QString source = installed.value(DrilloCode).value(QStringLiteral("installSource")).toString();
+    const QString uninstallSource = registryText(
+        HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + DrilloCode,
+        QStringLiteral("InstallSource"));
+    QCOMPARE(uninstallSource, source);
+    if (layout) {
+        QVERIFY2(source.endsWith(QStringLiteral("\\Windows\\Drillo\\")), qPrintable(source));
+    } else {
+        QCOMPARE(source, QString());
+    }
+    // The products whose copies were made name the cache.
+    const QString plumetSource = installed.value(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A03}"))
+                                     .value(QStringLiteral("installSource"))
+                                     .toString();
+    QCOMPARE(plumetSource, QStringLiteral("C:\\ProgramData\\Downloaded Installations\\"
+                                          "{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5B03}\\"));
 }
 
 QTEST_GUILESS_MAIN(TestReruns)
