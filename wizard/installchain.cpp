@@ -40,6 +40,14 @@ const char NotRecordedText[] = QT_TRANSLATE_NOOP(
 
 const QString OutOfRange = QStringLiteral("<out of range>");
 
+// The name a product is noted under as removed to be installed again: its id, else (a product
+// kind without one) its display name.
+QString recordKeyOf(CBaseProduct *product)
+{
+    const QString id = product->getId();
+    return id.isEmpty() ? product->getDisplayName() : id;
+}
+
 } // namespace
 
 InstallChain::InstallChain(IInstallChainHost *host, InstallerListenerBase *listener,
@@ -182,7 +190,7 @@ void InstallChain::uninstallProduct(CBaseProduct *product)
     // A product removed to be installed again is noted first: whatever ends the run before
     // its installation, the next run puts it back.
     if (isSelectedForInstallation(product)) {
-        if (!ReinstallRecord::add(product->getId(), name)) {
+        if (!ReinstallRecord::add(recordKeyOf(product), name)) {
             qWarning().noquote() << "Cannot record that" << name
                                  << "is removed to be installed again; it is not removed.";
             stop(pageText(NotRecordedText).arg(name), ExitCode::ProductFailed);
@@ -259,8 +267,8 @@ void InstallChain::installSucceeded()
         m_presenter->advance(finished->getSizeKB());
     logStepResult(finished, name);
     if (installPhase && finished && finished->getLastStepResult() == CBaseProduct::StepResult::Succeeded
-        && ReinstallRecord::contains(finished->getId())) {
-        if (ReinstallRecord::remove(finished->getId()))
+        && ReinstallRecord::contains(recordKeyOf(finished))) {
+        if (ReinstallRecord::remove(recordKeyOf(finished)))
             qDebug().noquote() << name << "is installed again";
         else
             qWarning().noquote() << name << "is installed again, but its note as removed cannot be cleared";
@@ -317,7 +325,7 @@ void InstallChain::selectProductsToPutBack()
     for (const QString &id : recorded) {
         CBaseProduct *product = nullptr;
         for (CBaseProduct *candidate : qAsConst(m_products)) {
-            if (candidate->getId().compare(id, Qt::CaseInsensitive) == 0)
+            if (recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
                 product = candidate;
         }
         const QString name = product ? product->getDisplayName() : ReinstallRecord::displayName(id);
@@ -349,8 +357,8 @@ void InstallChain::stepFailed()
     if (m_bUninstallsDone || m_bImmediateReboot)
         return;
     CBaseProduct *product = currentProduct();
-    if (product && product->hasInstalledEntries() && ReinstallRecord::contains(product->getId()))
-        ReinstallRecord::remove(product->getId());
+    if (product && product->hasInstalledEntries() && ReinstallRecord::contains(recordKeyOf(product)))
+        ReinstallRecord::remove(recordKeyOf(product));
 }
 
 QStringList InstallChain::productsNotPutBack() const
@@ -359,7 +367,7 @@ QStringList InstallChain::productsNotPutBack() const
     for (const QString &id : ReinstallRecord::ids()) {
         QString name = ReinstallRecord::displayName(id);
         for (CBaseProduct *product : m_products) {
-            if (product->getId().compare(id, Qt::CaseInsensitive) == 0)
+            if (recordKeyOf(product).compare(id, Qt::CaseInsensitive) == 0)
                 name = product->getDisplayName();
         }
         names << name;
