@@ -89,6 +89,8 @@ public:
     int getUiLevel() const override { return m_uiLevel; }
     QDir getPayloadFolder() const { return m_payloadFolder; }
     bool isResuming() const override { return m_resuming; }
+    bool isLayoutRun() const override { return m_layoutRun; }
+    void setLayoutRun(bool layoutRun) { m_layoutRun = layoutRun; }
     bool isKeepPayloadFiles() const { return m_keepPayloadFiles; }
     void setKeepPayloadFiles(bool keep) { m_keepPayloadFiles = keep; }
     bool isUninstallMode() const override { return m_uninstallMode; }
@@ -266,6 +268,7 @@ private:
     QDir m_payloadFolder;
     bool m_resuming;
     bool m_keepPayloadFiles = false;
+    bool m_layoutRun = false;
     CustomerExperience m_usageReporter;
     ErrorController *m_errorController = nullptr;
     bool m_uninstallMode = false;

@@ -242,6 +242,13 @@ UINT MsiGetProductInfoW(LPCWSTR productCode, LPCWSTR property, LPWSTR value, LPD
 UINT MsiGetProductInfoExW(LPCWSTR productCode, LPCWSTR userSid, MSIINSTALLCONTEXT context,
                           LPCWSTR property, LPWSTR value, LPDWORD valueChars);
 
+// Forgets every source of an installed product: its InstallSource becomes empty, in the
+// installer's record and in its Uninstall entry. userName must be null (the products of the
+// stand-in are installed per machine). ERROR_UNKNOWN_PRODUCT when it is not installed,
+// ERROR_INSTALL_ALREADY_RUNNING while another installation runs, ERROR_INSTALL_FAILURE when
+// the record cannot be written.
+UINT MsiSourceListClearAllW(LPCWSTR productCode, LPCWSTR userName, DWORD reserved);
+
 // The index-th installed product of an upgrade family, into a buffer of at least 39
 // characters; ERROR_NO_MORE_ITEMS after the last one, ERROR_INVALID_PARAMETER for a
 // malformed upgrade code. Products enumerate in the order of their product codes.

@@ -279,8 +279,12 @@ void CBaseProduct::install()
 {
     if (m_payloadEntry.properties.isEmpty())
         readPackageProperties();
-    if (m_local && m_cacheBeforeInstall)
-        cachePackage();
+    m_sourceGoes = false;
+    if (m_local && m_cacheBeforeInstall) {
+        // Without a copy in the cache the package is used where it was found: from the
+        // payload folder that the run removes at its end unless it is the layout.
+        m_sourceGoes = cachePackage() && !m_cache.isCopied() && m_embedded && !(m_wizard && m_wizard->isLayoutRun());
+    }
     if (!m_local)
         m_sourceFolder = programFolder();
 
@@ -303,6 +307,7 @@ void CBaseProduct::install()
 
 void CBaseProduct::uninstall()
 {
+    m_sourceGoes = false;
     PropertyList own = getUninstallProperties();
     const QString productCode = getProductCode();
     const PropertyList properties = InstallRequest::uninstallProperties(std::move(own), productCode, takeFirstLaunch());
@@ -371,6 +376,8 @@ void CBaseProduct::postInstall()
 
 void CBaseProduct::installSuccess()
 {
+    if (std::exchange(m_sourceGoes, false))
+        forgetInstallSource();
     m_lastStepResult = StepResult::Succeeded;
     m_ignoredFailureCode = 0;
     if (m_continueAfterRestart && isWizardValueTrue(QStringLiteral("FORCEIMMEDIATEREBOOT"))) {
@@ -378,6 +385,22 @@ void CBaseProduct::installSuccess()
         emit rebootRequired(true);
     }
     emit installSucceeded();
+}
+
+void CBaseProduct::forgetInstallSource()
+{
+    const QString productCode = m_payloadEntry.properties.value(QStringLiteral("ProductCode"));
+    if (productCode.isEmpty())
+        return;
+    const UINT result = MsiSourceListClearAllW(reinterpret_cast<LPCWSTR>(productCode.utf16()), nullptr, 0);
+    if (result == ERROR_SUCCESS)
+        qDebug().noquote() << QStringLiteral("%1 was installed from a folder that goes at the end of the run; its "
+                                             "record names no source").arg(m_displayName);
+    else
+        qWarning().noquote() << QStringLiteral("The source of %1 cannot be cleared from its record (error %2); it "
+                                               "names a folder that goes at the end of the run")
+                                    .arg(m_displayName)
+                                    .arg(result);
 }
 
 void CBaseProduct::installFail(int code)

@@ -241,6 +241,8 @@ private:
     // Whether this is the run's first install or uninstall request; asking ends it.
     bool takeFirstLaunch();
     void startDryRunTimer();
+    // The product's record names no source: the folder it was installed from goes.
+    void forgetInstallSource();
 
     CSelfExtract::FileEntry m_payloadEntry;
     QList<CSelfExtract::FileEntry> m_companionEntries;
@@ -272,6 +274,9 @@ private:
     // The last launch was a removal (startUninstall).
     bool m_lastLaunchRemoval = false;
     bool m_cacheBeforeInstall = false;
+    // The installation runs from a package that is neither in the cache nor lasts beyond the
+    // run: the product's record must not name its folder as the source.
+    bool m_sourceGoes = false;
     bool m_continueAfterRestart = false;
     bool m_firstInstallNeutral = false;
     InstalledVersionMap m_installedVersions;

@@ -237,11 +237,13 @@ QString EducationBundle::getInstallLocation(CBaseProduct *parent)
     CBaseProduct *drivers = findProduct(QStringLiteral("Drivers"));
     CBaseProduct *ink = findProduct(QStringLiteral("Ink"));
 
-    // An installed Plumet proposes the folder of its program file.
+    // An installed Plumet proposes the suite folder it was installed into: the folder of its
+    // program file, or the one above when that is Plumet's own subfolder of the suite folder
+    // (where a single run lays it). Proposing Plumet's own folder would send every product
+    // that takes the suite folder, the language packs among them, into Plumet's files.
     if (plumet && (plumet->isInstalled() || plumet->isOlderSameProductInstalled())) {
-        const QString program = WindowsPath::toBackslashes(plumet->getInstallLocation());
-        const int separator = program.lastIndexOf(QLatin1Char('\\'));
-        const QString folder = separator > 0 ? program.left(separator) : QString();
+        const QString folder = suiteFolderOf(WindowsPath::toBackslashes(plumet->getInstallLocation()),
+                                             plumet->getInstallGroup());
         if (!folder.isEmpty() && QFileInfo(WindowsPath::toLocal(folder)).isDir())
             location = folder;
     }
@@ -256,6 +258,20 @@ QString EducationBundle::getInstallLocation(CBaseProduct *parent)
     if (ink)
         ink->getInstallLocation(this);
     return location;
+}
+
+QString EducationBundle::suiteFolderOf(const QString &program, const QString &group)
+{
+    const int separator = program.lastIndexOf(QLatin1Char('\\'));
+    const QString folder = separator > 0 ? program.left(separator) : QString();
+    if (group.isEmpty())
+        return folder;
+    const int parentEnd = folder.lastIndexOf(QLatin1Char('\\'));
+    if (parentEnd <= 0 || folder.mid(parentEnd + 1).compare(group, Qt::CaseInsensitive) != 0)
+        return folder;
+    const QString parent = folder.left(parentEnd);
+    // A drive's root keeps its backslash ("C:\\").
+    return parent.endsWith(QLatin1Char(':')) ? parent + QLatin1Char('\\') : parent;
 }
 
 QStringList EducationBundle::getSubProductIds()

@@ -39,6 +39,9 @@ public:
     static zeltolib::utils::CVersion readVersionFile(const QString &localPath);
     // Windows 7 or later.
     static bool isOperatingSystemSupported();
+    // The suite folder of an installed program file: the file's folder, or the folder above
+    // it when the file's folder is the product's own subfolder (group) of the suite folder.
+    static QString suiteFolderOf(const QString &program, const QString &group);
 
 public slots:
     void postInstall() override;

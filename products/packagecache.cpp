@@ -27,6 +27,11 @@ bool PackageCache::isCached() const
     return m_cached;
 }
 
+bool PackageCache::isCopied() const
+{
+    return m_copied;
+}
+
 QString PackageCache::cachedPackagePath() const
 {
     return m_cachedPackagePath;
@@ -52,8 +57,8 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
     // go only afterwards: another run may be installing from the cached package right now,
     // and opens it again by its path while it does.
     m_cached = true;
-    copyIn(transform, cacheFolder);
-    m_cachedPackagePath = copyIn(packageFile, cacheFolder);
+    copyIn(transform, cacheFolder, nullptr);
+    m_cachedPackagePath = copyIn(packageFile, cacheFolder, &m_copied);
     // The names of this product's files stay whether or not this run's copy succeeded: a run
     // beside this one may have put them there. So do that run's copies still being written
     // beside them, unless they are old enough to be left over from a run that was stopped.
@@ -79,17 +84,32 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
     return true;
 }
 
-QString PackageCache::copyIn(const QString &path, const QString &cacheFolder) const
+QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, bool *copied) const
 {
+    if (copied)
+        *copied = false;
     if (!m_cached || !ProductPaths::isFile(path))
         return path;
     const QString target = WindowsPath::join(cacheFolder, ProductPaths::fileName(path));
     const QString localSource = QFileInfo(WindowsPath::toLocal(path)).absoluteFilePath();
     const QString localTarget = WindowsPath::toLocal(target);
-    if (localTarget == localSource)
+    if (localTarget == localSource) {
+        if (copied)
+            *copied = true;
         return path;
+    }
     QString error;
-    return copyReplacing(localSource, localTarget, &error) ? target : path;
+    if (copyReplacing(localSource, localTarget, &error)) {
+        if (copied)
+            *copied = true;
+        return target;
+    }
+    // The installation goes on from where the file was found; the reason is for the
+    // administrator who finds no copy in the cache.
+    qWarning().noquote() << QStringLiteral("Cannot copy \"%1\" into the package cache \"%2\": %3; the file is used "
+                                           "where it was found")
+                                .arg(path, cacheFolder, error);
+    return path;
 }
 
 bool PackageCache::copyReplacing(const QString &localSource, const QString &localTarget, QString *error)

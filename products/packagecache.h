@@ -9,6 +9,9 @@ class PackageCache
 {
 public:
     bool isCached() const;
+    // The package itself is in the cache: its copy was made (or it was there already).
+    // False when the copy failed and the package is used where it was found.
+    bool isCopied() const;
     // Valid when isCached().
     QString cachedPackagePath() const;
 
@@ -16,18 +19,21 @@ public:
     // upgradeCode, each replacing the file of its name at once, then removes every other
     // file of the folder (hidden and system files included). True at once when
     // the package is already cached; false when the package is missing, the upgrade code
-    // is empty or not a braced GUID, or the folder cannot be made. A failed copy leaves the
-    // product working from the package where it was found.
+    // is empty or not a braced GUID, or the folder cannot be made. A failed copy is a
+    // warning with its reason and leaves the product working from the package where it was
+    // found.
     bool store(const QString &packageFile, const QString &upgradeCode, const QString &transform);
 
 private:
-    // The copy's path inside the cache folder, or path itself when it was not copied.
-    QString copyIn(const QString &path, const QString &cacheFolder) const;
+    // The copy's path inside the cache folder, or path itself when it was not copied;
+    // copied tells which.
+    QString copyIn(const QString &path, const QString &cacheFolder, bool *copied) const;
     // Copies the file beside the target and renames it over the target: whoever opens the
     // target by its path finds the old file or the whole new one. On failure nothing is left
     // beside the target and error says why.
     static bool copyReplacing(const QString &localSource, const QString &localTarget, QString *error);
 
     bool m_cached = false;
+    bool m_copied = false;
     QString m_cachedPackagePath;
 };

@@ -55,4 +55,7 @@ public:
     virtual QString getLanguage() const = 0;
     // The run is about to end at once (the process exits): what it made so far goes.
     virtual void prepareForEarlyExit() {}
+    // The packages come from the administrator's layout, which stays after the run; else the
+    // payload folder is the run's own and goes at its end.
+    virtual bool isLayoutRun() const { return false; }
 };

@@ -404,6 +404,7 @@ int main(int argc, char *argv[])
                           true, true);
         singleInstance.setActivationWindow(&wizard, true);
         wizard.setLogBasePath(sessionLog.basePath());
+        wizard.setLayoutRun(state.layoutMode);
         // A run that must end at once (a damaged installer found while the products are
         // detected) still takes away what it made in the temporary folder.
         wizard.setEarlyExitCleanup([&state, &savedPropertiesRemoval] {

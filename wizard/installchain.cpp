@@ -9,6 +9,7 @@
 #include "platform/windefs.h"
 #include "products/baseproduct.h"
 #include "products/obsoleteproduct.h"
+#include "products/reinstallrecord.h"
 #include "products/systemrestoreproduct.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
@@ -33,8 +34,19 @@ const char UninstallingText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Uninstallin
 const char InstallingText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Installing %1");
 const char RemovingOutdatedText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Removing outdated products...");
 const char CleaningUpText[] = QT_TRANSLATE_NOOP("CInstallerPage", "Cleaning up...");
+const char NotRecordedText[] = QT_TRANSLATE_NOOP(
+    "CInstallerPage", "%1 was not removed: the installer cannot note on this computer that it removes %1 to install it "
+                      "again. Make sure that the disk has free space, then start the installation again.");
 
 const QString OutOfRange = QStringLiteral("<out of range>");
+
+// The name a product is noted under as removed to be installed again: its id, else (a product
+// kind without one) its display name.
+QString recordKeyOf(CBaseProduct *product)
+{
+    const QString id = product->getId();
+    return id.isEmpty() ? product->getDisplayName() : id;
+}
 
 } // namespace
 
@@ -175,6 +187,17 @@ void InstallChain::uninstallProduct(CBaseProduct *product)
     if (!waitForWindowsInstaller())
         return;
     const QString name = product->getDisplayName();
+    // A product removed to be installed again is noted first: whatever ends the run before
+    // its installation, the next run puts it back.
+    if (isSelectedForInstallation(product)) {
+        if (!ReinstallRecord::add(recordKeyOf(product), name)) {
+            qWarning().noquote() << "Cannot record that" << name
+                                 << "is removed to be installed again; it is not removed.";
+            stop(pageText(NotRecordedText).arg(name), ExitCode::ProductFailed);
+            return;
+        }
+        qDebug().noquote() << "Recorded" << name << "as removed to be installed again";
+    }
     qDebug().noquote() << "Start uninstall of product:" << name;
     product->getInstallObject()->setListener(m_listener);
     m_sCurrentAction = pageText(UninstallingText).arg(product->getProgressName());
@@ -253,6 +276,13 @@ void InstallChain::installSucceeded()
     if (finished)
         m_presenter->advance(finished->getSizeKB());
     logStepResult(finished, name);
+    if (installPhase && finished && finished->getLastStepResult() == CBaseProduct::StepResult::Succeeded
+        && ReinstallRecord::contains(recordKeyOf(finished))) {
+        if (ReinstallRecord::remove(recordKeyOf(finished)))
+            qDebug().noquote() << name << "is installed again";
+        else
+            qWarning().noquote() << name << "is installed again, but its note as removed cannot be cleared";
+    }
     qDebug().noquote() << (installPhase ? "SECTION_END: install" : "SECTION_END: uninstall")
                        << QStringLiteral("|%1||%2|ms|").arg(name, QString::number(elapsed));
     if (finished && elapsed != 0) {
@@ -297,6 +327,62 @@ void InstallChain::rebootRequired(bool bImmediateReboot)
         m_iImmediateRebootIndex = m_iCurrent;
     m_bImmediateReboot = true;
     m_iCurrent = m_products.size();
+}
+
+void InstallChain::selectProductsToPutBack()
+{
+    const QStringList recorded = ReinstallRecord::ids();
+    for (const QString &id : recorded) {
+        CBaseProduct *product = nullptr;
+        for (CBaseProduct *candidate : qAsConst(m_products)) {
+            if (recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
+                product = candidate;
+        }
+        const QString name = product ? product->getDisplayName() : ReinstallRecord::displayName(id);
+        if (!product) {
+            qWarning().noquote() << "An earlier run removed" << name
+                                 << "to install it again; this installer does not carry it";
+            continue;
+        }
+        if (product->hasInstalledEntries()) {
+            qDebug().noquote() << name << "was removed by an earlier run to be installed again and is installed";
+            ReinstallRecord::remove(id);
+            continue;
+        }
+        if (!product->isAvailable()) {
+            qWarning().noquote() << "An earlier run removed" << name
+                                 << "to install it again; its package is not available to this run";
+            continue;
+        }
+        qDebug().noquote() << "An earlier run removed" << name
+                           << "to install it again and did not put it back: it is installed again in this run";
+        if (!product->isInstallProduct())
+            product->setInstallProduct(true);
+    }
+}
+
+void InstallChain::stepFailed()
+{
+    // A removal that fails is undone: its product is still installed.
+    if (m_bUninstallsDone || m_bImmediateReboot)
+        return;
+    CBaseProduct *product = currentProduct();
+    if (product && product->hasInstalledEntries() && ReinstallRecord::contains(recordKeyOf(product)))
+        ReinstallRecord::remove(recordKeyOf(product));
+}
+
+QStringList InstallChain::productsNotPutBack() const
+{
+    QStringList names;
+    for (const QString &id : ReinstallRecord::ids()) {
+        QString name = ReinstallRecord::displayName(id);
+        for (CBaseProduct *product : m_products) {
+            if (recordKeyOf(product).compare(id, Qt::CaseInsensitive) == 0)
+                name = product->getDisplayName();
+        }
+        names << name;
+    }
+    return names;
 }
 
 void InstallChain::removeObsoleteProducts()

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class CBaseProduct;
 class InstallProgressPresenter;
@@ -50,6 +51,16 @@ public:
     static bool isSelectedForInstallation(CBaseProduct *product);
     // A product must go when something of its family is installed and it is marked for it.
     static bool needsRemoval(CBaseProduct *product);
+
+    // Selects every product that an earlier run removed to install it again and did not put
+    // back, whatever the selection says; forgets those that are installed again. Called
+    // before the run's work is added up.
+    void selectProductsToPutBack();
+    // The running step failed: a removal that failed left its product installed.
+    void stepFailed();
+    // The display names of the products that were removed to be installed again and are
+    // not installed now.
+    QStringList productsNotPutBack() const;
 
 public slots:
     // Decides what comes next and starts it.

@@ -159,6 +159,7 @@ void CInstallerPage::initializePage()
         customize->setVisible(false);
     m_presenter->buildLayout();
     connectProducts();
+    m_chain->selectProductsToPutBack();
     addUpWork();
     CCorrimand::killCrashHandlers();
 
@@ -464,8 +465,27 @@ void CInstallerPage::rebootRequired(bool bImmediateReboot)
 
 void CInstallerPage::onChainStopped(const QString &message)
 {
-    emit fatalError(message);
+    logProductsNotPutBack();
+    emit fatalError(withPutBackNote(message));
     installFinished(false);
+}
+
+void CInstallerPage::logProductsNotPutBack() const
+{
+    const QStringList names = m_chain->productsNotPutBack();
+    if (!names.isEmpty())
+        qWarning().noquote() << "Removed to be installed again and not installed now:" << names.join(QStringLiteral(", "));
+}
+
+QString CInstallerPage::withPutBackNote(const QString &message, bool translated) const
+{
+    const QStringList names = m_chain->productsNotPutBack();
+    if (names.isEmpty())
+        return message;
+    const char *note = QT_TR_NOOP("These products were removed to be installed again and are not installed now: %1. "
+                                  "Start the installation again to put them back.");
+    const QString list = names.join(QStringLiteral(", "));
+    return message + QStringLiteral("<br>") + (translated ? tr(note) : QString::fromLatin1(note)).arg(list);
 }
 
 void CInstallerPage::installFailed(const QString &sErrMsg, const QString &sErrMsg_originalEnglish)
@@ -478,8 +498,10 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
     SetThreadExecutionState(ES_CONTINUOUS);
     qWarning().noquote() << "installFailed - begin:" << sErrMsg;
     qDebug().noquote() << "installFailed - begin:" << sErrMsg_originalEnglish;
+    m_chain->stepFailed();
+    logProductsNotPutBack();
     if (m_chain->currentIndex() >= 0)
-        emit fatalError(QStringLiteral("%1<br>%2").arg(m_chain->currentAction(), sErrMsg));
+        emit fatalError(withPutBackNote(QStringLiteral("%1<br>%2").arg(m_chain->currentAction(), sErrMsg)));
     setFailureExitCode(exitCode);
     // Where a window shows the failure, the run ends only once the user has answered what
     // follows: ending it now would close the dialogs below as soon as they open.
@@ -490,7 +512,7 @@ void CInstallerPage::failInstallation(const QString &sErrMsg, const QString &sEr
     const bool servicesBlock = findServicesMarkedForDeletion();
     if (isUnattended())
         return;
-    showFailureDialogs(servicesBlock, sErrMsg_originalEnglish);
+    showFailureDialogs(servicesBlock, withPutBackNote(sErrMsg_originalEnglish, false));
     m_bEndHeld = false;
     endByItselfWhereDue();
 }

@@ -129,6 +129,10 @@ private slots:
     void onDownloadFailed(const QString &message, int httpStatus);
 
 private:
+    // message followed by the names of the products that the run removed to install them
+    // again and that are not installed now; translated or in English.
+    QString withPutBackNote(const QString &message, bool translated = true) const;
+    void logProductsNotPutBack() const;
     void addUpWork();
     void connectProducts();
     void useExtractionFolder(const QString &folder);

@@ -509,6 +509,14 @@ Make sure the computer has an active Internet connection.</source>
 %1
 Stellen Sie sicher, dass der Computer mit dem Internet verbunden ist.</translation>
     </message>
+    <message>
+        <source>%1 was not removed: the installer cannot note on this computer that it removes %1 to install it again. Make sure that the disk has free space, then start the installation again.</source>
+        <translation>%1 wurde nicht entfernt: Das Installationsprogramm kann auf diesem Computer nicht vermerken, dass es %1 entfernt, um es erneut zu installieren. Stellen Sie sicher, dass auf dem Datenträger genügend Speicherplatz frei ist, und starten Sie die Installation dann erneut.</translation>
+    </message>
+    <message>
+        <source>These products were removed to be installed again and are not installed now: %1. Start the installation again to put them back.</source>
+        <translation>Diese Produkte wurden entfernt, um sie erneut zu installieren, und sind jetzt nicht installiert: %1. Starten Sie die Installation erneut, um sie wiederherzustellen.</translation>
+    </message>
 </context>
 <context>
     <name>CIntroPage</name>

@@ -509,6 +509,14 @@ Make sure the computer has an active Internet connection.</source>
 %1
 ודאו שלמחשב יש חיבור פעיל לאינטרנט.</translation>
     </message>
+    <message>
+        <source>%1 was not removed: the installer cannot note on this computer that it removes %1 to install it again. Make sure that the disk has free space, then start the installation again.</source>
+        <translation>%1 לא הוסר: תוכנית ההתקנה אינה יכולה לרשום במחשב זה שהיא מסירה את %1 כדי להתקין אותו מחדש. ודא שיש מקום פנוי בדיסק, ולאחר מכן הפעל שוב את ההתקנה.</translation>
+    </message>
+    <message>
+        <source>These products were removed to be installed again and are not installed now: %1. Start the installation again to put them back.</source>
+        <translation>מוצרים אלה הוסרו כדי להתקין אותם מחדש ואינם מותקנים כעת: %1. הפעל שוב את ההתקנה כדי להחזיר אותם.</translation>
+    </message>
 </context>
 <context>
     <name>CIntroPage</name>

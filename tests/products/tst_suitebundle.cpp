@@ -83,6 +83,7 @@ public:
         setInstallDirProperty(id.toUpper() + QStringLiteral("_INSTALLDIR"));
     }
 
+    void useInstallGroup(const QString &group) { setInstallGroup(group); }
     bool isInstalled() override { return installed; }
     bool isOlderSameProductInstalled() override { return olderInstalled; }
     bool isUpgradable() override { return upgradable; }
@@ -590,12 +591,23 @@ void SuiteBundleTest::plumetProposesItsFolder_data()
     QTest::addColumn<bool>("olderInstalled");
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("group");
 
     const QString folder = QStringLiteral("C:\\Program Files (x86)\\Quorvane\\Zelto Plumet");
-    QTest::newRow("installed") << true << false << true << folder;
-    QTest::newRow("older build installed") << false << true << true << folder;
-    QTest::newRow("folder gone") << true << false << false << QString();
-    QTest::newRow("not installed") << false << false << true << QString();
+    QTest::newRow("installed") << true << false << true << folder << folder << QString();
+    QTest::newRow("older build installed") << false << true << true << folder << folder << QString();
+    QTest::newRow("folder gone") << true << false << false << QString() << folder << QString();
+    QTest::newRow("not installed") << false << false << true << QString() << folder << QString();
+    // Where a single run lays it: its own subfolder of the suite folder, which is proposed.
+    const QString suite = QStringLiteral("C:\\Program Files (x86)\\Quorvane");
+    QTest::newRow("own subfolder") << true << false << true << suite << suite + QStringLiteral("\\Halvenne")
+                                   << QStringLiteral("Halvenne");
+    QTest::newRow("own subfolder, other case") << true << false << true << suite
+                                               << suite + QStringLiteral("\\HALVENNE") << QStringLiteral("Halvenne");
+    QTest::newRow("own subfolder of a drive") << true << false << true << QStringLiteral("C:\\")
+                                              << QStringLiteral("C:\\Halvenne") << QStringLiteral("Halvenne");
+    QTest::newRow("another folder") << true << false << true << folder << folder << QStringLiteral("Halvenne");
 }
 
 void SuiteBundleTest::plumetProposesItsFolder()
@@ -604,9 +616,10 @@ void SuiteBundleTest::plumetProposesItsFolder()
     QFETCH(bool, olderInstalled);
     QFETCH(bool, folderExists);
     QFETCH(QString, location);
+    QFETCH(QString, folder);
+    QFETCH(QString, group);
 
     TestMachine machine;
-    const QString folder = QStringLiteral("C:\\Program Files (x86)\\Quorvane\\Zelto Plumet");
     if (folderExists)
         QVERIFY(QDir().mkpath(WindowsPath::toLocal(folder)));
     TestProductContext wizard;
@@ -615,6 +628,7 @@ void SuiteBundleTest::plumetProposesItsFolder()
     plumet.installed = installed;
     plumet.olderInstalled = olderInstalled;
     plumet.location = folder + QStringLiteral("\\Plumet.exe");
+    plumet.useInstallGroup(group);
     wizard.setProduct(QStringLiteral("Plumet"), &plumet);
 
     QCOMPARE(bundle.getInstallLocation(), location);
