@@ -102,8 +102,12 @@ unsigned MSI31Installer::Uninstall(const std::wstring &productCode, const MsiPro
     initHandler();
     if (!IsInstalled(productCode))
         return ERROR_SUCCESS;
-    return MsiConfigureProductExW(Platform::toUtf16(productCode).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT,
-                                  Platform::toUtf16(FormatProperties(properties)).c_str());
+    const unsigned result = MsiConfigureProductExW(Platform::toUtf16(productCode).c_str(), INSTALLLEVEL_DEFAULT,
+                                                   INSTALLSTATE_ABSENT,
+                                                   Platform::toUtf16(FormatProperties(properties)).c_str());
+    // Another installation may have removed it while this call waited for the installer:
+    // then it is as absent as when the look-up above found it so.
+    return result == unsigned(ERROR_UNKNOWN_PRODUCT) ? unsigned(ERROR_SUCCESS) : result;
 }
 
 unsigned MSI31Installer::Repair(const std::wstring &productCode)

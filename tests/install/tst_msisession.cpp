@@ -7,6 +7,7 @@
 #include "install/recordinstallerhandler.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
+#include "platform/winsync.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/testfiles.h"
@@ -14,6 +15,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -126,6 +128,7 @@ private slots:
     void patchSuffix_data();
     void patchSuffix();
     void uninstallOfMissingProductCallsNothing();
+    void uninstallOfProductRemovedMeanwhile();
     void sameVersionQuery();
     void repair();
     void internalUiIsOffDuringSession();
@@ -309,6 +312,51 @@ void TestMsiSession::uninstallOfMissingProductCallsNothing()
     session.SetListener(&listener);
     QCOMPARE(session.Uninstall(SampleProductCode, {}), 1603u);
     QVERIFY(listener.calls > 0);
+}
+
+// Another installation removes the product after this removal found it installed and
+// before it got the installer: the product is gone as asked, which is no failure.
+void TestMsiSession::uninstallOfProductRemovedMeanwhile()
+{
+    TestMachine machine;
+    // The other removal takes its time, so that this one waits for it.
+    machine.setFacts(InstallerFaults::fact(QString::fromStdWString(SampleProductCode),
+                                           InstallerFaults::ending(0, {"remove"}, 250)));
+    const std::u16string mutexName = u"Global\\_MSIExecute";
+    bool overlapped = false;
+    // The moment is a matter of timing: a round whose removal missed the other one (it
+    // found the product gone, or gave up waiting) is tried again.
+    for (int round = 0; round < 5 && !overlapped; ++round) {
+        QCOMPARE(MsiInstallProductW(Platform::toUtf16(wide(fixture(QStringLiteral("sample.msi")))).c_str(), u""),
+                 UINT(ERROR_SUCCESS));
+        QProcess other;
+        other.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"),
+                    {QStringLiteral("/x"), QString::fromStdWString(SampleProductCode), QStringLiteral("/qn")});
+        QVERIFY(other.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        HANDLE running = nullptr;
+        while (!running && other.state() == QProcess::Running && waited.elapsed() < 10000) {
+            running = OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str());
+            if (!running)
+                QThread::msleep(5);
+        }
+        unsigned result = 0;
+        if (running) {
+            CloseHandle(running);
+            MSIInstaller session;
+            overlapped = session.IsInstalled(SampleProductCode);
+            result = session.Uninstall(SampleProductCode, {});
+            if (result == unsigned(ERROR_INSTALL_ALREADY_RUNNING))
+                overlapped = false;
+        }
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        if (overlapped)
+            QCOMPARE(result, 0u);
+        QVERIFY(!MSIInstaller().IsInstalled(SampleProductCode));
+    }
+    QVERIFY2(overlapped, "no round caught the other removal while it ran");
 }
 
 void TestMsiSession::sameVersionQuery()
