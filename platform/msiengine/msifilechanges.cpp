@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+
 namespace Platform {
 
 namespace {
@@ -97,6 +100,27 @@ bool MsiFileChanges::write(const QString &windowsPath, const QByteArray &data, Q
     // Written beside and renamed over: a program running from the old file keeps reading it.
     if (!SecureFile::replaceContents(local, data, error))
         return false;
+    if (Program::isProgramName(QFileInfo(local).fileName()) && !Program::allowToRun(local)) {
+        *error = QStringLiteral("\"%1\" cannot be made a program").arg(windowsPath);
+        return false;
+    }
+    return true;
+}
+
+bool MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error)
+{
+    const QString local = localPath(windowsPath);
+    if (local.isEmpty()) {
+        *error = QStringLiteral("the file \"%1\" is not on drive C:").arg(windowsPath);
+        return false;
+    }
+    if (!backUp(local, error))
+        return false;
+    // A rename replaces a link at the name itself, never writes through it.
+    if (::rename(QFile::encodeName(stagedLocalFile).constData(), QFile::encodeName(local).constData()) != 0) {
+        *error = SecureFile::errorText(errno);
+        return false;
+    }
     if (Program::isProgramName(QFileInfo(local).fileName()) && !Program::allowToRun(local)) {
         *error = QStringLiteral("\"%1\" cannot be made a program").arg(windowsPath);
         return false;

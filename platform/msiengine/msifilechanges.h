@@ -21,6 +21,10 @@ public:
     // Writes the file, replacing what stands there (its folder must exist). A program
     // (".exe") gets the execute bits, as an extracted one does.
     bool write(const QString &windowsPath, const QByteArray &data, QString *error);
+    // Moves a file staged in the machine folder (same file system) over the file at
+    // `windowsPath` by a rename, keeping what stood there for a rollback; a program gets
+    // the execute bits as with write().
+    bool lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
     // Removes the file; a missing file is no error.
     bool remove(const QString &windowsPath, QString *error);
     // Removes the folder when nothing is in it.

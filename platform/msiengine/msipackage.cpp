@@ -4,6 +4,7 @@
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msitablerows.h"
 #include "platform/msihandle.h"
+#include "platform/securefile.h"
 #include "platform/windowspath.h"
 
 #include <QFile>
@@ -121,19 +122,26 @@ bool MsiPackage::readCabinet(const QString &cabinet, QByteArray *data, QString *
         *data = *stream;
         return true;
     }
-    // A cabinet beside the package: a plain file name, never a path of its own.
-    if (cabinet.isEmpty() || cabinet.contains(QLatin1Char('\\')) || cabinet.contains(QLatin1Char('/'))
-        || cabinet == QLatin1String("..")) {
-        *error = QStringLiteral("the cabinet name \"%1\" is not a file name").arg(cabinet);
+    const QString local = externalCabinet(cabinet, error);
+    if (local.isEmpty())
         return false;
-    }
-    QFile file(WindowsPath::toLocal(sourceFolder() + cabinet));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("the cabinet %1 cannot be read").arg(sourceFolder() + cabinet);
+    // Opened without blocking and checked: a FIFO or a device in its place is refused.
+    QFile file;
+    if (!SecureFile::openForReading(file, local, error))
         return false;
-    }
     *data = file.readAll();
     return true;
+}
+
+QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const
+{
+    // A cabinet beside the package: a plain file name, never a path of its own.
+    if (cabinet.isEmpty() || cabinet.contains(QLatin1Char('\\')) || cabinet.contains(QLatin1Char('/'))
+        || cabinet == QLatin1String("..") || cabinet == QLatin1String(".")) {
+        *error = QStringLiteral("the cabinet name \"%1\" is not a file name").arg(cabinet);
+        return QString();
+    }
+    return WindowsPath::toLocal(sourceFolder() + cabinet);
 }
 
 } // namespace Platform

@@ -41,6 +41,9 @@ public:
     // The bytes of a cabinet the Media table names: "#name" is a stream of the package,
     // any other name a file beside the package.
     bool readCabinet(const QString &cabinet, QByteArray *data, QString *error) const;
+    // The local path of a cabinet beside the package (the Media table's name without "#");
+    // empty, with the reason, when the name is not a plain file name.
+    QString externalCabinet(const QString &cabinet, QString *error) const;
 
 private:
     bool readProperties(MSIHANDLE database);
