@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -66,10 +67,14 @@ bool MsiExecution::isKept(const MsiRegistryItem &item) const
 QStringList MsiExecution::filesReplacedOrRemoved() const
 {
     QStringList paths;
-    const auto addExisting = [&paths](const QString &windowsPath) {
-        const QString local = MsiFileChanges::localPath(windowsPath);
-        if (!local.isEmpty() && QFileInfo(local).isFile() && !paths.contains(local))
+    QSet<QString> known;
+    WindowsPathNames names;
+    const auto addExisting = [&](const QString &windowsPath) {
+        const QString local = MsiFileChanges::localPath(windowsPath, &names);
+        if (!local.isEmpty() && !known.contains(local) && QFileInfo(local).isFile()) {
+            known.insert(local);
             paths.append(local);
+        }
     };
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &file : product.laid.files) {

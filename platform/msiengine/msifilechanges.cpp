@@ -34,27 +34,31 @@ QString relativeToDrive(const QString &local)
 
 } // namespace
 
-QString MsiFileChanges::localPath(const QString &windowsPath)
+QString MsiFileChanges::localPath(const QString &windowsPath, WindowsPathNames *names)
 {
     const bool onDriveC = windowsPath.size() >= 3 && windowsPath.at(0).toUpper() == QLatin1Char('C')
                           && windowsPath.at(1) == QLatin1Char(':') && windowsPath.at(2) == QLatin1Char('\\');
     if (!onDriveC)
         return QString();
-    const QString local = WindowsPath::toLocal(windowsPath);
+    const QString local = WindowsPath::toLocal(windowsPath, names);
     return relativeToDrive(local).isEmpty() ? QString() : local;
 }
 
 bool MsiFileChanges::makeFolder(const QString &windowsFolder, QStringList *made, QString *error)
 {
-    const QString local = localPath(windowsFolder);
+    const QString local = localPath(windowsFolder, &m_names);
     if (local.isEmpty()) {
         *error = QStringLiteral("the folder \"%1\" is not on drive C:").arg(windowsFolder);
         return false;
     }
     QStringList missing;
-    for (QString folder = local; !QFileInfo::exists(folder) && !relativeToDrive(folder).isEmpty();
-         folder = QFileInfo(folder).absolutePath()) {
+    for (QString folder = local; !QFileInfo::exists(folder) && !relativeToDrive(folder).isEmpty();) {
         missing.prepend(folder);
+        // Qt 5 hands very long paths back unchanged: stop unless the climb got shorter.
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent.size() >= folder.size())
+            break;
+        folder = parent;
     }
     if (!SecureFile::makeFolders(driveRoot(), relativeToDrive(local), SecureFile::FolderAccess::Shared, error))
         return false;
@@ -90,7 +94,7 @@ bool MsiFileChanges::backUp(const QString &local, QString *error)
 
 bool MsiFileChanges::write(const QString &windowsPath, const QByteArray &data, QString *error)
 {
-    const QString local = localPath(windowsPath);
+    const QString local = localPath(windowsPath, &m_names);
     if (local.isEmpty()) {
         *error = QStringLiteral("the file \"%1\" is not on drive C:").arg(windowsPath);
         return false;
@@ -109,7 +113,7 @@ bool MsiFileChanges::write(const QString &windowsPath, const QByteArray &data, Q
 
 bool MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error)
 {
-    const QString local = localPath(windowsPath);
+    const QString local = localPath(windowsPath, &m_names);
     if (local.isEmpty()) {
         *error = QStringLiteral("the file \"%1\" is not on drive C:").arg(windowsPath);
         return false;
@@ -130,7 +134,7 @@ bool MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalF
 
 bool MsiFileChanges::remove(const QString &windowsPath, QString *error)
 {
-    const QString local = localPath(windowsPath);
+    const QString local = localPath(windowsPath, &m_names);
     if (local.isEmpty())
         return true;
     const QFileInfo info(local);
@@ -148,7 +152,7 @@ bool MsiFileChanges::remove(const QString &windowsPath, QString *error)
 
 void MsiFileChanges::removeFolderIfEmpty(const QString &windowsFolder)
 {
-    const QString local = localPath(windowsFolder);
+    const QString local = localPath(windowsFolder, &m_names);
     if (local.isEmpty() || !QFileInfo(local).isDir() || QFileInfo(local).isSymLink())
         return;
     if (QDir().rmdir(local))

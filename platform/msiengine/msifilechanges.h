@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/windowspath.h"
+
 namespace Platform {
 
 class MsiFileChanges
@@ -33,8 +35,9 @@ public:
     // Takes every change back, last first.
     void rollback();
 
-    // The local path of a Windows path on drive C:; empty for any other path.
-    static QString localPath(const QString &windowsPath);
+    // The local path of a Windows path on drive C:; empty for any other path. `names`, when
+    // given, keeps the folders' names between calls (see WindowsPathNames).
+    static QString localPath(const QString &windowsPath, WindowsPathNames *names = nullptr);
 
 private:
     struct Undo
@@ -49,6 +52,7 @@ private:
     bool backUp(const QString &local, QString *error);
 
     QList<Undo> m_undo;
+    WindowsPathNames m_names; // this call's view of the drive's folders
 };
 
 } // namespace Platform

@@ -34,6 +34,8 @@ public:
     QString sourceFolder() const; // ending in "\"
 
     QString property(const QString &name) const { return m_properties.value(name); }
+    // The whole Property table.
+    const QHash<QString, QString> &properties() const { return m_properties; }
     bool hasUpgradeTable() const { return m_hasUpgradeTable; }
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }

@@ -77,8 +77,14 @@ bool MsiProductChanges::makeFolder(QString *error)
     }
     // Remember the folders this call creates, deepest first, to take them away on undo.
     m_createdFolders.clear();
-    for (QString folder = local; !QFileInfo::exists(folder); folder = QFileInfo(folder).absolutePath())
+    for (QString folder = local; !QFileInfo::exists(folder);) {
         m_createdFolders.append(folder);
+        // Qt 5 hands very long paths back unchanged: stop unless the climb got shorter.
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent.size() >= folder.size())
+            break;
+        folder = parent;
+    }
     if (!QDir().mkpath(local) || !QFileInfo(local).isDir()) {
         *error = QStringLiteral("the install folder \"%1\" cannot be created").arg(m_folder);
         return false;
