@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiengine.h"
+#include "platform/logescape.h"
 
 #include "platform/msiengine/msiaction.h"
 #include "platform/msicommandline.h"
@@ -61,7 +62,7 @@ bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
     QString error;
     if (commandLine->parse(text, &error))
         return true;
-    qWarning("Windows Installer stand-in: invalid command line: %s", qPrintable(error));
+    qWarning("Windows Installer stand-in: invalid command line: %s", qPrintable(LogEscape::escaped(error)));
     return false;
 }
 

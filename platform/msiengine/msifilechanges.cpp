@@ -1,4 +1,5 @@
 #include "platform/msiengine/msifilechanges.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 #include "platform/program.h"
@@ -170,8 +171,8 @@ void MsiFileChanges::rollback()
         case Undo::Kind::RestoreFile:
             if (!SecureFile::replaceContents(undo->local, undo->data, &error)
                 || !QFile::setPermissions(undo->local, QFile::Permissions(undo->permissions))) {
-                qWarning("Windows Installer stand-in: rollback cannot restore %s: %s", qPrintable(undo->local),
-                         qPrintable(error));
+                qWarning("Windows Installer stand-in: rollback cannot restore %s: %s", qPrintable(LogEscape::escaped(undo->local)),
+                         qPrintable(LogEscape::escaped(error)));
             }
             break;
         case Undo::Kind::RemoveFolder:

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductchanges.h"
+#include "platform/logescape.h"
 
 #include "platform/msi.h"
 #include "platform/msiengine/msiproductregistry.h"
@@ -96,7 +97,7 @@ UINT MsiProductChanges::apply()
 {
     QString error;
     if (!makeFolder(&error)) {
-        qWarning("Windows Installer stand-in: %s", qPrintable(error));
+        qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
         return ERROR_INSTALL_FAILURE;
     }
 
@@ -105,7 +106,7 @@ UINT MsiProductChanges::apply()
         step.before = MsiProductRegistry::find(step.record.productCode);
         const bool ok = step.removal ? erase(step.record, &error) : store(step.record, &error);
         if (!ok) {
-            qWarning("Windows Installer stand-in: %s; the changes of this installation are undone", qPrintable(error));
+            qWarning("Windows Installer stand-in: %s; the changes of this installation are undone", qPrintable(LogEscape::escaped(error)));
             done.append(step); // a half-made step is undone too
             undo(done);
             for (const QString &folder : qAsConst(m_createdFolders))

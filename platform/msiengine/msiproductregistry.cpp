@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductregistry.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiguid.h"
@@ -32,7 +33,7 @@ std::optional<MsiProductRecord> MsiProductRegistry::read(const QString &path)
         record = MsiProductRecord::fromJson(document.object());
     if (!record || !MsiGuid::isValid(record->productCode)) {
         qWarning("Windows Installer stand-in: the product file %s is damaged (%s); the product counts as not installed",
-                 qPrintable(path),
+                 qPrintable(LogEscape::escaped(path)),
                  qPrintable(parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                           : QStringLiteral("no valid productCode")));
         return std::nullopt;
@@ -50,7 +51,7 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
     std::optional<MsiProductRecord> record = read(path);
     if (record && MsiGuid::normalized(record->productCode) != MsiGuid::normalized(productCode)) {
         qWarning("Windows Installer stand-in: the product file %s holds another product code (%s)",
-                 qPrintable(path), qPrintable(record->productCode));
+                 qPrintable(LogEscape::escaped(path)), qPrintable(LogEscape::escaped(record->productCode)));
         return std::nullopt;
     }
     return record;

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiregistrychanges.h"
+#include "platform/logescape.h"
 
 #include "platform/regkeyguard.h"
 #include "platform/winreg.h"
@@ -168,7 +169,7 @@ void MsiRegistryChanges::restore(const KeyState &state)
                         nullptr, &opened, nullptr)
         != ERROR_SUCCESS) {
         qWarning("Windows Installer stand-in: rollback cannot restore the key %s\\%s", qPrintable(state.key.root),
-                 qPrintable(state.key.key));
+                 qPrintable(LogEscape::escaped(state.key.key)));
         return;
     }
     RegKeyGuard guard(opened);
