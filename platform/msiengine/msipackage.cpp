@@ -1,5 +1,7 @@
 #include "platform/msiengine/msipackage.h"
 
+#include "platform/loader/lazylibraries.h"
+#include "platform/logescape.h"
 #include "platform/msi.h"
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msitablerows.h"
@@ -35,6 +37,14 @@ UINT MsiPackage::open(const QString &path, Kind kind)
         return openFailed;
     m_windowsPath = WindowsPath::fromLocal(localPath);
 
+    // Without its database library no package can be read: that is a failure of this
+    // machine, said with the library's name, not a fault of the package.
+    QString missingLibrary;
+    if (!LazyLibraries::loadInstallerDatabase(&missingLibrary)) {
+        qWarning("Windows Installer stand-in: the package %s cannot be read: %s",
+                 qPrintable(LogEscape::escaped(m_windowsPath)), qPrintable(LogEscape::escaped(missingLibrary)));
+        return ERROR_INSTALL_FAILURE;
+    }
     MsiHandle database;
     const UINT mode = MSIDBOPEN_READONLY + (patch ? MSIDBOPEN_PATCHFILE : 0);
     if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(path.utf16()), mode, database.put()) != ERROR_SUCCESS)

@@ -7,6 +7,7 @@
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
 #include "platform/winreg.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/peakmemory.h"
@@ -203,6 +204,7 @@ private slots:
     void packageTextsStayOnTheirLogLine_data();
     void packageTextsStayOnTheirLogLine();
     void manyFilesInOneFolderLayInLinearTime();
+    void fullDiskWhileWritingTheRegistrySaysSo();
 
 private:
     // A copy of the base package (or a package with `mainFiles` more files) with each SQL
@@ -574,6 +576,32 @@ void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
     const qint64 elapsed = timer.elapsed();
     QCOMPARE(QDir(local(AppFolder)).entryList(QDir::Files).size(), count + 2);
     QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 files took %2 ms").arg(count).arg(elapsed)));
+}
+
+// A hive that cannot grow fails the installation with the reason Windows gives, and the
+// installation is taken back.
+void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
+{
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({});
+    QVERIFY(!package.isEmpty());
+    const qint64 hive = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
+    QVERIFY(hive > 1024);
+    const QMap<QString, QByteArray> before = machineState();
+    QStringList errors;
+    UINT result = 0;
+    {
+        FileSizeLimit limit(hive);
+        QVERIFY(limit.isSet());
+        result = install(package, QString(), &errors);
+    }
+    QCOMPARE(result, UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QLatin1String("Error 1406.")), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QLatin1String("not enough space on the disk")), qPrintable(errors.first()));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiHostile)
