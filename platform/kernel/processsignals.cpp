@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+<<<<<<< HEAD
 namespace Platform::ProcessSignals {
 
 void ignoreFileSizeLimitSignal()
@@ -10,3 +11,18 @@ void ignoreFileSizeLimitSignal()
 }
 
 } // namespace Platform::ProcessSignals
+=======
+namespace Platform {
+namespace ProcessSignals {
+
+void reportFileSizeLimitAsWriteError()
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_IGN;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGXFSZ, &action, nullptr);
+}
+
+} // namespace ProcessSignals
+} // namespace Platform
+>>>>>>> main

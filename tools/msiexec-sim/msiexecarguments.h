@@ -1,0 +1,28 @@
+// The command line of the stand-in's msiexec, read as msiexec reads its own: options are
+// case-insensitive and start with "/" or "-"; NAME=VALUE words are public properties.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct MsiexecArguments
+{
+    enum class Operation { None, Install, Uninstall, Repair };
+
+    Operation operation = Operation::None;
+    // The package (install) or the product code (uninstall, repair).
+    QString target;
+    // The REINSTALLMODE bits of a repair ("omus" when /f has no letters).
+    unsigned long reinstallMode = 0;
+    bool quiet = false;
+    // NAME=VALUE words, as given.
+    QStringList properties;
+    // Why the command line cannot be used; empty when it can.
+    QString error;
+
+    static MsiexecArguments parse(const QStringList &arguments);
+
+    // The properties as an engine command line: a value with a blank or a quote is quoted,
+    // a quote inside doubled.
+    QString commandLine() const;
+};
