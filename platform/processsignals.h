@@ -1,16 +1,3 @@
-<<<<<<< HEAD
-// How this process takes the signals the system sends it for its own faults.
-#pragma once
-
-namespace Platform::ProcessSignals {
-
-// A write past the file-size limit (ulimit -f) ends the process silently unless the signal
-// it raises is ignored; ignored, the write fails with "File too large" and is reported and
-// rolled back like any other write error. Call it once at start, before anything is written.
-void ignoreFileSizeLimitSignal();
-
-} // namespace Platform::ProcessSignals
-=======
 // Signals whose default action would end this process without a word. Windows has no
 // such signals: a write past a size limit simply fails there, and the program must see
 // the same failure so that it reports it and takes its changes back.
@@ -25,4 +12,3 @@ void reportFileSizeLimitAsWriteError();
 
 } // namespace ProcessSignals
 } // namespace Platform
->>>>>>> main

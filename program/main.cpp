@@ -259,7 +259,7 @@ struct PayloadReaderGuard
 int main(int argc, char *argv[])
 {
     // A size limit on files is an ordinary write error, never a silent end of the program.
-    Platform::ProcessSignals::ignoreFileSizeLimitSignal();
+    Platform::ProcessSignals::reportFileSizeLimitAsWriteError();
     const bool noDisplay = chooseOffscreenWithoutDisplay();
     // Before Qt asks for its temporary or runtime folder: one folder for the whole run.
     const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();

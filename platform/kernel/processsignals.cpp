@@ -2,16 +2,6 @@
 
 #include <csignal>
 
-<<<<<<< HEAD
-namespace Platform::ProcessSignals {
-
-void ignoreFileSizeLimitSignal()
-{
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-} // namespace Platform::ProcessSignals
-=======
 namespace Platform {
 namespace ProcessSignals {
 
@@ -25,4 +15,3 @@ void reportFileSizeLimitAsWriteError()
 
 } // namespace ProcessSignals
 } // namespace Platform
->>>>>>> main
