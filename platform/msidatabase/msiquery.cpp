@@ -5,6 +5,7 @@
 #include "platform/loader/glibguards.h"
 
 #include "platform/msiquery.h"
+#include "platform/msistreamcopy.h"
 
 #include "platform/loader/lazylibraries.h"
 #include "platform/msidatabase/glibmessagehandler.h"
@@ -479,4 +480,43 @@ UINT MsiCloseHandle(MSIHANDLE handle)
     if (handle == 0)
         return ERROR_SUCCESS;
     return MsiHandleTable::remove(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+UINT Platform::copyDatabaseStream(MSIHANDLE database, const QString &name, QIODevice *target, QString *error)
+{
+    const auto object = MsiHandleTable::findAs<DatabaseObject>(database);
+    if (!object)
+        return ERROR_INVALID_HANDLE;
+    QMutexLocker locker(&libmsiLock());
+    GErrorSlot queryError;
+    GObjectPtr<LibmsiQuery> query(
+        libmsi_query_new(object->get(), "SELECT `Data` FROM `_Streams` WHERE `Name` = ?", queryError.out()));
+    GObjectPtr<LibmsiRecord> parameters(libmsi_record_new(1));
+    if (!query || !libmsi_record_set_string(parameters.get(), 1, name.toUtf8().constData())
+        || !libmsi_query_execute(query.get(), parameters.get(), queryError.out())) {
+        *error = QStringLiteral("the streams of the package cannot be read: %1").arg(queryError.message());
+        return ERROR_FUNCTION_FAILED;
+    }
+    GObjectPtr<LibmsiRecord> row(libmsi_query_fetch(query.get(), nullptr));
+    GObjectPtr<GInputStream> input(row ? libmsi_record_get_stream(row.get(), 1) : nullptr);
+    if (!input) {
+        *error = QStringLiteral("the package has no stream \"%1\"").arg(name);
+        return ERROR_FILE_NOT_FOUND;
+    }
+    // Pieces of 1 MiB: the copy needs no more memory for a large stream than for a small one.
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        gsize count = 0;
+        GErrorSlot readError;
+        if (!g_input_stream_read_all(input.get(), chunk.data(), gsize(chunk.size()), &count, nullptr, readError.out())) {
+            *error = QStringLiteral("the stream \"%1\" cannot be read: %2").arg(name, readError.message());
+            return ERROR_FUNCTION_FAILED;
+        }
+        if (count == 0)
+            return ERROR_SUCCESS;
+        if (target->write(chunk.constData(), qint64(count)) != qint64(count)) {
+            *error = target->errorString();
+            return ERROR_FUNCTION_FAILED;
+        }
+    }
 }

@@ -116,16 +116,6 @@ bool MsiCabinet::fail(Failure failure, const QString &entry, const QString &reas
     return false;
 }
 
-bool MsiCabinet::extractData(const QByteArray &cabinet)
-{
-    QString missing;
-    if (!LazyLibraries::loadCabinet(&missing))
-        return fail(Failure::Unreadable, QString(), missing);
-    // The stream reads from `cabinet`, which outlives it.
-    GObjectPtr<GInputStream> input(g_memory_input_stream_new_from_data(cabinet.constData(), cabinet.size(), nullptr));
-    return extract(input.get());
-}
-
 bool MsiCabinet::extractFile(const QString &localPath)
 {
     QString missing;

@@ -35,8 +35,6 @@ public:
     // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
     MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler);
 
-    // The cabinet's bytes (a stream of the package).
-    bool extractData(const QByteArray &cabinet);
     // A cabinet file; it must be a regular file, opened without blocking.
     bool extractFile(const QString &localPath);
 

@@ -5,6 +5,7 @@
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -200,12 +201,18 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         MsiCabinet cabinet(wanted, staging.path(), lay);
         bool extracted = false;
         if (cabinetName.startsWith(QLatin1Char('#'))) {
-            QByteArray data;
-            extracted = m_package->readCabinet(cabinetName, &data, &reason) && cabinet.extractData(data);
-            if (!extracted && cabinet.failure() == MsiCabinet::Failure::None) {
-                *error = cabinetError(cabinetName, reason);
+            // Copied out of the package first, piece by piece: the package's records would
+            // hold the whole stream in memory.
+            const QString copy = staging.path() + QStringLiteral("/cabinet");
+            QFile file(copy);
+            const bool copied = file.open(QIODevice::WriteOnly) && m_package->copyCabinet(cabinetName, &file, &reason);
+            file.close();
+            if (!copied) {
+                *error = cabinetError(cabinetName, reason.isEmpty() ? file.errorString() : reason);
                 return ERROR_INSTALL_FAILURE;
             }
+            extracted = cabinet.extractFile(copy);
+            QFile::remove(copy);
         } else {
             const QString local = m_package->externalCabinet(cabinetName, &reason);
             if (local.isEmpty()) {

@@ -6,7 +6,7 @@
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msitablerows.h"
 #include "platform/msihandle.h"
-#include "platform/securefile.h"
+#include "platform/msistreamcopy.h"
 #include "platform/windowspath.h"
 
 #include <QFile>
@@ -115,32 +115,15 @@ void MsiPackage::readDirectoryTable(MSIHANDLE database)
 
 namespace Platform {
 
-bool MsiPackage::readCabinet(const QString &cabinet, QByteArray *data, QString *error) const
+bool MsiPackage::copyCabinet(const QString &cabinet, QIODevice *target, QString *error) const
 {
-    if (cabinet.startsWith(QLatin1Char('#'))) {
-        MsiHandle database;
-        if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
-            != ERROR_SUCCESS) {
-            *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
-            return false;
-        }
-        const std::optional<QByteArray> stream = MsiTableRows::stream(database.get(), cabinet.mid(1));
-        if (!stream) {
-            *error = QStringLiteral("the package has no cabinet stream \"%1\"").arg(cabinet.mid(1));
-            return false;
-        }
-        *data = *stream;
-        return true;
+    MsiHandle database;
+    if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
+        != ERROR_SUCCESS) {
+        *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
+        return false;
     }
-    const QString local = externalCabinet(cabinet, error);
-    if (local.isEmpty())
-        return false;
-    // Opened without blocking and checked: a FIFO or a device in its place is refused.
-    QFile file;
-    if (!SecureFile::openForReading(file, local, error))
-        return false;
-    *data = file.readAll();
-    return true;
+    return copyDatabaseStream(database.get(), cabinet.mid(1), target, error) == ERROR_SUCCESS;
 }
 
 QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const

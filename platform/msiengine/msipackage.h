@@ -13,6 +13,7 @@
 #include "platform/msiquery.h"
 
 #include <QHash>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 
@@ -40,9 +41,8 @@ public:
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }
     const MsiPackageContents &contents() const { return m_contents; }
-    // The bytes of a cabinet the Media table names: "#name" is a stream of the package,
-    // any other name a file beside the package.
-    bool readCabinet(const QString &cabinet, QByteArray *data, QString *error) const;
+    // Copies a cabinet that is a stream of the package ("#name") into `target`, piece by piece.
+    bool copyCabinet(const QString &cabinet, QIODevice *target, QString *error) const;
     // The local path of a cabinet beside the package (the Media table's name without "#");
     // empty, with the reason, when the name is not a plain file name.
     QString externalCabinet(const QString &cabinet, QString *error) const;
