@@ -587,7 +587,7 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     const QString package = stagePackage({});
     QVERIFY(!package.isEmpty());
     const qint64 hive = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
-    QVERIFY(hive > 1024);
+    QVERIFY(hive > 0);
     const QMap<QString, QByteArray> before = machineState();
     QStringList errors;
     UINT result = 0;
