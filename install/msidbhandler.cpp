@@ -57,8 +57,6 @@ unsigned int CMSIDBHandler::open(const std::wstring &path, bool readOnly)
     if (result == UINT(ERROR_SUCCESS)) {
         m_database = database;
         CMSIHandler::setHandle(database);
-    } else {
-        logLastError(); // the reason: a missing file, not a database, a library that cannot be loaded
     }
     return result;
 }
