@@ -482,11 +482,15 @@ UINT MsiCloseHandle(MSIHANDLE handle)
     return MsiHandleTable::remove(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-UINT Platform::copyDatabaseStream(MSIHANDLE database, const QString &name, QIODevice *target, QString *error)
+bool Platform::readDatabaseStream(MSIHANDLE database, const QString &name, const std::function<bool(void *input)> &use,
+                                  QString *error)
 {
     const auto object = MsiHandleTable::findAs<DatabaseObject>(database);
-    if (!object)
-        return ERROR_INVALID_HANDLE;
+    if (!object) {
+        *error = QStringLiteral("the package is not open");
+        return false;
+    }
+    // Held while the stream is read: libmsi is called through it.
     QMutexLocker locker(&libmsiLock());
     GErrorSlot queryError;
     GObjectPtr<LibmsiQuery> query(
@@ -495,28 +499,13 @@ UINT Platform::copyDatabaseStream(MSIHANDLE database, const QString &name, QIODe
     if (!query || !libmsi_record_set_string(parameters.get(), 1, name.toUtf8().constData())
         || !libmsi_query_execute(query.get(), parameters.get(), queryError.out())) {
         *error = QStringLiteral("the streams of the package cannot be read: %1").arg(queryError.message());
-        return ERROR_FUNCTION_FAILED;
+        return false;
     }
     GObjectPtr<LibmsiRecord> row(libmsi_query_fetch(query.get(), nullptr));
     GObjectPtr<GInputStream> input(row ? libmsi_record_get_stream(row.get(), 1) : nullptr);
     if (!input) {
         *error = QStringLiteral("the package has no stream \"%1\"").arg(name);
-        return ERROR_FILE_NOT_FOUND;
+        return false;
     }
-    // Pieces of 1 MiB: the copy needs no more memory for a large stream than for a small one.
-    QByteArray chunk(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        gsize count = 0;
-        GErrorSlot readError;
-        if (!g_input_stream_read_all(input.get(), chunk.data(), gsize(chunk.size()), &count, nullptr, readError.out())) {
-            *error = QStringLiteral("the stream \"%1\" cannot be read: %2").arg(name, readError.message());
-            return ERROR_FUNCTION_FAILED;
-        }
-        if (count == 0)
-            return ERROR_SUCCESS;
-        if (target->write(chunk.constData(), qint64(count)) != qint64(count)) {
-            *error = target->errorString();
-            return ERROR_FUNCTION_FAILED;
-        }
-    }
+    return use(input.get());
 }

@@ -116,6 +116,14 @@ bool MsiCabinet::fail(Failure failure, const QString &entry, const QString &reas
     return false;
 }
 
+bool MsiCabinet::extractStream(void *input)
+{
+    QString missing;
+    if (!LazyLibraries::loadCabinet(&missing))
+        return fail(Failure::Unreadable, QString(), missing);
+    return extract(input);
+}
+
 bool MsiCabinet::extractFile(const QString &localPath)
 {
     QString missing;

@@ -35,6 +35,8 @@ public:
     // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
     MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler);
 
+    // A cabinet read from a seekable GInputStream (a stream of the package, passed as void *).
+    bool extractStream(void *input);
     // A cabinet file; it must be a regular file, opened without blocking.
     bool extractFile(const QString &localPath);
 

@@ -5,7 +5,6 @@
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -201,18 +200,13 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         MsiCabinet cabinet(wanted, staging.path(), lay);
         bool extracted = false;
         if (cabinetName.startsWith(QLatin1Char('#'))) {
-            // Copied out of the package first, piece by piece: the package's records would
-            // hold the whole stream in memory.
-            const QString copy = staging.path() + QStringLiteral("/cabinet");
-            QFile file(copy);
-            const bool copied = file.open(QIODevice::WriteOnly) && m_package->copyCabinet(cabinetName, &file, &reason);
-            file.close();
-            if (!copied) {
-                *error = cabinetError(cabinetName, reason.isEmpty() ? file.errorString() : reason);
+            // Read in place from the package: its records would hold the whole stream.
+            extracted = m_package->readCabinet(
+                cabinetName, [&cabinet](void *input) { return cabinet.extractStream(input); }, &reason);
+            if (!extracted && cabinet.failure() == MsiCabinet::Failure::None) {
+                *error = cabinetError(cabinetName, reason);
                 return ERROR_INSTALL_FAILURE;
             }
-            extracted = cabinet.extractFile(copy);
-            QFile::remove(copy);
         } else {
             const QString local = m_package->externalCabinet(cabinetName, &reason);
             if (local.isEmpty()) {

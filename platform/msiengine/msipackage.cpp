@@ -115,7 +115,7 @@ void MsiPackage::readDirectoryTable(MSIHANDLE database)
 
 namespace Platform {
 
-bool MsiPackage::copyCabinet(const QString &cabinet, QIODevice *target, QString *error) const
+bool MsiPackage::readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const
 {
     MsiHandle database;
     if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
@@ -123,7 +123,7 @@ bool MsiPackage::copyCabinet(const QString &cabinet, QIODevice *target, QString 
         *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
         return false;
     }
-    return copyDatabaseStream(database.get(), cabinet.mid(1), target, error) == ERROR_SUCCESS;
+    return readDatabaseStream(database.get(), cabinet.mid(1), use, error);
 }
 
 QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const

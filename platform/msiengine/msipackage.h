@@ -13,9 +13,10 @@
 #include "platform/msiquery.h"
 
 #include <QHash>
-#include <QIODevice>
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace Platform {
 
@@ -41,8 +42,9 @@ public:
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }
     const MsiPackageContents &contents() const { return m_contents; }
-    // Copies a cabinet that is a stream of the package ("#name") into `target`, piece by piece.
-    bool copyCabinet(const QString &cabinet, QIODevice *target, QString *error) const;
+    // Hands a cabinet that is a stream of the package ("#name") to `use` as it is read from
+    // the package (see readDatabaseStream); false, with the reason, when it cannot be opened.
+    bool readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const;
     // The local path of a cabinet beside the package (the Media table's name without "#");
     // empty, with the reason, when the name is not a plain file name.
     QString externalCabinet(const QString &cabinet, QString *error) const;
