@@ -5,7 +5,7 @@
 #include "platform/loader/glibguards.h"
 
 #include "platform/msiquery.h"
-#include "platform/msistreamcopy.h"
+#include "platform/msidatabasestream.h"
 
 #include "platform/loader/lazylibraries.h"
 #include "platform/msidatabase/glibmessagehandler.h"

@@ -6,7 +6,7 @@
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msitablerows.h"
 #include "platform/msihandle.h"
-#include "platform/msistreamcopy.h"
+#include "platform/msidatabasestream.h"
 #include "platform/windowspath.h"
 
 #include <QFile>
