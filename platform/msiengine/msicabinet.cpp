@@ -55,9 +55,9 @@ struct MsiCabinet::Run
         pendingFile.clear();
         if (QFileInfo(file).size() != cabinet->m_wanted.value(entry))
             return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entry));
+        // The handler moves the file away; whatever it leaves goes with the staging folder.
         if (!cabinet->m_handler(entry, file))
             return cabinet->fail(Failure::Stopped, entry, QString());
-        QFile::remove(file); // what the handler left
         return true;
     }
 

@@ -179,6 +179,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         *error = writeError(m_plan->files().constFirst().windowsPath, reason);
         return ERROR_INSTALL_FAILURE;
     }
+    QSet<QString> madeFolders;
     for (const QString &cabinetName : qAsConst(cabinets)) {
         const QHash<QString, const MsiPlannedFile *> &files = filesByCabinet[cabinetName];
         QHash<QString, qint64> wanted;
@@ -188,11 +189,15 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         const auto lay = [&](const QString &entry, const QString &stagedFile) {
             const MsiPlannedFile &file = *files.value(entry);
             QString layError;
-            if (!m_files.makeFolder(parentFolder(file.windowsPath), &m_laid.folders, &layError)
+            // Each folder is made (and walked) once per call, not once per file in it.
+            const QString folder = parentFolder(file.windowsPath);
+            const bool folderMade = madeFolders.contains(folder.toLower());
+            if ((!folderMade && !m_files.makeFolder(folder, &m_laid.folders, &layError))
                 || !m_files.lay(file.windowsPath, stagedFile, &layError)) {
                 *error = writeError(file.windowsPath, layError);
                 return false;
             }
+            madeFolders.insert(folder.toLower());
             m_laid.files.append(file.windowsPath);
             cancelled = !progress(int(file.size));
             return !cancelled;
