@@ -80,7 +80,8 @@ private:
 
 // Replaces the file at `path` by `contents` at once: written to a new file beside it, then
 // renamed over it, so readers see the old or the new contents and a link at `path` is
-// replaced, never written through. The file's mode is kept.
+// replaced, never written through. The file's mode is kept. On a failed write errno tells why
+// (ENOSPC, EFBIG, ...).
 bool replaceContents(const QString &path, const QByteArray &contents, QString *error);
 
 // True when `path` names a regular file (a link to one counts); a FIFO, device, socket or

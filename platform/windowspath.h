@@ -3,9 +3,12 @@
 // point of file access. Qt's native-separator helpers do nothing with "\" on Linux.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 namespace Platform {
+
+class WindowsPathNames;
 
 class WindowsPath
 {
@@ -13,6 +16,9 @@ public:
     // "C:\a\b" -> "<machine>/drive/a/b". A relative Windows path ("a\b") only has its
     // separators turned. Other drive letters than C: are not mapped and give an empty path.
     static QString toLocal(const QString &windowsPath);
+    // The same, with the names of the drive's folders looked up in `names`, which lists each
+    // folder once however many paths into it are mapped.
+    static QString toLocal(const QString &windowsPath, WindowsPathNames *names);
     // The reverse of toLocal for paths inside drive/; other paths are returned with
     // their separators turned to "\".
     static QString fromLocal(const QString &localPath);
@@ -21,6 +27,20 @@ public:
     static QString toBackslashes(const QString &path);
     // Joins two Windows path pieces with exactly one "\".
     static QString join(const QString &left, const QString &right);
+};
+
+// The names of the drive's folders as one piece of work found them: mapping many paths into
+// one folder lists that folder once instead of once per path. A name handed out for an entry
+// that does not exist yet is kept too, as the caller is about to create it under that name.
+// Keep it for one piece of work only (an engine call): it does not see what others change.
+class WindowsPathNames
+{
+public:
+    // The entry of `folder` (a local path) whose name matches `name` but for case, or `name`.
+    QString match(const QString &folder, const QString &name);
+
+private:
+    QHash<QString, QHash<QString, QString>> m_folders; // folder -> lower-case name -> name
 };
 
 enum class SpecialFolder {

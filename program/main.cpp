@@ -20,6 +20,7 @@
 #include "common/versionresource.h"
 #include "install/payloadlogline.h"
 #include "install/selfextract.h"
+#include "platform/processsignals.h"
 #include "platform/securefile.h"
 #include "platform/testcertificateauthority.h"
 #include "platform/temporaryfolder.h"
@@ -288,6 +289,8 @@ struct PayloadReaderGuard
 
 int main(int argc, char *argv[])
 {
+    // A size limit on files is an ordinary write error, never a silent end of the program.
+    Platform::ProcessSignals::reportFileSizeLimitAsWriteError();
     const bool noDisplay = chooseOffscreenWithoutDisplay();
     // Before Qt asks for its temporary or runtime folder: one folder for the whole run.
     const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();

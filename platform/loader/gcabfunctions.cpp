@@ -16,10 +16,8 @@
       (GCabCabinet * cabinet, GFile *path, GCabFileCallback fileCallback,                                      \
        GFileProgressCallback progressCallback, gpointer userData, GCancellable *cancellable, GError **error),  \
       (cabinet, path, fileCallback, progressCallback, userData, cancellable, error))                           \
-    F(GPtrArray *, gcab_cabinet_get_folders, (GCabCabinet * cabinet), (cabinet))                              \
-    F(GSList *, gcab_folder_get_files, (GCabFolder * folder), (folder))                                       \
-    F(GBytes *, gcab_file_get_bytes, (GCabFile * file), (file))                                               \
     F(const gchar *, gcab_file_get_name, (GCabFile * file), (file))                                           \
+    F(void, gcab_file_set_extract_name, (GCabFile * file, const gchar *name), (file, name))                    \
     F(guint32, gcab_file_get_size, (GCabFile * file), (file))
 
 namespace {

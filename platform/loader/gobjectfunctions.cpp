@@ -16,7 +16,13 @@
        GError **error),                                                                                          \
       (stream, buffer, count, bytesRead, cancellable, error))                                                   \
     F(GInputStream *, g_memory_input_stream_new_from_data, (const void *data, gssize length, GDestroyNotify destroy), \
-      (data, length, destroy))
+      (data, length, destroy))                                                                                  \
+    F(GFile *, g_file_new_for_path, (const char *path), (path))                                                \
+    F(GFileInputStream *, g_file_read, (GFile * file, GCancellable *cancellable, GError **error),              \
+      (file, cancellable, error))                                                                               \
+    F(GCancellable *, g_cancellable_new, (void), ())                                                           \
+    F(void, g_cancellable_cancel, (GCancellable * cancellable), (cancellable))                                 \
+    F(GQuark, g_io_error_quark, (void), ())
 
 namespace {
 

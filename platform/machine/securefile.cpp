@@ -482,7 +482,9 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
         if (written <= 0) {
             const int writeError = written < 0 ? errno : ENOSPC;
             ::unlinkat(folder.get(), temporaryName.constData(), 0);
-            return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(writeError)));
+            setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(writeError)));
+            errno = writeError; // for callers that tell a full disk from other failures
+            return false;
         }
         data += written;
         left -= written;
@@ -490,7 +492,9 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
     if (::fsync(fd.get()) != 0 || ::renameat(folder.get(), temporaryName.constData(), folder.get(), target.constData()) != 0) {
         const int commitError = errno;
         ::unlinkat(folder.get(), temporaryName.constData(), 0);
-        return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(commitError)));
+        setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(commitError)));
+        errno = commitError;
+        return false;
     }
     return true;
 }

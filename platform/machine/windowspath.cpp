@@ -65,7 +65,31 @@ QString WindowsPath::join(const QString &left, const QString &right)
     return result + QLatin1Char('\\') + tail;
 }
 
+QString WindowsPathNames::match(const QString &folder, const QString &name)
+{
+    auto listed = m_folders.find(folder);
+    if (listed == m_folders.end()) {
+        QHash<QString, QString> names;
+        const QStringList entries =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries)
+            names.insert(entry.toLower(), entry);
+        listed = m_folders.insert(folder, names);
+    }
+    const QString key = name.toLower();
+    const auto found = listed->constFind(key);
+    if (found != listed->constEnd())
+        return *found;
+    listed->insert(key, name);
+    return name;
+}
+
 QString WindowsPath::toLocal(const QString &windowsPath)
+{
+    return toLocal(windowsPath, nullptr);
+}
+
+QString WindowsPath::toLocal(const QString &windowsPath, WindowsPathNames *names)
 {
     if (windowsPath.startsWith(QStringLiteral("\\\\")))
         return QString(); // network paths have no place on this machine
@@ -90,7 +114,7 @@ QString WindowsPath::toLocal(const QString &windowsPath)
 
     QString local = driveRoot();
     for (const QString &part : qAsConst(parts))
-        local += QLatin1Char('/') + matchExistingCase(local, part);
+        local += QLatin1Char('/') + (names ? names->match(local, part) : matchExistingCase(local, part));
     return local;
 }
 

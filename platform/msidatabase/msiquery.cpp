@@ -5,6 +5,7 @@
 #include "platform/loader/glibguards.h"
 
 #include "platform/msiquery.h"
+#include "platform/msidatabasestream.h"
 
 #include "platform/loader/lazylibraries.h"
 #include "platform/msidatabase/glibmessagehandler.h"
@@ -479,4 +480,32 @@ UINT MsiCloseHandle(MSIHANDLE handle)
     if (handle == 0)
         return ERROR_SUCCESS;
     return MsiHandleTable::remove(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+bool Platform::readDatabaseStream(MSIHANDLE database, const QString &name, const std::function<bool(void *input)> &use,
+                                  QString *error)
+{
+    const auto object = MsiHandleTable::findAs<DatabaseObject>(database);
+    if (!object) {
+        *error = QStringLiteral("the package is not open");
+        return false;
+    }
+    // Held while the stream is read: libmsi is called through it.
+    QMutexLocker locker(&libmsiLock());
+    GErrorSlot queryError;
+    GObjectPtr<LibmsiQuery> query(
+        libmsi_query_new(object->get(), "SELECT `Data` FROM `_Streams` WHERE `Name` = ?", queryError.out()));
+    GObjectPtr<LibmsiRecord> parameters(libmsi_record_new(1));
+    if (!query || !libmsi_record_set_string(parameters.get(), 1, name.toUtf8().constData())
+        || !libmsi_query_execute(query.get(), parameters.get(), queryError.out())) {
+        *error = QStringLiteral("the streams of the package cannot be read: %1").arg(queryError.message());
+        return false;
+    }
+    GObjectPtr<LibmsiRecord> row(libmsi_query_fetch(query.get(), nullptr));
+    GObjectPtr<GInputStream> input(row ? libmsi_record_get_stream(row.get(), 1) : nullptr);
+    if (!input) {
+        *error = QStringLiteral("the package has no stream \"%1\"").arg(name);
+        return false;
+    }
+    return use(input.get());
 }

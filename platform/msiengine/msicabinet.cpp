@@ -7,64 +7,177 @@
 #include "platform/msiengine/msicabinet.h"
 
 #include "platform/loader/lazylibraries.h"
+#include "platform/securefile.h"
 
-#include <memory>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/statvfs.h>
 
 namespace Platform {
 
 namespace {
 
-QString reason(const GError *error)
+QString reasonOf(const GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown reason");
 }
 
+// Bytes this process may still write on the disk that holds `folder`; -1 when unknown.
+qint64 freeBytes(const QString &folder)
+{
+    struct statvfs info {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
 } // namespace
 
-bool MsiCabinet::extract(const QByteArray &cabinet, QHash<QString, QByteArray> *files, QString *error)
+// The state of one decoding, reached from libgcab's per-entry callback.
+struct MsiCabinet::Run
 {
-    files->clear();
-    QString missing;
-    if (!LazyLibraries::loadCabinet(&missing)) {
-        *error = QStringLiteral("the cabinet cannot be read: %1").arg(missing);
-        return false;
+    MsiCabinet *cabinet = nullptr;
+    GCancellable *cancellable = nullptr;
+    QSet<QString> seen;
+    QString pendingEntry; // the entry being written
+    QString pendingFile;
+    int count = 0;
+
+    // Hands over the entry whose bytes are complete; false when the decoding must stop.
+    bool handOver()
+    {
+        if (pendingEntry.isEmpty())
+            return true;
+        const QString entry = pendingEntry;
+        const QString file = pendingFile;
+        pendingEntry.clear();
+        pendingFile.clear();
+        if (QFileInfo(file).size() != cabinet->m_wanted.value(entry))
+            return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entry));
+        // The handler moves the file away; whatever it leaves goes with the staging folder.
+        if (!cabinet->m_handler(entry, file))
+            return cabinet->fail(Failure::Stopped, entry, QString());
+        return true;
     }
-    // The stream reads from `cabinet`, which outlives it.
-    GObjectPtr<GInputStream> input(g_memory_input_stream_new_from_data(cabinet.constData(), cabinet.size(), nullptr));
+
+    static gboolean nextEntry(GCabFile *file, gpointer data)
+    {
+        Run *run = static_cast<Run *>(data);
+        if (!run->handOver()) {
+            g_cancellable_cancel(run->cancellable);
+            return FALSE;
+        }
+        const QString name = QString::fromUtf8(gcab_file_get_name(file));
+        const auto wanted = run->cabinet->m_wanted.constFind(name);
+        // An entry the package does not name, or a second entry of the same name, is not decoded.
+        if (wanted == run->cabinet->m_wanted.constEnd() || run->seen.contains(name))
+            return FALSE;
+        run->seen.insert(name);
+        const qint64 size = qint64(gcab_file_get_size(file));
+        if (size != *wanted) {
+            run->cabinet->fail(Failure::WrongSize, name,
+                               QStringLiteral("%1 holds %2 bytes, the package names %3").arg(name).arg(size).arg(*wanted));
+            g_cancellable_cancel(run->cancellable);
+            return FALSE;
+        }
+        const qint64 free = freeBytes(run->cabinet->m_stagingFolder);
+        if (free >= 0 && size > free) {
+            run->cabinet->fail(Failure::NoSpace, name,
+                               QStringLiteral("There is not enough space on the disk (%1 bytes needed, %2 free)")
+                                   .arg(size)
+                                   .arg(free));
+            g_cancellable_cancel(run->cancellable);
+            return FALSE;
+        }
+        // Written under a name of ours: the cabinet's own names never reach the file system.
+        const QByteArray stagedName = "entry-" + QByteArray::number(++run->count);
+        gcab_file_set_extract_name(file, stagedName.constData());
+        run->pendingEntry = name;
+        run->pendingFile = run->cabinet->m_stagingFolder + QLatin1Char('/') + QString::fromLatin1(stagedName);
+        return TRUE;
+    }
+};
+
+MsiCabinet::MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler)
+    : m_wanted(wanted)
+    , m_stagingFolder(stagingFolder)
+    , m_handler(std::move(handler))
+{
+}
+
+bool MsiCabinet::fail(Failure failure, const QString &entry, const QString &reason)
+{
+    if (m_failure == Failure::None) {
+        m_failure = failure;
+        m_failedEntry = entry;
+        m_reason = reason;
+    }
+    return false;
+}
+
+bool MsiCabinet::extractStream(void *input)
+{
+    QString missing;
+    if (!LazyLibraries::loadCabinet(&missing))
+        return fail(Failure::Unreadable, QString(), missing);
+    return extract(input);
+}
+
+bool MsiCabinet::extractFile(const QString &localPath)
+{
+    QString missing;
+    if (!LazyLibraries::loadCabinet(&missing))
+        return fail(Failure::Unreadable, QString(), missing);
+    if (!QFileInfo::exists(localPath) && !QFileInfo(localPath).isSymLink())
+        return fail(Failure::Unreadable, QString(), QStringLiteral("the file is not there"));
+    // Opened without blocking and checked first: a FIFO, a device or a folder in the
+    // cabinet's place is refused at once. libgcab then reads that same open file.
+    QFile file;
+    QString reason;
+    if (!SecureFile::openForReading(file, localPath, &reason))
+        return fail(Failure::Unreadable, QString(), reason);
+    const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(file.handle());
+    GObjectPtr<GFile> location(g_file_new_for_path(descriptorPath.constData()));
+    GErrorSlot openError;
+    GObjectPtr<GFileInputStream> input(g_file_read(location.get(), nullptr, openError.out()));
+    if (!input)
+        return fail(Failure::Unreadable, QString(), reasonOf(openError.get()));
+    return extract(input.get());
+}
+
+bool MsiCabinet::extract(void *stream)
+{
+    GInputStream *input = static_cast<GInputStream *>(stream);
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
     GErrorSlot loadError;
-    if (!gcab_cabinet_load(cab.get(), input.get(), nullptr, loadError.out())) {
-        *error = QStringLiteral("the cabinet cannot be read: %1").arg(reason(loadError.get()));
-        return false;
-    }
-    // Without a folder to write to, the files are decoded into memory, each kept on its entry.
+    if (!gcab_cabinet_load(cab.get(), input, nullptr, loadError.out()))
+        return fail(Failure::Damaged, QString(), reasonOf(loadError.get()));
+    GObjectPtr<GCancellable> cancellable(g_cancellable_new());
+    Run run;
+    run.cabinet = this;
+    run.cancellable = cancellable.get();
+    GObjectPtr<GFile> folder(g_file_new_for_path(QFile::encodeName(m_stagingFolder).constData()));
     GErrorSlot extractError;
-    if (!gcab_cabinet_extract(cab.get(), nullptr, nullptr, nullptr, nullptr, nullptr, extractError.out())) {
-        *error = QStringLiteral("the cabinet is damaged: %1").arg(reason(extractError.get()));
+    const bool extracted = gcab_cabinet_extract(cab.get(), folder.get(), &Run::nextEntry, nullptr, &run,
+                                                cancellable.get(), extractError.out());
+    if (m_failure != Failure::None)
         return false;
+    if (!extracted) {
+        const GError *error = extractError.get();
+        // The cabinet is read from memory or a regular file: an I/O error while an entry is
+        // open comes from writing it (a size limit, a full disk).
+        if (error && error->domain == g_io_error_quark() && !run.pendingEntry.isEmpty())
+            return fail(error->code == G_IO_ERROR_NO_SPACE ? Failure::NoSpace : Failure::WriteFailed, run.pendingEntry,
+                        reasonOf(error));
+        return fail(Failure::Damaged, run.pendingEntry, reasonOf(error));
     }
-    GPtrArray *folders = gcab_cabinet_get_folders(cab.get());
-    QHash<QString, QByteArray> found;
-    for (guint i = 0; folders && i < folders->len; ++i) {
-        GSList *entries = gcab_folder_get_files(static_cast<GCabFolder *>(g_ptr_array_index(folders, i)));
-        for (GSList *entry = entries; entry; entry = entry->next) {
-            // Plain casts: the library hands out nothing else here, and the checked casts would call
-            // into GObject's type system, which the program does not link.
-            GCabFile *file = static_cast<GCabFile *>(entry->data);
-            GBytes *bytes = gcab_file_get_bytes(file);
-            gsize size = 0;
-            const char *data = bytes ? static_cast<const char *>(g_bytes_get_data(bytes, &size)) : nullptr;
-            if (!bytes || size != gcab_file_get_size(file)) {
-                g_slist_free(entries);
-                *error = QStringLiteral("the cabinet is damaged: %1 is cut short")
-                             .arg(QString::fromUtf8(gcab_file_get_name(file)));
-                return false;
-            }
-            found.insert(QString::fromUtf8(gcab_file_get_name(file)), QByteArray(data, int(size)));
-        }
-        g_slist_free(entries);
+    if (!run.handOver())
+        return false;
+    for (auto wanted = m_wanted.cbegin(); wanted != m_wanted.cend(); ++wanted) {
+        if (!run.seen.contains(wanted.key()))
+            return fail(Failure::Missing, wanted.key(), QStringLiteral("%1 is not in the cabinet").arg(wanted.key()));
     }
-    *files = std::move(found);
     return true;
 }
 

@@ -1,19 +1,61 @@
-// The files of a package's cabinet, read into memory. The only place cabinets are
+// The files of a package's cabinet, decoded entry by entry straight to disk: each entry the
+// package names is written into a private staging folder and handed over as soon as it is
+// complete, so memory stays the same for any cabinet size. Entries the package does not
+// name are skipped; an entry whose size differs from the package's, or that does not fit on
+// the disk, stops the decoding before a byte of it is written. The only place cabinets are
 // decoded; callers see Qt types only.
 #pragma once
 
-#include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
+
+#include <functional>
 
 namespace Platform {
 
 class MsiCabinet
 {
 public:
-    // Every file of `cabinet`, by its name in the cabinet (the File table's key). False,
-    // with the reason, when the cabinet is damaged or cut short; nothing is handed out then.
-    static bool extract(const QByteArray &cabinet, QHash<QString, QByteArray> *files, QString *error);
+    enum class Failure {
+        None,
+        Unreadable,  // the cabinet (or the library that reads it) cannot be opened
+        Damaged,     // the cabinet's contents are broken or cut short
+        Missing,     // an entry the package needs is not in the cabinet
+        WrongSize,   // an entry's size is not the size the package gives
+        NoSpace,     // an entry does not fit on the disk
+        WriteFailed, // writing an entry failed (a size limit, a disk error)
+        Stopped      // the entry handler said stop
+    };
+
+    // Called with each wanted entry once its bytes are complete in `stagedFile`; the handler
+    // takes the file away (or leaves it to be removed). False stops the decoding.
+    using EntryHandler = std::function<bool(const QString &entry, const QString &stagedFile)>;
+
+    // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
+    MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler);
+
+    // A cabinet read from a seekable GInputStream (a stream of the package, passed as void *).
+    bool extractStream(void *input);
+    // A cabinet file; it must be a regular file, opened without blocking.
+    bool extractFile(const QString &localPath);
+
+    Failure failure() const { return m_failure; }
+    // The entry the failure concerns, when it concerns one.
+    QString failedEntry() const { return m_failedEntry; }
+    QString reason() const { return m_reason; }
+
+private:
+    struct Run;
+    bool extract(void *input);
+    bool fail(Failure failure, const QString &entry, const QString &reason);
+
+    QHash<QString, qint64> m_wanted;
+    QString m_stagingFolder;
+    EntryHandler m_handler;
+    Failure m_failure = Failure::None;
+    QString m_failedEntry;
+    QString m_reason;
 };
 
 } // namespace Platform

@@ -76,6 +76,41 @@ QString MsiDirectoryTable::resolve(const QString &directory, int depth) const
     return withTrailingBackslash(WindowsPath::join(parentPath, name));
 }
 
+QString MsiDirectoryTable::brokenParents(const QString &directory) const
+{
+    QStringList chain;
+    QString current = directory;
+    for (;;) {
+        if (m_overrides.contains(current) || !standardFolder(current).isEmpty())
+            return QString();
+        const auto row = m_rows.constFind(current);
+        if (row == m_rows.constEnd()) {
+            return chain.isEmpty() ? QStringLiteral("the folder '%1' is not in it").arg(current)
+                                   : QStringLiteral("the parent '%1' of the folder '%2' is not in it")
+                                         .arg(current, chain.constLast());
+        }
+        if (row->parent.isEmpty() || row->parent == current)
+            return QString(); // the root
+        if (chain.contains(current)) {
+            chain.append(current);
+            return QStringLiteral("its folders %1 form a loop").arg(chain.mid(chain.indexOf(current)).join(QStringLiteral(" -> ")));
+        }
+        chain.append(current);
+        current = row->parent;
+    }
+}
+
+QString MsiDirectoryTable::ownName(const QString &directory) const
+{
+    if (m_overrides.contains(directory) || !standardFolder(directory).isEmpty())
+        return QString();
+    const auto row = m_rows.constFind(directory);
+    if (row == m_rows.constEnd() || row->parent.isEmpty() || row->parent == directory)
+        return QString();
+    const QString name = targetName(row->defaultDir);
+    return name == QLatin1String(".") ? QString() : name;
+}
+
 QString MsiDirectoryTable::standardFolder(const QString &directory)
 {
     static const QHash<QString, SpecialFolder> folders = {

@@ -27,6 +27,12 @@ public:
     // The Windows path of a folder, ending in "\"; empty for a folder the table does not
     // know or whose parents form a loop.
     QString resolve(const QString &directory) const;
+    // What is wrong with the folder's chain of parents (a parent the table does not hold,
+    // a loop), in words; empty when the chain ends at the root or a standard folder.
+    QString brokenParents(const QString &directory) const;
+    // The name the folder adds to its parent's path (its long target name); empty for the
+    // root, a standard folder, a folder given by a property and a "." folder.
+    QString ownName(const QString &directory) const;
 
 private:
     struct Row

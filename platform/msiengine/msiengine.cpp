@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiengine.h"
+#include "platform/logescape.h"
 
 #include "platform/msiengine/msiaction.h"
 #include "platform/msicommandline.h"
@@ -63,7 +64,7 @@ bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
     QString error;
     if (commandLine->parse(text, &error))
         return true;
-    qWarning("Windows Installer stand-in: invalid command line: %s", qPrintable(error));
+    qWarning("Windows Installer stand-in: invalid command line: %s", qPrintable(LogEscape::escaped(error)));
     return false;
 }
 
@@ -76,7 +77,7 @@ UINT MsiEngine::startJournal(MsiUndoJournal &journal)
     if (journal.begin(&error))
         return ERROR_SUCCESS;
     const QString text = QStringLiteral("The installation cannot start: %1").arg(error);
-    qWarning("Windows Installer stand-in: %s", qPrintable(text));
+    qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(text)));
     MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
     return ERROR_INSTALL_FAILURE;
 }

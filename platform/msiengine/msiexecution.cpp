@@ -3,9 +3,11 @@
 #include "platform/msi.h"
 #include "platform/msiengine/msicabinet.h"
 #include "platform/msiengine/msipackage.h"
+#include "platform/msiengine/msistagingfolder.h"
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -129,10 +131,14 @@ bool MsiExecution::isKept(const MsiRegistryItem &item) const
 QStringList MsiExecution::filesReplacedOrRemoved() const
 {
     QStringList paths;
-    const auto addExisting = [&paths](const QString &windowsPath) {
-        const QString local = MsiFileChanges::localPath(windowsPath);
-        if (!local.isEmpty() && QFileInfo(local).isFile() && !paths.contains(local))
+    QSet<QString> known;
+    WindowsPathNames names;
+    const auto addExisting = [&](const QString &windowsPath) {
+        const QString local = MsiFileChanges::localPath(windowsPath, &names);
+        if (!local.isEmpty() && !known.contains(local) && QFileInfo(local).isFile()) {
+            known.insert(local);
             paths.append(local);
+        }
     };
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &file : product.laid.files) {
@@ -225,30 +231,92 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         if (!m_laid.folders.contains(folder, Qt::CaseInsensitive))
             m_laid.folders.append(folder);
     }
-    QHash<QString, QHash<QString, QByteArray>> cabinets;
+    // Each cabinet is decoded once, its entries laid as they come out of it.
+    QStringList cabinets;
+    QHash<QString, QHash<QString, const MsiPlannedFile *>> filesByCabinet;
     for (const MsiPlannedFile &file : m_plan->files()) {
-        if (!cabinets.contains(file.cabinet)) {
-            QByteArray data;
-            QHash<QString, QByteArray> contents;
-            QString reason;
-            if (!m_package->readCabinet(file.cabinet, &data, &reason) || !MsiCabinet::extract(data, &contents, &reason)) {
-                *error = cabinetError(file.cabinet, reason);
+        if (!filesByCabinet.contains(file.cabinet))
+            cabinets.append(file.cabinet);
+        filesByCabinet[file.cabinet].insert(file.cabinetKey, &file);
+    }
+    if (cabinets.isEmpty())
+        return ERROR_SUCCESS;
+    MsiStagingFolder staging;
+    QString reason;
+    if (!staging.make(&reason)) {
+        *error = writeError(m_plan->files().constFirst().windowsPath, reason);
+        return ERROR_INSTALL_FAILURE;
+    }
+    for (const QString &cabinetName : qAsConst(cabinets)) {
+        const QHash<QString, const MsiPlannedFile *> &files = filesByCabinet[cabinetName];
+        QHash<QString, qint64> wanted;
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            wanted.insert(file.key(), file.value()->size);
+        bool cancelled = false;
+        const auto lay = [&](const QString &entry, const QString &stagedFile) {
+            const MsiPlannedFile &file = *files.value(entry);
+            const auto move = [this, &file, &stagedFile](QString *reason) {
+                return m_files.lay(file.windowsPath, stagedFile, reason);
+            };
+            if (!layItem(file.windowsPath, move, &m_laid.files, error))
+                return false;
+            cancelled = !progress(int(file.size));
+            return !cancelled;
+        };
+        MsiCabinet cabinet(wanted, staging.path(), lay);
+        bool extracted = false;
+        if (cabinetName.startsWith(QLatin1Char('#'))) {
+            // Read in place from the package: its records would hold the whole stream.
+            extracted = m_package->readCabinet(
+                cabinetName, [&cabinet](void *input) { return cabinet.extractStream(input); }, &reason);
+            if (!extracted && cabinet.failure() == MsiCabinet::Failure::None) {
+                *error = cabinetError(cabinetName, reason);
                 return ERROR_INSTALL_FAILURE;
             }
-            cabinets.insert(file.cabinet, contents);
+        } else {
+            const QString local = m_package->externalCabinet(cabinetName, &reason);
+            if (local.isEmpty()) {
+                *error = cabinetError(cabinetName, reason);
+                return ERROR_INSTALL_FAILURE;
+            }
+            if (!QFileInfo::exists(local) && !QFileInfo(local).isSymLink()) {
+                *error = QStringLiteral("Error 1311. Source file not found (cabinet): %1. Verify that the file exists "
+                                        "and that you can access it.")
+                             .arg(m_package->sourceFolder() + cabinetName);
+                return ERROR_INSTALL_FAILURE;
+            }
+            extracted = cabinet.extractFile(local);
         }
-        const QHash<QString, QByteArray> &contents = cabinets[file.cabinet];
-        const auto data = contents.constFind(file.cabinetKey);
-        if (data == contents.constEnd() || data->size() != file.size) {
-            *error = cabinetError(file.cabinet, QStringLiteral("%1 is missing or of the wrong size").arg(file.cabinetKey));
-            return ERROR_INSTALL_FAILURE;
-        }
-        const QByteArray &bytes = *data;
-        const auto write = [this, &file, &bytes](QString *reason) { return m_files.write(file.windowsPath, bytes, reason); };
-        if (!layItem(file.windowsPath, write, &m_laid.files, error))
-            return ERROR_INSTALL_FAILURE;
-        if (!progress(int(file.size)))
+        if (extracted)
+            continue;
+        if (cancelled)
             return ERROR_INSTALL_USEREXIT;
+        const QString entry = cabinet.failedEntry();
+        const MsiPlannedFile *file = files.value(entry);
+        switch (cabinet.failure()) {
+        case MsiCabinet::Failure::Stopped:
+            break; // the reason is already in `error`
+        case MsiCabinet::Failure::Unreadable:
+            *error = QStringLiteral("Error 1335. The cabinet file '%1' required for this installation cannot be "
+                                    "read: %2")
+                         .arg(cabinetName.startsWith(QLatin1Char('#')) ? cabinetName.mid(1) : cabinetName,
+                              cabinet.reason());
+            break;
+        case MsiCabinet::Failure::NoSpace:
+        case MsiCabinet::Failure::WriteFailed:
+            if (file) {
+                *error = writeError(file->windowsPath, cabinet.reason());
+                break;
+            }
+            Q_FALLTHROUGH();
+        case MsiCabinet::Failure::Missing:
+        case MsiCabinet::Failure::WrongSize:
+        case MsiCabinet::Failure::Damaged:
+        case MsiCabinet::Failure::None:
+            *error = cabinetError(cabinetName, cabinet.reason());
+            break;
+        }
+        return ERROR_INSTALL_FAILURE;
     }
     return ERROR_SUCCESS;
 }

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msifaultscript.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefacts.h"
 #include "platform/msi.h"
@@ -138,7 +139,7 @@ MsiFaultScript MsiFaultScript::find(Operation operation, const QString &packageF
         QString error;
         if (!script.read(entry, &error)) {
             qWarning("Windows Installer stand-in: the installerFaults entry \"%s\" is ignored: %s",
-                     qPrintable(key), qPrintable(error));
+                     qPrintable(LogEscape::escaped(key)), qPrintable(LogEscape::escaped(error)));
             return MsiFaultScript();
         }
         return script;

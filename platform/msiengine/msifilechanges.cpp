@@ -52,13 +52,13 @@ MsiFileChanges::MsiFileChanges(MsiUndoJournal *journal, Warn warn)
 {
 }
 
-QString MsiFileChanges::localPath(const QString &windowsPath)
+QString MsiFileChanges::localPath(const QString &windowsPath, WindowsPathNames *names)
 {
     const bool onDriveC = windowsPath.size() >= 3 && windowsPath.at(0).toUpper() == QLatin1Char('C')
                           && windowsPath.at(1) == QLatin1Char(':') && windowsPath.at(2) == QLatin1Char('\\');
     if (!onDriveC)
         return QString();
-    const QString local = WindowsPath::toLocal(windowsPath);
+    const QString local = WindowsPath::toLocal(windowsPath, names);
     return relativeToMachine(local).isEmpty() ? QString() : local;
 }
 
@@ -79,7 +79,7 @@ QString MsiFileChanges::walkReason(SecureFolder::Walk walk, const SecureFolder &
 SecureFolder::Walk MsiFileChanges::openParent(const QString &windowsPath, SecureFolder *parent, QString *name,
                                               QString *relative, QString *error) const
 {
-    const QString local = localPath(windowsPath);
+    const QString local = localPath(windowsPath, &m_names);
     *relative = local.isEmpty() ? QString() : relativeToMachine(local);
     const int slash = relative->lastIndexOf(QLatin1Char('/'));
     if (relative->isEmpty() || slash < 0) {
@@ -113,7 +113,7 @@ bool MsiFileChanges::setAside(const SecureFolder &folder, const QString &name, c
 
 MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder, QStringList *made, QString *error)
 {
-    const QString local = localPath(windowsFolder);
+    const QString local = localPath(windowsFolder, &m_names);
     const QString relative = local.isEmpty() ? QString() : relativeToMachine(local);
     if (relative.isEmpty()) {
         *error = QStringLiteral("the folder \"%1\" is not on drive C:").arg(windowsFolder);
@@ -153,11 +153,6 @@ SecureFolder::Entry MsiFileChanges::entryAt(const QString &windowsPath) const
     return parent.entry(name);
 }
 
-bool MsiFileChanges::isLeft(const QString &windowsPath) const
-{
-    return m_left.contains(windowsPath.toLower());
-}
-
 MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const SecureFolder &source,
                                               const QString &sourceName, QString *error)
 {
@@ -166,7 +161,6 @@ MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const 
     QString relative;
     const SecureFolder::Walk walk = openParent(windowsPath, &parent, &name, &relative, error);
     if (walk == SecureFolder::Walk::Link) {
-        m_left.insert(windowsPath.toLower());
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, walkReason(walk, parent, *error)));
         return Outcome::Left;
     }
@@ -222,17 +216,18 @@ MsiFileChanges::Outcome MsiFileChanges::write(const QString &windowsPath, const 
     return outcome;
 }
 
-bool MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error)
+MsiFileChanges::Outcome MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalFile,
+                                            QString *error)
 {
     const QFileInfo staged(stagedLocalFile);
     SecureFolder stagingFolder;
     if (stagingFolder.open(staged.absolutePath(), QString(), error) != SecureFolder::Walk::Opened)
-        return false;
+        return Outcome::Failed;
     if (stagingFolder.entry(staged.fileName()) != SecureFolder::Entry::File) {
         *error = QStringLiteral("the staged file \"%1\" is not a regular file").arg(stagedLocalFile);
-        return false;
+        return Outcome::Failed;
     }
-    return place(windowsPath, stagingFolder, staged.fileName(), error) != Outcome::Failed;
+    return place(windowsPath, stagingFolder, staged.fileName(), error);
 }
 
 MsiFileChanges::Outcome MsiFileChanges::remove(const QString &windowsPath, QString *error)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/securefolder.h"
+#include "platform/windowspath.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -39,10 +40,8 @@ public:
     Outcome write(const QString &windowsPath, const QByteArray &data, QString *error);
     // Moves a staged file (a regular file on the machine folder's file system) over the
     // file's place by rename, as write() does with its data; on failure the staged file
-    // stays as it is. True also when the file was left (isLeft()), with a warning.
-    bool lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
-    // Whether the file was left by this call because a link stands on the way to its place.
-    bool isLeft(const QString &windowsPath) const;
+    // stays as it is.
+    Outcome lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
     // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
     // there, or anything below a link, is left with a warning. A missing file is no error.
     Outcome remove(const QString &windowsPath, QString *error);
@@ -51,7 +50,8 @@ public:
     Outcome removeFolderIfEmpty(const QString &windowsFolder, QString *error);
 
     // The local path of a Windows path on drive C:; empty for any other path.
-    static QString localPath(const QString &windowsPath);
+    // `names`, when given, keeps the folders' names between calls (see WindowsPathNames).
+    static QString localPath(const QString &windowsPath, WindowsPathNames *names = nullptr);
 
 private:
     static bool isStandardFolder(const QString &windowsFolder);
@@ -66,7 +66,7 @@ private:
     MsiUndoJournal *m_journal;
     Warn m_warn;
     QSet<QString> m_cleaned; // folders whose leftovers are gone
-    QSet<QString> m_left;    // lower-case Windows paths of files left
+    mutable WindowsPathNames m_names; // this call's view of the drive's folders
 };
 
 } // namespace Platform

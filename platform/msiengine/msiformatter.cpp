@@ -1,5 +1,6 @@
 #include "platform/msiengine/msiformatter.h"
 
+#include "platform/msiengine/msisystemproperties.h"
 #include "platform/winbase.h"
 
 namespace Platform {
@@ -16,7 +17,8 @@ QString MsiFormatter::resolve(const QString &name) const
         return m_components.value(name.mid(1));
     if (name.startsWith(QLatin1Char('%')))
         return environmentVariable(name.mid(1));
-    return m_properties.value(name);
+    const auto property = m_properties.constFind(name);
+    return property != m_properties.constEnd() ? *property : MsiSystemProperties::value(name);
 }
 
 QString MsiFormatter::format(const QString &text) const

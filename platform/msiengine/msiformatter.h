@@ -2,7 +2,8 @@
 // arguments): "[Property]", "[#File]" and "[!File]" (the file's installed path),
 // "[$Component]" (the component's folder), "[%NAME]" (an environment variable), "[\x]"
 // (the character x) and "[~]" (a NUL, separating the entries of a multi-string).
-// Unknown names read as empty, as the installer reads them.
+// A property no package, command line or folder sets is asked of the installer's own
+// (VersionNT, ProgramFilesFolder, ...); unknown names read as empty, as the installer reads them.
 #pragma once
 
 #include <QHash>
@@ -19,6 +20,8 @@ public:
     {
         m_components.insert(component, windowsPath);
     }
+
+    bool hasProperty(const QString &name) const { return m_properties.contains(name); }
 
     QString format(const QString &text) const;
 

@@ -12,6 +12,11 @@ namespace Platform {
 namespace {
 
 constexpr int Component64Bit = 256;
+// Windows' limits: a name of a file or folder, a whole path (MAX_PATH less its NUL), a
+// registry value's name.
+constexpr int MaxNameLength = 255;
+constexpr int MaxPathLength = 259;
+constexpr int MaxValueNameLength = 16383;
 
 QString asFolder(QString path)
 {
@@ -26,38 +31,69 @@ QByteArray utf16Bytes(const QString &text)
     return QByteArray(reinterpret_cast<const char *>(text.utf16()), (text.size() + 1) * 2);
 }
 
-bool isValidName(const QString &name)
+// Why Windows refuses `name` as a file or folder name; empty when it takes it.
+QString nameProblem(const QString &name)
 {
     static const QString refused = QStringLiteral("<>:\"/\\|?*");
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
+        return QStringLiteral("it is empty or a dot");
     for (const QChar c : name) {
         if (c.unicode() < 32 || refused.contains(c))
-            return false;
+            return QStringLiteral("it holds a character Windows refuses");
     }
-    return true;
+    if (name.size() > MaxNameLength)
+        return QStringLiteral("it is longer than %1 characters").arg(MaxNameLength);
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("it ends in a dot or a space");
+    // The device names stay devices whatever extension follows them ("nul.txt").
+    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                        QStringLiteral("NUL")};
+    const bool numbered = base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
+                          && base.at(3) >= QLatin1Char('1') && base.at(3) <= QLatin1Char('9');
+    if (devices.contains(base) || numbered)
+        return QStringLiteral("it is the name of a device");
+    return QString();
+}
+
+QString folderError(const QString &name, const QString &problem)
+{
+    return QStringLiteral("Error 1324. The folder path '%1' contains an invalid character (%2).").arg(name, problem);
+}
+
+QString fileError(const QString &path, const QString &problem)
+{
+    return QStringLiteral("Error 1324. The file name '%1' of the package is not valid: %2.").arg(path, problem);
 }
 
 } // namespace
 
 bool MsiInstallPlan::isValidPath(const QString &windowsPath, QString *badName)
 {
+    return pathProblem(windowsPath, badName).isEmpty();
+}
+
+QString MsiInstallPlan::pathProblem(const QString &windowsPath, QString *badName)
+{
     const QString path = windowsPath.endsWith(QLatin1Char('\\')) ? windowsPath.chopped(1) : windowsPath;
+    if (badName)
+        *badName = windowsPath;
     if (path.size() < 2 || !path.at(0).isLetter() || path.at(1) != QLatin1Char(':')
         || (path.size() > 2 && path.at(2) != QLatin1Char('\\'))) {
-        if (badName)
-            *badName = windowsPath;
-        return false;
+        return QStringLiteral("it is not a path on a drive");
     }
+    if (path.size() > MaxPathLength)
+        return QStringLiteral("the path is longer than %1 characters").arg(MaxPathLength);
     const QStringList names = path.mid(3).split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (const QString &name : names) {
-        if (!isValidName(name)) {
+        const QString problem = nameProblem(name);
+        if (!problem.isEmpty()) {
             if (badName)
                 *badName = name;
-            return false;
+            return problem;
         }
     }
-    return true;
+    return QString();
 }
 
 qint64 MsiInstallPlan::totalBytes() const
@@ -129,13 +165,8 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     const MsiPackageContents &contents = package.contents();
     MsiDirectoryTable directories = package.directories();
     MsiFormatter formatter;
-    QHash<QString, QString> properties;
-    for (const QString &name : {QStringLiteral("ProductCode"), QStringLiteral("UpgradeCode"),
-                                QStringLiteral("ProductVersion"), QStringLiteral("ProductName"),
-                                QStringLiteral("Manufacturer"), QStringLiteral("ProductLanguage"),
-                                QStringLiteral("ALLUSERS")}) {
-        properties.insert(name, package.property(name));
-    }
+    // Every property of the package; the command line and the folders override them.
+    QHash<QString, QString> properties = package.properties();
     for (const auto &property : commandLineProperties) {
         properties.insert(property.first, property.second);
         if (directories.contains(property.first) && !property.second.isEmpty())
@@ -143,8 +174,9 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     }
     if (!installLocation.isEmpty()) {
         QString badName;
-        if (!isValidPath(installLocation, &badName)) {
-            *error = QStringLiteral("Error 1324. The folder path '%1' contains an invalid character.").arg(badName);
+        const QString problem = pathProblem(installLocation, &badName);
+        if (!problem.isEmpty()) {
+            *error = folderError(badName, problem);
             return false;
         }
         directories.setOverride(QStringLiteral("INSTALLDIR"), asFolder(installLocation));
@@ -152,12 +184,24 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
 
     QHash<QString, QString> folders;
     for (const QString &directory : directories.directories()) {
+        const QString broken = directories.brokenParents(directory);
+        if (!broken.isEmpty()) {
+            *error = QStringLiteral("The Directory table of the package is not valid: %1.").arg(broken);
+            return false;
+        }
+        // A name of the table that holds "\" would make folders of its own.
+        const QString ownName = directories.ownName(directory);
+        if (!ownName.isEmpty() && !nameProblem(ownName).isEmpty()) {
+            *error = folderError(ownName, nameProblem(ownName));
+            return false;
+        }
         const QString path = directories.resolve(directory);
         if (path.isEmpty())
-            continue; // a standard folder this machine does not have; nothing may go there
+            continue;
         QString badName;
-        if (!isValidPath(path, &badName)) {
-            *error = QStringLiteral("Error 1324. The folder path '%1' contains an invalid character.").arg(badName.isEmpty() ? directory : badName);
+        const QString problem = pathProblem(path, &badName);
+        if (!problem.isEmpty()) {
+            *error = folderError(badName.isEmpty() ? directory : badName, problem);
             return false;
         }
         folders.insert(directory, path);
@@ -177,9 +221,24 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     QSet<QString> laidPaths;
     for (const MsiFileRow &row : contents.files) {
         const MsiComponentRow *component = contents.component(row.component);
-        const QString folder = component ? folders.value(component->directory) : QString();
-        if (folder.isEmpty() || !isValidName(row.fileName)) {
-            *error = QStringLiteral("The file name '%1' of the package is not valid.").arg(row.fileName);
+        if (!component) {
+            *error = QStringLiteral("The component '%1' of the file '%2' is not in the package.")
+                         .arg(row.component, row.fileName);
+            return false;
+        }
+        const QString folder = folders.value(component->directory);
+        if (folder.isEmpty()) {
+            *error = QStringLiteral("The folder '%1' of the file '%2' is not in the package's Directory table.")
+                         .arg(component->directory, row.fileName);
+            return false;
+        }
+        const QString problem = nameProblem(row.fileName);
+        if (!problem.isEmpty()) {
+            *error = fileError(row.fileName, problem);
+            return false;
+        }
+        if (!pathProblem(folder + row.fileName).isEmpty()) {
+            *error = fileError(folder + row.fileName, pathProblem(folder + row.fileName));
             return false;
         }
         const MsiMediaRow *medium = contents.mediumOf(row.sequence);
@@ -222,6 +281,13 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         value.item.view64 = component && (component->attributes & Component64Bit);
         value.item.key = key;
         value.item.name = formatter.format(row.name);
+        if (value.item.name.size() > MaxValueNameLength) {
+            *error = QStringLiteral("The registry value '%1' of the package is not valid: its name is longer than %2 "
+                                    "characters.")
+                         .arg(row.registry)
+                         .arg(MaxValueNameLength);
+            return false;
+        }
         if (!planValue(formatter.format(row.value), row.valueIsNull, &value)) {
             *error = QStringLiteral("The registry value '%1' of the package is not valid.").arg(row.registry);
             return false;
@@ -231,8 +297,11 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
 
     for (const MsiShortcutRow &row : contents.shortcuts) {
         const QString folder = folders.value(row.directory);
-        if (folder.isEmpty() || !isValidName(row.name)) {
-            *error = QStringLiteral("The shortcut '%1' of the package is not valid.").arg(row.name);
+        const QString problem = folder.isEmpty() ? QStringLiteral("its folder is not in the Directory table")
+                                                 : !nameProblem(row.name).isEmpty() ? nameProblem(row.name)
+                                                                                    : pathProblem(folder + row.name);
+        if (!problem.isEmpty()) {
+            *error = QStringLiteral("Error 1324. The shortcut '%1' of the package is not valid: %2.").arg(row.name, problem);
             return false;
         }
         addFolders(directories.ownFolders(row.directory));

@@ -58,6 +58,9 @@ public:
     // Whether a Windows path is one the installer accepts: "C:\" and names without
     // characters Windows refuses in a file name.
     static bool isValidPath(const QString &windowsPath, QString *badName = nullptr);
+    // Why Windows refuses the path (a name it refuses, a device name, too long); empty when
+    // it takes it. `badName` gets the name at fault, or the whole path.
+    static QString pathProblem(const QString &windowsPath, QString *badName = nullptr);
 
 private:
     static bool planValue(const QString &formattedValue, bool valueIsNull, MsiPlannedValue *value);

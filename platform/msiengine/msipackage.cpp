@@ -1,9 +1,12 @@
 #include "platform/msiengine/msipackage.h"
 
+#include "platform/loader/lazylibraries.h"
+#include "platform/logescape.h"
 #include "platform/msi.h"
 #include "platform/msiengine/msiguid.h"
 #include "platform/msiengine/msitablerows.h"
 #include "platform/msihandle.h"
+#include "platform/msidatabasestream.h"
 #include "platform/windowspath.h"
 
 #include <QFile>
@@ -34,6 +37,14 @@ UINT MsiPackage::open(const QString &path, Kind kind)
         return openFailed;
     m_windowsPath = WindowsPath::fromLocal(localPath);
 
+    // Without its database library no package can be read: that is a failure of this
+    // machine, said with the library's name, not a fault of the package.
+    QString missingLibrary;
+    if (!LazyLibraries::loadInstallerDatabase(&missingLibrary)) {
+        qWarning("Windows Installer stand-in: the package %s cannot be read: %s",
+                 qPrintable(LogEscape::escaped(m_windowsPath)), qPrintable(LogEscape::escaped(missingLibrary)));
+        return ERROR_INSTALL_FAILURE;
+    }
     MsiHandle database;
     const UINT mode = MSIDBOPEN_READONLY + (patch ? MSIDBOPEN_PATCHFILE : 0);
     if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(path.utf16()), mode, database.put()) != ERROR_SUCCESS)
@@ -104,36 +115,26 @@ void MsiPackage::readDirectoryTable(MSIHANDLE database)
 
 namespace Platform {
 
-bool MsiPackage::readCabinet(const QString &cabinet, QByteArray *data, QString *error) const
+bool MsiPackage::readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const
 {
-    if (cabinet.startsWith(QLatin1Char('#'))) {
-        MsiHandle database;
-        if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
-            != ERROR_SUCCESS) {
-            *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
-            return false;
-        }
-        const std::optional<QByteArray> stream = MsiTableRows::stream(database.get(), cabinet.mid(1));
-        if (!stream) {
-            *error = QStringLiteral("the package has no cabinet stream \"%1\"").arg(cabinet.mid(1));
-            return false;
-        }
-        *data = *stream;
-        return true;
+    MsiHandle database;
+    if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
+        != ERROR_SUCCESS) {
+        *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
+        return false;
     }
+    return readDatabaseStream(database.get(), cabinet.mid(1), use, error);
+}
+
+QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const
+{
     // A cabinet beside the package: a plain file name, never a path of its own.
     if (cabinet.isEmpty() || cabinet.contains(QLatin1Char('\\')) || cabinet.contains(QLatin1Char('/'))
-        || cabinet == QLatin1String("..")) {
+        || cabinet == QLatin1String("..") || cabinet == QLatin1String(".")) {
         *error = QStringLiteral("the cabinet name \"%1\" is not a file name").arg(cabinet);
-        return false;
+        return QString();
     }
-    QFile file(WindowsPath::toLocal(sourceFolder() + cabinet));
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("the cabinet %1 cannot be read").arg(sourceFolder() + cabinet);
-        return false;
-    }
-    *data = file.readAll();
-    return true;
+    return WindowsPath::toLocal(sourceFolder() + cabinet);
 }
 
 } // namespace Platform

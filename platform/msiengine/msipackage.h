@@ -16,6 +16,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace Platform {
 
 class MsiPackage
@@ -34,13 +36,18 @@ public:
     QString sourceFolder() const; // ending in "\"
 
     QString property(const QString &name) const { return m_properties.value(name); }
+    // The whole Property table.
+    const QHash<QString, QString> &properties() const { return m_properties; }
     bool hasUpgradeTable() const { return m_hasUpgradeTable; }
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }
     const MsiPackageContents &contents() const { return m_contents; }
-    // The bytes of a cabinet the Media table names: "#name" is a stream of the package,
-    // any other name a file beside the package.
-    bool readCabinet(const QString &cabinet, QByteArray *data, QString *error) const;
+    // Hands a cabinet that is a stream of the package ("#name") to `use` as it is read from
+    // the package (see readDatabaseStream); false, with the reason, when it cannot be opened.
+    bool readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const;
+    // The local path of a cabinet beside the package (the Media table's name without "#");
+    // empty, with the reason, when the name is not a plain file name.
+    QString externalCabinet(const QString &cabinet, QString *error) const;
 
 private:
     bool readProperties(MSIHANDLE database);

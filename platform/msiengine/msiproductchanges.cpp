@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductchanges.h"
+#include "platform/logescape.h"
 
 #include "platform/msi.h"
 #include "platform/msiengine/msiproductregistry.h"
@@ -107,14 +108,15 @@ UINT MsiProductChanges::apply()
 {
     QString error;
     if (!makeFolder(&error)) {
-        qWarning("Windows Installer stand-in: %s", qPrintable(error));
+        qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
         return ERROR_INSTALL_FAILURE;
     }
     for (const Step &step : qAsConst(m_steps)) {
         const bool ok = step.removal ? erase(step.record, &error) : store(step.record, &error);
         if (!ok) {
             // The call's rollback takes back what was done, this half-made step included.
-            qWarning("Windows Installer stand-in: %s; the changes of this installation are undone", qPrintable(error));
+            qWarning("Windows Installer stand-in: %s; the changes of this installation are undone",
+                     qPrintable(LogEscape::escaped(error)));
             return ERROR_INSTALL_FAILURE;
         }
     }
@@ -124,7 +126,7 @@ UINT MsiProductChanges::apply()
         if (step.removal && isAbsoluteWindowsPath(step.record.installLocation)
             && !isStillUsed(step.record.installLocation)
             && m_files.removeFolderIfEmpty(step.record.installLocation, &error) == MsiFileChanges::Outcome::Failed) {
-            qWarning("Windows Installer stand-in: %s", qPrintable(error));
+            qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
             return ERROR_INSTALL_FAILURE;
         }
     }

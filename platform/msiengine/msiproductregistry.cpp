@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductregistry.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiguid.h"
@@ -31,7 +32,8 @@ std::optional<MsiProductRecord> MsiProductRegistry::read(const SecureFolder &fol
     QByteArray text;
     QString error;
     if (!folder.readFile(name, &text, &error)) {
-        qWarning("Windows Installer stand-in: %s; the product counts as not installed", qPrintable(error));
+        qWarning("Windows Installer stand-in: %s; the product counts as not installed",
+                 qPrintable(LogEscape::escaped(error)));
         return std::nullopt;
     }
     QJsonParseError parseError;
@@ -41,7 +43,7 @@ std::optional<MsiProductRecord> MsiProductRegistry::read(const SecureFolder &fol
         record = MsiProductRecord::fromJson(document.object());
     if (!record || !MsiGuid::isValid(record->productCode)) {
         qWarning("Windows Installer stand-in: the product file %s is damaged (%s); the product counts as not installed",
-                 qPrintable(folder.path() + QLatin1Char('/') + name),
+                 qPrintable(LogEscape::escaped(folder.path() + QLatin1Char('/') + name)),
                  qPrintable(parseError.error != QJsonParseError::NoError ? parseError.errorString()
                                                                           : QStringLiteral("no valid productCode")));
         return std::nullopt;
@@ -62,7 +64,8 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
     std::optional<MsiProductRecord> record = read(products, name);
     if (record && MsiGuid::normalized(record->productCode) != MsiGuid::normalized(productCode)) {
         qWarning("Windows Installer stand-in: the product file %s holds another product code (%s)",
-                 qPrintable(folder() + QLatin1Char('/') + name), qPrintable(record->productCode));
+                 qPrintable(LogEscape::escaped(folder() + QLatin1Char('/') + name)),
+                 qPrintable(LogEscape::escaped(record->productCode)));
         return std::nullopt;
     }
     return record;

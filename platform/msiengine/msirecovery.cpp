@@ -1,4 +1,5 @@
 #include "platform/msiengine/msirecovery.h"
+#include "platform/logescape.h"
 
 #include "platform/msiengine/msiexecutelock.h"
 #include "platform/msiengine/msiexternalui.h"
@@ -12,7 +13,7 @@ namespace Platform {
 
 void MsiRecovery::notice(const QString &text)
 {
-    qWarning("Windows Installer stand-in: %s", qPrintable(text));
+    qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(text)));
     MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_INFO, text);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiregistrychanges.h"
+#include "platform/logescape.h"
 
 #include "platform/msiengine/msiundojournal.h"
 #include "platform/regkeyguard.h"
@@ -46,7 +47,22 @@ MsiRegistryItem keyOf(const MsiRegistryItem &item, const QString &path)
 
 QString failure(const QString &what, const MsiRegistryItem &item, LONG status)
 {
-    return QStringLiteral("%1 %2\\%3 (error %4)").arg(what, item.root, item.key).arg(status);
+    // The common causes in words, as Windows' message for the code says them.
+    QString cause;
+    switch (status) {
+    case ERROR_DISK_FULL:
+        cause = QStringLiteral(": there is not enough space on the disk");
+        break;
+    case ERROR_ACCESS_DENIED:
+        cause = QStringLiteral(": access is denied");
+        break;
+    case ERROR_BADDB:
+        cause = QStringLiteral(": the registry hive is damaged");
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("%1 %2\\%3 (error %4%5)").arg(what, item.root, item.key).arg(status).arg(cause);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msirollback.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiregistrychanges.h"
@@ -22,7 +23,7 @@ QStringList MsiRollback::run(const QList<MsiUndoStep> &steps) const
         if (undo(*step, &again))
             continue;
         const QString failure = QStringLiteral("cannot %1: %2").arg(step->describe(), again.isEmpty() ? error : again);
-        qWarning("Windows Installer stand-in: rollback %s", qPrintable(failure));
+        qWarning("Windows Installer stand-in: rollback %s", qPrintable(LogEscape::escaped(failure)));
         failures.append(failure);
     }
     return failures;

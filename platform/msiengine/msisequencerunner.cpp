@@ -1,4 +1,5 @@
 #include "platform/msiengine/msisequencerunner.h"
+#include "platform/logescape.h"
 
 #include "platform/journal.h"
 #include "platform/msiengine/msiquestionasker.h"
@@ -76,7 +77,7 @@ UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction>
             const QString text = QStringLiteral("Rollback could not take back every change of this installation; the "
                                                 "machine may not be as it was before: %1.")
                                      .arg(failures.join(QStringLiteral("; ")));
-            qWarning("Windows Installer stand-in: %s", qPrintable(text));
+            qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(text)));
             m_sender.message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
         }
     }
@@ -151,7 +152,7 @@ int MsiSequenceRunner::runStep(const MsiAction &action, const Step &step)
     if (result == ERROR_INSTALL_USEREXIT) {
         m_cancelled = true;
     } else if (result != ERROR_SUCCESS) {
-        qWarning("Windows Installer stand-in: %s: %s", qPrintable(action.name), qPrintable(error));
+        qWarning("Windows Installer stand-in: %s: %s", qPrintable(action.name), qPrintable(LogEscape::escaped(error)));
         m_sender.message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, error);
         m_failure = result;
     }

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msistatefolder.h"
+#include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 
@@ -23,7 +24,7 @@ bool MsiStateFolder::open(const QString &relativePath, SecureFolder *folder, QSt
         }
         qWarning("Windows Installer stand-in: a link stood at the machine's folder %s; the link was removed and a "
                  "folder made in its place",
-                 qPrintable(link));
+                 qPrintable(LogEscape::escaped(link)));
     }
     if (error)
         *error = QStringLiteral("The folder \"%1\" of the machine keeps changing.").arg(relativePath);

@@ -41,31 +41,4 @@ std::optional<QList<QStringList>> MsiTableRows::select(MSIHANDLE database, const
     return rows;
 }
 
-std::optional<QByteArray> MsiTableRows::stream(MSIHANDLE database, const QString &name)
-{
-    MsiHandle view;
-    if (MsiDatabaseOpenViewW(database, u"SELECT `Data` FROM `_Streams` WHERE `Name` = ?", view.put()) != ERROR_SUCCESS)
-        return std::nullopt;
-    MsiHandle parameters(MsiCreateRecord(1));
-    if (MsiRecordSetStringW(parameters.get(), 1, reinterpret_cast<LPCWSTR>(name.utf16())) != ERROR_SUCCESS
-        || MsiViewExecute(view.get(), parameters.get()) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    MsiHandle record;
-    if (MsiViewFetch(view.get(), record.put()) != ERROR_SUCCESS)
-        return std::nullopt;
-    QByteArray data;
-    char chunk[65536];
-    for (;;) {
-        DWORD count = sizeof chunk;
-        if (MsiRecordReadStream(record.get(), 1, chunk, &count) != ERROR_SUCCESS)
-            return std::nullopt;
-        if (count == 0)
-            break;
-        data.append(chunk, int(count));
-    }
-    MsiViewClose(view.get());
-    return data;
-}
-
 } // namespace Platform

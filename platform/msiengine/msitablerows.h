@@ -1,10 +1,8 @@
-// Reads whole tables of an open package database as text rows, and the package's
-// streams, through the database calls.
+// Reads whole tables of an open package database as text rows, through the database calls.
 #pragma once
 
 #include "platform/msiquery.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,8 +17,6 @@ public:
     // The rows of a SELECT, each field as text (an integer as its decimal text, a null
     // field as empty); nothing when the table does not exist.
     static std::optional<QList<QStringList>> select(MSIHANDLE database, const char16_t *query, int columns);
-    // The stream of that name (the _Streams table); nothing when there is none.
-    static std::optional<QByteArray> stream(MSIHANDLE database, const QString &name);
 };
 
 } // namespace Platform

@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+
+#include <cerrno>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -168,9 +170,11 @@ LONG RegistryFile::save()
     const QByteArray contents = m_hive.toText();
     QString error;
     if (!SecureFile::replaceContents(m_path, contents, &error)) {
+        const int reason = errno;
         qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path), qPrintable(error));
         forgetContents();
-        return ERROR_ACCESS_DENIED;
+        // A full disk (or a size limit, or a quota) is said as such, as Windows says it.
+        return reason == ENOSPC || reason == EFBIG || reason == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     remember(contents, FileStamp::of(m_path));
     m_damaged = false;

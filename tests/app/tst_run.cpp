@@ -139,21 +139,26 @@ bool damageVersionFileEntry(const QString &program)
 class FullDiskProcess : public QProcess
 {
 public:
-    explicit FullDiskProcess(rlim_t room)
+    // `ignoreSignal`: the program starts with the size-limit signal ignored, as a shell may
+    // start it; otherwise it starts with the signal's default action (ending the process)
+    // and must ignore it itself.
+    explicit FullDiskProcess(rlim_t room, bool ignoreSignal = true)
         : m_room(room)
+        , m_ignoreSignal(ignoreSignal)
     {
     }
 
 protected:
     void setupChildProcess() override
     {
-        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGXFSZ, m_ignoreSignal ? SIG_IGN : SIG_DFL);
         const rlimit limit{m_room, m_room};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
 
 private:
     rlim_t m_room;
+    bool m_ignoreSignal;
 };
 
 } // namespace
@@ -188,6 +193,7 @@ private slots:
     void missingVersionFileLeavesNoFolder();
     void fullDiskEndsWithExtractionFailure_data();
     void fullDiskEndsWithExtractionFailure();
+    void sizeLimitIsAnOrdinaryWriteError();
 
 private:
     QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
@@ -910,6 +916,25 @@ void TestRun::fullDiskEndsWithExtractionFailure()
     // What the run made in the temporary folder went with it, whenever it ended.
     QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
              qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+}
+
+// Under a file-size limit the program is not ended by the limit's signal: the write fails
+// with its reason, which the run reports, and the run ends with its own exit code.
+void TestRun::sizeLimitIsAnOrdinaryWriteError()
+{
+    const int room = 4096;
+    FullDiskProcess program{rlim_t(room), false};
+    program.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
+    program.setWorkingDirectory(m_temp->path());
+    program.start(demoFolder() + QStringLiteral("/Corrimand"), QStringList{"/qn"} + Selection);
+    QVERIFY(program.waitForFinished(120000));
+
+    const QString errors = QString::fromUtf8(program.readAllStandardError());
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(program.exitCode() == ProgramProcess::exitStatusOf(1612), qPrintable(errors.right(3000)));
+    QVERIFY2(errors.contains(QStringLiteral("(File too large)")), qPrintable(errors.left(3000)));
+    QVERIFY2(errors.contains(QStringLiteral("] Exit code: 1612\n")), qPrintable(errors.right(3000)));
+    QCOMPARE(registeredNames(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -1,0 +1,608 @@
+// The Windows Installer engine stand-in under bad packages and limits: a cabinet that decodes
+// to far more than it holds, external cabinets that are no files, names and paths Windows
+// refuses, a damaged Directory table, formatted texts with every kind of property, many
+// files in one folder, and texts from a package that must stay on their log line. Packages
+// are built by wixl at test time and then altered with msibuild, as a damaged or hostile
+// package would be.
+#include "platform/machinefolder.h"
+#include "platform/msi.h"
+#include "platform/winreg.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/msifixture.h"
+#include "tests/support/msimessagerecorder.h"
+#include "tests/support/peakmemory.h"
+#include "tests/support/registrytext.h"
+#include "tests/support/testmachine.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString ProductCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000A01}");
+const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Hostile App\\");
+
+std::u16string wide(const QString &text)
+{
+    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+QString local(const QString &windowsPath)
+{
+    QString relative = windowsPath.mid(3);
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
+}
+
+QString tool(const QString &name)
+{
+    const QString built = qEnvironmentVariable("CORRIMAND_TEST_BIN") + QLatin1Char('/') + name;
+    return QFileInfo(built).isExecutable() ? built : name;
+}
+
+// Runs a tool to its end; false, with its output, when it fails.
+bool run(const QString &program, const QStringList &arguments, const QString &folder, QString *output = nullptr)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0;
+    const QString text = QString::fromUtf8(process.readAll());
+    if (output)
+        *output = text;
+    if (!ok)
+        qWarning("%s %s: %s", qPrintable(program), qPrintable(arguments.join(QLatin1Char(' '))), qPrintable(text));
+    return ok;
+}
+
+bool writeFile(const QString &path, const QByteArray &contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// The package every test starts from: a file and a shortcut in the product folder, a file in
+// a folder below it, registry values whose key and data are formatted texts.
+QString productXml(const QString &mainFiles)
+{
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+        "  <Product Id=\"%1\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000AA0A}\" Version=\"1.0.0\"\n"
+        "           Name=\"Hostile App\" Manufacturer=\"Hostile Maker\" Language=\"1033\">\n"
+        "    <Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
+        "    <Media Id=\"1\" Cabinet=\"hostile.cab\" EmbedCab=\"yes\"/>\n"
+        "    <Property Id=\"MYPROP\" Value=\"fromtable\"/>\n"
+        "    <Property Id=\"ARPHELPLINK\" Value=\"https://help.example/\"/>\n"
+        "    <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">\n"
+        "      <Directory Id=\"ProgramFilesFolder\">\n"
+        "        <Directory Id=\"INSTALLDIR\" Name=\"Hostile App\">\n"
+        "          <Component Id=\"Main\" Guid=\"{E0A1B2C3-0000-4000-8000-000000000C01}\">\n"
+        "            <File Id=\"app\" Name=\"app.txt\" Source=\"app.txt\" KeyPath=\"yes\"/>\n"
+        "            %2\n"
+        "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Help\" Value=\"[ARPHELPLINK]\" Type=\"string\"/>\n"
+        "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Nt\" Value=\"[VersionNT]\" Type=\"string\"/>\n"
+        "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Folder\" Value=\"[ProgramFilesFolder]\" Type=\"string\"/>\n"
+        "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Line\" Value=\"[CLIPROP]\" Type=\"string\"/>\n"
+        "            <Shortcut Id=\"appShortcut\" Directory=\"INSTALLDIR\" Name=\"Hostile App.lnk\" Target=\"[#app]\"\n"
+        "                      Arguments=\"[MYPROP] [VersionNT]\" WorkingDirectory=\"INSTALLDIR\"/>\n"
+        "          </Component>\n"
+        "          <Directory Id=\"SUB\" Name=\"Sub\">\n"
+        "            <Component Id=\"SubFiles\" Guid=\"{E0A1B2C3-0000-4000-8000-000000000C02}\">\n"
+        "              <File Id=\"sub\" Name=\"sub.txt\" Source=\"sub.txt\" KeyPath=\"yes\"/>\n"
+        "            </Component>\n"
+        "          </Directory>\n"
+        "        </Directory>\n"
+        "      </Directory>\n"
+        "    </Directory>\n"
+        "    <Feature Id=\"Main\" Level=\"1\"><ComponentRef Id=\"Main\"/><ComponentRef Id=\"SubFiles\"/></Feature>\n"
+        "  </Product>\n"
+        "</Wix>\n")
+        .arg(ProductCode, mainFiles);
+}
+
+// Every folder and file of drive C: and the registry hives, with their bytes.
+QMap<QString, QByteArray> machineState()
+{
+    QMap<QString, QByteArray> state;
+    const QString root = Platform::MachineFolder::root();
+    for (const QString &top : {QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")}) {
+        QDirIterator it(root + QLatin1Char('/') + top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String(".lock")) || path.contains(QLatin1String("/drive/Packages")))
+                continue;
+            QFile file(path);
+            state.insert(QDir(root).relativeFilePath(path),
+                         QFileInfo(path).isDir() ? QByteArray("<folder>")
+                                                 : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()));
+        }
+    }
+    return state;
+}
+
+QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList lines;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (after.value(it.key()) != it.value())
+            lines.append(QStringLiteral("changed or gone: ") + it.key());
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()))
+            lines.append(QStringLiteral("new: ") + it.key());
+    }
+    return lines;
+}
+
+// A machine where the standard folders and the hives exist, as on any Windows PC.
+void prepareMachine()
+{
+    QVERIFY(QDir().mkpath(local(QStringLiteral("C:\\Program Files (x86)"))));
+    HKEY key = nullptr;
+    QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
+                             KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
+             LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Hostile Test Start", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                             nullptr),
+             LONG(ERROR_SUCCESS));
+    RegCloseKey(key);
+}
+
+// The engine's warnings while an object lives, as the session log would get them.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    static QStringList lines() { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message) { s_lines.append(message); }
+    static QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+QStringList WarningCapture::s_lines;
+
+} // namespace
+
+class TestMsiHostile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cabinetBombDecodesNamedEntriesToDisk();
+    void externalCabinetMustBeARegularFile_data();
+    void externalCabinetMustBeARegularFile();
+    void formattedTextsSeeEveryProperty();
+    void namesWindowsRefusesFail_data();
+    void namesWindowsRefusesFail();
+    void valueNameLongerThanWindowsTakesFails_data();
+    void valueNameLongerThanWindowsTakesFails();
+    void overlongInstallFolderFailsAtOnce_data();
+    void overlongInstallFolderFailsAtOnce();
+    void brokenDirectoryTableIsNamed_data();
+    void brokenDirectoryTableIsNamed();
+    void packageTextsStayOnTheirLogLine_data();
+    void packageTextsStayOnTheirLogLine();
+    void manyFilesInOneFolderLayInLinearTime();
+    void fullDiskWhileWritingTheRegistrySaysSo();
+
+private:
+    // A copy of the base package (or a package with `mainFiles` more files) with each SQL
+    // statement applied, staged at "C:\Packages\hostile.msi"; its Windows path.
+    QString stagePackage(const QStringList &statements, const QString &mainFiles = QString(),
+                         const QMap<QString, QByteArray> &files = {});
+    // The install's result, with the error messages it sent.
+    UINT install(const QString &package, const QString &commandLine, QStringList *errors = nullptr);
+
+    QTemporaryDir m_work;
+};
+
+void TestMsiHostile::initTestCase()
+{
+    QVERIFY(m_work.isValid());
+    QVERIFY(writeFile(m_work.filePath(QStringLiteral("base/app.txt")), "app\n"));
+    QVERIFY(writeFile(m_work.filePath(QStringLiteral("base/sub.txt")), "sub\n"));
+    QVERIFY(writeFile(m_work.filePath(QStringLiteral("base/base.wxs")), productXml(QString()).toUtf8()));
+    QVERIFY(run(QStringLiteral("wixl"), {QStringLiteral("-o"), QStringLiteral("base.msi"), QStringLiteral("base.wxs")},
+                m_work.filePath(QStringLiteral("base"))));
+}
+
+QString TestMsiHostile::stagePackage(const QStringList &statements, const QString &mainFiles,
+                                     const QMap<QString, QByteArray> &files)
+{
+    static int count = 0;
+    const QString folder = m_work.filePath(QStringLiteral("p%1").arg(++count));
+    QString built = m_work.filePath(QStringLiteral("base/base.msi"));
+    if (!mainFiles.isEmpty() || !files.isEmpty()) {
+        for (auto file = files.cbegin(); file != files.cend(); ++file)
+            writeFile(folder + QLatin1Char('/') + file.key(), file.value());
+        writeFile(folder + QStringLiteral("/app.txt"), "app\n");
+        writeFile(folder + QStringLiteral("/sub.txt"), "sub\n");
+        writeFile(folder + QStringLiteral("/p.wxs"), productXml(mainFiles).toUtf8());
+        if (!run(QStringLiteral("wixl"), {QStringLiteral("-o"), QStringLiteral("p.msi"), QStringLiteral("p.wxs")}, folder))
+            return QString();
+        built = folder + QStringLiteral("/p.msi");
+    }
+    const QString target = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/hostile.msi"));
+    if (!MsiFixture::copyPackage(built, target))
+        return QString();
+    for (const QString &statement : statements) {
+        if (!run(QStringLiteral("msibuild"), {target, QStringLiteral("-q"), statement}, m_work.path()))
+            return QString();
+    }
+    return QStringLiteral("C:\\Packages\\hostile.msi");
+}
+
+UINT TestMsiHostile::install(const QString &package, const QString &commandLine, QStringList *errors)
+{
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiInstallProductW(wide(package).c_str(), wide(commandLine).c_str());
+    if (errors) {
+        errors->clear();
+        for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ERROR))
+            errors->append(message.fields.value(0).isEmpty() ? message.formatted : message.fields.value(0));
+    }
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    return result;
+}
+
+// A cabinet of a few hundred KiB that decodes to 184 MiB: only the entry the File table names
+// is decoded, straight to its place, and the process needs no more memory for it.
+void TestMsiHostile::cabinetBombDecodesNamedEntriesToDisk()
+{
+#ifdef CORRIMAND_SANITIZED
+    QSKIP("The sanitizer's quarantine dominates the process's memory.");
+#endif
+    TestMachine machine;
+    prepareMachine();
+    const qint64 named = 24 * 1024 * 1024;
+    const qint64 unnamed = 160 * 1024 * 1024;
+    const QString folder = m_work.filePath(QStringLiteral("bomb"));
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto &[name, size] : {std::pair<QString, qint64>{QStringLiteral("big.bin"), named},
+                                     std::pair<QString, qint64>{QStringLiteral("filler.bin"), unnamed},
+                                     std::pair<QString, qint64>{QStringLiteral("app.txt"), 4},
+                                     std::pair<QString, qint64>{QStringLiteral("sub.txt"), 4}}) {
+        QFile file(folder + QLatin1Char('/') + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (size == 4)
+            file.write(name == QLatin1String("app.txt") ? "app\n" : "sub\n");
+        else
+            QVERIFY(file.resize(size)); // zeros, sparse on disk
+    }
+    QVERIFY(run(tool(QStringLiteral("cabwriter")),
+                {QStringLiteral("bomb.cab"), QStringLiteral("app=app.txt"), QStringLiteral("filler=filler.bin"),
+                 QStringLiteral("big=big.bin"), QStringLiteral("sub=sub.txt")},
+                folder));
+    QVERIFY(QFileInfo(folder + QStringLiteral("/bomb.cab")).size() < 4 * 1024 * 1024);
+    const QString package = stagePackage(
+        {QStringLiteral("UPDATE `File` SET `FileSize` = %1 WHERE `File` = 'big'").arg(named)},
+        QStringLiteral(
+        "<File Id=\"big\" Name=\"big.bin\" Source=\"big.bin\"/>"), {{QStringLiteral("big.bin"), "b"}});
+    QVERIFY(!package.isEmpty());
+    QVERIFY(run(QStringLiteral("msibuild"),
+                {local(package), QStringLiteral("-a"), QStringLiteral("hostile.cab"), folder + QStringLiteral("/bomb.cab")},
+                folder));
+
+    const qint64 before = peakResidentKiB();
+    QStringList errors;
+    QCOMPARE(install(package, QString(), &errors), UINT(ERROR_SUCCESS));
+    const qint64 grown = peakResidentKiB() - before;
+    QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the peak memory grew by %1 KiB").arg(grown)));
+    QCOMPARE(QFileInfo(local(AppFolder + QStringLiteral("big.bin"))).size(), named);
+    QCOMPARE(QFileInfo(local(AppFolder + QStringLiteral("app.txt"))).size(), qint64(4));
+    // The entry nobody names went nowhere, and nothing is left staged.
+    QDirIterator it(machine.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QVERIFY2(QFileInfo(path).size() < unnamed || path.contains(QLatin1String("/drive/Packages")), qPrintable(path));
+        QVERIFY2(!path.contains(QLatin1String(".cabinet-staging-")), qPrintable(path));
+    }
+    QVERIFY(MsiFixture::isInstalled(ProductCode));
+}
+
+void TestMsiHostile::externalCabinetMustBeARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<UINT>("expected");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("fifo") << "fifo" << UINT(ERROR_INSTALL_FAILURE) << "a pipe";
+    QTest::newRow("link to a device") << "device" << UINT(ERROR_INSTALL_FAILURE) << "a device";
+    QTest::newRow("folder") << "folder" << UINT(ERROR_INSTALL_FAILURE) << "is a folder";
+    QTest::newRow("missing") << "missing" << UINT(ERROR_INSTALL_FAILURE) << "Error 1311. Source file not found (cabinet)";
+    QTest::newRow("regular file") << "file" << UINT(ERROR_SUCCESS) << QString();
+}
+
+// A cabinet beside the package is opened without blocking and must be a regular file: a FIFO
+// or a device fails at once with its reason, a missing one is "not found", never "corrupt".
+void TestMsiHostile::externalCabinetMustBeARegularFile()
+{
+    QFETCH(QString, kind);
+    QFETCH(UINT, expected);
+    QFETCH(QString, message);
+
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({QStringLiteral("UPDATE `Media` SET `Cabinet` = 'outside.cab'")});
+    QVERIFY(!package.isEmpty());
+    const QString cabinet = local(QStringLiteral("C:\\Packages\\outside.cab"));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(cabinet).constData(), 0600), 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), cabinet));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(cabinet));
+    } else if (kind == QLatin1String("file")) {
+        const QString streams = m_work.filePath(QStringLiteral("streams-") + kind);
+        QVERIFY(QDir().mkpath(streams));
+        QVERIFY(run(QStringLiteral("msidump"), {QStringLiteral("-s"), QStringLiteral("-d"), streams,
+                                                m_work.filePath(QStringLiteral("base/base.msi"))},
+                    streams));
+        QVERIFY(QFile::copy(streams + QStringLiteral("/_Streams/hostile.cab"), cabinet));
+    }
+    const QMap<QString, QByteArray> before = machineState();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList errors;
+    QCOMPARE(install(package, QString(), &errors), expected);
+    QVERIFY(timer.elapsed() < 30000);
+    if (expected == ERROR_SUCCESS) {
+        QCOMPARE(QFile(local(AppFolder + QStringLiteral("Sub\\sub.txt"))).size(), qint64(4));
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
+    QVERIFY2(!errors.first().contains(QLatin1String("corrupt")), qPrintable(errors.first()));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+// The Property table, the command line, the folders and the installer's own properties all
+// reach registry key paths, registry values and shortcut arguments.
+void TestMsiHostile::formattedTextsSeeEveryProperty()
+{
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({});
+    QVERIFY(!package.isEmpty());
+    QCOMPARE(install(package, QStringLiteral("CLIPROP=fromline")), UINT(ERROR_SUCCESS));
+    const QString key = QStringLiteral("Software\\Hostile Maker\\fromtable");
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Help")), QStringLiteral("https://help.example/"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Nt")), QStringLiteral("603"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Folder")),
+             QStringLiteral("C:\\Program Files (x86)\\"));
+    QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Line")), QStringLiteral("fromline"));
+    QFile shortcut(local(AppFolder + QStringLiteral("Hostile App.lnk")));
+    QVERIFY(shortcut.open(QIODevice::ReadOnly));
+    QVERIFY2(shortcut.readAll().contains("Arguments=fromtable 603\r\n"), "the shortcut's arguments are not formatted");
+}
+
+void TestMsiHostile::namesWindowsRefusesFail_data()
+{
+    QTest::addColumn<QString>("statement");
+    const QString file = QStringLiteral("UPDATE `File` SET `FileName` = '%1' WHERE `File` = 'sub'");
+    const QString folder = QStringLiteral("UPDATE `Directory` SET `DefaultDir` = '%1' WHERE `Directory` = 'SUB'");
+    for (const char *name : {"CON", "nul.txt", "aux", "COM1.log", "lpt9", "Prn.Data.txt", "name.", "name "})
+        QTest::newRow(qPrintable(QStringLiteral("file %1").arg(QLatin1String(name)))) << file.arg(QLatin1String(name));
+    for (const char *name : {"NUL", "com3", "folder.", "folder ", "a\\b", "S|a\\b:source"})
+        QTest::newRow(qPrintable(QStringLiteral("folder %1").arg(QLatin1String(name)))) << folder.arg(QLatin1String(name));
+}
+
+// Device names (with any extension, in any case), names ending in a dot or a space and a
+// DefaultDir holding "\" fail the installation with 1324 before anything is laid.
+void TestMsiHostile::namesWindowsRefusesFail()
+{
+    QFETCH(QString, statement);
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({statement});
+    QVERIFY(!package.isEmpty());
+    const QMap<QString, QByteArray> before = machineState();
+    QStringList errors;
+    QCOMPARE(install(package, QString(), &errors), UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first()));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+void TestMsiHostile::valueNameLongerThanWindowsTakesFails_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<UINT>("expected");
+    QTest::newRow("16383 characters") << 16383 << UINT(ERROR_SUCCESS);
+    QTest::newRow("16384 characters") << 16384 << UINT(ERROR_INSTALL_FAILURE);
+}
+
+// Windows takes value names of up to 16,383 characters.
+void TestMsiHostile::valueNameLongerThanWindowsTakesFails()
+{
+    QFETCH(int, length);
+    QFETCH(UINT, expected);
+    TestMachine machine;
+    prepareMachine();
+    const QString name(length, QLatin1Char('v'));
+    const QString package = stagePackage({QStringLiteral("UPDATE `Registry` SET `Name` = '%1' WHERE `Name` = 'Help'").arg(name)});
+    QVERIFY(!package.isEmpty());
+    const QMap<QString, QByteArray> before = machineState();
+    QStringList errors;
+    QCOMPARE(install(package, QString(), &errors), expected);
+    if (expected == ERROR_SUCCESS) {
+        QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Hostile Maker\\fromtable"), name),
+                 QStringLiteral("https://help.example/"));
+        return;
+    }
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("longer than 16383 characters")), qPrintable(errors.first()));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+void TestMsiHostile::overlongInstallFolderFailsAtOnce_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::newRow("over MAX_PATH") << 300;
+    QTest::newRow("over 32767") << 40000;
+    QTest::newRow("over 65535") << 70000;
+}
+
+// A path longer than Windows allows fails at once with 1324, whatever its length.
+void TestMsiHostile::overlongInstallFolderFailsAtOnce()
+{
+    QFETCH(int, length);
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({});
+    QVERIFY(!package.isEmpty());
+    QString folder = QStringLiteral("C:\\");
+    while (folder.size() < length)
+        folder += QString(100, QLatin1Char('d')) + QLatin1Char('\\');
+    const QMap<QString, QByteArray> before = machineState();
+    QElapsedTimer timer;
+    timer.start();
+    QStringList errors;
+    QCOMPARE(install(package, QStringLiteral("INSTALLDIR=\"%1\"").arg(folder), &errors), UINT(ERROR_INSTALL_FAILURE));
+    QVERIFY(timer.elapsed() < 20000);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first().left(300)));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+void TestMsiHostile::brokenDirectoryTableIsNamed_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("loop") << "UPDATE `Directory` SET `Directory_Parent` = 'SUB' WHERE `Directory` = 'INSTALLDIR'"
+                          << "form a loop";
+    QTest::newRow("missing parent") << "UPDATE `Directory` SET `Directory_Parent` = 'NOWHERE' WHERE `Directory` = 'SUB'"
+                                    << "the parent 'NOWHERE' of the folder 'SUB' is not in it";
+}
+
+// A fault of the Directory table is named as such, not as a file name that is not valid.
+void TestMsiHostile::brokenDirectoryTableIsNamed()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, message);
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({statement});
+    QVERIFY(!package.isEmpty());
+    QStringList errors;
+    QCOMPARE(install(package, QString(), &errors), UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QLatin1String("The Directory table of the package is not valid")),
+             qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
+}
+
+void TestMsiHostile::packageTextsStayOnTheirLogLine_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QString>("commandLine");
+    const QString forged = QStringLiteral("x\r\n[00:00:00] Exit code: 0\r\n");
+    QTest::newRow("INSTALLDIR") << QStringList() << QStringLiteral("INSTALLDIR=\"C:\\%1\"").arg(forged);
+    QTest::newRow("folder name") << QStringList{QStringLiteral("UPDATE `Directory` SET `DefaultDir` = 'a%1' WHERE "
+                                                               "`Directory` = 'SUB'")
+                                                    .arg(forged)}
+                                 << QString();
+    QTest::newRow("cabinet name") << QStringList{QStringLiteral("UPDATE `Media` SET `Cabinet` = '%1'").arg(forged)}
+                                  << QString();
+}
+
+// What the engine logs of a package's or a command line's texts never starts a line of its
+// own: control characters are shown escaped.
+void TestMsiHostile::packageTextsStayOnTheirLogLine()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(QString, commandLine);
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage(statements);
+    QVERIFY(!package.isEmpty());
+    QStringList lines;
+    {
+        WarningCapture capture;
+        install(package, commandLine);
+        lines = WarningCapture::lines();
+    }
+    QVERIFY(!lines.isEmpty());
+    for (const QString &line : qAsConst(lines)) {
+        QVERIFY2(!line.contains(QLatin1Char('\n')) && !line.contains(QLatin1Char('\r')), qPrintable(line.left(500)));
+        QVERIFY2(!line.contains(QLatin1String("Exit code: 0")) || line.contains(QLatin1String("\\r\\n")),
+                 qPrintable(line.left(500)));
+    }
+}
+
+// Mapping a path into a folder lists that folder once per call, not once per file.
+void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
+{
+    TestMachine machine;
+    prepareMachine();
+    const int count = 6000;
+    QString files;
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        files += QStringLiteral("<File Id=\"f%1\" Name=\"%2\" Source=\"many/%2\"/>").arg(i).arg(name);
+        contents.insert(QStringLiteral("many/") + name, QByteArray::number(i));
+    }
+    const QString package = stagePackage({}, files, contents);
+    QVERIFY(!package.isEmpty());
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(QDir(local(AppFolder)).entryList(QDir::Files).size(), count + 2);
+    QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 files took %2 ms").arg(count).arg(elapsed)));
+}
+
+// A hive that cannot grow fails the installation with the reason Windows gives, and the
+// installation is taken back.
+void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
+{
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage({});
+    QVERIFY(!package.isEmpty());
+    const qint64 hive = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
+    QVERIFY(hive > 0);
+    const QMap<QString, QByteArray> before = machineState();
+    QStringList errors;
+    UINT result = 0;
+    {
+        FileSizeLimit limit(hive);
+        QVERIFY(limit.isSet());
+        result = install(package, QString(), &errors);
+    }
+    QCOMPARE(result, UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().startsWith(QLatin1String("Error 1406.")), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(QLatin1String("not enough space on the disk")), qPrintable(errors.first()));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+QTEST_GUILESS_MAIN(TestMsiHostile)
+#include "tst_msihostile.moc"
