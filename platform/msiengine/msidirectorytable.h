@@ -34,6 +34,10 @@ public:
     // root, a standard folder, a folder given by a property and a "." folder.
     QString ownName(const QString &directory) const;
 
+    // The Windows path of a standard folder the installer knows by name
+    // ("ProgramFilesFolder", "DesktopFolder", ...), without making it; empty for other names.
+    static QString standardFolder(const QString &directory);
+
 private:
     struct Row
     {
@@ -42,7 +46,6 @@ private:
     };
 
     QString resolve(const QString &directory, int depth) const;
-    static QString standardFolder(const QString &directory);
     static QString targetName(const QString &defaultDir);
 
     QHash<QString, Row> m_rows;

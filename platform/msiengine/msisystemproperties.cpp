@@ -1,9 +1,8 @@
 #include "platform/msiengine/msisystemproperties.h"
 
 #include "platform/machinefacts.h"
-#include "platform/windowspath.h"
+#include "platform/msiengine/msidirectorytable.h"
 
-#include <QHash>
 #include <QJsonObject>
 
 namespace Platform {
@@ -15,33 +14,14 @@ QString asFolder(const QString &path)
     return path.endsWith(QLatin1Char('\\')) ? path : path + QLatin1Char('\\');
 }
 
-// The standard folders, resolved only when a text names one.
-QString standardFolder(const QString &name)
-{
-    static const QHash<QString, SpecialFolder> folders = {
-        {QStringLiteral("ProgramFilesFolder"), SpecialFolder::ProgramFiles},
-        {QStringLiteral("ProgramFiles64Folder"), SpecialFolder::ProgramFilesX64},
-        {QStringLiteral("CommonFilesFolder"), SpecialFolder::CommonFiles},
-        {QStringLiteral("CommonFiles64Folder"), SpecialFolder::CommonFilesX64},
-        {QStringLiteral("CommonAppDataFolder"), SpecialFolder::ProgramData},
-        {QStringLiteral("AppDataFolder"), SpecialFolder::AppData},
-        {QStringLiteral("LocalAppDataFolder"), SpecialFolder::LocalAppData},
-        {QStringLiteral("WindowsFolder"), SpecialFolder::Windows},
-        {QStringLiteral("SystemFolder"), SpecialFolder::System},
-        {QStringLiteral("TempFolder"), SpecialFolder::Temp},
-        {QStringLiteral("DesktopFolder"), SpecialFolder::Desktop},
-    };
-    const auto folder = folders.constFind(name);
-    return folder == folders.constEnd() ? QString() : asFolder(specialFolderPath(*folder));
-}
-
 } // namespace
 
 QString MsiSystemProperties::value(const QString &name)
 {
-    const QString folder = standardFolder(name);
+    // Only the name: nothing is made while a text is formatted.
+    const QString folder = MsiDirectoryTable::standardFolder(name);
     if (!folder.isEmpty())
-        return folder;
+        return asFolder(folder);
     const QJsonObject os = MachineFacts::value(QStringLiteral("osVersion")).toObject();
     const int major = os.value(QStringLiteral("major")).toInt(10);
     const int minor = os.value(QStringLiteral("minor")).toInt(0);

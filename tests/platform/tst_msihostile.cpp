@@ -8,6 +8,7 @@
 #include "platform/msi.h"
 #include "platform/winreg.h"
 #include "tests/support/filesizelimit.h"
+#include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/peakmemory.h"
@@ -205,6 +206,7 @@ private slots:
     void packageTextsStayOnTheirLogLine();
     void manyFilesInOneFolderLayInLinearTime();
     void fullDiskWhileWritingTheRegistrySaysSo();
+    void failedCallLeavesNoStandardFolderItNamed();
 
 private:
     // A copy of the base package (or a package with `mainFiles` more files) with each SQL
@@ -602,6 +604,24 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     QVERIFY2(errors.first().contains(QLatin1String("not enough space on the disk")), qPrintable(errors.first()));
     const QStringList changed = differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+// A value that names standard folders the machine does not have yet, in a call that fails
+// after its actions ran: the call takes everything back, and names alone make no folder.
+void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
+{
+    TestMachine machine;
+    prepareMachine();
+    const QString package = stagePackage(
+        {QStringLiteral("UPDATE `Registry` SET `Value` = '[SystemFolder]|[LocalAppDataFolder]|[CommonAppDataFolder]' "
+                        "WHERE `Name` = 'Folder'")});
+    QVERIFY(!package.isEmpty());
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("hostile.msi"), InstallerFaults::ending(1603)));
+    const QMap<QString, QByteArray> before = machineState();
+    QCOMPARE(install(package, QString()), UINT(ERROR_INSTALL_FAILURE));
+    const QStringList changed = differences(before, machineState());
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(local(QStringLiteral("C:\\Windows\\System32"))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiHostile)
