@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,9 @@ public:
     // Writes `contents` to a new file at `name` (which must not exist yet), with `mode`
     // (0: the user's umask decides).
     bool writeNewFile(const QString &name, const QByteArray &contents, unsigned mode, QString *error) const;
+    // Opens a new file at `name` (which must not exist yet) for writing into `file`, for
+    // contents too large to hold in memory; `file` is opened on the descriptor.
+    bool openNewFile(QFile &file, const QString &name, QString *error) const;
     // The contents of the plain file at `name` (never through a link), or false.
     bool readFile(const QString &name, QByteArray *contents, QString *error) const;
 

@@ -283,7 +283,8 @@ void CBaseProduct::install()
     if (m_local && m_cacheBeforeInstall) {
         // Without a copy in the cache the package is used where it was found: from the
         // payload folder that the run removes at its end unless it is the layout.
-        m_sourceGoes = cachePackage() && !m_cache.isCopied() && m_embedded && !(m_wizard && m_wizard->isLayoutRun());
+        cachePackage();
+        m_sourceGoes = !m_cache.isCopied() && m_embedded && !(m_wizard && m_wizard->isLayoutRun());
     }
     if (!m_local)
         m_sourceFolder = programFolder();

@@ -1,6 +1,7 @@
 #include "products/packagecache.h"
 
-#include "platform/securefile.h"
+#include "common/logtext.h"
+#include "platform/securefolder.h"
 #include "platform/windowspath.h"
 #include "products/downloadcache.h"
 #include "products/productpaths.h"
@@ -49,16 +50,29 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
         return false;
     }
 
-    const QString localCache = WindowsPath::toLocal(cacheFolder);
-    if (!QDir().mkpath(localCache))
+    // Walked from drive C:'s root without following a link: a folder of the drive that is
+    // redirected elsewhere is never written into nor emptied.
+    const QString driveRoot = WindowsPath::toLocal(QStringLiteral("C:\\"));
+    const QString relative = QDir(driveRoot).relativeFilePath(WindowsPath::toLocal(cacheFolder));
+    Platform::SecureFolder cache;
+    QString error;
+    const Platform::SecureFolder::Walk walk = cache.make(driveRoot, relative, {}, &error);
+    if (walk != Platform::SecureFolder::Walk::Opened) {
+        if (walk == Platform::SecureFolder::Walk::Link)
+            error = QStringLiteral("\"%1\" is a link; it is not followed")
+                        .arg(WindowsPath::fromLocal(QDir(driveRoot).filePath(cache.stoppedAt())));
+        qWarning().noquote() << QStringLiteral("The package cache \"%1\" cannot be used: %2; the package is used where "
+                                               "it was found")
+                                    .arg(cacheFolder, LogText::escaped(error));
         return false;
+    }
 
     // The new copies replace the old files of the same names at once, and the other files
     // go only afterwards: another run may be installing from the cached package right now,
     // and opens it again by its path while it does.
     m_cached = true;
-    copyIn(transform, cacheFolder, nullptr);
-    m_cachedPackagePath = copyIn(packageFile, cacheFolder, &m_copied);
+    copyIn(transform, cacheFolder, cache, nullptr);
+    m_cachedPackagePath = copyIn(packageFile, cacheFolder, cache, &m_copied);
     // The names of this product's files stay whether or not this run's copy succeeded: a run
     // beside this one may have put them there. So do that run's copies still being written
     // beside them, unless they are old enough to be left over from a run that was stopped.
@@ -68,23 +82,23 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
             kept << ProductPaths::fileName(file);
     }
     const QDateTime abandoned = QDateTime::currentDateTimeUtc().addSecs(-AbandonedCopySeconds);
-    const QFileInfoList files = QDir(localCache).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &file : files) {
-        const QString name = file.fileName();
-        if (kept.contains(name))
+    const QStringList names = cache.entries();
+    for (const QString &name : names) {
+        if (kept.contains(name) || cache.entry(name) == Platform::SecureFolder::Entry::Folder)
             continue;
         const bool copyUnderWay = std::any_of(kept.cbegin(), kept.cend(), [&name](const QString &keptName) {
             return name.startsWith(QLatin1Char('.') + keptName + QStringLiteral(".new-"));
         });
-        if (copyUnderWay && file.lastModified().toUTC() > abandoned)
+        if (copyUnderWay && QFileInfo(QDir(cache.path()).filePath(name)).lastModified().toUTC() > abandoned)
             continue;
-        if (QFile::remove(file.absoluteFilePath()))
+        if (cache.removeEntry(name, nullptr))
             qDebug().noquote() << "Removed cached file " + WindowsPath::join(cacheFolder, name);
     }
     return true;
 }
 
-QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, bool *copied) const
+QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, const Platform::SecureFolder &cache,
+                             bool *copied) const
 {
     if (copied)
         *copied = false;
@@ -99,7 +113,7 @@ QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, bo
         return path;
     }
     QString error;
-    if (copyReplacing(localSource, localTarget, &error)) {
+    if (copyReplacing(localSource, cache, ProductPaths::fileName(path), &error)) {
         if (copied)
             *copied = true;
         return target;
@@ -112,24 +126,21 @@ QString PackageCache::copyIn(const QString &path, const QString &cacheFolder, bo
     return path;
 }
 
-bool PackageCache::copyReplacing(const QString &localSource, const QString &localTarget, QString *error)
+bool PackageCache::copyReplacing(const QString &localSource, const Platform::SecureFolder &cache,
+                                 const QString &name, QString *error)
 {
     QFile source(localSource);
     if (!source.open(QIODevice::ReadOnly)) {
         *error = source.errorString();
         return false;
     }
-    const QFileInfo target(localTarget);
-    Platform::SecureFile::Folder folder;
-    if (!folder.open(target.absolutePath(), QString(), error))
-        return false;
     QFile copy;
     QString partName;
     bool opened = false;
     for (int attempt = 0; !opened && attempt < 100; ++attempt) {
-        partName = QLatin1Char('.') + target.fileName() + QStringLiteral(".new-")
+        partName = QLatin1Char('.') + name + QStringLiteral(".new-")
             + QString::number(QRandomGenerator::global()->generate(), 16);
-        opened = folder.openForWriting(copy, partName, Platform::SecureFile::WriteMode::New, error);
+        opened = cache.openNewFile(copy, partName, error);
     }
     if (!opened)
         return false;
@@ -143,8 +154,8 @@ bool PackageCache::copyReplacing(const QString &localSource, const QString &loca
     if (!copied)
         *error = source.error() != QFileDevice::NoError ? source.errorString() : copy.errorString();
     copy.close();
-    if (!copied || !folder.rename(partName, target.fileName(), error)) {
-        folder.remove(partName);
+    if (!copied || !cache.moveEntry(partName, cache, name, error)) {
+        cache.removeEntry(partName, nullptr);
         return false;
     }
     return true;

@@ -262,6 +262,21 @@ QStringList SecureFolder::entries() const
     return names;
 }
 
+bool SecureFolder::openNewFile(QFile &file, const QString &name, QString *error) const
+{
+    if (m_fd < 0 || !isPlainName(name))
+        return setError(error, QStringLiteral("\"%1\" is not a name in an open folder.").arg(shown(name)));
+    const int fd = ::openat(m_fd, encoded(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown(name), SecureFile::errorText(errno)));
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlinkat(m_fd, encoded(name).constData(), 0);
+        return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown(name), file.errorString()));
+    }
+    return true;
+}
+
 bool SecureFolder::writeNewFile(const QString &name, const QByteArray &contents, unsigned mode, QString *error) const
 {
     if (m_fd < 0 || !isPlainName(name))

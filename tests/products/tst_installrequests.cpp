@@ -76,6 +76,8 @@ private slots:
     void transformOnlyInThePayload();
     void packageIsCachedBeforeInstalling();
     void cachingLeavesARunBesideItsFiles();
+    void cacheBehindALinkIsNeverWritten_data();
+    void cacheBehindALinkIsNeverWritten();
     void cacheFolderNeedsABracedGuid_data();
     void cacheFolderNeedsABracedGuid();
     void packageThatIsNotLocalComesFromTheProgramFolder();
@@ -347,6 +349,49 @@ void InstallRequestsTest::cachingLeavesARunBesideItsFiles()
     QFile original(sourcePackage);
     QVERIFY(copy.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
     QVERIFY(copy.readAll() == original.readAll());
+}
+
+// A folder of the drive on the way to the cache redirected elsewhere (a link): the cache is
+// neither written into nor emptied there, a warning says why, and the package is installed
+// from where it was found.
+void InstallRequestsTest::cacheBehindALinkIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("linkAt");
+    QTest::newRow("the product's cache folder") << CacheFolder;
+    QTest::newRow("the download folder above it") << CacheFolder.left(CacheFolder.lastIndexOf(QLatin1Char('\\')));
+}
+
+void InstallRequestsTest::cacheBehindALinkIsNeverWritten()
+{
+    QFETCH(QString, linkAt);
+    TestMachine machine;
+    QTemporaryDir outside;
+    const QString outsideFile = outside.filePath(QStringLiteral("Zelto Plumet.msi"));
+    QVERIFY(writeTestFile(outsideFile, "not the cache's"));
+    QVERIFY(writeTestFile(outside.filePath(QStringLiteral("stale.msi")), "someone else's"));
+    QVERIFY(writeTestFile(outside.filePath(QStringLiteral("%1/stale.msi").arg(SampleUpgradeCode)), "someone else's"));
+    const QString local = Platform::WindowsPath::toLocal(linkAt);
+    QVERIFY(QDir().mkpath(QFileInfo(local).absolutePath()));
+    QVERIFY(QFile::link(outside.path(), local));
+    const QStringList before = QDir(outside.path()).entryList(QDir::Files | QDir::Hidden);
+
+    QTemporaryDir source;
+    const QString sourcePackage = source.filePath(Platform::WindowsPath::toSlashes(PackagePath));
+    QVERIFY(MsiFixture::copyPackage(fixture(QStringLiteral("sample.msi")), sourcePackage));
+    TestProductContext wizard;
+    TestMsiProduct product(source.path(), &wizard, PackagePath);
+    product.detect();
+    LogCapture log;
+    ProductSignals outcome(&product);
+    QVERIFY(runInstall(product, outcome));
+    QCOMPARE(outcome.events, QStringList{QStringLiteral("installSucceeded")});
+    QVERIFY2(LogCapture::text().contains(QStringLiteral("is a link; it is not followed")), qPrintable(LogCapture::text()));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), before);
+    QFile kept(outsideFile);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("not the cache's"));
+    QVERIFY(QFileInfo::exists(outside.filePath(QStringLiteral("%1/stale.msi").arg(SampleUpgradeCode))));
+    QVERIFY(QFileInfo(local).isSymLink());
 }
 
 void InstallRequestsTest::cacheFolderNeedsABracedGuid_data()
