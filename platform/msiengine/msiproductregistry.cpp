@@ -3,7 +3,7 @@
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiguid.h"
-#include "platform/msiengine/msistatefolder.h"
+#include "platform/statefolder.h"
 #include "platform/msiengine/msiundojournal.h"
 
 #include <QJsonDocument>
@@ -56,7 +56,7 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
     if (!MsiGuid::isValid(productCode))
         return std::nullopt;
     SecureFolder products;
-    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
+    if (!StateFolder::openExisting(ProductsFolder, &products))
         return std::nullopt;
     const QString name = fileName(productCode);
     if (products.entry(name) == SecureFolder::Entry::Missing)
@@ -75,7 +75,7 @@ QList<MsiProductRecord> MsiProductRegistry::all()
 {
     QList<MsiProductRecord> records;
     SecureFolder products;
-    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
+    if (!StateFolder::openExisting(ProductsFolder, &products))
         return records;
     QStringList names = products.entries();
     // Ordered by name; the names are the upper-case codes.
@@ -122,7 +122,7 @@ bool MsiProductRegistry::noteChange(const SecureFolder &folder, const QString &n
 bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *journal, QString *error)
 {
     SecureFolder products;
-    if (!MsiStateFolder::open(ProductsFolder, &products, error))
+    if (!StateFolder::open(ProductsFolder, &products, error))
         return false;
     const QString name = fileName(record.productCode);
     // Written beside and renamed over: readers see the old or the new file, never a part.
@@ -140,7 +140,7 @@ bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *jo
 bool MsiProductRegistry::remove(const QString &productCode, MsiUndoJournal *journal, QString *error)
 {
     SecureFolder products;
-    if (!MsiStateFolder::openExisting(ProductsFolder, &products))
+    if (!StateFolder::openExisting(ProductsFolder, &products))
         return true;
     const QString name = fileName(productCode);
     if (products.entry(name) == SecureFolder::Entry::Missing)

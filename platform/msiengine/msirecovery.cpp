@@ -4,7 +4,7 @@
 #include "platform/msiengine/msiexecutelock.h"
 #include "platform/msiengine/msiexternalui.h"
 #include "platform/msiengine/msimessagesender.h"
-#include "platform/msiengine/msistatefolder.h"
+#include "platform/statefolder.h"
 #include "platform/msiengine/msiundojournal.h"
 
 #include <QStringList>
@@ -35,7 +35,7 @@ void MsiRecovery::recoverLocked()
 void MsiRecovery::recoverIfIdle()
 {
     SecureFolder folder;
-    if (!MsiStateFolder::openExisting(MsiUndoJournal::folderPath(), &folder))
+    if (!StateFolder::openExisting(MsiUndoJournal::folderPath(), &folder))
         return;
     // A query does not wait: a running installation holds the mutex, and its journal is its own.
     MsiExecuteLock lock(0);

@@ -1,7 +1,7 @@
 #include "platform/msiengine/msiundojournal.h"
 
 #include "platform/msiengine/msirollback.h"
-#include "platform/msiengine/msistatefolder.h"
+#include "platform/statefolder.h"
 #include "platform/securefile.h"
 
 #include <QDateTime>
@@ -43,7 +43,7 @@ void MsiUndoJournal::close()
 
 bool MsiUndoJournal::begin(QString *error)
 {
-    if (!MsiStateFolder::open(folderPath(), &m_folder, error))
+    if (!StateFolder::open(folderPath(), &m_folder, error))
         return false;
     // An interrupted call's journal is recovered before this; one still here belongs to a
     // call of this process that is running (a call from inside its message handler).
@@ -131,7 +131,7 @@ void MsiUndoJournal::keepAside(const SecureFolder &folder, QStringList *failures
     SecureFolder installer;
     const QString name = QStringLiteral("rollback-failed-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     QString error;
-    if (MsiStateFolder::openExisting(QStringLiteral("installer"), &installer)
+    if (StateFolder::openExisting(QStringLiteral("installer"), &installer)
         && installer.moveEntry(QStringLiteral("rollback"), installer, name, &error)) {
         failures->append(QStringLiteral("what was set aside is kept in installer/%1").arg(name));
         return;
@@ -163,7 +163,7 @@ void MsiUndoJournal::clear(const SecureFolder &folder)
     // The folder itself goes too: a machine without a call running has none.
     SecureFolder installer;
     const QString path = folderPath();
-    if (MsiStateFolder::openExisting(path.section(QLatin1Char('/'), 0, -2), &installer))
+    if (StateFolder::openExisting(path.section(QLatin1Char('/'), 0, -2), &installer))
         installer.removeFolder(path.section(QLatin1Char('/'), -1), nullptr);
 }
 
@@ -185,7 +185,7 @@ void MsiUndoJournal::clearContents(const SecureFolder &folder)
 bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
 {
     SecureFolder folder;
-    if (!MsiStateFolder::openExisting(folderPath(), &folder))
+    if (!StateFolder::openExisting(folderPath(), &folder))
         return false;
     QByteArray owner;
     if (folder.readFile(QLatin1String(OwnerName), &owner, nullptr) && owner.toLongLong() == qint64(::getpid()))

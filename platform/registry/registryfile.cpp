@@ -1,7 +1,9 @@
 #include "platform/registry/registryfile.h"
 
 #include "platform/registry/registrydefaults.h"
+#include "platform/machinefolder.h"
 #include "platform/securefile.h"
+#include "platform/statefolder.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -48,6 +50,8 @@ RegistryFile::RegistryFile(const QString &filePath, Hive hive)
 
 LONG RegistryFile::refresh()
 {
+    // Before the file is looked at: a link at the folder would lead the reader outside.
+    makeFolder();
     FileStamp stamp = FileStamp::of(m_path);
     if (stamp.exists && stamp == m_stamp && !m_stampRacy)
         return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
@@ -67,10 +71,22 @@ LONG RegistryFile::refresh()
     return result;
 }
 
+bool RegistryFile::makeFolder() const
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const QString relative = QDir(MachineFolder::root()).relativeFilePath(folder);
+    if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative))
+        return QDir().mkpath(folder);
+    // The hives' folder is the machine's own: a link standing there is never written through.
+    // What fails here fails the lock or the write next, which says why.
+    SecureFolder opened;
+    return StateFolder::open(relative, &opened, nullptr);
+}
+
 bool RegistryFile::lock(LockFile &lockFile)
 {
     const QString folder = QFileInfo(m_path).absolutePath();
-    QDir().mkpath(folder);
+    makeFolder();
     // Writers hold the lock for milliseconds: poll in short steps, up to a limit.
     QDeadlineTimer deadline(kLockTimeoutMs);
     while (!lockFile.tryLock()) {
@@ -166,7 +182,7 @@ LONG RegistryFile::createDefaults()
 
 LONG RegistryFile::save()
 {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    makeFolder();
     const QByteArray contents = m_hive.toText();
     QString error;
     if (!SecureFile::replaceContents(m_path, contents, &error)) {

@@ -54,6 +54,8 @@ public:
     };
 
 private:
+    // Makes the hive's folder, walked from the machine folder without following a link.
+    bool makeFolder() const;
     bool lock(LockFile &lockFile);
     // Why the hive's lock file could not be taken, in words.
     QString lockFailure(const LockFile &lockFile, const QString &folder) const;

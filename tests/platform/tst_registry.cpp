@@ -215,6 +215,7 @@ private slots:
     void nonFilesInTheMachineFolder_data();
     void nonFilesInTheMachineFolder();
     void staleNewContentsAreRemoved();
+    void linkAtTheHivesFolderIsNotFollowed();
     void lockFailureSaysWhy();
 
 private:
@@ -914,6 +915,30 @@ void TestRegistry::staleNewContentsAreRemoved()
     QVERIFY(QFile::exists(folder + QStringLiteral("/HKCU.reg.new-keep")));
     const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+}
+
+// The hives' folder redirected elsewhere (a link): the hives are neither read nor written
+// there; the link itself gives way to a folder of the machine's own.
+void TestRegistry::linkAtTheHivesFolderIsNotFollowed()
+{
+    QTemporaryDir outside;
+    const QByteArray foreign = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Outside]\r\n";
+    {
+        QFile file(outside.filePath(QStringLiteral("HKCU.reg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+    const QString folder = m_machine->filePath(QStringLiteral("registry"));
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(QFile::link(outside.path(), folder));
+
+    Key key;
+    QCOMPARE(open(HKEY_CURRENT_USER, QStringLiteral("Outside"), KEY_READ, key), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("HKCU.reg"))), foreign);
+    QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HKCU.reg")});
+    QVERIFY(!QFileInfo(folder).isSymLink());
+    QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("\"V\"=dword:00000001"));
 }
 
 // A hive whose lock cannot be taken says why, in words.

@@ -1,6 +1,6 @@
-// The folders of the machine's own state that the engine writes (installer/products, the
+// The folders of the machine's own state (the registry hives, the installer's products and
 // undo journal): walked from the machine folder without following a link. A link standing
-// at such a folder's place is the engine's own name, so the link itself is removed (never
+// at such a folder's place is the stand-in's own name, so the link itself is removed (never
 // what it points to) and a real folder made instead.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace Platform {
 
-class MsiStateFolder
+class StateFolder
 {
 public:
     // Opens (making it when missing) the folder `relativePath` of the machine folder.

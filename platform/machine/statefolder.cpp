@@ -1,11 +1,11 @@
-#include "platform/msiengine/msistatefolder.h"
+#include "platform/statefolder.h"
 #include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
 
 namespace Platform {
 
-bool MsiStateFolder::open(const QString &relativePath, SecureFolder *folder, QString *error)
+bool StateFolder::open(const QString &relativePath, SecureFolder *folder, QString *error)
 {
     const QString root = MachineFolder::root();
     // Each round removes one link on the way; a path has only so many components.
@@ -22,7 +22,7 @@ bool MsiStateFolder::open(const QString &relativePath, SecureFolder *folder, QSt
             || !parent.removeEntry(link.mid(slash + 1), error)) {
             return false;
         }
-        qWarning("Windows Installer stand-in: a link stood at the machine's folder %s; the link was removed and a "
+        qWarning("Machine folder: a link stood at the machine's folder %s; the link was removed and a "
                  "folder made in its place",
                  qPrintable(LogEscape::escaped(link)));
     }
@@ -31,7 +31,7 @@ bool MsiStateFolder::open(const QString &relativePath, SecureFolder *folder, QSt
     return false;
 }
 
-bool MsiStateFolder::openExisting(const QString &relativePath, SecureFolder *folder)
+bool StateFolder::openExisting(const QString &relativePath, SecureFolder *folder)
 {
     return folder->open(MachineFolder::root(), relativePath, nullptr) == SecureFolder::Walk::Opened;
 }
