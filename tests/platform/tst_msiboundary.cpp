@@ -10,12 +10,13 @@
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -36,88 +37,20 @@ const QString ManyFolder = QStringLiteral("Program Files (x86)/Boundary Maker/Ma
 const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Layout App\\");
 const QString NotFollowed = QStringLiteral("is a link; it is not followed");
 
-std::u16string wide(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString stage(const QString &name)
-{
-    QString error;
-    if (!MsiFixture::copyPackage(QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name,
-                                 Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + name), &error))
-        qWarning("%s", qPrintable(error));
-    return QStringLiteral("C:\\Packages\\") + name;
-}
-
-UINT install(const QString &name, const QString &commandLine = QString())
-{
-    return MsiInstallProductW(wide(stage(name)).c_str(), wide(commandLine).c_str());
-}
-
-UINT removeProduct(const QString &code)
-{
-    return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
-}
-
 QString drive(const QString &relative)
 {
     return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
 }
 
-QString local(const QString &windowsPath)
-{
-    QString relative = windowsPath.mid(3);
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return drive(relative);
-}
-
 QString desktop()
 {
-    return local(Platform::specialFolderName(Platform::SpecialFolder::Desktop));
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    return TestMachine::localPath(Platform::specialFolderName(Platform::SpecialFolder::Desktop));
 }
 
 // Everything below a folder, links as links, with contents and modes.
-QMap<QString, QByteArray> tree(const QString &root)
+MachineSnapshot::State tree(const QString &root)
 {
-    QMap<QString, QByteArray> state;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        QByteArray value;
-        if (info.isSymLink())
-            value = "<link " + info.symLinkTarget().toUtf8() + ">";
-        else if (info.isDir())
-            value = "<folder>";
-        else
-            value = fileBytes(path) + "|mode=" + QByteArray::number(int(info.permissions()));
-        state.insert(QDir(root).relativeFilePath(path), value);
-    }
-    return state;
-}
-
-QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList lines;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            lines.append(QStringLiteral("gone: ") + it.key());
-        else if (after.value(it.key()) != it.value())
-            lines.append(QStringLiteral("changed: ") + it.key());
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            lines.append(QStringLiteral("new: ") + it.key());
-    }
-    return lines;
+    return MachineSnapshot::folder(root, MachineSnapshot::Modes | MachineSnapshot::LinksAsLinks);
 }
 
 void writeFile(const QString &path, const QByteArray &contents)
@@ -237,7 +170,7 @@ void TestMsiBoundary::linksNeverLeadOutside()
     const QString linkPath = linkAt == QLatin1String("<desktop>") ? desktop() : machine.filePath(linkAt);
 
     if (operation == QLatin1String("uninstall") || operation == QLatin1String("major upgrade"))
-        QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+        QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
     plantLink(linkPath, outside);
     if (operation == QLatin1String("failed install"))
         machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-1.0.msi"), InstallerFaults::ending(1603)));
@@ -252,14 +185,14 @@ void TestMsiBoundary::linksNeverLeadOutside()
     recorder.registerFor(0xFFFFFFFFu);
     UINT result = 0;
     if (operation == QLatin1String("uninstall"))
-        result = removeProduct(ManyCode);
+        result = MsiFixture::removeProduct(ManyCode);
     else if (operation == QLatin1String("major upgrade"))
-        result = install(QStringLiteral("many-files-2.0.msi"));
+        result = MsiFixture::installFixture(QStringLiteral("many-files-2.0.msi"));
     else
-        result = install(QStringLiteral("many-files-1.0.msi"));
+        result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
 
-    const QStringList changed = differences(before, tree(outside));
+    const QStringList changed = MachineSnapshot::differences(before, tree(outside));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(result, expected);
     if (saysNotFollowed)
@@ -314,7 +247,7 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
     fillOutside(outside, {QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-2.dat"), QStringLiteral("lessons-240.dat")});
     const QMap<QString, QByteArray> before = tree(outside);
     if (!installedFirst.isEmpty())
-        QCOMPARE(install(installedFirst), UINT(ERROR_SUCCESS));
+        QCOMPARE(MsiFixture::installFixture(installedFirst), UINT(ERROR_SUCCESS));
     if (scriptedResult != 0)
         machine.setFacts(InstallerFaults::fact(package, InstallerFaults::ending(scriptedResult)));
     const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
@@ -336,11 +269,11 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
         return message.kind() == INSTALLMESSAGE_ACTIONSTART && message.fields.value(1) == cancelAt ? IDCANCEL : IDOK;
     };
     recorder.registerFor(0xFFFFFFFFu);
-    const UINT result = package.isEmpty() ? removeProduct(ManyCode) : install(package);
+    const UINT result = package.isEmpty() ? MsiFixture::removeProduct(ManyCode) : MsiFixture::installFixture(package);
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
 
     QVERIFY(swapped);
-    const QStringList changed = differences(before, tree(outside));
+    const QStringList changed = MachineSnapshot::differences(before, tree(outside));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(result, expected);
     QCOMPARE(MsiFixture::isInstalled(ManyCode), !installedFirst.isEmpty());
@@ -366,7 +299,7 @@ void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval()
     QTemporaryDir outsideRoot;
     const QString outsideFile = outsideRoot.filePath(QStringLiteral("many.exe"));
     writeFile(outsideFile, "the teacher's own program");
-    QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
     const QString place = drive(ManyFolder + QStringLiteral("/many.exe"));
     QVERIFY(QFile::remove(place));
     if (entry == QLatin1String("link"))
@@ -378,12 +311,12 @@ void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval()
 
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
-    QCOMPARE(removeProduct(ManyCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(ManyCode), UINT(ERROR_SUCCESS));
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
     QVERIFY(!MsiFixture::isInstalled(ManyCode));
-    QCOMPARE(fileBytes(outsideFile), QByteArray("the teacher's own program"));
+    QCOMPARE(fileContents(outsideFile), QByteArray("the teacher's own program"));
     if (entry == QLatin1String("folder")) {
-        QCOMPARE(fileBytes(place + QStringLiteral("/inside.txt")), QByteArray("kept"));
+        QCOMPARE(fileContents(place + QStringLiteral("/inside.txt")), QByteArray("kept"));
         QVERIFY(anyMessageSays(recorder, QStringLiteral("a folder stands at its place")));
     } else {
         QVERIFY(!QFileInfo::exists(drive(ManyFolder)));
@@ -393,16 +326,16 @@ void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval()
 void TestMsiBoundary::leftoverReplacementsAreRemoved()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
     // What replacements killed before their rename leave beside a file.
     writeFile(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d")), "half a program");
     writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff")), "half a lesson");
-    QCOMPARE(install(QStringLiteral("many-files-2.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-2.0.msi")), UINT(ERROR_SUCCESS));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d"))));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff"))));
 
     writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-9.dat.new-0badcafe")), "half a lesson");
-    QCOMPARE(removeProduct(ManyNextCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(ManyNextCode), UINT(ERROR_SUCCESS));
     // Nothing keeps the product's folders any more.
     QVERIFY(!QFileInfo::exists(drive(QStringLiteral("Program Files (x86)/Boundary Maker"))));
 }
@@ -411,39 +344,39 @@ void TestMsiBoundary::usersOwnFileIsKept()
 {
     TestMachine machine;
     const QString readme = AppFolder + QStringLiteral("A read-me file with a rather long name for a lesson.txt");
-    writeFile(local(readme), "the teacher's notes");
+    writeFile(TestMachine::localPath(readme), "the teacher's notes");
 
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    QCOMPARE(fileBytes(local(readme)), QByteArray("the teacher's notes"));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(fileContents(TestMachine::localPath(readme)), QByteArray("the teacher's notes"));
     QVERIFY(anyMessageSays(recorder, QStringLiteral("it is the user's own and is kept")));
-    QVERIFY(QFileInfo(local(AppFolder + QStringLiteral("app.exe"))).isFile());
+    QVERIFY(QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))).isFile());
 
-    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(AppCode), UINT(ERROR_SUCCESS));
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
-    QCOMPARE(fileBytes(local(readme)), QByteArray("the teacher's notes"));
-    QVERIFY(!QFileInfo::exists(local(AppFolder + QStringLiteral("app.exe"))));
+    QCOMPARE(fileContents(TestMachine::localPath(readme)), QByteArray("the teacher's notes"));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))));
 }
 
 void TestMsiBoundary::anotherProductsFileIsNotReplaced()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    const QByteArray appProgram = fileBytes(local(AppFolder + QStringLiteral("app.exe")));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    const QByteArray appProgram = fileContents(TestMachine::localPath(AppFolder + QStringLiteral("app.exe")));
 
     // Another product whose folder is given as the first one's: its files are the first's.
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
-    QCOMPARE(install(QStringLiteral("layout-tool-2.0.msi"), QStringLiteral("INSTALLDIR=\"") + AppFolder + QLatin1Char('"')),
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-tool-2.0.msi"), QStringLiteral("INSTALLDIR=\"") + AppFolder + QLatin1Char('"')),
              UINT(ERROR_SUCCESS));
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
-    QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))), appProgram);
+    QCOMPARE(fileContents(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))), appProgram);
     QVERIFY(anyMessageSays(recorder, QStringLiteral("the installed product Layout App")));
 
     // The file stays while either product holds it.
-    QCOMPARE(removeProduct(ToolCode), UINT(ERROR_SUCCESS));
-    QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))), appProgram);
+    QCOMPARE(MsiFixture::removeProduct(ToolCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(fileContents(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))), appProgram);
     QVERIFY(MsiFixture::isInstalled(AppCode));
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/registrytext.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/widetext.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -40,22 +41,6 @@ const QString PatchCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000000F1}
 const QString UninstallKey = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\");
 constexpr DWORD AllMessages = 0xFFFFFFFFu;
 
-std::u16string wide(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-// A package of tests/fixtures, copied to "C:\Packages\" of the test machine; its Windows path.
-QString stage(const QString &fixture, const QString &name = QString())
-{
-    const QString fileName = name.isEmpty() ? fixture : name;
-    const QString local = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + fileName);
-    QString error;
-    if (!MsiFixture::copyPackage(QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + fixture, local, &error))
-        qWarning("%s", qPrintable(error));
-    return QStringLiteral("C:\\Packages\\") + fileName;
-}
-
 QString stagePatch()
 {
     const QString local = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/engine-app-1.0.1.msp"));
@@ -63,16 +48,6 @@ QString stagePatch()
     if (!MsiFixture::makePatch(QStringLiteral(CORRIMAND_FIXTURE_DIR "/engine-patch-1.0.1.msi"), local, &error))
         qWarning("%s", qPrintable(error));
     return QStringLiteral("C:\\Packages\\engine-app-1.0.1.msp");
-}
-
-UINT install(const QString &fixture, const QString &commandLine = QString())
-{
-    return MsiInstallProductW(wide(stage(fixture)).c_str(), wide(commandLine).c_str());
-}
-
-UINT removeProduct(const QString &code)
-{
-    return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
 }
 
 QString productInfo(const QString &code, const QString &property)
@@ -109,13 +84,6 @@ QStringList relatedProducts(const QString &upgradeCode)
 QString uninstallValue(const QString &code, const QString &name, REGSAM view = KEY_WOW64_32KEY)
 {
     return registryValueText(HKEY_LOCAL_MACHINE, UninstallKey + code, name, view);
-}
-
-QString driveFolder(const QString &windowsPath)
-{
-    QString relative = windowsPath.mid(3);
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
 }
 
 QJsonObject faults(const QString &key, const QJsonObject &entry)
@@ -180,7 +148,7 @@ void TestMsiEngine::cleanup()
 void TestMsiEngine::installRegistersProduct()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Program Files (x86)\\Custom Place\" REBOOT=ReallySuppress")),
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Program Files (x86)\\Custom Place\" REBOOT=ReallySuppress")),
              UINT(ERROR_SUCCESS));
 
     QVERIFY(MsiFixture::isInstalled(AppCode));
@@ -191,7 +159,7 @@ void TestMsiEngine::installRegistersProduct()
     QCOMPARE(productInfo(AppCode, QStringLiteral("InstallSource")), QStringLiteral("C:\\Packages\\"));
     QCOMPARE(productInfo(AppCode, QStringLiteral("PackageName")), QStringLiteral("engine-app-1.0.msi"));
     QCOMPARE(productInfo(AppCode, QStringLiteral("Language")), QStringLiteral("1033"));
-    QVERIFY(QFileInfo(driveFolder(QStringLiteral("C:\\Program Files (x86)\\Custom Place"))).isDir());
+    QVERIFY(QFileInfo(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Custom Place"))).isDir());
 
     // The product database holds one file for it.
     const QJsonObject stored =
@@ -213,10 +181,10 @@ void TestMsiEngine::installRegistersProduct()
 void TestMsiEngine::installUsesPackageFolderByDefault()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     const QString expected = QStringLiteral("C:\\Program Files (x86)\\Engine Maker\\Engine App\\");
     QCOMPARE(productInfo(AppCode, QStringLiteral("InstallLocation")), expected);
-    QVERIFY(QFileInfo(driveFolder(expected)).isDir());
+    QVERIFY(QFileInfo(TestMachine::localPath(expected)).isDir());
 }
 
 void TestMsiEngine::installRejectsBadPackages_data()
@@ -277,7 +245,7 @@ void TestMsiEngine::commandLine()
 
     // The engine refuses what does not parse, before it touches anything.
     TestMachine machine;
-    const UINT result = install(QStringLiteral("engine-app-1.0.msi"), text);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), text);
     QCOMPARE(result, valid ? UINT(ERROR_SUCCESS) : UINT(ERROR_INVALID_COMMAND_LINE));
     QCOMPARE(MsiFixture::isInstalled(AppCode), valid);
 }
@@ -285,11 +253,11 @@ void TestMsiEngine::commandLine()
 void TestMsiEngine::majorUpgradeRemovesOlderVersion()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    QCOMPARE(install(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-2.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-2.0.msi")), UINT(ERROR_SUCCESS));
 
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(MsiFixture::isInstalled(NextCode));
@@ -298,7 +266,7 @@ void TestMsiEngine::majorUpgradeRemovesOlderVersion()
     QCOMPARE(uninstallValue(AppCode, QStringLiteral("DisplayName")), QStringLiteral("<missing>"));
     QCOMPARE(uninstallValue(NextCode, QStringLiteral("DisplayVersion")), QStringLiteral("2.0.0"));
     // Both versions use the same folder: it stays for the new one.
-    QVERIFY(QFileInfo(driveFolder(productInfo(NextCode, QStringLiteral("InstallLocation")))).isDir());
+    QVERIFY(QFileInfo(TestMachine::localPath(productInfo(NextCode, QStringLiteral("InstallLocation")))).isDir());
 
     QStringList actions;
     for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART))
@@ -309,22 +277,22 @@ void TestMsiEngine::majorUpgradeRemovesOlderVersion()
 void TestMsiEngine::otherVersionOfInstalledProduct()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
 
     // Without REINSTALL, another version of an installed product code is refused.
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.1.msi")), UINT(ERROR_PRODUCT_VERSION));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.1.msi")), UINT(ERROR_PRODUCT_VERSION));
     const QList<MsiMessage> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().formatted.startsWith(QStringLiteral("Another version of this product is already installed.")));
     QCOMPARE(productInfo(AppCode, QStringLiteral("VersionString")), QStringLiteral("1.0.0"));
 
     // The same version again is a maintenance run.
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("REINSTALLMODE=omus")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("REINSTALLMODE=omus")), UINT(ERROR_SUCCESS));
 
     // REINSTALL takes the package's version and keeps the folder.
-    QCOMPARE(install(QStringLiteral("engine-app-1.1.msi"), QStringLiteral("REINSTALL=ALL REINSTALLMODE=vomus")),
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.1.msi"), QStringLiteral("REINSTALL=ALL REINSTALLMODE=vomus")),
              UINT(ERROR_SUCCESS));
     QCOMPARE(productInfo(AppCode, QStringLiteral("VersionString")), QStringLiteral("1.1.0"));
     QCOMPARE(productInfo(AppCode, QStringLiteral("InstallLocation")), QStringLiteral("C:\\Apps\\Engine\\"));
@@ -335,7 +303,7 @@ void TestMsiEngine::otherVersionOfInstalledProduct()
 void TestMsiEngine::patchUpdatesTarget()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     const QString patch = stagePatch();
     QCOMPARE(MsiApplyPatchW(wide(patch).c_str(), nullptr, INSTALLTYPE_DEFAULT, u"REINSTALL=ALL REINSTALLMODE=vomus "),
              UINT(ERROR_SUCCESS));
@@ -370,12 +338,12 @@ void TestMsiEngine::patchFailures()
     QFETCH(QString, patchKind);
     QFETCH(UINT, expected);
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
     QString path = QStringLiteral("C:\\Packages\\none.msp");
     if (patchKind == QLatin1String("patch"))
         path = stagePatch();
     else if (patchKind == QLatin1String("package"))
-        path = stage(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("plain.msp"));
+        path = MsiFixture::stage(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("plain.msp"));
     QCOMPARE(MsiApplyPatchW(wide(path).c_str(), nullptr, INSTALLTYPE_DEFAULT, u""), expected);
     QVERIFY(!MsiFixture::isInstalled(AppCode));
 }
@@ -383,8 +351,8 @@ void TestMsiEngine::patchFailures()
 void TestMsiEngine::reinstallRestoresFolder()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
-    const QString folder = driveFolder(QStringLiteral("C:\\Apps\\Engine"));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
+    const QString folder = TestMachine::localPath(QStringLiteral("C:\\Apps\\Engine"));
     QVERIFY(QDir(folder).removeRecursively());
 
     MsiMessageRecorder recorder;
@@ -398,8 +366,8 @@ void TestMsiEngine::reinstallRestoresFolder()
 void TestMsiEngine::removeUnregisters()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
-    QCOMPARE(install(QStringLiteral("engine-other.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Other")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Engine")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-other.msi"), QStringLiteral("INSTALLDIR=C:\\Apps\\Other")), UINT(ERROR_SUCCESS));
     // Something the user put into the other product's folder.
     machine.writeFile(QStringLiteral("drive/Apps/Other/notes.txt"), "mine");
 
@@ -408,10 +376,10 @@ void TestMsiEngine::removeUnregisters()
              UINT(ERROR_SUCCESS));
     QCOMPARE(MsiQueryProductStateW(wide(AppCode).c_str()), INSTALLSTATE_UNKNOWN);
     QCOMPARE(uninstallValue(AppCode, QStringLiteral("DisplayName")), QStringLiteral("<missing>"));
-    QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Apps\\Engine"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Apps\\Engine"))));
     QVERIFY(::relatedProducts(FamilyCode).isEmpty());
 
-    QCOMPARE(removeProduct(OtherCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(OtherCode), UINT(ERROR_SUCCESS));
     QCOMPARE(machine.readFile(QStringLiteral("drive/Apps/Other/notes.txt")), QByteArray("mine"));
 }
 
@@ -439,7 +407,7 @@ void TestMsiEngine::callsOnUnknownProducts()
     QFETCH(UINT, reinstall);
     QFETCH(int, state);
     TestMachine machine;
-    QCOMPARE(removeProduct(code), configure);
+    QCOMPARE(MsiFixture::removeProduct(code), configure);
     QCOMPARE(MsiReinstallProductW(wide(code).c_str(), 900), reinstall);
     QCOMPARE(int(MsiQueryProductStateW(wide(code).c_str())), state);
 }
@@ -468,7 +436,7 @@ void TestMsiEngine::productInfoBufferRules()
     QFETCH(int, reportedChars);
     QFETCH(QString, text);
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     WCHAR buffer[260];
     std::fill(std::begin(buffer), std::end(buffer), u'#');
@@ -516,7 +484,7 @@ void TestMsiEngine::productInfoEx()
     QFETCH(UINT, expected);
     QFETCH(QString, value);
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     // As the install-location lookup does it: size first, then a buffer of size + 1.
     WCHAR empty[1] = {u'#'};
@@ -538,9 +506,9 @@ void TestMsiEngine::productInfoEx()
 void TestMsiEngine::relatedProducts()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    QCOMPARE(install(QStringLiteral("engine-app-0.5.msi")), UINT(ERROR_SUCCESS)); // removes nothing newer
-    QCOMPARE(install(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-0.5.msi")), UINT(ERROR_SUCCESS)); // removes nothing newer
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-other.msi")), UINT(ERROR_SUCCESS));
 
     QCOMPARE(::relatedProducts(FamilyCode), (QStringList{LegacyCode, AppCode}));
     QCOMPARE(::relatedProducts(FamilyCode.toLower()), (QStringList{LegacyCode, AppCode}));
@@ -576,7 +544,7 @@ void TestMsiEngine::messagesOfAnInstallation()
     TestMachine machine;
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     const QList<MsiMessage> &messages = recorder.messages;
     QVERIFY(messages.size() > 10);
@@ -645,7 +613,7 @@ void TestMsiEngine::filterSelectsMessages()
     TestMachine machine;
     MsiMessageRecorder recorder;
     recorder.registerFor(INSTALLLOGMODE_ACTIONSTART | INSTALLLOGMODE_TERMINATE);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QVERIFY(!recorder.messages.isEmpty());
     for (const MsiMessage &message : recorder.messages)
         QVERIFY(message.kind() == INSTALLMESSAGE_ACTIONSTART || message.kind() == INSTALLMESSAGE_TERMINATE);
@@ -654,7 +622,7 @@ void TestMsiEngine::filterSelectsMessages()
     // The session's filter of the program leaves out action data and sends the rest.
     MsiMessageRecorder session;
     session.registerFor(0x0E007DFF);
-    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(AppCode), UINT(ERROR_SUCCESS));
     QVERIFY(session.ofKind(INSTALLMESSAGE_ACTIONDATA).isEmpty());
     QCOMPARE(session.messages.first().kind(), UINT(INSTALLMESSAGE_INSTALLSTART));
     QVERIFY(!session.ofKind(INSTALLMESSAGE_INFO).isEmpty());
@@ -687,7 +655,7 @@ void TestMsiEngine::cancelEndsWithUserExit()
         return message.kind() == kind && matches ? IDCANCEL : IDOK;
     };
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), expected);
     QCOMPARE(MsiFixture::isInstalled(AppCode), expected == UINT(ERROR_SUCCESS));
 
     // The installation still ends properly: INSTALL's end line, install end, terminate.
@@ -723,7 +691,7 @@ void TestMsiEngine::mutexHeldDuringCall()
         return IDOK;
     };
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QVERIFY(probed);
     QCOMPARE(probe, WAIT_TIMEOUT);
     QVERIFY(OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute") == nullptr);
@@ -744,7 +712,7 @@ void TestMsiEngine::busyInstallerGives1618()
     taken.acquire();
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
-    const UINT result = install(QStringLiteral("engine-app-1.0.msi"));
+    const UINT result = MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi"));
     done.release();
     other.join();
     QCOMPARE(result, UINT(ERROR_INSTALL_ALREADY_RUNNING));
@@ -752,7 +720,7 @@ void TestMsiEngine::busyInstallerGives1618()
     QVERIFY(!MsiFixture::isInstalled(AppCode));
 
     // Free again: the installation goes through.
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 }
 
 // A mutex folder that cannot be written is the machine folder's fault, not another
@@ -768,7 +736,7 @@ void TestMsiEngine::unusableMutexFolderIsNoBusyInstaller()
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
 
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     QVERIFY(recorder.messages.isEmpty());
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     const QStringList warnings = LogCapture::lines(QtWarningMsg);
@@ -819,7 +787,7 @@ void TestMsiEngine::scriptedResults()
     machine.setFacts(faults(key, entry));
     MsiMessageRecorder recorder;
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), expected);
     QCOMPARE(MsiFixture::isInstalled(AppCode), installed);
     QCOMPARE(uninstallValue(AppCode, QStringLiteral("DisplayName")) != QLatin1String("<missing>"), installed);
 
@@ -886,7 +854,7 @@ void TestMsiEngine::scriptedQuestions()
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) { return questionKinds.contains(message.kind()) ? answer : IDOK; };
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), expected);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), expected);
     QCOMPARE(MsiFixture::isInstalled(AppCode), expected == UINT(ERROR_SUCCESS) || expected == UINT(ERROR_SUCCESS_REBOOT_REQUIRED));
 
     QList<MsiMessage> asked;
@@ -921,7 +889,7 @@ void TestMsiEngine::filesInUseRecords()
         return message.kind() == INSTALLMESSAGE_FILESINUSE ? IDRETRY : IDOK;
     };
     recorder.registerFor(AllMessages);
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     // Files in use: process name and window title; the Restart Manager: id and name.
     const QList<MsiMessage> filesInUse = recorder.ofKind(INSTALLMESSAGE_FILESINUSE);
@@ -954,10 +922,10 @@ void TestMsiEngine::scriptedDelay()
 {
     TestMachine machine;
     machine.setFacts(faults(AppCode, QJsonObject{{QStringLiteral("delayMs"), 600}, {QStringLiteral("operations"), QJsonArray{QStringLiteral("remove")}}}));
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::removeProduct(AppCode), UINT(ERROR_SUCCESS));
     QVERIFY2(timer.elapsed() >= 550, qPrintable(QString::number(timer.elapsed())));
 }
 
@@ -965,13 +933,13 @@ void TestMsiEngine::machineWithoutAdministrator()
 {
     TestMachine machine;
     machine.setFacts(QJsonObject{{QStringLiteral("administrator"), false}});
-    QCOMPARE(install(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(QDir(machine.filePath(QStringLiteral("installer/products"))).isEmpty());
     // The folders the failed installation made are gone again, the standard folder it
     // made for them included.
-    QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Program Files (x86)\\Engine Maker"))));
-    QVERIFY(!QFileInfo::exists(driveFolder(QStringLiteral("C:\\Program Files (x86)"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Engine Maker"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiEngine)

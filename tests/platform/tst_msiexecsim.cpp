@@ -2,6 +2,7 @@
 // machine folder, a real package, its result as exit status and its last stderr line.
 #include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -36,11 +37,6 @@ Result msiexec(const QStringList &arguments)
     return result;
 }
 
-QString package(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
 } // namespace
 
 class TestMsiexecSim : public QObject
@@ -57,7 +53,7 @@ private slots:
 void TestMsiexecSim::installRepairRemove()
 {
     TestMachine machine;
-    Result result = msiexec({QStringLiteral("/i"), package(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn")});
+    Result result = msiexec({QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn")});
     QCOMPARE(result.code, 0u);
     QCOMPARE(result.status, 0);
     QVERIFY(MsiFixture::isInstalled(AppCode));
@@ -77,7 +73,7 @@ void TestMsiexecSim::installRepairRemove()
 void TestMsiexecSim::propertiesWithBlanks()
 {
     TestMachine machine;
-    const Result result = msiexec({QStringLiteral("/i"), package(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn"),
+    const Result result = msiexec({QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn"),
                                    QStringLiteral("INSTALLDIR=C:\\Lesson Tools\\App"),
                                    QStringLiteral("ARPCOMMENTS=say \"hello\"")});
     QCOMPARE(result.code, 0u);
@@ -91,7 +87,7 @@ void TestMsiexecSim::failuresSayTheirCode_data()
     QTest::addColumn<unsigned>("code");
     QTest::addColumn<QString>("says");
 
-    const QString app = package(QStringLiteral("layout-app-1.0.msi"));
+    const QString app = fixture(QStringLiteral("layout-app-1.0.msi"));
     QTest::newRow("failing package") << QStringList{QStringLiteral("/i"), app, QStringLiteral("/qn")}
                                      << InstallerFaults::fact(QStringLiteral("layout-app-1.0.msi"), InstallerFaults::ending(1603))
                                      << 1603u << QString();

@@ -9,11 +9,13 @@
 #include "platform/winreg.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/registrytext.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/widetext.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -30,18 +32,6 @@ namespace {
 
 const QString ProductCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000A01}");
 const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Hostile App\\");
-
-std::u16string wide(const QString &text)
-{
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString local(const QString &windowsPath)
-{
-    QString relative = windowsPath.mid(3);
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
-}
 
 QString tool(const QString &name)
 {
@@ -113,45 +103,17 @@ QString productXml(const QString &mainFiles)
         .arg(ProductCode, mainFiles);
 }
 
-// Every folder and file of drive C: and the registry hives, with their bytes.
-QMap<QString, QByteArray> machineState()
+// Drive C:, the registry hives and the product records, with their bytes.
+MachineSnapshot::State machineState()
 {
-    QMap<QString, QByteArray> state;
-    const QString root = Platform::MachineFolder::root();
-    for (const QString &top : {QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")}) {
-        QDirIterator it(root + QLatin1Char('/') + top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".lock")) || path.contains(QLatin1String("/drive/Packages")))
-                continue;
-            QFile file(path);
-            state.insert(QDir(root).relativeFilePath(path),
-                         QFileInfo(path).isDir() ? QByteArray("<folder>")
-                                                 : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()));
-        }
-    }
-    return state;
-}
-
-QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList lines;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (after.value(it.key()) != it.value())
-            lines.append(QStringLiteral("changed or gone: ") + it.key());
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            lines.append(QStringLiteral("new: ") + it.key());
-    }
-    return lines;
+    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")},
+                                    MachineSnapshot::Bytes);
 }
 
 // A machine where the standard folders and the hives exist, as on any Windows PC.
 void prepareMachine()
 {
-    QVERIFY(QDir().mkpath(local(QStringLiteral("C:\\Program Files (x86)"))));
+    QVERIFY(QDir().mkpath(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))));
     HKEY key = nullptr;
     QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
@@ -304,7 +266,7 @@ void TestMsiHostile::cabinetBombDecodesNamedEntriesToDisk()
         "<File Id=\"big\" Name=\"big.bin\" Source=\"big.bin\"/>"), {{QStringLiteral("big.bin"), "b"}});
     QVERIFY(!package.isEmpty());
     QVERIFY(run(QStringLiteral("msibuild"),
-                {local(package), QStringLiteral("-a"), QStringLiteral("hostile.cab"), folder + QStringLiteral("/bomb.cab")},
+                {TestMachine::localPath(package), QStringLiteral("-a"), QStringLiteral("hostile.cab"), folder + QStringLiteral("/bomb.cab")},
                 folder));
 
     const qint64 before = peakResidentKiB();
@@ -312,8 +274,8 @@ void TestMsiHostile::cabinetBombDecodesNamedEntriesToDisk()
     QCOMPARE(install(package, QString(), &errors), UINT(ERROR_SUCCESS));
     const qint64 grown = peakResidentKiB() - before;
     QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the peak memory grew by %1 KiB").arg(grown)));
-    QCOMPARE(QFileInfo(local(AppFolder + QStringLiteral("big.bin"))).size(), named);
-    QCOMPARE(QFileInfo(local(AppFolder + QStringLiteral("app.txt"))).size(), qint64(4));
+    QCOMPARE(QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("big.bin"))).size(), named);
+    QCOMPARE(QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("app.txt"))).size(), qint64(4));
     // The entry nobody names went nowhere, and nothing is left staged.
     QDirIterator it(machine.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -348,7 +310,7 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
     prepareMachine();
     const QString package = stagePackage({QStringLiteral("UPDATE `Media` SET `Cabinet` = 'outside.cab'")});
     QVERIFY(!package.isEmpty());
-    const QString cabinet = local(QStringLiteral("C:\\Packages\\outside.cab"));
+    const QString cabinet = TestMachine::localPath(QStringLiteral("C:\\Packages\\outside.cab"));
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(cabinet).constData(), 0600), 0);
     } else if (kind == QLatin1String("device")) {
@@ -370,13 +332,13 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
     QCOMPARE(install(package, QString(), &errors), expected);
     QVERIFY(timer.elapsed() < 30000);
     if (expected == ERROR_SUCCESS) {
-        QCOMPARE(QFile(local(AppFolder + QStringLiteral("Sub\\sub.txt"))).size(), qint64(4));
+        QCOMPARE(QFile(TestMachine::localPath(AppFolder + QStringLiteral("Sub\\sub.txt"))).size(), qint64(4));
         return;
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
     QVERIFY2(!errors.first().contains(QLatin1String("corrupt")), qPrintable(errors.first()));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -395,7 +357,7 @@ void TestMsiHostile::formattedTextsSeeEveryProperty()
     QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Folder")),
              QStringLiteral("C:\\Program Files (x86)\\"));
     QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, key, QStringLiteral("Line")), QStringLiteral("fromline"));
-    QFile shortcut(local(AppFolder + QStringLiteral("Hostile App.lnk")));
+    QFile shortcut(TestMachine::localPath(AppFolder + QStringLiteral("Hostile App.lnk")));
     QVERIFY(shortcut.open(QIODevice::ReadOnly));
     QVERIFY2(shortcut.readAll().contains("Arguments=fromtable 603\r\n"), "the shortcut's arguments are not formatted");
 }
@@ -425,7 +387,7 @@ void TestMsiHostile::namesWindowsRefusesFail()
     QCOMPARE(install(package, QString(), &errors), UINT(ERROR_INSTALL_FAILURE));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first()));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -457,7 +419,7 @@ void TestMsiHostile::valueNameLongerThanWindowsTakesFails()
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("longer than 16383 characters")), qPrintable(errors.first()));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -488,7 +450,7 @@ void TestMsiHostile::overlongInstallFolderFailsAtOnce()
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first().left(300)));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -576,7 +538,7 @@ void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
     timer.start();
     QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
     const qint64 elapsed = timer.elapsed();
-    QCOMPARE(QDir(local(AppFolder)).entryList(QDir::Files).size(), count + 2);
+    QCOMPARE(QDir(TestMachine::localPath(AppFolder)).entryList(QDir::Files).size(), count + 2);
     QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 files took %2 ms").arg(count).arg(elapsed)));
 }
 
@@ -602,7 +564,7 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1406.")), qPrintable(errors.first()));
     QVERIFY2(errors.first().contains(QLatin1String("not enough space on the disk")), qPrintable(errors.first()));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -619,9 +581,9 @@ void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
     machine.setFacts(InstallerFaults::fact(QStringLiteral("hostile.msi"), InstallerFaults::ending(1603)));
     const QMap<QString, QByteArray> before = machineState();
     QCOMPARE(install(package, QString()), UINT(ERROR_INSTALL_FAILURE));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
-    QVERIFY(!QFileInfo::exists(local(QStringLiteral("C:\\Windows\\System32"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Windows\\System32"))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiHostile)

@@ -7,10 +7,13 @@
 #include "platform/msi.h"
 #include "platform/winreg.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/registrytext.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/widetext.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,103 +38,16 @@ const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Layout Maker\
 const QString SharedFile = QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Shared\\shared.dat");
 const QString AppKey = QStringLiteral("Software\\Layout Maker\\Layout App");
 
-std::u16string wide(const QString &text)
+// Drive C: and the registry hives, with file modes.
+MachineSnapshot::State machineState()
 {
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
-// A package of tests/fixtures copied to "C:\Packages\"; its Windows path.
-QString stage(const QString &name)
-{
-    QString error;
-    if (!MsiFixture::copyPackage(fixture(name),
-                                 Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + name), &error))
-        qWarning("%s", qPrintable(error));
-    return QStringLiteral("C:\\Packages\\") + name;
-}
-
-UINT install(const QString &name, const QString &commandLine = QString())
-{
-    return MsiInstallProductW(wide(stage(name)).c_str(), wide(commandLine).c_str());
-}
-
-UINT removeProduct(const QString &code)
-{
-    return MsiConfigureProductExW(wide(code).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
-}
-
-QString local(const QString &windowsPath)
-{
-    QString relative = windowsPath.mid(3);
-    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// Every folder and file of drive C: and the registry hives, with their bytes.
-QMap<QString, QByteArray> machineState()
-{
-    QMap<QString, QByteArray> state;
-    const QString root = Platform::MachineFolder::root();
-    for (const QString &top : {QStringLiteral("drive"), QStringLiteral("registry")}) {
-        QDirIterator it(root + QLatin1Char('/') + top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            if (path.endsWith(QLatin1String(".lock")) || path.contains(QLatin1String("/drive/Packages")))
-                continue;
-            const QString relative = QDir(root).relativeFilePath(path);
-            const QFileInfo info(path);
-            state.insert(relative, info.isDir() ? QByteArray("<folder>")
-                                                : fileBytes(path) + "|mode=" + QByteArray::number(int(info.permissions())));
-        }
-    }
-    return state;
-}
-
-// The differences between two states, for a readable failure.
-QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList lines;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            lines.append(QStringLiteral("gone: ") + it.key());
-        else if (after.value(it.key()) != it.value()) {
-            lines.append(QStringLiteral("changed: ") + it.key());
-            // Which lines of a text file came or went.
-            const QList<QByteArray> old = it.value().split('\n');
-            const QList<QByteArray> now = after.value(it.key()).split('\n');
-            for (const QByteArray &line : now) {
-                if (!old.contains(line))
-                    lines.append(QStringLiteral("  + ") + QString::fromUtf8(line));
-            }
-            for (const QByteArray &line : old) {
-                if (!now.contains(line))
-                    lines.append(QStringLiteral("  - ") + QString::fromUtf8(line));
-            }
-        }
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            lines.append(QStringLiteral("new: ") + it.key());
-    }
-    return lines;
+    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry")}, MachineSnapshot::Modes);
 }
 
 // A machine where the standard folders and both hives exist, as on any Windows PC.
 void prepareMachine()
 {
-    QVERIFY(QDir().mkpath(local(QStringLiteral("C:\\Program Files (x86)"))));
+    QVERIFY(QDir().mkpath(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))));
     HKEY key = nullptr;
     QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
                              KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
@@ -183,7 +99,7 @@ void TestMsiLayout::cleanup()
 void TestMsiLayout::laysWhatMsiextractFinds()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     QTemporaryDir extracted;
     QVERIFY(extracted.isValid());
@@ -201,16 +117,16 @@ void TestMsiLayout::laysWhatMsiextractFinds()
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(extractedRoot).relativeFilePath(path);
-        const QString laid = local(QStringLiteral("C:\\Program Files (x86)\\")) + relative;
+        const QString laid = TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\")) + relative;
         QVERIFY2(QFileInfo(laid).isFile(), qPrintable(relative));
-        QCOMPARE(fileBytes(laid), fileBytes(path));
+        QCOMPARE(fileContents(laid), fileContents(path));
         ++count;
     }
     QCOMPARE(count, 4);
-    QVERIFY(QFileInfo(local(AppFolder + QStringLiteral("Data\\Deeply Nested Lesson Folder\\lesson data.txt"))).isFile());
+    QVERIFY(QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("Data\\Deeply Nested Lesson Folder\\lesson data.txt"))).isFile());
     // The program can run here; the data cannot.
-    QVERIFY(QFileInfo(local(AppFolder + QStringLiteral("app.exe"))).isExecutable());
-    QVERIFY(!QFileInfo(local(AppFolder + QStringLiteral("A read-me file with a rather long name for a lesson.txt"))).isExecutable());
+    QVERIFY(QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))).isExecutable());
+    QVERIFY(!QFileInfo(TestMachine::localPath(AppFolder + QStringLiteral("A read-me file with a rather long name for a lesson.txt"))).isExecutable());
 
     // The product record keeps what was laid.
     const QJsonObject laid = productFile(AppCode).value(QStringLiteral("laid")).toObject();
@@ -222,7 +138,7 @@ void TestMsiLayout::laysWhatMsiextractFinds()
 void TestMsiLayout::writesValuesAndShortcut()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     // The 32-bit component's values in the 32-bit view, the 64-bit one's in the 64-bit view.
     QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), AppFolder);
@@ -235,7 +151,7 @@ void TestMsiLayout::writesValuesAndShortcut()
     QCOMPARE(registryValueText(HKEY_CURRENT_USER, AppKey, QStringLiteral("Program"), KEY_WOW64_32KEY),
              AppFolder + QStringLiteral("app.exe"));
 
-    QCOMPARE(QString::fromUtf8(fileBytes(local(AppFolder + QStringLiteral("Layout App.lnk")))),
+    QCOMPARE(QString::fromUtf8(fileContents(TestMachine::localPath(AppFolder + QStringLiteral("Layout App.lnk")))),
              QStringLiteral("[Shortcut]\r\nTarget=%1app.exe\r\nArguments=/lesson 1\r\nWorkingDirectory=%1\r\n").arg(AppFolder));
 }
 
@@ -255,19 +171,19 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
     prepareMachine();
     const QMap<QString, QByteArray> before = machineState();
 
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     if (!userFile.isEmpty())
-        machine.writeFile(QStringLiteral("drive/") + local(AppFolder + userFile).section(QStringLiteral("/drive/"), 1), "mine");
-    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
+        machine.writeFile(QStringLiteral("drive/") + TestMachine::localPath(AppFolder + userFile).section(QStringLiteral("/drive/"), 1), "mine");
+    QCOMPARE(MsiFixture::removeProduct(AppCode), UINT(ERROR_SUCCESS));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
 
-    QStringList changed = differences(before, machineState());
+    QStringList changed = MachineSnapshot::differences(before, machineState(), MachineSnapshot::ChangedLines);
     if (userFile.isEmpty()) {
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
         return;
     }
     // The user's file stays, with the folders that hold it; nothing else of the product.
-    QCOMPARE(fileBytes(local(AppFolder + userFile)), QByteArray("mine"));
+    QCOMPARE(fileContents(TestMachine::localPath(AppFolder + userFile)), QByteArray("mine"));
     QStringList expected;
     QString path = QStringLiteral("drive/Program Files (x86)/Layout Maker");
     expected << QStringLiteral("new: ") + path;
@@ -280,8 +196,8 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
     expected.sort();
     changed.sort();
     QCOMPARE(changed, expected);
-    QVERIFY(!QFileInfo::exists(local(AppFolder + QStringLiteral("app.exe"))));
-    QVERIFY(!QFileInfo::exists(local(SharedFile)));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(SharedFile)));
     QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("InstallPath"), KEY_WOW64_32KEY), QStringLiteral("<missing>"));
 }
 
@@ -290,16 +206,16 @@ void TestMsiLayout::sharedFileStaysWhileAnotherProductHoldsIt()
     TestMachine machine;
     prepareMachine();
     const QMap<QString, QByteArray> before = machineState();
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    QCOMPARE(install(QStringLiteral("layout-tool-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-tool-1.0.msi")), UINT(ERROR_SUCCESS));
 
-    QCOMPARE(removeProduct(AppCode), UINT(ERROR_SUCCESS));
-    QVERIFY(QFileInfo(local(SharedFile)).isFile());
-    QVERIFY(!QFileInfo::exists(local(AppFolder)));
-    QVERIFY(QFileInfo(local(QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Layout Tool\\app.exe"))).isFile());
+    QCOMPARE(MsiFixture::removeProduct(AppCode), UINT(ERROR_SUCCESS));
+    QVERIFY(QFileInfo(TestMachine::localPath(SharedFile)).isFile());
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(AppFolder)));
+    QVERIFY(QFileInfo(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Layout Tool\\app.exe"))).isFile());
 
-    QCOMPARE(removeProduct(ToolCode), UINT(ERROR_SUCCESS));
-    const QStringList changed = differences(before, machineState());
+    QCOMPARE(MsiFixture::removeProduct(ToolCode), UINT(ERROR_SUCCESS));
+    const QStringList changed = MachineSnapshot::differences(before, machineState(), MachineSnapshot::ChangedLines);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -308,18 +224,18 @@ void TestMsiLayout::majorUpgradeReplacesTheOldItems()
     TestMachine machine;
     prepareMachine();
     const QMap<QString, QByteArray> before = machineState();
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    QCOMPARE(install(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
 
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(MsiFixture::isInstalled(AppNextCode));
-    QCOMPARE(fileBytes(local(AppFolder + QStringLiteral("app.exe"))),
-             fileBytes(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe")));
+    QCOMPARE(fileContents(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))),
+             fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe")));
     QCOMPARE(registryValueText(HKEY_LOCAL_MACHINE, AppKey, QStringLiteral("Version"), KEY_WOW64_32KEY), QStringLiteral("2.0.0"));
     QCOMPARE(productFile(AppNextCode).value(QStringLiteral("laid")).toObject().value(QStringLiteral("files")).toArray().size(), 4);
 
-    QCOMPARE(removeProduct(AppNextCode), UINT(ERROR_SUCCESS));
-    const QStringList changed = differences(before, machineState());
+    QCOMPARE(MsiFixture::removeProduct(AppNextCode), UINT(ERROR_SUCCESS));
+    const QStringList changed = MachineSnapshot::differences(before, machineState(), MachineSnapshot::ChangedLines);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -361,9 +277,9 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
     TestMachine machine;
     prepareMachine();
     if (earlierVersion)
-        QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+        QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     if (folderAtFilePlace)
-        QVERIFY(QDir().mkpath(local(SharedFile)));
+        QVERIFY(QDir().mkpath(TestMachine::localPath(SharedFile)));
     if (existingValues) {
         HKEY key = nullptr;
         QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(AppKey).c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_32KEY,
@@ -375,9 +291,9 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
         RegSetValueExW(key, u"Mine", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&mine), sizeof mine);
         RegCloseKey(key);
     }
-    const QString staged = stage(package);
+    const QString staged = MsiFixture::stage(package);
     if (damageCabinet) {
-        QFile file(local(staged));
+        QFile file(TestMachine::localPath(staged));
         QVERIFY(file.open(QIODevice::ReadWrite));
         QByteArray bytes = file.readAll();
         const int cabinet = bytes.indexOf("MSCF");
@@ -399,7 +315,7 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
     const QMap<QString, QByteArray> before = machineState();
     QCOMPARE(MsiInstallProductW(wide(staged).c_str(), u""), expected);
 
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState(), MachineSnapshot::ChangedLines);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(MsiFixture::isInstalled(AppCode), earlierVersion);
     QVERIFY(!MsiFixture::isInstalled(AppNextCode));
@@ -412,13 +328,13 @@ void TestMsiLayout::invalidFolderFails()
     const QMap<QString, QByteArray> before = machineState();
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Sch|ule\"")),
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi"), QStringLiteral("INSTALLDIR=\"C:\\Sch|ule\"")),
              UINT(ERROR_INSTALL_FAILURE));
     const QList<MsiMessage> errors = recorder.ofKind(INSTALLMESSAGE_ERROR);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().fields.value(0).contains(QLatin1String("1324")), qPrintable(errors.first().fields.join('|')));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState(), MachineSnapshot::ChangedLines);
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -427,7 +343,7 @@ void TestMsiLayout::progressFollowsTheBytes()
     TestMachine machine;
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
 
     qint64 total = -1;
     qint64 reported = 0;
@@ -472,9 +388,9 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
     QFETCH(UINT, expected);
 
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    const QString program = local(AppFolder + QStringLiteral("app.exe"));
-    const QByteArray oldProgram = fileBytes(program);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    const QString program = TestMachine::localPath(AppFolder + QStringLiteral("app.exe"));
+    const QByteArray oldProgram = fileContents(program);
 
     // The earlier program runs, as a child of this test, holding its own file open.
     QProcess running;
@@ -501,7 +417,7 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
     };
     const DWORD everything = 0xFFFFFFFFu;
     recorder.registerFor(restartManager ? everything : everything & ~DWORD(INSTALLLOGMODE_RMFILESINUSE));
-    const UINT result = install(QStringLiteral("layout-app-2.0.msi"));
+    const UINT result = MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi"));
 
     running.kill();
     running.waitForFinished(10000);
@@ -519,7 +435,7 @@ void TestMsiLayout::runningProgramIsReportedAsFileInUse()
 
     const bool upgraded = expected != ERROR_INSTALL_USEREXIT;
     QCOMPARE(MsiFixture::isInstalled(AppNextCode), upgraded);
-    QCOMPARE(fileBytes(program) == oldProgram, !upgraded);
+    QCOMPARE(fileContents(program) == oldProgram, !upgraded);
 }
 
 QTEST_GUILESS_MAIN(TestMsiLayout)

@@ -7,11 +7,13 @@
 #include "platform/msi.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
+#include "tests/support/widetext.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -27,65 +29,11 @@ const QString ManyNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000005
 const QString AppCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000301}");
 const QString AppNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000302}");
 
-std::u16string wide(const QString &text)
+// Drive C:, the registry hives and the product records, with file modes.
+MachineSnapshot::State machineState()
 {
-    return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
-}
-
-QString package(const QString &name)
-{
-    return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;
-}
-
-UINT install(const QString &name)
-{
-    const QString staged = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + name);
-    if (!MsiFixture::copyPackage(package(name), staged))
-        return UINT(-1);
-    return MsiInstallProductW(wide(QStringLiteral("C:\\Packages\\") + name).c_str(), u"");
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// The drive, the hives and the product records, with contents and modes.
-QMap<QString, QByteArray> machineState()
-{
-    QMap<QString, QByteArray> state;
-    const QString root = Platform::MachineFolder::root();
-    for (const QString &top : {QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")}) {
-        QDirIterator it(root + QLatin1Char('/') + top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            const QString relative = QDir(root).relativeFilePath(path);
-            if (relative.endsWith(QLatin1String(".lock")) || relative.startsWith(QLatin1String("drive/Packages")))
-                continue;
-            const QFileInfo info(path);
-            state.insert(relative, info.isDir() ? QByteArray("<folder>")
-                                                : fileBytes(path) + "|mode=" + QByteArray::number(int(info.permissions())));
-        }
-    }
-    return state;
-}
-
-QStringList differences(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList lines;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            lines.append(QStringLiteral("gone: ") + it.key());
-        else if (after.value(it.key()) != it.value())
-            lines.append(QStringLiteral("changed: ") + it.key());
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()))
-            lines.append(QStringLiteral("new: ") + it.key());
-    }
-    return lines;
+    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")},
+                                    MachineSnapshot::Modes);
 }
 
 // How many of the lessons already carry the new version's contents.
@@ -94,7 +42,7 @@ int newLessons(const QString &lessonsFolder, const QByteArray &newContents)
     int count = 0;
     const QStringList names = QDir(lessonsFolder).entryList(QDir::Files);
     for (const QString &name : names) {
-        if (fileBytes(lessonsFolder + QLatin1Char('/') + name) == newContents)
+        if (fileContents(lessonsFolder + QLatin1Char('/') + name) == newContents)
             ++count;
     }
     return count;
@@ -115,16 +63,16 @@ private slots:
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
     const QMap<QString, QByteArray> installed = machineState();
     // A slow disk, so that the kill comes while the new files are being laid.
     machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-2.0.msi"), InstallerFaults::ending(0, {}, 30000)));
 
     const QString lessons = machine.filePath(QStringLiteral("drive/Program Files (x86)/Boundary Maker/Many Files/Lessons"));
-    const QByteArray newContents = fileBytes(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe"));
+    const QByteArray newContents = fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe"));
     QProcess upgrade;
     upgrade.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"),
-                  {QStringLiteral("/i"), package(QStringLiteral("many-files-2.0.msi")), QStringLiteral("/qn")});
+                  {QStringLiteral("/i"), fixture(QStringLiteral("many-files-2.0.msi")), QStringLiteral("/qn")});
     QVERIFY(upgrade.waitForStarted());
     QElapsedTimer waited;
     waited.start();
@@ -148,7 +96,7 @@ void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
     QCOMPARE(repair.exitCode(), 0);
     QVERIFY2(errors.contains(QStringLiteral("An installation that was interrupted has been rolled back")), qPrintable(errors));
 
-    const QStringList changed = differences(installed, machineState());
+    const QStringList changed = MachineSnapshot::differences(installed, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(ManyCode));
     QVERIFY(!MsiFixture::isInstalled(ManyNextCode));
@@ -157,15 +105,15 @@ void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
 void TestMsiRollback::rollbackUnderAFileSizeLimitPutsEverythingBack()
 {
     TestMachine machine;
-    QCOMPARE(install(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     const QMap<QString, QByteArray> installed = machineState();
     {
         // Room for the hives and small files, not for the lesson data of 107 KiB.
         FileSizeLimit limit(50000);
         QVERIFY(limit.isSet());
-        QCOMPARE(install(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_INSTALL_FAILURE));
+        QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     }
-    const QStringList changed = differences(installed, machineState());
+    const QStringList changed = MachineSnapshot::differences(installed, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(AppCode));
     QVERIFY(!MsiFixture::isInstalled(AppNextCode));
@@ -179,11 +127,11 @@ void TestMsiRollback::failedCallRemovesTheFoldersItMade()
     // "C:\Lesson Tools" was made for it (and the standard folders the package names).
     const QString folder = QStringLiteral("C:\\Lesson Tools\\") + QString(300, QLatin1Char('x'));
     const QString staged = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/many-files-1.0.msi"));
-    QVERIFY(MsiFixture::copyPackage(package(QStringLiteral("many-files-1.0.msi")), staged));
+    QVERIFY(MsiFixture::copyPackage(fixture(QStringLiteral("many-files-1.0.msi")), staged));
     QCOMPARE(MsiInstallProductW(u"C:\\Packages\\many-files-1.0.msi",
                                 wide(QStringLiteral("INSTALLDIR=\"%1\"").arg(folder)).c_str()),
              UINT(ERROR_INSTALL_FAILURE));
-    const QStringList changed = differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 

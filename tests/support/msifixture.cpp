@@ -1,6 +1,9 @@
 #include "tests/support/msifixture.h"
 
+#include "platform/machinefolder.h"
 #include "platform/msi.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/widetext.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +71,31 @@ bool MsiFixture::makePatch(const QString &sourcePackage, const QString &destinat
     if (!patch.open(QIODevice::WriteOnly | QIODevice::Truncate) || patch.write(data) != data.size())
         return failWith(error, QStringLiteral("cannot write %1").arg(destination));
     return true;
+}
+
+QString MsiFixture::stage(const QString &fixtureName, const QString &stagedName)
+{
+    const QString name = stagedName.isEmpty() ? fixtureName : stagedName;
+    QString error;
+    if (!copyPackage(fixture(fixtureName), Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/") + name),
+                     &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    return QStringLiteral("C:\\Packages\\") + name;
+}
+
+unsigned MsiFixture::installFixture(const QString &fixtureName, const QString &commandLine)
+{
+    const QString staged = stage(fixtureName);
+    if (staged.isEmpty())
+        return UINT(-1);
+    return MsiInstallProductW(wide(staged).c_str(), wide(commandLine).c_str());
+}
+
+unsigned MsiFixture::removeProduct(const QString &productCode)
+{
+    return MsiConfigureProductExW(wide(productCode).c_str(), INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, u"");
 }
 
 bool MsiFixture::install(const QString &package)

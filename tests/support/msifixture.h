@@ -12,6 +12,15 @@ public:
     static bool makePatch(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
     // Copies a package to destination, writable, creating destination's folder.
     static bool copyPackage(const QString &sourcePackage, const QString &destination, QString *error = nullptr);
+    // Copies a package of tests/fixtures to "C:\Packages\" of the stand-in machine, under
+    // stagedName when given; its Windows path, or an empty text (with a warning) when the
+    // copy fails.
+    static QString stage(const QString &fixtureName, const QString &stagedName = QString());
+    // Stages a package of tests/fixtures and installs it with that command line; the
+    // engine's result, or UINT(-1) when the package could not be staged.
+    static unsigned installFixture(const QString &fixtureName, const QString &commandLine = QString());
+    // Removes a product as an uninstall of it does; the engine's result.
+    static unsigned removeProduct(const QString &productCode);
     // Installs a package on the stand-in machine, as a plain installation of it would.
     static bool install(const QString &package);
     // The product of that code is installed on the stand-in machine.

@@ -18,6 +18,12 @@ bool writeTestFile(const QString &path, const QByteArray &contents, bool executa
     return true;
 }
 
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QString fixture(const QString &name)
 {
     return QStringLiteral(CORRIMAND_FIXTURE_DIR "/") + name;

@@ -8,6 +8,9 @@
 // script package that runs). False when it cannot be written.
 bool writeTestFile(const QString &path, const QByteArray &contents, bool executable = false);
 
+// A file's whole contents; "<missing>" when it cannot be read.
+QByteArray fileContents(const QString &path);
+
 // The path of a file built into the test packages' folder (tests/fixtures).
 QString fixture(const QString &name);
 

@@ -86,6 +86,13 @@ QByteArray TestMachine::readFile(const QString &relativePath) const
     return MachineFiles::read(root(), relativePath);
 }
 
+QString TestMachine::localPath(const QString &windowsPath)
+{
+    QString relative = windowsPath.mid(3);
+    relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return Platform::MachineFolder::filePath(QStringLiteral("drive/") + relative);
+}
+
 bool TestMachine::writeProgram(const QString &windowsPath, const QByteArray &content, bool executable)
 {
     const QString local = Platform::WindowsPath::toLocal(windowsPath);

@@ -51,6 +51,9 @@ public:
     void writeFile(const QString &relativePath, const QByteArray &contents);
     QByteArray readFile(const QString &relativePath) const;
 
+    // Where a path of drive C: ("C:\a\b") lies in the current machine folder, its names
+    // taken as written (no lookup of differently cased names on the disk).
+    static QString localPath(const QString &windowsPath);
     // Writes a program file at a Windows path of the machine, creating its folders; with
     // executable, allowed to run.
     static bool writeProgram(const QString &windowsPath, const QByteArray &content = "#!/bin/sh\nexit 0\n",
