@@ -2,6 +2,7 @@
 // for the next one when it is killed or fails, and where a second run lays what the first
 // did not.
 #include "platform/winreg.h"
+#include "tests/support/demoruns.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/registrytext.h"
@@ -56,6 +57,7 @@ private slots:
     void failedCacheCopyNamesNoPassingSource();
 
 private:
+    void forgetLogs();
     QProcess *start(const QStringList &arguments, const QString &program = QString());
     int run(const QStringList &arguments, const QString &program = QString());
     void layEarlierInstallation();
@@ -65,69 +67,52 @@ private:
     // The run's note that the ink product was removed to be installed again.
     QString inkRecord() const;
 
-    std::unique_ptr<TestMachine> m_machine;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::unique_ptr<DemoRuns> m_runs;
 };
 
 void TestReruns::init()
 {
-    m_processes.clear();
-    m_machine.reset();
-    m_machine.reset(new TestMachine);
-    QFile facts(demoFolder() + QStringLiteral("/machine.json"));
-    QVERIFY(facts.open(QIODevice::ReadOnly));
-    m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
-    m_temp.reset(new QTemporaryDir);
-    QVERIFY(m_temp->isValid());
+    m_runs.reset(); // the old machine gives back the environment first
+    m_runs.reset(new DemoRuns(demoFolder()));
+    QVERIFY(m_runs->isValid());
+}
+
+// Each run writes its own log; the newest is the one read.
+void TestReruns::forgetLogs()
+{
+    for (const QString &log : ProgramProcess::sessionLogs(m_runs->temp().path()))
+        QFile::remove(log);
 }
 
 QProcess *TestReruns::start(const QStringList &arguments, const QString &program)
 {
-    // Each run writes its own log; the newest is the one read.
-    for (const QString &log : ProgramProcess::sessionLogs(m_temp->path()))
-        QFile::remove(log);
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
-    process->setWorkingDirectory(m_temp->path());
-    process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
-    m_processes.push_back(std::move(process));
-    return m_processes.back().get();
+    forgetLogs();
+    return m_runs->start(arguments, program);
 }
 
 int TestReruns::run(const QStringList &arguments, const QString &program)
 {
-    QProcess *process = start(arguments, program);
-    if (!process->waitForFinished(120000)) {
-        process->kill();
-        process->waitForFinished();
-        return -1;
-    }
-    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    forgetLogs();
+    return m_runs->run(arguments, program);
 }
 
 // The earlier drivers and ink product of the demo machine; the .NET Framework is missing, so
 // a run that installs the ink product removes the earlier one first.
 void TestReruns::layEarlierInstallation()
 {
-    QProcess earlier;
-    earlier.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
-    earlier.start(demoFolder() + QStringLiteral("/corrimand-demo-machine"), QStringList());
-    QVERIFY(earlier.waitForFinished(60000));
-    QCOMPARE(earlier.exitCode(), 0);
+    QVERIFY(m_runs->layEarlierInstallation());
     QVERIFY(records().contains(EarlierDrilloCode));
 }
 
 QString TestReruns::logText() const
 {
-    const QStringList logs = ProgramProcess::sessionLogs(m_temp->path());
-    return logs.isEmpty() ? QString() : ProgramProcess::fileText(logs.first());
+    return m_runs->logText();
 }
 
 QMap<QString, QJsonObject> TestReruns::records() const
 {
     QMap<QString, QJsonObject> found;
-    const QDir products(m_machine->filePath(QStringLiteral("installer/products")));
+    const QDir products(m_runs->machine().filePath(QStringLiteral("installer/products")));
     for (const QString &file : products.entryList({QStringLiteral("*.json")}, QDir::Files)) {
         QFile product(products.filePath(file));
         if (!product.open(QIODevice::ReadOnly))
@@ -149,7 +134,7 @@ void TestReruns::killedAfterRemovalPutsBackNextRun()
 {
     layEarlierInstallation();
     // The drivers' installation, the first package after the removal, holds the run there.
-    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"),
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"),
                                               InstallerFaults::ending(0, {QStringLiteral("install")}, 60000)));
     QProcess *first = start(QStringList{"/qn"} + Selection);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 60000);
@@ -160,7 +145,7 @@ void TestReruns::killedAfterRemovalPutsBackNextRun()
     QVERIFY(first->waitForFinished(10000));
     QCOMPARE(first->exitStatus(), QProcess::CrashExit);
 
-    m_machine->setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
+    m_runs->machine().setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
     QCOMPARE(run(QStringList{"/qn"} + WithoutInk), 0);
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("Start install of product: Drillo")), qPrintable(log.right(3000)));
@@ -178,7 +163,7 @@ void TestReruns::killedAfterRemovalPutsBackNextRun()
 void TestReruns::failedRunNamesWhatItDidNotPutBack()
 {
     layEarlierInstallation();
-    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"),
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"),
                                               InstallerFaults::ending(1603, {QStringLiteral("install")})));
     QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
     QString log = logText();
@@ -187,7 +172,7 @@ void TestReruns::failedRunNamesWhatItDidNotPutBack()
     QVERIFY(!records().contains(EarlierDrilloCode));
     QVERIFY(!records().contains(DrilloCode));
 
-    m_machine->setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
+    m_runs->machine().setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
     QCOMPARE(run(QStringList{"/qn"} + WithoutInk), 0);
     log = logText();
     QVERIFY2(log.contains(QStringLiteral("Drillo is installed again")), qPrintable(log.right(3000)));
@@ -210,7 +195,7 @@ void TestReruns::secondRunLaysThePackInTheSuiteFolder()
     QVERIFY(!laid.isEmpty());
     auto digestOf = [this](const QString &windowsPath) {
         const QString relative = QStringLiteral("drive/") + windowsPath.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
-        return QCryptographicHash::hash(m_machine->readFile(relative), QCryptographicHash::Sha256);
+        return QCryptographicHash::hash(m_runs->machine().readFile(relative), QCryptographicHash::Sha256);
     };
     for (const QJsonValue &file : laid)
         plumetFiles.insert(file.toString(), digestOf(file.toString()));
@@ -275,7 +260,7 @@ void TestReruns::failedCacheCopyNamesNoPassingSource()
     }
     const QString blocked = QStringLiteral("drive/ProgramData/Downloaded Installations/"
                                            "{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5B02}/Drillo.msi");
-    QVERIFY(QDir().mkpath(m_machine->filePath(blocked)));
+    QVERIFY(QDir().mkpath(m_runs->machine().filePath(blocked)));
 
     QCOMPARE(run(QStringList{"/qn"} + Selection, program), 0);
     const QString log = logText();

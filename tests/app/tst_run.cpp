@@ -1,6 +1,7 @@
 // The real program on the demo payload, each run on a fresh machine and temporary folder.
 #include "platform/winreg.h"
 #include "products/productlinecodes.h"
+#include "tests/support/demoruns.h"
 #include "tests/support/installedproductseed.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/installerlockholder.h"
@@ -196,29 +197,23 @@ private slots:
     void sizeLimitIsAnOrdinaryWriteError();
 
 private:
-    QProcess *start(const QString &program, const QStringList &arguments, const QString &temp);
-    int run(const QStringList &arguments, const QString &program = QString());
+    int run(const QStringList &arguments, const QString &program = QString()) { return m_runs->run(arguments, program); }
+    // Starts the demo program with the demo's selection at /qn in a process of the test's own.
+    void startUnattended(QProcess &program);
     QString logText(const QString &temp = QString()) const;
     QStringList logLinesWith(const QString &text) const;
     QStringList registeredNames() const;
     QStringList installerStarts() const;
     QString exitCodeLine() const;
 
-    std::unique_ptr<TestMachine> m_machine;
-    std::unique_ptr<QTemporaryDir> m_temp;
-    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::unique_ptr<DemoRuns> m_runs;
 };
 
 void TestRun::init()
 {
-    m_processes.clear();
-    m_machine.reset(); // the old machine gives back the environment first
-    m_machine.reset(new TestMachine);
-    QFile facts(demoFolder() + QStringLiteral("/machine.json"));
-    QVERIFY(facts.open(QIODevice::ReadOnly));
-    m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
-    m_temp.reset(new QTemporaryDir);
-    QVERIFY(m_temp->isValid());
+    m_runs.reset(); // the old machine gives back the environment first
+    m_runs.reset(new DemoRuns(demoFolder()));
+    QVERIFY(m_runs->isValid());
 }
 
 void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun_data()
@@ -236,7 +231,7 @@ void TestRun::windows7ServiceDoesNotHoldUpAnUnattendedRun()
 {
     QFETCH(QString, service);
 
-    ReqCheckKit::setWindowsVersion(*m_machine, 6, 1);
+    ReqCheckKit::setWindowsVersion(m_runs->machine(), 6, 1);
     std::unique_ptr<ReqCheckKit::WebService> web;
     if (service == QLatin1String("absent")) {
         ReqCheckKit::makeServiceUnreachable();
@@ -283,11 +278,11 @@ void TestRun::computerNotReadyRefusesTheRun()
     if (machine == QLatin1String("pending restart"))
         QVERIFY(ReadinessSeed::pendingRestart());
     else if (machine == QLatin1String("not administrator"))
-        m_machine->setFacts({{QStringLiteral("administrator"), false}});
+        m_runs->machine().setFacts({{QStringLiteral("administrator"), false}});
     else if (machine == QLatin1String("Windows Update busy"))
-        m_machine->setFacts({{QStringLiteral("windowsUpdateBusy"), true}});
+        m_runs->machine().setFacts({{QStringLiteral("windowsUpdateBusy"), true}});
     else
-        QVERIFY(ReadinessSeed::markedService(*m_machine, QStringLiteral("ZeltoHelperService")));
+        QVERIFY(ReadinessSeed::markedService(m_runs->machine(), QStringLiteral("ZeltoHelperService")));
     QElapsedTimer clock;
     clock.start();
 
@@ -299,7 +294,7 @@ void TestRun::computerNotReadyRefusesTheRun()
         QCOMPARE(logLinesWith(line).size(), line == refusal ? 1 : 0);
     QCOMPARE(logLinesWith(QStringLiteral("Start install of product: ")), QStringList());
     QCOMPARE(registeredNames(), QStringList());
-    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    const QString journal = QString::fromUtf8(m_runs->machine().readFile(QStringLiteral("journal.log")));
     QVERIFY2(!journal.contains(QStringLiteral("System restore point begun")), qPrintable(journal));
 }
 
@@ -311,7 +306,7 @@ void TestRun::waitsForAnotherInstallation()
     QProcess holder;
     QVERIFY(InstallerLockHolder::start(holder, 60000));
 
-    QProcess *program = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QProcess *program = m_runs->start(QStringList{"/qn"} + Selection);
     // Counted from the first probe, so that a slow start-up cannot shorten the wait.
     const auto probing = [this] {
         for (const QString &line : logLinesWith(QStringLiteral("isMSILocked()"))) {
@@ -339,31 +334,16 @@ void TestRun::waitsForAnotherInstallation()
     QCOMPARE(registeredNames().size(), 6);
 }
 
-QProcess *TestRun::start(const QString &program, const QStringList &arguments, const QString &temp)
+void TestRun::startUnattended(QProcess &program)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(ProgramProcess::environment(temp, m_machine->root()));
-    process->setWorkingDirectory(temp);
-    process->start(program.isEmpty() ? demoFolder() + QStringLiteral("/Corrimand") : program, arguments);
-    m_processes.push_back(std::move(process));
-    return m_processes.back().get();
-}
-
-int TestRun::run(const QStringList &arguments, const QString &program)
-{
-    QProcess *process = start(program, arguments, m_temp->path());
-    if (!process->waitForFinished(120000)) {
-        process->kill();
-        process->waitForFinished();
-        return -1;
-    }
-    return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    program.setProcessEnvironment(ProgramProcess::environment(m_runs->temp().path(), m_runs->machine().root()));
+    program.setWorkingDirectory(m_runs->temp().path());
+    program.start(demoFolder() + QStringLiteral("/Corrimand"), QStringList{"/qn"} + Selection);
 }
 
 QString TestRun::logText(const QString &temp) const
 {
-    const QStringList logs = ProgramProcess::sessionLogs(temp.isEmpty() ? m_temp->path() : temp);
-    return logs.isEmpty() ? QString() : ProgramProcess::fileText(logs.first());
+    return m_runs->logText(temp);
 }
 
 QStringList TestRun::logLinesWith(const QString &text) const
@@ -387,7 +367,7 @@ QString TestRun::exitCodeLine() const
 QStringList TestRun::registeredNames() const
 {
     QStringList names;
-    const QDir products(m_machine->filePath(QStringLiteral("installer/products")));
+    const QDir products(m_runs->machine().filePath(QStringLiteral("installer/products")));
     for (const QString &file : products.entryList({QStringLiteral("*.json")}, QDir::Files)) {
         QFile product(products.filePath(file));
         product.open(QIODevice::ReadOnly);
@@ -401,7 +381,7 @@ QStringList TestRun::registeredNames() const
 // argument in brackets.
 QStringList TestRun::installerStarts() const
 {
-    const QString text = QString::fromUtf8(m_machine->readFile(QStringLiteral("drive/demo-installers.log")));
+    const QString text = QString::fromUtf8(m_runs->machine().readFile(QStringLiteral("drive/demo-installers.log")));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -423,13 +403,13 @@ void TestRun::unattendedInstallsTheSelection()
     const int restorePoint = log.indexOf(QStringLiteral("Creating system restore point"));
     QVERIFY(restorePoint >= 0);
     QVERIFY(restorePoint < log.indexOf(QStringLiteral("Start install of product: ")));
-    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    const QString journal = QString::fromUtf8(m_runs->machine().readFile(QStringLiteral("journal.log")));
     QVERIFY(journal.contains(QStringLiteral("System restore point begun")));
     QVERIFY(journal.contains(QStringLiteral("System restore point ended")));
 
     // The lesson-authoring product brought the .NET Framework, which the machine lacks: its
     // full setup from the payload ran quietly.
-    QString payload = m_temp->path() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    QString payload = m_runs->temp().path() + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
     payload.replace(QLatin1Char('/'), QLatin1Char('\\'));
     const QStringList launches = logLinesWith(QStringLiteral("Launching: ")).filter(QStringLiteral("dotNetFx451"));
     QCOMPARE(launches.size(), 1);
@@ -441,7 +421,7 @@ void TestRun::unattendedInstallsTheSelection()
 
     // The Office tools runtime, which the machine lacks too and the ink product selects, runs
     // quietly with its log beside the session log.
-    const QString sessionLog = QDir::cleanPath(ProgramProcess::sessionLogs(m_temp->path()).value(0));
+    const QString sessionLog = QDir::cleanPath(ProgramProcess::sessionLogs(m_runs->temp().path()).value(0));
     const QString vstoStart = QStringLiteral("vstor_redist.exe [/q] [/norestart] [/log] [%1_VSTO.log]")
                                   .arg(sessionLog.chopped(int(qstrlen(".log"))));
     QVERIFY2(starts.contains(vstoStart), qPrintable(starts.join('|')));
@@ -454,14 +434,14 @@ void TestRun::unattendedInstallsTheSelection()
              QStringList());
 
     // The payload folder is gone with its parent; the temporary folder keeps the log.
-    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
+    QVERIFY(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))));
     QVERIFY(log.contains(QStringLiteral("Removing folders under Sub Path: ZeltoCorrimand/Wrapper_1_0_0_1/")));
     QVERIFY(log.contains(QStringLiteral("========Wrapper Session END========")));
 }
 
 void TestRun::failingProductStopsTheChain()
 {
-    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), InstallerFaults::ending(1603)));
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), InstallerFaults::ending(1603)));
 
     QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1603")));
@@ -504,22 +484,22 @@ void TestRun::payloadFolderKept()
     QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Drillo/Drillo.msi")), layout);
     QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/Education Bundle/EducationBundle.txt")), layout);
     // Nothing was extracted into the default folder.
-    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
+    QVERIFY(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))));
 }
 
 void TestRun::secondStartWhileInstalling()
 {
     // The first run takes its time over the driver package.
-    m_machine->setFacts(
+    m_runs->machine().setFacts(
         InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"), InstallerFaults::ending(0, {}, 8000)));
-    QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QProcess *first = m_runs->start(QStringList{"/qn"} + Selection);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
     // Log names carry the start time to the second.
     QTest::qWait(1200);
 
     // The second start has its own temporary folder for its log, but shares the machine
     // and the single-instance id's socket folder through the same temporary folder.
-    QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QProcess *second = m_runs->start(QStringList{"/qn"} + Selection);
     QVERIFY(second->waitForFinished(30000));
     QCOMPARE(second->exitCode(), ProgramProcess::exitStatusOf(1618));
     QVERIFY(first->waitForFinished(120000));
@@ -527,7 +507,7 @@ void TestRun::secondStartWhileInstalling()
 
     int anotherInstance = 0;
     int firstSuccess = 0;
-    for (const QString &path : ProgramProcess::sessionLogs(m_temp->path())) {
+    for (const QString &path : ProgramProcess::sessionLogs(m_runs->temp().path())) {
         const QString text = ProgramProcess::fileText(path);
         QVERIFY(!text.isEmpty());
         if (text.contains(QStringLiteral("Another instance is running, quitting."))) {
@@ -550,22 +530,22 @@ void TestRun::secondStartBesideAnUnansweringFirst()
 {
     // The runtime installers note their start in this file: a FIFO holds the first one
     // until the test reads it.
-    const QString record = m_machine->filePath(QStringLiteral("drive/demo-installers.log"));
+    const QString record = m_runs->machine().filePath(QStringLiteral("drive/demo-installers.log"));
     QVERIFY(QDir().mkpath(QFileInfo(record).absolutePath()));
     QCOMPARE(::mkfifo(QFile::encodeName(record).constData(), 0600), 0);
 
-    QProcess *first = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QProcess *first = m_runs->start(QStringList{"/qn"} + Selection);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Launching: ")), 60000);
     const qint64 firstPid = first->processId();
     QCOMPARE(::kill(pid_t(firstPid), SIGSTOP), 0);
-    const QString firstLog = ProgramProcess::sessionLogs(m_temp->path()).value(0);
+    const QString firstLog = ProgramProcess::sessionLogs(m_runs->temp().path()).value(0);
     // The installer goes on; the reader stays open for every later start.
     const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
     // Log names carry the start time to the second.
     QTest::qWait(1200);
 
-    QProcess *second = start(QString(), QStringList{"/qn"} + Selection, m_temp->path());
+    QProcess *second = m_runs->start(QStringList{"/qn"} + Selection);
     const bool secondEnded = second->waitForFinished(120000);
     ::kill(pid_t(firstPid), SIGCONT);
     QVERIFY(secondEnded);
@@ -582,7 +562,7 @@ void TestRun::secondStartBesideAnUnansweringFirst()
     QVERIFY(!firstText.contains(QStringLiteral("Failed to find file")));
 
     QString secondText;
-    for (const QString &path : ProgramProcess::sessionLogs(m_temp->path())) {
+    for (const QString &path : ProgramProcess::sessionLogs(m_runs->temp().path())) {
         if (path != firstLog)
             secondText = ProgramProcess::fileText(path);
     }
@@ -594,8 +574,8 @@ void TestRun::secondStartBesideAnUnansweringFirst()
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(registeredNames().size(), 6);
     // Each run took away what it extracted.
-    QVERIFY(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))));
-    QCOMPARE(QDir(m_temp->path()).entryList({QStringLiteral("ZeltoCorrimand_*")}, QDir::Dirs | QDir::Hidden),
+    QVERIFY(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))));
+    QCOMPARE(QDir(m_runs->temp().path()).entryList({QStringLiteral("ZeltoCorrimand_*")}, QDir::Dirs | QDir::Hidden),
              QStringList());
 }
 
@@ -610,24 +590,17 @@ void TestRun::runsAtOnceNeverFailForARace()
     int rounds = 0;
     while (rounds < 4 && (rounds == 0 || budget.elapsed() < 60000)) {
         ++rounds;
-        m_processes.clear();
-        m_machine.reset();
-        m_machine.reset(new TestMachine);
-        QFile facts(demoFolder() + QStringLiteral("/machine.json"));
-        QVERIFY(facts.open(QIODevice::ReadOnly));
-        m_machine->setFacts(QJsonDocument::fromJson(facts.readAll()).object());
-        QProcess earlier;
-        earlier.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
-        earlier.start(demoFolder() + QStringLiteral("/corrimand-demo-machine"), QStringList());
-        QVERIFY(earlier.waitForFinished(30000));
-        QCOMPARE(earlier.exitCode(), 0);
+        m_runs.reset();
+        m_runs.reset(new DemoRuns(demoFolder()));
+        QVERIFY(m_runs->isValid());
+        QVERIFY(m_runs->layEarlierInstallation());
 
         std::vector<std::unique_ptr<QTemporaryDir>> temps;
         QList<QProcess *> runs;
         for (int i = 0; i < 3; ++i) {
             temps.push_back(std::make_unique<QTemporaryDir>());
             QVERIFY(temps.back()->isValid());
-            runs << start(QString(), QStringList{"/qn"} + Selection, temps.back()->path());
+            runs << m_runs->start(QStringList{"/qn"} + Selection, QString(), temps.back()->path());
         }
         for (int i = 0; i < runs.size(); ++i) {
             QVERIFY(runs.at(i)->waitForFinished(180000));
@@ -659,29 +632,29 @@ void TestRun::killedResumedRunKeepsTheSelection_data()
 void TestRun::killedResumedRunKeepsTheSelection()
 {
     QFETCH(QString, killedAfter);
-    m_machine->writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
+    m_runs->machine().writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
     QCOMPARE(run(QStringList{"/qn"} + Selection + QStringList{"de=1"}), ProgramProcess::exitStatusOf(3010));
     const QStringList command = splitCommand(runOnceCommand());
     QVERIFY2(command.contains(QStringLiteral("--resume")), qPrintable(command.join(QLatin1Char('|'))));
     const QString hive = QStringLiteral("registry/HKCU.reg");
-    QVERIFY(m_machine->readFile(hive).contains("RunOnceArguments"));
+    QVERIFY(m_runs->machine().readFile(hive).contains("RunOnceArguments"));
 
-    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_temp->path()).value(0)));
-    QProcess *resumed = start(command.first(), command.mid(1), m_temp->path());
+    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_runs->temp().path()).value(0)));
+    QProcess *resumed = m_runs->start(command.mid(1), command.first());
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(killedAfter), 60000);
     resumed->kill();
     QVERIFY(resumed->waitForFinished(10000));
     QCOMPARE(resumed->exitStatus(), QProcess::CrashExit);
     QVERIFY(!registeredNames().contains(QStringLiteral("German Handwriting")));
-    QVERIFY(m_machine->readFile(hive).contains("RunOnceArguments"));
+    QVERIFY(m_runs->machine().readFile(hive).contains("RunOnceArguments"));
 
-    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_temp->path()).value(0)));
+    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_runs->temp().path()).value(0)));
     QCOMPARE(run(command.mid(1), command.first()), 0);
     const QString log = logText();
     QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
     QVERIFY2(log.contains(QStringLiteral("FIELD: \"de\"")), qPrintable(log.left(5000)));
     QVERIFY2(registeredNames().contains(QStringLiteral("German Handwriting")), qPrintable(registeredNames().join('|')));
-    QVERIFY(!m_machine->readFile(hive).contains("RunOnceArguments"));
+    QVERIFY(!m_runs->machine().readFile(hive).contains("RunOnceArguments"));
 }
 
 // The .NET Framework's installer fails with 67, a failure that does not stop the run: one
@@ -689,7 +662,7 @@ void TestRun::killedResumedRunKeepsTheSelection()
 // success.
 void TestRun::failedRuntimeIsLoggedAndIgnored()
 {
-    m_machine->writeFile(QStringLiteral("drive/demo-exit.txt"), "dotNetFx451_Full_setup.exe 67\n");
+    m_runs->machine().writeFile(QStringLiteral("drive/demo-exit.txt"), "dotNetFx451_Full_setup.exe 67\n");
 
     QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
     const QString log = logText();
@@ -737,7 +710,7 @@ void TestRun::productCheckRefusalSaysWhy()
     QFETCH(QString, reason);
 
     if (machine == QLatin1String("no SSE2"))
-        m_machine->setFacts({{QStringLiteral("sse2"), false}});
+        m_runs->machine().setFacts({{QStringLiteral("sse2"), false}});
     else if (machine == QLatin1String("Trelvast"))
         QVERIFY(InstalledProductSeed::add(QStringLiteral("{1B2C3D4E-0000-4000-8000-00000000A001}"),
                                           ProductLineCodes::TrelvastSoftware, QStringLiteral("2.0.0.0")));
@@ -750,7 +723,7 @@ void TestRun::productCheckRefusalSaysWhy()
     QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
     QCOMPARE(logLinesWith(QStringLiteral("The installation was refused: ") + reason).size(), 1);
     QCOMPARE(logLinesWith(QStringLiteral("Start install of product: ")), QStringList());
-    const QString journal = QString::fromUtf8(m_machine->readFile(QStringLiteral("journal.log")));
+    const QString journal = QString::fromUtf8(m_runs->machine().readFile(QStringLiteral("journal.log")));
     QVERIFY2(!journal.contains(QStringLiteral("System restore point begun")), qPrintable(journal));
     for (const QString &name : ProductNames)
         QVERIFY(!registeredNames().contains(name));
@@ -765,7 +738,7 @@ void TestRun::installerQuestionIsLogged()
                                {"buttons", "retryCancel"},
                                {"icon", "error"}};
     const QJsonObject script{{"operations", QJsonArray{"install"}}, {"questions", QJsonArray{question}}};
-    m_machine->setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), script));
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Zelto Plumet.msi"), script));
 
     QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
     const QStringList asked = logLinesWith(QStringLiteral("Installer question: "));
@@ -794,7 +767,7 @@ void TestRun::resumeFromLayoutKeepsTheLayout()
     QVERIFY(writeTestFile(notes, "the administrator's"));
     const QStringList before = filesBelow(layout);
     QVERIFY(before.size() > 20);
-    m_machine->writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
+    m_runs->machine().writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
 
     QCOMPARE(run(QStringList{"/qn"} + Selection, program), ProgramProcess::exitStatusOf(3010));
     QString log = logText();
@@ -812,7 +785,7 @@ void TestRun::resumeFromLayoutKeepsTheLayout()
     QCOMPARE(command.value(command.indexOf(QStringLiteral("--outdir")) + 1), layout);
 
     // The run after the restart, in a temporary folder of its own for its log.
-    const QString oldLog = ProgramProcess::sessionLogs(m_temp->path()).value(0);
+    const QString oldLog = ProgramProcess::sessionLogs(m_runs->temp().path()).value(0);
     QVERIFY(QFile::remove(oldLog));
     QCOMPARE(run(command.mid(1), program), 0);
     log = logText();
@@ -829,17 +802,17 @@ void TestRun::resumeFromLayoutKeepsTheLayout()
 // and with them the emptied folders under the temporary folder.
 void TestRun::refusedResumedRunRemovesThePackages()
 {
-    const QString payload = m_temp->filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
+    const QString payload = m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1"));
     QVERIFY(copyTree(demoFolder() + QStringLiteral("/packages"), payload));
     QVERIFY(filesBelow(payload).size() > 20);
-    m_machine->setFacts({{QStringLiteral("sse2"), false}});
+    m_runs->machine().setFacts({{QStringLiteral("sse2"), false}});
 
     QCOMPARE(run(QStringList{"--resume", "--outdir", payload, "/qn"} + Selection), ProgramProcess::exitStatusOf(1602));
     const QString log = logText();
     QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 1602")), qPrintable(log.right(3000)));
     QVERIFY(log.contains(QStringLiteral("Removing folders under Sub Path: ZeltoCorrimand/Wrapper_1_0_0_1/")));
-    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
-             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+    QVERIFY2(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_runs->temp().path()).join(QLatin1Char('|'))));
 }
 
 void TestRun::missingVersionFileLeavesNoFolder_data()
@@ -856,13 +829,13 @@ void TestRun::missingVersionFileLeavesNoFolder_data()
 void TestRun::missingVersionFileLeavesNoFolder()
 {
     QFETCH(bool, damaged);
-    const QString packages = m_temp->filePath(QStringLiteral("packages"));
+    const QString packages = m_runs->temp().filePath(QStringLiteral("packages"));
     QVERIFY(writeTestFile(packages + QStringLiteral("/support/readme.txt"), "no version file here"));
     if (damaged) {
         QVERIFY(writeTestFile(packages + QStringLiteral("/Education Bundle/EducationBundle.txt"),
                               "<EducationBundle Version=\"17.1.9.0\"/>" + QByteArray(200, ' ')));
     }
-    const QString program = m_temp->filePath(QStringLiteral("Broken"));
+    const QString program = m_runs->temp().filePath(QStringLiteral("Broken"));
     QProcess writer;
     writer.start(ProgramProcess::builtProgram(QStringLiteral("corrimand-payload")),
                  {ProgramProcess::builtProgram(QStringLiteral("Corrimand")), packages, program});
@@ -874,8 +847,8 @@ void TestRun::missingVersionFileLeavesNoFolder()
     QCOMPARE(run({QStringLiteral("/qn")}, program), 1);
     QVERIFY(logText().contains(QStringLiteral("This Corrimand file is corrupt")));
     QVERIFY(logText().contains(QStringLiteral("Exit code: 1")));
-    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
-             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+    QVERIFY2(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_runs->temp().path()).join(QLatin1Char('|'))));
 }
 
 void TestRun::fullDiskEndsWithExtractionFailure_data()
@@ -896,15 +869,13 @@ void TestRun::fullDiskEndsWithExtractionFailure()
     QFETCH(int, room);
 
     FullDiskProcess program{rlim_t(room)};
-    program.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
-    program.setWorkingDirectory(m_temp->path());
-    program.start(demoFolder() + QStringLiteral("/Corrimand"), QStringList{"/qn"} + Selection);
+    startUnattended(program);
     QVERIFY(program.waitForFinished(120000));
 
     const QString errors = QString::fromUtf8(program.readAllStandardError());
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QVERIFY2(program.exitCode() == ProgramProcess::exitStatusOf(1612), qPrintable(errors.right(3000)));
-    const QStringList logs = ProgramProcess::sessionLogs(m_temp->path());
+    const QStringList logs = ProgramProcess::sessionLogs(m_runs->temp().path());
     QCOMPARE(logs.size(), 1);
     QVERIFY(QFileInfo(logs.first()).size() <= room);
     QVERIFY2(errors.contains(QStringLiteral("The session log %1 cannot be written (File too large); the rest of the log "
@@ -914,8 +885,8 @@ void TestRun::fullDiskEndsWithExtractionFailure()
     QVERIFY2(errors.contains(QStringLiteral("] Exit code: 1612\n")), qPrintable(errors.right(3000)));
     QCOMPARE(registeredNames(), QStringList());
     // What the run made in the temporary folder went with it, whenever it ended.
-    QVERIFY2(!QFileInfo::exists(m_temp->filePath(QStringLiteral("ZeltoCorrimand"))),
-             qPrintable(filesBelow(m_temp->path()).join(QLatin1Char('|'))));
+    QVERIFY2(!QFileInfo::exists(m_runs->temp().filePath(QStringLiteral("ZeltoCorrimand"))),
+             qPrintable(filesBelow(m_runs->temp().path()).join(QLatin1Char('|'))));
 }
 
 // Under a file-size limit the program is not ended by the limit's signal: the write fails
@@ -924,9 +895,7 @@ void TestRun::sizeLimitIsAnOrdinaryWriteError()
 {
     const int room = 4096;
     FullDiskProcess program{rlim_t(room), false};
-    program.setProcessEnvironment(ProgramProcess::environment(m_temp->path(), m_machine->root()));
-    program.setWorkingDirectory(m_temp->path());
-    program.start(demoFolder() + QStringLiteral("/Corrimand"), QStringList{"/qn"} + Selection);
+    startUnattended(program);
     QVERIFY(program.waitForFinished(120000));
 
     const QString errors = QString::fromUtf8(program.readAllStandardError());

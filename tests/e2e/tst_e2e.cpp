@@ -230,10 +230,22 @@ private:
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
     bool pointDownloadsAt(ProgramRun &run, const TestHttpServer &server);
+    // The demo machine's earlier driver and ink installation, made through the installer.
+    bool layEarlierInstallation();
 
     XSession m_x;
     std::unique_ptr<ProgramRun> m_run;
 };
+
+bool TestEndToEnd::layEarlierInstallation()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
+    QProcess earlier;
+    earlier.setProcessEnvironment(environment);
+    earlier.start(QStringLiteral(CORRIMAND_DEMO_DIR "/corrimand-demo-machine"), QStringList());
+    return earlier.waitForFinished(60000) && earlier.exitStatus() == QProcess::NormalExit && earlier.exitCode() == 0;
+}
 
 void TestEndToEnd::initTestCase()
 {
@@ -370,20 +382,15 @@ void TestEndToEnd::verifySections(const QString &log, const QStringList &steps, 
 // with 1603), and the earlier Drillo stays installed with its program file as it was.
 void TestEndToEnd::runningProgramAsksFilesInUse()
 {
-    // The demo machine's earlier driver and ink installation, made through the installer.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
-    QProcess earlier;
-    earlier.setProcessEnvironment(environment);
-    earlier.start(QStringLiteral(CORRIMAND_DEMO_DIR "/corrimand-demo-machine"), QStringList());
-    QVERIFY(earlier.waitForFinished(60000));
-    QCOMPARE(earlier.exitCode(), 0);
+    QVERIFY(layEarlierInstallation());
     const QString drillo = m_run->path(QStringLiteral("drive/Program Files (x86)/Quorvane/Zelto Korrand/Drillo.exe"));
     const QByteArray earlierDrillo = fileBytes(drillo);
     QVERIFY(!earlierDrillo.isEmpty());
 
     // The teacher left it open; this test started it and ends it.
     QProcess open;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
     environment.insert(QStringLiteral("DEMO_KEEP_RUNNING"), QStringLiteral("Drillo.exe"));
     open.setProcessEnvironment(environment);
     open.start(drillo, QStringList());
@@ -472,13 +479,7 @@ void TestEndToEnd::runningProgramAsksFilesInUse()
 // its log what it left, and ends well; the folders outside are as they were, byte for byte.
 void TestEndToEnd::linkedFoldersStayAsTheyAre()
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("CORRIMAND_MACHINE"), m_run->path(QString()));
-    QProcess earlier;
-    earlier.setProcessEnvironment(environment);
-    earlier.start(QStringLiteral(CORRIMAND_DEMO_DIR "/corrimand-demo-machine"), QStringList());
-    QVERIFY(earlier.waitForFinished(60000));
-    QCOMPARE(earlier.exitCode(), 0);
+    QVERIFY(layEarlierInstallation());
 
     const QString share = m_run->folder(QStringLiteral("share"));
     const QMap<QString, QString> redirected{
