@@ -110,21 +110,6 @@ MachineSnapshot::State machineState()
                                     MachineSnapshot::Bytes);
 }
 
-// A machine where the standard folders and the hives exist, as on any Windows PC.
-void prepareMachine()
-{
-    QVERIFY(QDir().mkpath(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))));
-    HKEY key = nullptr;
-    QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
-                             KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-             LONG(ERROR_SUCCESS));
-    RegCloseKey(key);
-    QCOMPARE(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Hostile Test Start", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                             nullptr),
-             LONG(ERROR_SUCCESS));
-    RegCloseKey(key);
-}
-
 // The engine's warnings while an object lives, as the session log would get them.
 class WarningCapture
 {
@@ -239,7 +224,7 @@ void TestMsiHostile::cabinetBombDecodesNamedEntriesToDisk()
     QSKIP("The sanitizer's quarantine dominates the process's memory.");
 #endif
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const qint64 named = 24 * 1024 * 1024;
     const qint64 unnamed = 160 * 1024 * 1024;
     const QString folder = m_work.filePath(QStringLiteral("bomb"));
@@ -307,7 +292,7 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
     QFETCH(QString, message);
 
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({QStringLiteral("UPDATE `Media` SET `Cabinet` = 'outside.cab'")});
     QVERIFY(!package.isEmpty());
     const QString cabinet = TestMachine::localPath(QStringLiteral("C:\\Packages\\outside.cab"));
@@ -347,7 +332,7 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
 void TestMsiHostile::formattedTextsSeeEveryProperty()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({});
     QVERIFY(!package.isEmpty());
     QCOMPARE(install(package, QStringLiteral("CLIPROP=fromline")), UINT(ERROR_SUCCESS));
@@ -379,7 +364,7 @@ void TestMsiHostile::namesWindowsRefusesFail()
 {
     QFETCH(QString, statement);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({statement});
     QVERIFY(!package.isEmpty());
     const QMap<QString, QByteArray> before = machineState();
@@ -405,7 +390,7 @@ void TestMsiHostile::valueNameLongerThanWindowsTakesFails()
     QFETCH(int, length);
     QFETCH(UINT, expected);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString name(length, QLatin1Char('v'));
     const QString package = stagePackage({QStringLiteral("UPDATE `Registry` SET `Name` = '%1' WHERE `Name` = 'Help'").arg(name)});
     QVERIFY(!package.isEmpty());
@@ -436,7 +421,7 @@ void TestMsiHostile::overlongInstallFolderFailsAtOnce()
 {
     QFETCH(int, length);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({});
     QVERIFY(!package.isEmpty());
     QString folder = QStringLiteral("C:\\");
@@ -470,7 +455,7 @@ void TestMsiHostile::brokenDirectoryTableIsNamed()
     QFETCH(QString, statement);
     QFETCH(QString, message);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({statement});
     QVERIFY(!package.isEmpty());
     QStringList errors;
@@ -502,7 +487,7 @@ void TestMsiHostile::packageTextsStayOnTheirLogLine()
     QFETCH(QStringList, statements);
     QFETCH(QString, commandLine);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage(statements);
     QVERIFY(!package.isEmpty());
     QStringList lines;
@@ -523,7 +508,7 @@ void TestMsiHostile::packageTextsStayOnTheirLogLine()
 void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const int count = 6000;
     QString files;
     QMap<QString, QByteArray> contents;
@@ -547,7 +532,7 @@ void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
 void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({});
     QVERIFY(!package.isEmpty());
     const qint64 hive = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
@@ -573,7 +558,7 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
 void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage(
         {QStringLiteral("UPDATE `Registry` SET `Value` = '[SystemFolder]|[LocalAppDataFolder]|[CommonAppDataFolder]' "
                         "WHERE `Name` = 'Folder'")});

@@ -44,22 +44,6 @@ MachineSnapshot::State machineState()
     return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry")}, MachineSnapshot::Modes);
 }
 
-// A machine where the standard folders and both hives exist, as on any Windows PC.
-void prepareMachine()
-{
-    QVERIFY(QDir().mkpath(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))));
-    HKEY key = nullptr;
-    QCOMPARE(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", 0, nullptr, 0,
-                             KEY_WRITE | KEY_WOW64_32KEY, nullptr, &key, nullptr),
-             LONG(ERROR_SUCCESS));
-    RegCloseKey(key);
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        QCOMPARE(RegCreateKeyExW(root, u"Software\\Layout Test Start", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                 LONG(ERROR_SUCCESS));
-        RegCloseKey(key);
-    }
-}
-
 QJsonObject productFile(const QString &code)
 {
     QFile file(Platform::MachineFolder::filePath(QStringLiteral("installer/products/") + code + QStringLiteral(".json")));
@@ -168,7 +152,7 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
 {
     QFETCH(QString, userFile);
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Layout Test Start")));
     const QMap<QString, QByteArray> before = machineState();
 
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
@@ -204,7 +188,7 @@ void TestMsiLayout::uninstallRemovesExactlyWhatWasLaid()
 void TestMsiLayout::sharedFileStaysWhileAnotherProductHoldsIt()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Layout Test Start")));
     const QMap<QString, QByteArray> before = machineState();
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-tool-1.0.msi")), UINT(ERROR_SUCCESS));
@@ -222,7 +206,7 @@ void TestMsiLayout::sharedFileStaysWhileAnotherProductHoldsIt()
 void TestMsiLayout::majorUpgradeReplacesTheOldItems()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Layout Test Start")));
     const QMap<QString, QByteArray> before = machineState();
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
@@ -275,7 +259,7 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
     QFETCH(UINT, expected);
 
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Layout Test Start")));
     if (earlierVersion)
         QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
     if (folderAtFilePlace)
@@ -324,7 +308,7 @@ void TestMsiLayout::failureLeavesTheMachineAsBefore()
 void TestMsiLayout::invalidFolderFails()
 {
     TestMachine machine;
-    prepareMachine();
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Layout Test Start")));
     const QMap<QString, QByteArray> before = machineState();
     MsiMessageRecorder recorder;
     recorder.registerFor(0xFFFFFFFFu);

@@ -2,6 +2,8 @@
 
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
+#include "platform/winreg.h"
+#include "tests/support/testmachine.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/widetext.h"
 
@@ -108,4 +110,23 @@ bool MsiFixture::isInstalled(const QString &productCode)
 {
     const std::u16string code = Platform::toUtf16(productCode.toStdWString());
     return MsiQueryProductStateW(code.c_str()) == INSTALLSTATE_DEFAULT;
+}
+
+bool MsiFixture::prepareMachine(const QString &startKey)
+{
+    if (!QDir().mkpath(TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)"))))
+        return false;
+    const auto make = [](HKEY root, const QString &key, REGSAM view) {
+        HKEY opened = nullptr;
+        if (RegCreateKeyExW(root, wide(key).c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &opened, nullptr)
+            != ERROR_SUCCESS) {
+            return false;
+        }
+        RegCloseKey(opened);
+        return true;
+    };
+    const QString start = QStringLiteral("Software\\") + startKey;
+    return make(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"),
+                KEY_WOW64_32KEY)
+           && make(HKEY_LOCAL_MACHINE, start, 0) && make(HKEY_CURRENT_USER, start, 0);
 }

@@ -21,6 +21,10 @@ public:
     static unsigned installFixture(const QString &fixtureName, const QString &commandLine = QString());
     // Removes a product as an uninstall of it does; the engine's result.
     static unsigned removeProduct(const QString &productCode);
+    // Makes the stand-in machine look like any Windows PC before a package comes: the
+    // Program Files folder, the Uninstall key and "Software\<startKey>" in both hives, so
+    // that both hives exist. False when any of them cannot be made.
+    static bool prepareMachine(const QString &startKey);
     // Installs a package on the stand-in machine, as a plain installation of it would.
     static bool install(const QString &package);
     // The product of that code is installed on the stand-in machine.
