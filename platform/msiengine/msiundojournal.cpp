@@ -74,24 +74,36 @@ bool MsiUndoJournal::begin(QString *error)
 
 bool MsiUndoJournal::note(const MsiUndoStep &step, QString *error)
 {
+    return note(QList<MsiUndoStep>{step}, error);
+}
+
+bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
+{
     if (m_fd < 0) {
         if (error)
             *error = QStringLiteral("The installer's undo journal is not open.");
         return false;
     }
-    // One line per step, written whole. A kill leaves what was written in the page cache,
-    // so no sync is needed for the next call to read it; a torn last line is passed over.
-    const QByteArray line = QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
-    const ssize_t written = ::write(m_fd, line.constData(), size_t(line.size()));
-    if (written != ssize_t(line.size())) {
+    if (steps.isEmpty())
+        return true;
+    // One line per step, all of them in one write. A kill leaves what was written in the
+    // page cache, so no sync is needed for the next call to read it; a torn last line is
+    // passed over.
+    QByteArray lines;
+    for (const MsiUndoStep &step : steps)
+        lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    const ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
+    if (written != ssize_t(lines.size())) {
         const int reason = written < 0 ? errno : ENOSPC;
-        if (written > 0) // a torn line would make the next step unreadable
+        // Part of the steps written down would be taken back for changes never made, and
+        // a torn line would make the next step unreadable.
+        if (written > 0)
             ::ftruncate(m_fd, ::lseek(m_fd, 0, SEEK_CUR) - written);
         if (error)
             *error = QStringLiteral("Cannot write the installer's undo journal: %1.").arg(SecureFile::errorText(reason));
         return false;
     }
-    m_steps.append(step);
+    m_steps.append(steps);
     return true;
 }
 

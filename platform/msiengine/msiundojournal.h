@@ -27,6 +27,9 @@ public:
     bool isActive() const { return m_fd >= 0; }
     // Writes the step down; the change may be made only when this succeeds.
     bool note(const MsiUndoStep &step, QString *error);
+    // Writes the steps down together, all or none; the changes may be made only when this
+    // succeeds.
+    bool note(const QList<MsiUndoStep> &steps, QString *error);
     // A new name in the folder of entries set aside.
     QString newSavedName();
     const SecureFolder &savedFolder() const { return m_saved; }

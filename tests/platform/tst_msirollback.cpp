@@ -5,6 +5,7 @@
 // by rename and needs no space.
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
+#include "platform/msiengine/msiundojournal.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/machinesnapshot.h"
@@ -58,6 +59,8 @@ private slots:
     void killedUpgradeIsRolledBackByTheNextCall();
     void rollbackUnderAFileSizeLimitPutsEverythingBack();
     void failedCallRemovesTheFoldersItMade();
+    void stepsAreNotedAllOrNone_data();
+    void stepsAreNotedAllOrNone();
 };
 
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
@@ -133,6 +136,75 @@ void TestMsiRollback::failedCallRemovesTheFoldersItMade()
              UINT(ERROR_INSTALL_FAILURE));
     const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+Platform::MsiUndoStep removeEntry(const QString &path)
+{
+    Platform::MsiUndoStep step;
+    step.kind = Platform::MsiUndoStep::Kind::RemoveEntry;
+    step.path = path;
+    return step;
+}
+
+} // namespace
+
+void TestMsiRollback::stepsAreNotedAllOrNone_data()
+{
+    QTest::addColumn<int>("room"); // bytes the journal may still grow by; -1: no limit
+    QTest::addColumn<bool>("noted");
+
+    QTest::newRow("room for all") << -1 << true;
+    QTest::newRow("room for one and a half") << 75 << false;
+    QTest::newRow("no room") << 0 << false;
+}
+
+void TestMsiRollback::stepsAreNotedAllOrNone()
+{
+    QFETCH(int, room);
+    QFETCH(bool, noted);
+
+    TestMachine machine;
+    // Files the steps name stand already: if the steps were noted but the changes never
+    // made, the rollback would take away what is someone else's.
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.append(QStringLiteral("drive/Lessons/%1.txt").arg(i));
+        machine.writeFile(paths.last(), "lesson\n");
+    }
+    QList<Platform::MsiUndoStep> steps;
+    for (const QString &path : std::as_const(paths))
+        steps.append(removeEntry(path));
+
+    Platform::MsiUndoJournal journal;
+    QString error;
+    QVERIFY2(journal.begin(&error), qPrintable(error));
+    QVERIFY2(journal.note(removeEntry(QStringLiteral("drive/made.txt")), &error), qPrintable(error));
+    machine.writeFile(QStringLiteral("drive/made.txt"), "made by the call\n");
+    const QByteArray before = machine.readFile(QStringLiteral("installer/rollback/journal"));
+    QCOMPARE(before.count('\n'), 1);
+
+    {
+        FileSizeLimit limit(room < 0 ? qint64(RLIM_INFINITY) : before.size() + room);
+        QVERIFY(limit.isSet());
+        QCOMPARE(journal.note(steps, &error), noted);
+    }
+    const QByteArray after = machine.readFile(QStringLiteral("installer/rollback/journal"));
+    if (noted) {
+        QVERIFY(after.startsWith(before));
+        QCOMPARE(after.count('\n'), 1 + steps.size());
+    } else {
+        QVERIFY2(error.contains(QLatin1String("Cannot write the installer's undo journal")), qPrintable(error));
+        QCOMPARE(after, before);
+    }
+
+    // The rollback takes back what was noted, and only that.
+    QCOMPARE(journal.rollback(), QStringList());
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/made.txt"))));
+    for (const QString &path : std::as_const(paths))
+        QCOMPARE(QFileInfo::exists(machine.filePath(path)), !noted);
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)
