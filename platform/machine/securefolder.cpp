@@ -77,6 +77,15 @@ SecureFolder::Walk SecureFolder::open(const QString &baseFolder, const QString &
     return walk(baseFolder, relativePath, nullptr, error);
 }
 
+SecureFolder::Walk SecureFolder::open(const SecureFolder &base, const QString &relativePath, QString *error)
+{
+    if (&base == this || !base.isOpen()) {
+        setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
+        return Walk::Failed;
+    }
+    return walk(base.m_path, relativePath, nullptr, error, base.m_fd);
+}
+
 SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &relativePath,
                                       const BeforeMake &beforeMake, QString *error)
 {
@@ -84,7 +93,7 @@ SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &
 }
 
 SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &relativePath,
-                                      const BeforeMake *beforeMake, QString *error)
+                                      const BeforeMake *beforeMake, QString *error, int baseFd)
 {
     if (m_fd >= 0)
         ::close(m_fd);
@@ -102,7 +111,8 @@ SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &
         }
         parts.append(part);
     }
-    int current = ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int current = baseFd >= 0 ? ::fcntl(baseFd, F_DUPFD_CLOEXEC, 0)
+                              : ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (current < 0) {
         setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.")
                             .arg(QDir::toNativeSeparators(baseFolder), SecureFile::errorText(errno)));
