@@ -77,7 +77,7 @@ SecureFolder::Walk SecureFolder::open(const QString &baseFolder, const QString &
     return walk(baseFolder, relativePath, nullptr, error);
 }
 
-SecureFolder::Walk SecureFolder::open(const SecureFolder &base, const QString &relativePath, QString *error)
+SecureFolder::Walk SecureFolder::openIn(const SecureFolder &base, const QString &relativePath, QString *error)
 {
     if (&base == this || !base.isOpen()) {
         setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));

@@ -70,7 +70,7 @@ bool MsiUndoJournal::openOwnFolder(const SecureFolder &parent, const QString &na
         qWarning("Windows Installer stand-in: a link stood at the undo journal's folder %s; the link was removed",
                  qPrintable(LogEscape::escaped(parent.path() + QLatin1Char('/') + name)));
     }
-    return parent.makeFolder(name, error) && folder->open(parent, name, error) == SecureFolder::Walk::Opened;
+    return parent.makeFolder(name, error) && folder->openIn(parent, name, error) == SecureFolder::Walk::Opened;
 }
 
 bool MsiUndoJournal::begin(QString *error)
@@ -181,7 +181,7 @@ void MsiUndoJournal::keepAside(const SecureFolder &installer, const SecureFolder
     SecureFolder kept;
     if (installer.entry(name) != SecureFolder::Entry::Missing) {
         error = QStringLiteral("\"%1\" is taken").arg(name);
-    } else if (installer.makeFolder(name, &error) && kept.open(installer, name, &error) == SecureFolder::Walk::Opened) {
+    } else if (installer.makeFolder(name, &error) && kept.openIn(installer, name, &error) == SecureFolder::Walk::Opened) {
         // The journal last: a folder left without it would be taken for a finished call's
         // and emptied by the next one.
         QStringList entries = folder.entries();
@@ -233,7 +233,7 @@ void MsiUndoJournal::clearContents(const SecureFolder &folder)
     folder.removeEntry(QLatin1String(JournalName), nullptr);
     folder.removeEntry(QLatin1String(OwnerName), nullptr);
     SecureFolder saved;
-    if (saved.open(folder, SavedName, nullptr) == SecureFolder::Walk::Opened) {
+    if (saved.openIn(folder, SavedName, nullptr) == SecureFolder::Walk::Opened) {
         const QStringList names = saved.entries();
         for (const QString &name : names) {
             if (!saved.removeEntry(name, nullptr))
@@ -251,7 +251,7 @@ bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
     SecureFolder installer;
     SecureFolder folder;
     if (!StateFolder::openExisting(InstallerName, &installer)
-        || folder.open(installer, RollbackName, nullptr) != SecureFolder::Walk::Opened) {
+        || folder.openIn(installer, RollbackName, nullptr) != SecureFolder::Walk::Opened) {
         return false;
     }
     if (folder.entry(QLatin1String(JournalName)) == SecureFolder::Entry::Missing) {
@@ -261,7 +261,7 @@ bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
     const QList<MsiUndoStep> steps = read(folder);
     SecureFolder saved;
     QString savedError;
-    saved.open(folder, SavedName, &savedError);
+    saved.openIn(folder, SavedName, &savedError);
     *failures = MsiRollback(saved, savedError).run(steps);
     *changes = steps.size();
     if (failures->isEmpty())
