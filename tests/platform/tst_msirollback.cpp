@@ -570,8 +570,17 @@ void TestMsiRollback::usersFileNamedLikeALeftoverIsKept()
 
     QVERIFY(saved);
     QCOMPARE(fileContents(userFile), QByteArray("the teacher's plan"));
-    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Program Files (x86)/Layout Maker/Layout App/app.exe"))));
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/app.exe")));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
+    // The folder the call made stays for the file in it, and the result says so.
+    QStringList errors;
+    for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ERROR))
+        errors.append(message.formatted);
+    const QString said = errors.join(QLatin1Char('\n'));
+    QVERIFY2(said.contains(QLatin1String("the machine may not be as it was before: cannot remove the folder "
+                                         "\"C:\\Program Files (x86)\\Layout Maker\\Layout App\"")),
+             qPrintable(said));
+    QCOMPARE(keptFolders(machine).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)
