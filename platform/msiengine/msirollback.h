@@ -1,8 +1,8 @@
 // Takes the changes of an undo journal back, last first: entries the call made removed,
 // entries it set aside moved back, folders removed or made again, registry keys put back
 // as they were. Every path is walked from the machine folder without following a link.
-// A step that fails is tried once more; then it is named with its reason and the rest
-// goes on.
+// A step that fails is logged and tried once more; then it is named with its reason and
+// the rest goes on. What was set aside and cannot be reached is never taken for put back.
 #pragma once
 
 #include "platform/msiengine/msiundostep.h"
