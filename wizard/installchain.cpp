@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -238,9 +239,17 @@ bool InstallChain::waitForWindowsInstaller()
 void InstallChain::installerBusy()
 {
     CBaseProduct *product = m_stepProduct;
-    if (!product || !waitForWindowsInstaller())
+    if (!product)
         return;
-    product->launchAgain();
+    // The other installation may not hold the installer's mutex (yet): wait as long as one
+    // probe of it would, then as before any step.
+    qDebug().noquote() << "Windows Installer is busy; starting again in" << SystemBusyProbe::InstallerProbeMs
+                       << "ms:" << product->getDisplayName();
+    QTimer::singleShot(SystemBusyProbe::InstallerProbeMs, this, [this, product] {
+        if (product != m_stepProduct || !waitForWindowsInstaller())
+            return;
+        product->launchAgain();
+    });
 }
 
 void InstallChain::stop(const QString &message, int exitCode)

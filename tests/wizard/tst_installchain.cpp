@@ -202,6 +202,8 @@ private slots:
     void windowsUpdateTurningBusyStopsTheChain();
     void heldInstallerMutex_data();
     void heldInstallerMutex();
+    void packageAnswering1618_data();
+    void packageAnswering1618();
     void immediateRestart_data();
     void immediateRestart();
 };
@@ -738,6 +740,67 @@ void InstallChainTest::heldInstallerMutex()
         QCOMPARE(questionText, BusyText);
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"))->text(), BusyText);
     }
+}
+
+void InstallChainTest::packageAnswering1618_data()
+{
+    QTest::addColumn<bool>("everyStart"); // the package answers 1618 at every start, else at the first only
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("once: the next start installs it") << false << 2 << 0;
+    QTest::newRow("at every start: the step fails after a few") << true << CBaseProduct::InstallerBusyRetries + 1
+                                                                << 1603;
+}
+
+// Windows Installer answers 1618 (another installation is in progress) when the package
+// starts, with its mutex free: the chain starts the step again a few times, then the step
+// fails as a product failure, naming 1618.
+void InstallChainTest::packageAnswering1618()
+{
+    QFETCH(bool, everyStart);
+    QFETCH(int, starts);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1618, {"install"})));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy busy(a, &CBaseProduct::installerBusy);
+    QSignalSpy failures(a, &CBaseProduct::installFailed);
+    if (!everyStart) {
+        connect(a, &CBaseProduct::installerBusy, this,
+                [&machine] { machine.setFacts({{QStringLiteral("installerFaults"), QJsonObject()}}); });
+    }
+    LogCapture log;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout + starts * 3000);
+
+    QCOMPARE(busy.size(), starts - 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Starting again: Product A")), starts - 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Start install of product: Product A")), 1);
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    QCOMPARE(isProductInstalled(CodeA), exitCode == 0);
+    QCOMPARE(isProductInstalled(CodeB), exitCode == 0);
+    if (exitCode == 0) {
+        QCOMPARE(failures.size(), 0);
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(1).toString(),
+             QStringLiteral("The installation didn't succeed (exit code 1618). Start the installation again."));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("Product A: Windows Installer answered 1618 (another "
+                                                         "installation is in progress) at each of 4 starts; the step "
+                                                         "fails.")),
+             qPrintable(LogCapture::text()));
+    QVERIFY(!chainLines().contains(QStringLiteral("Start install of product: Product B")));
 }
 
 void InstallChainTest::immediateRestart_data()
