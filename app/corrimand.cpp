@@ -548,8 +548,13 @@ QStringList CCorrimand::restartPropertyList() const
     QStringList list;
     for (const QString &name : m_registeredFields)
         list << name << getField(name).toString();
-    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it)
-        list << it.key() << it.value();
+    // A registered field has a property of the same name when it was set before its page
+    // registered it: the field's value is the one that counts, and the resumed run takes the
+    // last of two equal names.
+    for (auto it = m_properties.constBegin(); it != m_properties.constEnd(); ++it) {
+        if (!m_registeredFields.contains(it.key()))
+            list << it.key() << it.value();
+    }
     return list;
 }
 

@@ -24,6 +24,8 @@ public:
     virtual void setCancelEnabled(bool enabled) = 0;
     // Every step is logged, nothing is removed, installed or written.
     virtual bool isDryRun() const = 0;
+    // The run removes products (UNINSTALL_EXISTING is "1").
+    virtual bool isUninstallMode() const = 0;
     // The wizard's window title.
     virtual QString getWindowTitle() const = 0;
 };

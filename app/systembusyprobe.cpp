@@ -13,12 +13,6 @@
 
 #include <vector>
 
-namespace {
-
-constexpr DWORD ProbeTimeoutMs = 3000;
-
-} // namespace
-
 QString SystemBusyProbe::systemErrorText(unsigned errorCode)
 {
     std::vector<WCHAR> buffer(1024);
@@ -40,7 +34,7 @@ bool SystemBusyProbe::isMSILocked(QString &message)
 
     qDebug() << "isMSILocked()";
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    const bool locked = WaitForSingleObject(mutex.get(), ProbeTimeoutMs) != WAIT_OBJECT_0;
+    const bool locked = WaitForSingleObject(mutex.get(), DWORD(InstallerProbeMs)) != WAIT_OBJECT_0;
     if (locked)
         message = systemErrorText(ERROR_INSTALL_ALREADY_RUNNING);
     else

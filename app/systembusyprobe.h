@@ -7,6 +7,9 @@
 class SystemBusyProbe
 {
 public:
+    // How long one probe of Windows Installer waits for it to be free.
+    static constexpr int InstallerProbeMs = 3000;
+
     // Waits up to 3 seconds for Windows Installer. True when it stays busy; message then
     // receives the system's text for error 1618.
     static bool isMSILocked(QString &message);

@@ -406,13 +406,23 @@ void CBaseProduct::forgetInstallSource()
 
 void CBaseProduct::installFail(int code)
 {
-    // A race with another installation, not a failure of the package.
+    // A race with another installation, not a failure of the package: a few more starts.
+    // An answer that never changes (the package itself keeps answering 1618) fails the step.
     if (code == int(ERROR_INSTALL_ALREADY_RUNNING)) {
-        qDebug().noquote() << QStringLiteral("%1: another installation started first (1618); the step runs again "
-                                             "once Windows Installer is free.")
-                                  .arg(m_displayName);
-        emit installerBusy();
-        return;
+        if (m_busyRetries < InstallerBusyRetries) {
+            ++m_busyRetries;
+            qDebug().noquote() << QStringLiteral("%1: another installation started first (1618); the step runs again "
+                                                 "once Windows Installer is free (%2 of %3).")
+                                      .arg(m_displayName)
+                                      .arg(m_busyRetries)
+                                      .arg(InstallerBusyRetries);
+            emit installerBusy();
+            return;
+        }
+        qWarning().noquote() << QStringLiteral("%1: Windows Installer answered 1618 (another installation is in "
+                                               "progress) at each of %2 starts; the step fails.")
+                                    .arg(m_displayName)
+                                    .arg(InstallerBusyRetries + 1);
     }
     if (isFailureIgnored()) {
         // The run goes on, but the log must not read as if the package had succeeded: the
@@ -458,6 +468,7 @@ void CBaseProduct::doneInstall()
 void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList &properties)
 {
     m_launched = true;
+    m_busyRetries = 0;
     qDebug().noquote() << QStringLiteral("launchInstall, function1, Installing: ") + LogText::escaped(packagePath)
                               + QLatin1Char(' ') + LogText::escaped(PropertyLists::logText(properties));
     if (isDryRun()) {
@@ -474,6 +485,7 @@ void CBaseProduct::launchInstall(const QString &packagePath, const PropertyList 
 void CBaseProduct::launchUninstall(const QString &productCode, const PropertyList &properties)
 {
     m_launched = true;
+    m_busyRetries = 0;
     qDebug().noquote() << QStringLiteral("launchUninstall, function1, Uninstalling: ") + LogText::escaped(productCode)
                               + QLatin1Char(' ') + LogText::escaped(PropertyLists::logText(properties));
     if (isDryRun()) {
@@ -489,6 +501,7 @@ void CBaseProduct::launchUninstall(const QString &productCode, const PropertyLis
 void CBaseProduct::launchExecutable(const QString &path, const QString &arguments)
 {
     m_launched = true;
+    m_busyRetries = 0;
     qDebug().noquote() << QStringLiteral("launchInstall, function2, Installing: ") + LogText::escaped(path) + QLatin1Char(' ')
                               + LogText::escaped(arguments);
     if (isDryRun()) {

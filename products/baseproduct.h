@@ -158,6 +158,9 @@ public:
     // Runs the last launched package again, in the same way: after installerBusy, once the
     // other installation is over.
     void launchAgain();
+    // How often a launch is started again after Windows Installer answered 1618; the answer
+    // after the last of them is the step's failure.
+    static constexpr int InstallerBusyRetries = 3;
 
     // The worker, so that the installation page can give it its listener.
     CInstallObject *getInstallObject() const;
@@ -181,7 +184,8 @@ signals:
     void startUninstall(int uiLevel);
     // Another installation took Windows Installer between the wait for it and the start of
     // the package (ERROR_INSTALL_ALREADY_RUNNING): nothing was changed, and the step can run
-    // again once the installer is free (launchAgain).
+    // again once the installer is free (launchAgain). Sent at most InstallerBusyRetries times
+    // per launch.
     void installerBusy();
 
 protected slots:
@@ -273,6 +277,8 @@ private:
     bool m_launched = false;
     // The last launch was a removal (startUninstall).
     bool m_lastLaunchRemoval = false;
+    // How often the last launch was started again after a 1618.
+    int m_busyRetries = 0;
     bool m_cacheBeforeInstall = false;
     // The installation runs from a package that is neither in the cache nor lasts beyond the
     // run: the product's record must not name its folder as the source.

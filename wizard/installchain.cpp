@@ -9,6 +9,7 @@
 #include "platform/windefs.h"
 #include "products/baseproduct.h"
 #include "products/obsoleteproduct.h"
+#include "products/putback.h"
 #include "products/reinstallrecord.h"
 #include "products/systemrestoreproduct.h"
 #include "wizard/installprogresspresenter.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -39,14 +41,6 @@ const char NotRecordedText[] = QT_TRANSLATE_NOOP(
                       "again. Make sure that the disk has free space, then start the installation again.");
 
 const QString OutOfRange = QStringLiteral("<out of range>");
-
-// The name a product is noted under as removed to be installed again: its id, else (a product
-// kind without one) its display name.
-QString recordKeyOf(CBaseProduct *product)
-{
-    const QString id = product->getId();
-    return id.isEmpty() ? product->getDisplayName() : id;
-}
 
 } // namespace
 
@@ -190,7 +184,7 @@ void InstallChain::uninstallProduct(CBaseProduct *product)
     // A product removed to be installed again is noted first: whatever ends the run before
     // its installation, the next run puts it back.
     if (isSelectedForInstallation(product)) {
-        if (!ReinstallRecord::add(recordKeyOf(product), name)) {
+        if (!ReinstallRecord::add(PutBack::recordKeyOf(product), name)) {
             qWarning().noquote() << "Cannot record that" << name
                                  << "is removed to be installed again; it is not removed.";
             stop(pageText(NotRecordedText).arg(name), ExitCode::ProductFailed);
@@ -238,9 +232,17 @@ bool InstallChain::waitForWindowsInstaller()
 void InstallChain::installerBusy()
 {
     CBaseProduct *product = m_stepProduct;
-    if (!product || !waitForWindowsInstaller())
+    if (!product)
         return;
-    product->launchAgain();
+    // The other installation may not hold the installer's mutex (yet): wait as long as one
+    // probe of it would, then as before any step.
+    qDebug().noquote() << "Windows Installer is busy; starting again in" << SystemBusyProbe::InstallerProbeMs
+                       << "ms:" << product->getDisplayName();
+    QTimer::singleShot(SystemBusyProbe::InstallerProbeMs, this, [this, product] {
+        if (product != m_stepProduct || !waitForWindowsInstaller())
+            return;
+        product->launchAgain();
+    });
 }
 
 void InstallChain::stop(const QString &message, int exitCode)
@@ -277,8 +279,8 @@ void InstallChain::installSucceeded()
         m_presenter->advance(finished->getSizeKB());
     logStepResult(finished, name);
     if (installPhase && finished && finished->getLastStepResult() == CBaseProduct::StepResult::Succeeded
-        && ReinstallRecord::contains(recordKeyOf(finished))) {
-        if (ReinstallRecord::remove(recordKeyOf(finished)))
+        && ReinstallRecord::contains(PutBack::recordKeyOf(finished))) {
+        if (ReinstallRecord::remove(PutBack::recordKeyOf(finished)))
             qDebug().noquote() << name << "is installed again";
         else
             qWarning().noquote() << name << "is installed again, but its note as removed cannot be cleared";
@@ -332,10 +334,18 @@ void InstallChain::rebootRequired(bool bImmediateReboot)
 void InstallChain::selectProductsToPutBack()
 {
     const QStringList recorded = ReinstallRecord::ids();
+    // A run that removes products installs none against the administrator's choice; the
+    // note stays for a run that installs.
+    if (m_host->isUninstallMode()) {
+        for (const QString &id : recorded)
+            qDebug().noquote() << "An earlier run removed" << ReinstallRecord::displayName(id)
+                               << "to install it again; this run removes products and does not put it back";
+        return;
+    }
     for (const QString &id : recorded) {
         CBaseProduct *product = nullptr;
         for (CBaseProduct *candidate : qAsConst(m_products)) {
-            if (recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
+            if (PutBack::recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
                 product = candidate;
         }
         const QString name = product ? product->getDisplayName() : ReinstallRecord::displayName(id);
@@ -367,8 +377,8 @@ void InstallChain::stepFailed()
     if (m_bUninstallsDone || m_bImmediateReboot)
         return;
     CBaseProduct *product = currentProduct();
-    if (product && product->hasInstalledEntries() && ReinstallRecord::contains(recordKeyOf(product)))
-        ReinstallRecord::remove(recordKeyOf(product));
+    if (product && product->hasInstalledEntries() && ReinstallRecord::contains(PutBack::recordKeyOf(product)))
+        ReinstallRecord::remove(PutBack::recordKeyOf(product));
 }
 
 QStringList InstallChain::productsNotPutBack() const
@@ -377,7 +387,7 @@ QStringList InstallChain::productsNotPutBack() const
     for (const QString &id : ReinstallRecord::ids()) {
         QString name = ReinstallRecord::displayName(id);
         for (CBaseProduct *product : m_products) {
-            if (recordKeyOf(product).compare(id, Qt::CaseInsensitive) == 0)
+            if (PutBack::recordKeyOf(product).compare(id, Qt::CaseInsensitive) == 0)
                 name = product->getDisplayName();
         }
         names << name;

@@ -70,7 +70,7 @@ public slots:
     // bImmediateReboot: the installation stops now and continues after a restart.
     void rebootRequired(bool bImmediateReboot);
     // Another installation took Windows Installer just before the running step's package
-    // started: the step waits for it as before any step, then runs again.
+    // started: after a pause the step waits for it as before any step, then runs again.
     void installerBusy();
 
 signals:

@@ -3,6 +3,7 @@
 #include "app/corrimand.h"
 #include "products/baseproduct.h"
 #include "products/contentstatus.h"
+#include "products/putback.h"
 #include "ui/wrappedbutton.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/pagetitle.h"
@@ -181,7 +182,7 @@ void CProductSelectionPage::setContentCaptions(bool starred)
 
 void CProductSelectionPage::clearContentBox(WrappedButton *box, CBaseProduct *content)
 {
-    if (!box || !content || content->isThisPackageInstalled())
+    if (!box || !content || content->isThisPackageInstalled() || isPutBack(content))
         return;
     box->setEnabled(false);
     box->indicator()->setChecked(false);
@@ -237,14 +238,45 @@ void CProductSelectionPage::initializePage()
         clearContentBox(m_activityBox, activity);
         clearContentBox(m_galleryBox, gallery);
     }
+
+    showProductsPutBack();
+}
+
+void CProductSelectionPage::showProductsPutBack()
+{
+    const QList<QPair<WrappedButton *, QString>> boxes = {{m_plumetBox, PlumetId},
+                                                          {m_driversBox, DriversId},
+                                                          {m_activityBox, ActivityId},
+                                                          {m_inkBox, InkId},
+                                                          {m_galleryBox, GalleryId}};
+    for (const auto &box : boxes) {
+        CBaseProduct *putBack = product(box.second);
+        if (!box.first || !PutBack::isDue(putBack))
+            continue;
+        if (!m_putBack.contains(putBack))
+            m_putBack.append(putBack);
+        // The box follows the product.
+        putBack->setInstallProduct(true);
+        box.first->setEnabled(false);
+    }
+    if (!m_putBack.isEmpty())
+        emit completeChanged();
+}
+
+bool CProductSelectionPage::isPutBack(CBaseProduct *product) const
+{
+    return product && m_putBack.contains(product);
 }
 
 void CProductSelectionPage::updateBrdSubItem(bool brdChecked)
 {
-    if (m_inkBox)
-        m_inkBox->indicator()->setChecked(brdChecked);
-    if (CBaseProduct *ink = product(InkId))
-        ink->setInstallProduct(brdChecked);
+    CBaseProduct *ink = product(InkId);
+    if (!isPutBack(ink)) {
+        if (m_inkBox)
+            m_inkBox->indicator()->setChecked(brdChecked);
+        if (ink)
+            ink->setInstallProduct(brdChecked);
+    }
     emit completeChanged();
 }
 
@@ -260,7 +292,7 @@ void CProductSelectionPage::updateZPSubItems(bool nbChecked)
             // A box cleared because its content cannot be had stays clear.
             if (content.first->isEnabled())
                 content.first->indicator()->setChecked(true);
-        } else {
+        } else if (!isPutBack(content.second)) {
             content.first->indicator()->setChecked(false);
             content.second->setInstallProduct(false);
         }

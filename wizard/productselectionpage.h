@@ -6,6 +6,8 @@
 
 #include "wizard/productpage.h"
 
+#include <QList>
+
 class CBaseProduct;
 class QGridLayout;
 class QLabel;
@@ -59,6 +61,10 @@ private:
     void setContentCaptions(bool starred);
     // Clears a content box that the user can still change, with its product.
     void clearContentBox(WrappedButton *box, CBaseProduct *content);
+    // Ticks and locks the box of each product that an earlier run removed to install it again
+    // and that this run puts back.
+    void showProductsPutBack();
+    bool isPutBack(CBaseProduct *product) const;
 
     bool m_noNewerVersionInstalled = true;
     QLabel *m_offlineNote = nullptr;
@@ -72,4 +78,6 @@ private:
     // The content is installed at this package's version: its box only shows that.
     bool m_activityInstalled = false;
     bool m_galleryInstalled = false;
+    // The products this run puts back: selected whatever the other boxes say.
+    QList<CBaseProduct *> m_putBack;
 };

@@ -51,6 +51,7 @@ class TestReruns : public QObject
 private slots:
     void init();
     void killedAfterRemovalPutsBackNextRun();
+    void runThatRemovesProductsPutsNothingBack();
     void failedRunNamesWhatItDidNotPutBack();
     void secondRunLaysThePackInTheSuiteFolder();
     void failedCacheCopyNamesNoPassingSource_data();
@@ -156,6 +157,32 @@ void TestReruns::killedAfterRemovalPutsBackNextRun()
     // Nothing is left for a third run to put back.
     QCOMPARE(run(QStringList{"/qn"} + WithoutInk), 0);
     QVERIFY(!logText().contains(QStringLiteral("An earlier run removed")));
+}
+
+// Killed right after the earlier Drillo was removed; the next run removes products
+// (UNINSTALL_EXISTING) and keeps only Zelto Plumet: it does not put Drillo back, and the note
+// stays for a run that installs.
+void TestReruns::runThatRemovesProductsPutsNothingBack()
+{
+    layEarlierInstallation();
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"),
+                                              InstallerFaults::ending(0, {QStringLiteral("install")}, 60000)));
+    QProcess *first = start(QStringList{"/qn"} + Selection);
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 60000);
+    QCOMPARE(inkRecord(), QStringLiteral("Drillo"));
+    ::kill(pid_t(first->processId()), SIGKILL);
+    QVERIFY(first->waitForFinished(10000));
+
+    m_runs->machine().setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
+    QCOMPARE(run(QStringList{"/qn", "UNINSTALL_EXISTING=1", "INSTALL_PLUMET=1"}), 0);
+    const QString log = logText();
+    QVERIFY2(log.contains(QStringLiteral("An earlier run removed Drillo to install it again; this run removes products "
+                                         "and does not put it back")),
+             qPrintable(log.right(3000)));
+    QVERIFY(!log.contains(QStringLiteral("Start install of product: Drillo")));
+    QVERIFY(!records().contains(DrilloCode));
+    QVERIFY(!records().contains(EarlierDrilloCode));
+    QCOMPARE(inkRecord(), QStringLiteral("Drillo"));
 }
 
 // A product after the removal fails: the run ends 1603 and says that Drillo is gone; the

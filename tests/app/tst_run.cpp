@@ -179,6 +179,7 @@ private slots:
     void runsAtOnceNeverFailForARace();
     void killedResumedRunKeepsTheSelection_data();
     void killedResumedRunKeepsTheSelection();
+    void resumedRunKeepsWhatWasDeselected();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun_data();
     void windows7ServiceDoesNotHoldUpAnUnattendedRun();
     void computerNotReadyRefusesTheRun_data();
@@ -655,6 +656,38 @@ void TestRun::killedResumedRunKeepsTheSelection()
     QVERIFY2(log.contains(QStringLiteral("FIELD: \"de\"")), qPrintable(log.left(5000)));
     QVERIFY2(registeredNames().contains(QStringLiteral("German Handwriting")), qPrintable(registeredNames().join('|')));
     QVERIFY(!m_runs->machine().readFile(hive).contains("RunOnceArguments"));
+}
+
+// The administrator deselects Zelto Plumet and the codec; the drivers' run stops for the
+// restart that the .NET Framework asks for. The run after the restart installs what is left
+// of the selection (the German handwriting pack) and nothing that was deselected, and the
+// saved properties name each property once.
+void TestRun::resumedRunKeepsWhatWasDeselected()
+{
+    m_runs->machine().writeFile(QStringLiteral("drive/demo-restart.txt"), "dotNetFx451_Full_setup.exe\n");
+    const QStringList selection{"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=0", "INSTALL_TSCC=0", "de=1"};
+    QCOMPARE(run(QStringList{"/qn"} + selection), ProgramProcess::exitStatusOf(3010));
+    const QStringList saved = logLinesWith(QStringLiteral("RunOnce: "));
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().count(QStringLiteral("\"INSTALL_PLUMET\"")), 1);
+    QVERIFY2(saved.first().contains(QStringLiteral("\"INSTALL_PLUMET\", \"false\"")), qPrintable(saved.first()));
+    const QStringList command = splitCommand(runOnceCommand());
+    QVERIFY2(command.contains(QStringLiteral("--resume")), qPrintable(command.join(QLatin1Char('|'))));
+
+    QVERIFY(QFile::remove(ProgramProcess::sessionLogs(m_runs->temp().path()).value(0)));
+    QCOMPARE(run(command.mid(1), command.first()), 0);
+    const QString log = logText();
+    QVERIFY2(exitCodeLine().endsWith(QStringLiteral("Exit code: 0")), qPrintable(log.right(3000)));
+    const QStringList installed = registeredNames();
+    QVERIFY2(installed.contains(QStringLiteral("German Handwriting")), qPrintable(installed.join('|')));
+    for (const QString &deselected : {QStringLiteral("Zelto Plumet"), CodecPackageName, QStringLiteral("Zelto Fendolin"),
+                                      QStringLiteral("Zelto Bruvo")})
+        QVERIFY2(!installed.contains(deselected), qPrintable(installed.join('|')));
+    for (const QString &skipped : {QStringLiteral("Zelto Plumet"), CodecName}) {
+        QVERIFY2(log.contains(QStringLiteral("Skipping product: ") + skipped + QStringLiteral("\r\n")), qPrintable(skipped));
+        QVERIFY2(!log.contains(QStringLiteral("Start install of product: ") + skipped + QStringLiteral("\r\n")),
+                 qPrintable(skipped));
+    }
 }
 
 // The .NET Framework's installer fails with 67, a failure that does not stop the run: one

@@ -85,6 +85,8 @@ private slots:
     void aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree_data();
     void aLaunchFromTheSuccessHandlerLeavesTheMainThreadFree();
     void destroyingARunningProductJoinsItsThread();
+    void installerBusyAnswersAreBounded_data();
+    void installerBusyAnswersAreBounded();
     void sizeAndDryRunTime_data();
     void sizeAndDryRunTime();
     void dryRunReportsSuccessAfterTheSizeDelay();
@@ -360,6 +362,54 @@ void BaseProductTest::destroyingARunningProductJoinsItsThread()
 
     delete product; // must wait for the package, not abort the program
     QVERIFY(QFileInfo::exists(marker));
+}
+
+void BaseProductTest::installerBusyAnswersAreBounded_data()
+{
+    QTest::addColumn<bool>("failureIgnored");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("the step fails with 1618") << false << QStringList{failureText(1618)};
+    QTest::newRow("an ignored failure goes on") << true << QStringList{Succeeded};
+}
+
+// Windows Installer answers 1618 at every start of the package; whoever hears installerBusy
+// starts it again at once. The product asks a few times, then ends the step as a failure of
+// that code; a second launch of the product gets as many starts again.
+void BaseProductTest::installerBusyAnswersAreBounded()
+{
+    QFETCH(bool, failureIgnored);
+    QFETCH(QStringList, expected);
+
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("sample.msi"), InstallerFaults::ending(1618)));
+    QTemporaryDir source;
+    QVERIFY(MsiFixture::copyPackage(fixture(QStringLiteral("sample.msi")), source.filePath(QStringLiteral("sample.msi"))));
+    TestProductContext wizard;
+    TestProduct product(source.path(), &wizard, QStringLiteral("sample.msi"));
+    product.setFailureIgnored(failureIgnored);
+    product.setLocal(true);
+    ProductSignals outcome(&product);
+    int busy = 0;
+    connect(&product, &CBaseProduct::installerBusy, &product, [&product, &busy] {
+        ++busy;
+        product.launchAgain();
+    });
+
+    for (int launch = 1; launch <= 2; ++launch) {
+        outcome.events.clear();
+        busy = 0;
+        product.install();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.finished(), 30000);
+        QTRY_VERIFY(product.getInstallObject()->thread()->isFinished());
+        QCOMPARE(outcome.events, expected);
+        QCOMPARE(busy, CBaseProduct::InstallerBusyRetries);
+        if (failureIgnored) {
+            QCOMPARE(product.getLastStepResult(), CBaseProduct::StepResult::FailureIgnored);
+            QCOMPARE(product.getIgnoredFailureCode(), 1618);
+        }
+    }
+    QVERIFY(!product.isInstalled());
 }
 
 void BaseProductTest::sizeAndDryRunTime_data()

@@ -7,6 +7,8 @@
 #include "common/preferences.h"
 #include "common/uilevel.h"
 #include "install/obsoleteupgradecodes.h"
+#include "products/reinstallrecord.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/installerlockholder.h"
 #include "tests/support/logcapture.h"
@@ -202,6 +204,12 @@ private slots:
     void windowsUpdateTurningBusyStopsTheChain();
     void heldInstallerMutex_data();
     void heldInstallerMutex();
+    void packageAnswering1618_data();
+    void packageAnswering1618();
+    void removalToInstallAgainThatFails_data();
+    void removalToInstallAgainThatFails();
+    void failureNamesWhatWasNotPutBack();
+    void runThatRemovesProductsPutsNothingBack();
     void immediateRestart_data();
     void immediateRestart();
 };
@@ -738,6 +746,206 @@ void InstallChainTest::heldInstallerMutex()
         QCOMPARE(questionText, BusyText);
         QCOMPARE(page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Status"))->text(), BusyText);
     }
+}
+
+void InstallChainTest::packageAnswering1618_data()
+{
+    QTest::addColumn<bool>("everyStart"); // the package answers 1618 at every start, else at the first only
+    QTest::addColumn<int>("starts");
+    QTest::addColumn<int>("exitCode");
+
+    QTest::newRow("once: the next start installs it") << false << 2 << 0;
+    QTest::newRow("at every start: the step fails after a few") << true << CBaseProduct::InstallerBusyRetries + 1
+                                                                << 1603;
+}
+
+// Windows Installer answers 1618 (another installation is in progress) when the package
+// starts, with its mutex free: the chain starts the step again a few times, then the step
+// fails as a product failure, naming 1618.
+void InstallChainTest::packageAnswering1618()
+{
+    QFETCH(bool, everyStart);
+    QFETCH(int, starts);
+    QFETCH(int, exitCode);
+
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1618, {"install"})));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy busy(a, &CBaseProduct::installerBusy);
+    QSignalSpy failures(a, &CBaseProduct::installFailed);
+    if (!everyStart) {
+        connect(a, &CBaseProduct::installerBusy, this,
+                [&machine] { machine.setFacts({{QStringLiteral("installerFaults"), QJsonObject()}}); });
+    }
+    LogCapture log;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout + starts * 3000);
+
+    QCOMPARE(busy.size(), starts - 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Starting again: Product A")), starts - 1);
+    QCOMPARE(LogCapture::count(QStringLiteral("Start install of product: Product A")), 1);
+    QCOMPARE(wizard->getExitCode(), exitCode);
+    QCOMPARE(isProductInstalled(CodeA), exitCode == 0);
+    QCOMPARE(isProductInstalled(CodeB), exitCode == 0);
+    if (exitCode == 0) {
+        QCOMPARE(failures.size(), 0);
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.at(0).at(1).toString(),
+             QStringLiteral("The installation didn't succeed (exit code 1618). Start the installation again."));
+    QVERIFY2(LogCapture::lines().contains(QStringLiteral("Product A: Windows Installer answered 1618 (another "
+                                                         "installation is in progress) at each of 4 starts; the step "
+                                                         "fails.")),
+             qPrintable(LogCapture::text()));
+    QVERIFY(!chainLines().contains(QStringLiteral("Start install of product: Product B")));
+}
+
+void InstallChainTest::removalToInstallAgainThatFails_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message"); // the start of the failure shown
+
+    // The machine's registry cannot grow: the note that Product C is removed to be installed
+    // again cannot be written, so it is not removed.
+    QTest::newRow("the note cannot be written")
+        << "full registry"
+        << "Product C was not removed: the installer cannot note on this computer that it removes Product C to "
+           "install it again.";
+    QTest::newRow("the removal fails") << "removal fails" << "Uninstalling Product C<br>The installation didn't succeed";
+}
+
+// Product C, installed at an older version, is removed to be installed again; that fails
+// before anything is removed: the run ends with 1603, C stays installed, and no note is left
+// that would make the next run put it back.
+void InstallChainTest::removalToInstallAgainThatFails()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+
+    TestMachine machine;
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+    if (fault == QLatin1String("removal fails"))
+        machine.setFacts(InstallerFaults::fact(CodeC1, InstallerFaults::ending(1603, {"remove"})));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    wizard->dropRestorePoint();
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    auto *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    c->setUninstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy errors(page, &CInstallerPage::fatalError);
+    LogCapture log;
+
+    // The registry fills up once the packages are extracted, as the chain begins.
+    std::unique_ptr<FileSizeLimit> fullRegistry;
+    if (fault == QLatin1String("full registry")) {
+        const qint64 hiveSize = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
+        connect(page->installChain(), &InstallChain::installStepEntered, this,
+                [&fullRegistry, hiveSize] { fullRegistry = std::make_unique<FileSizeLimit>(hiveSize); });
+    }
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    if (fault == QLatin1String("full registry")) {
+        QVERIFY(fullRegistry && fullRegistry->isSet());
+        fullRegistry.reset();
+    }
+
+    QCOMPARE(wizard->getExitCode(), 1603);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.at(0).at(0).toString().startsWith(message), qPrintable(errors.at(0).at(0).toString()));
+    QVERIFY(isProductInstalled(CodeC1));
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(!ReinstallRecord::contains(QStringLiteral("Product C")));
+    QCOMPARE(LogCapture::count(QStringLiteral("Removed to be installed again and not installed now:")), 0);
+}
+
+// Product C is removed to be installed again, then Product A fails: the failure shown and the
+// error report both say that C is not installed now, and the note stays for the next run.
+void InstallChainTest::failureNamesWhatWasNotPutBack()
+{
+    TestMachine machine;
+    QVERIFY(installFixtureDirectly(QStringLiteral("progress-c-1.0.0.msi")));
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(1603, {"install"})));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageC, QStringLiteral("progress-c-2.0.0.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::Full);
+    wizard->setBundle(new PageExeProduct(wizard.get(), run.payloadFolder(), QString(), QStringLiteral("Suite")), 10);
+    ErrorController *controller = wizard->getErrorController();
+    QVERIFY(controller);
+    run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    auto *c = run.addMsiProduct(wizard.get(), PackageC, QStringLiteral("Product C"), 1);
+    c->setUninstallProduct(true);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::Full);
+    QSignalSpy errors(page, &CInstallerPage::fatalError);
+    ModalResponder responder;
+    responder.expect(QStringLiteral("ErrorHandler"), {ModalResponder::click(QStringLiteral("ErrorHandler::Button::DontSend"))});
+    LogCapture log;
+
+    startPage(wizard.get(), page, UiLevel::Full);
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+    QTRY_COMPARE(responder.answeredCount(), 1);
+    QVERIFY2(responder.unexpected().isEmpty(), qPrintable(responder.unexpected().join(',')));
+
+    QCOMPARE(wizard->getExitCode(), 1603);
+    QVERIFY(!isProductInstalled(CodeC1));
+    QVERIFY(!isProductInstalled(CodeC2));
+    QVERIFY(ReinstallRecord::contains(QStringLiteral("Product C")));
+    const QString note = QStringLiteral("These products were removed to be installed again and are not installed now: "
+                                        "Product C. Start the installation again to put them back.");
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(),
+             QStringLiteral("Installing Product A<br>The installation didn't succeed (exit code 1603). Start the "
+                            "installation again.<br>")
+                 + note);
+    QCOMPARE(controller->contents()->pairs().size(), 6);
+    QCOMPARE(controller->contents()->pairs().at(5).second,
+             QStringLiteral("The installation didn't succeed (exit code 1603). Start the installation again.<br>") + note);
+    QCOMPARE(LogCapture::count(QStringLiteral("Removed to be installed again and not installed now: Product C")), 1);
+}
+
+// An earlier run removed Product A to install it again and did not; this run removes products
+// (UNINSTALL_EXISTING): it installs nothing the administrator did not choose, and the note
+// stays for a run that installs.
+void InstallChainTest::runThatRemovesProductsPutsNothingBack()
+{
+    TestMachine machine;
+    QVERIFY(ReinstallRecord::add(QStringLiteral("Product A"), QStringLiteral("Product A")));
+    InstallRun run;
+    QVERIFY(run.addMsi(PackageA, QStringLiteral("progress-a.msi")));
+    QVERIFY(run.addMsi(PackageB, QStringLiteral("progress-b.msi")));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    wizard->setUninstallMode(true);
+    auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
+    a->setInstallProduct(false);
+    run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    LogCapture log;
+
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(wizard->getExitCode(), 0);
+    QVERIFY(!isProductInstalled(CodeA));
+    QVERIFY(isProductInstalled(CodeB));
+    QVERIFY(!a->isInstallProduct());
+    QVERIFY(ReinstallRecord::contains(QStringLiteral("Product A")));
+    QVERIFY(LogCapture::lines().contains(QStringLiteral("An earlier run removed Product A to install it again; this run "
+                                                        "removes products and does not put it back")));
 }
 
 void InstallChainTest::immediateRestart_data()

@@ -1,4 +1,5 @@
 #include "common/preferences.h"
+#include "products/reinstallrecord.h"
 #include "tests/support/modalresponder.h"
 #include "tests/support/testmachine.h"
 #include "tests/wizard/customroadkit.h"
@@ -53,6 +54,8 @@ private slots:
     void installedContentIsPartiallyChecked();
     void contentPresentThroughLessonAuthoring_data();
     void contentPresentThroughLessonAuthoring();
+    void productToPutBackShowsSelected_data();
+    void productToPutBackShowsSelected();
     void screenshots_data();
     void screenshots();
 
@@ -493,6 +496,44 @@ void SelectionPageTest::contentPresentThroughLessonAuthoring()
     }
     if (presentIds.size() == 2)
         QVERIFY(saveScreenshot(road.wizard.get(), QStringLiteral("selectionpage-team-content")));
+}
+
+void SelectionPageTest::productToPutBackShowsSelected_data()
+{
+    QTest::addColumn<bool>("uninstallMode");
+    QTest::addColumn<QStringList>("checked");
+
+    QTest::newRow("a run that installs puts Drillo back") << false << QStringList{"Plumet", "Ink"};
+    QTest::newRow("a run that removes products does not") << true << QStringList{"Plumet"};
+}
+
+// An earlier run removed Drillo to install it again and did not: the run that puts it back
+// shows its box ticked from the start, and no other box takes it away; a run that removes
+// products leaves it unticked, as the administrator chose.
+void SelectionPageTest::productToPutBackShowsSelected()
+{
+    QFETCH(bool, uninstallMode);
+    QFETCH(QStringList, checked);
+
+    QVERIFY(ReinstallRecord::add(QStringLiteral("Ink"), QStringLiteral("Drillo")));
+    RoadWizard road;
+    road.wizard->setUninstallMode(uninstallMode);
+    CProductSelectionPage *page = makePage(road, suite({QStringLiteral("Plumet")}));
+    road.showAt(CProductPage::ProductSelectionPageId);
+
+    QCOMPARE(checkedIds(page), checked);
+    QCOMPARE(selectedIds(road.wizard.get()), checked);
+    QCOMPARE(road.wizard->getField(QStringLiteral("INSTALL_INK")).toBool(), !uninstallMode);
+    QCOMPARE(page->inkBox()->isEnabled(), uninstallMode);
+
+    // The drivers' box, checked and cleared again, takes the ink along only where it is not
+    // put back.
+    QAbstractButton *drivers = indicator(page, QStringLiteral("Drivers"));
+    for (int click = 0; click < 2; ++click)
+        QTest::mouseClick(drivers, Qt::LeftButton, Qt::NoModifier, drivers->rect().center());
+    QCOMPARE(checkedIds(page), checked);
+    QCOMPARE(selectedIds(road.wizard.get()), checked);
+    QVERIFY(ReinstallRecord::contains(QStringLiteral("Ink")));
 }
 
 void SelectionPageTest::screenshots_data()
