@@ -1,6 +1,7 @@
 #include "app/tempwritetest.h"
 
 #include "common/logtext.h"
+#include "install/payloadfolder.h"
 #include "platform/securefile.h"
 #include "platform/temporaryfolder.h"
 
@@ -26,7 +27,13 @@ bool TempWriteTest::makeFallback(const QString &folder)
         qWarning().noquote() << LogText::escaped(error);
         return false;
     }
-    return QDir().mkpath(folder);
+    // Elsewhere the folder's existing part is the caller's; what is missing is made without
+    // following a link.
+    QString error;
+    if (PayloadFolder().open(folder, QString(), true, &error) == PayloadFolder::Walk::Opened)
+        return true;
+    qWarning().noquote() << LogText::escaped(error);
+    return false;
 }
 
 QString TempWriteTest::writableFolder(const QString &folder, const QString &fallbackFolder)
