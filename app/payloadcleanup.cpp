@@ -67,8 +67,8 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
         folders[name.section(QLatin1Char('/'), 0, -2)].append(name.section(QLatin1Char('/'), -1));
     }
 
-    // Deepest folders first, so that a folder emptied of its entries can go with its parents.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+    // Each folder, once emptied of the entries, goes with its parents while they are empty.
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
         const QString &folder = it->first;
         qDebug().noquote() << "Removing Folders:" << LogText::escaped(folder.isEmpty() ? QStringLiteral(".") : folder);
         PayloadFolder below;
