@@ -84,7 +84,8 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
         for (const QString &file : it->second) {
             for (const QString &name : {file, file + QStringLiteral(".st"), PayloadFolder::partName(file)}) {
                 if (!below.folder().removeEntry(name, &error))
-                    qWarning().noquote() << LogText::escaped(error);
+                    qWarning().noquote() << LogText::escaped(
+                        error.replace(below.folder().path(), QDir::toNativeSeparators(below.path())));
             }
         }
         below.removeWhileEmpty(0);

@@ -89,6 +89,7 @@ private slots:
     void linkOnTheWayIsLeft_data();
     void linkOnTheWayIsLeft();
     void partFilesOfTheEntriesGo();
+    void folderAtAnEntrysNameStays();
     void runPayload_data();
     void runPayload();
 
@@ -311,6 +312,27 @@ void TestPayloadCleanup::partFilesOfTheEntriesGo()
         QVERIFY2(exists(payload + name), qPrintable(name));
     QCOMPARE(QDir(payload + QStringLiteral("/Drillo")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
              users.size());
+}
+
+// A folder stands where an entry's file was: it is not the payload's, so it stays with what
+// it holds, and the warning names it where it lies.
+void TestPayloadCleanup::folderAtAnEntrysNameStays()
+{
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    QVERIFY(QFile::remove(payload + QStringLiteral("/Drillo/Drillo.msi")));
+    writeFile(payload + QStringLiteral("/Drillo/Drillo.msi/mine.txt"));
+
+    LogCapture log;
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+
+    QVERIFY(exists(payload + QStringLiteral("/Drillo/Drillo.msi/mine.txt")));
+    QVERIFY(!exists(payload + QStringLiteral("/Drillo/Drillo.msi.st")));
+    QVERIFY(!exists(payload + QStringLiteral("/support")));
+    const QStringList warnings = LogCapture::lines(QtWarningMsg);
+    QVERIFY2(warnings.size() == 1 && warnings.first().contains(payload + QStringLiteral("/Drillo/Drillo.msi"))
+                 && !warnings.first().contains(QStringLiteral("/proc/")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestPayloadCleanup)
