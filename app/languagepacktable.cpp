@@ -1,10 +1,10 @@
 #include "app/languagepacktable.h"
 
 #include "app/languagetable.h"
-#include "app/reportfiles.h"
 #include "common/boundedxml.h"
 #include "common/httpsaddress.h"
 #include "common/logtext.h"
+#include "platform/plainname.h"
 #include "products/hwrwrapper.h"
 
 #include <QDebug>
@@ -22,7 +22,7 @@ QString checkPackageNames(const QDomElement &root)
 {
     for (QDomElement row = root.firstChildElement(); !row.isNull(); row = row.nextSiblingElement()) {
         const QString package = row.attribute(QStringLiteral("InstallPackage"));
-        if (!package.isEmpty() && !ReportFiles::isPlainName(package)) {
+        if (!package.isEmpty() && !Platform::isPlainName(package)) {
             return QStringLiteral("the package \"%1\" of the row %2 is not a file name")
                 .arg(LogText::escaped(package), LogText::escaped(row.tagName()));
         }

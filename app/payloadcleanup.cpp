@@ -1,14 +1,14 @@
 #include "app/payloadcleanup.h"
 
 #include "common/logtext.h"
+#include "install/payloadfolder.h"
 #include "install/selfextract.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
-#include <set>
+#include <map>
 
 namespace {
 
@@ -17,15 +17,10 @@ bool isStrictlyInside(const QString &path, const QString &folder)
     return path.startsWith(folder + QLatin1Char('/')) && path.size() > folder.size() + 1;
 }
 
-// Removes path and then each parent while it is empty, stopping before stop (which is
-// never removed). path must lie inside stop or be stop's direct subject of removal.
-void removeEmptyFoldersUpTo(QString path, const QString &stop)
+void warnNotFollowed(const QString &path, const QString &reason)
 {
-    while (isStrictlyInside(path, stop)) {
-        if (!QFileInfo(path).isDir() || QFileInfo(path).isSymLink() || !QDir().rmdir(path))
-            return;
-        path = QFileInfo(path).absolutePath();
-    }
+    qWarning().noquote() << QStringLiteral("Not removing the payload's files behind \"%1\": %2")
+                                .arg(LogText::escaped(QDir::toNativeSeparators(path)), LogText::escaped(reason));
 }
 
 } // namespace
@@ -44,8 +39,22 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
         qDebug().noquote() << "Removing folders under Sub Path:"
                            << LogText::escaped(root.mid(temp.size() + 1) + QLatin1Char('/'));
     }
+    if (root == temp)
+        return;
 
-    std::set<QString> folders;
+    // The payload folder is walked once, and everything below is reached from it.
+    PayloadFolder payload;
+    QString error;
+    const PayloadFolder::Walk opened = payload.open(root, temp, false, &error);
+    if (opened == PayloadFolder::Walk::Missing)
+        return;
+    if (opened != PayloadFolder::Walk::Opened) {
+        warnNotFollowed(payload.stoppedAt(), error);
+        return;
+    }
+
+    // The table's entries by the folder they lie in.
+    std::map<QString, QStringList> folders;
     for (const QString &entryName : entryNames) {
         // Where the extractor wrote the entry: a name in Windows form ("Drillo\Drillo.msi")
         // went into its folders, and a name that leaves the folder was never written.
@@ -55,21 +64,35 @@ void removeExtractedPayload(const QStringList &entryNames, const QString &payloa
                                  << LogText::escaped(entryName);
             continue;
         }
-        const QString file = root + QLatin1Char('/') + name;
-        QFile::remove(file);
-        QFile::remove(file + QStringLiteral(".st"));
-        folders.insert(QFileInfo(name).path());
+        folders[name.section(QLatin1Char('/'), 0, -2)].append(name.section(QLatin1Char('/'), -1));
     }
 
-    for (const QString &folder : folders) {
-        qDebug().noquote() << "Removing Folders:" << LogText::escaped(folder);
-        if (folder != QLatin1String("."))
-            removeEmptyFoldersUpTo(QDir::cleanPath(root + QLatin1Char('/') + folder), root);
+    // Each folder, once emptied of the entries, goes with its parents while they are empty.
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        const QString &folder = it->first;
+        qDebug().noquote() << "Removing Folders:" << LogText::escaped(folder.isEmpty() ? QStringLiteral(".") : folder);
+        PayloadFolder below;
+        const PayloadFolder::Walk walked = below.openBelow(payload.folder(), root, folder, false, &error);
+        if (walked == PayloadFolder::Walk::Missing)
+            continue;
+        if (walked != PayloadFolder::Walk::Opened) {
+            warnNotFollowed(below.stoppedAt(), error);
+            continue;
+        }
+        // Each entry's file, its download state and what an extraction killed while writing
+        // it left; a link at such a name goes itself, never what it points to.
+        for (const QString &file : it->second) {
+            for (const QString &name : {file, file + QStringLiteral(".st"), PayloadFolder::partName(file)}) {
+                if (!below.folder().removeEntry(name, &error))
+                    qWarning().noquote() << LogText::escaped(
+                        error.replace(below.folder().path(), QDir::toNativeSeparators(below.path())));
+            }
+        }
+        below.removeWhileEmpty(0);
     }
 
     // The payload folder itself, and under the temporary folder its emptied parents.
-    if (root != temp)
-        removeEmptyFoldersUpTo(root, underTemp ? temp : QFileInfo(root).absolutePath());
+    payload.removeWhileEmpty(underTemp ? 0 : payload.depth() - 1);
 }
 
 namespace {

@@ -1,6 +1,8 @@
-// Removal of the extracted payload at the end of a run: each entry's file and its ".st"
-// download state, the entries' folders once empty, and the payload folder itself once
-// empty. Works on absolute paths only and never changes the current directory.
+// Removal of the extracted payload at the end of a run: each entry's file, its ".st"
+// download state and the part file an extraction killed while writing it left, the entries'
+// folders once empty, and the payload folder itself once empty. The folders are walked
+// without following links and acted on through their held descriptors: a link met on the
+// way is left as it is and named in a warning. Never changes the current directory.
 #pragma once
 
 #include "install/payloadfileentry.h"

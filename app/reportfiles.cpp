@@ -1,5 +1,7 @@
 #include "app/reportfiles.h"
 
+#include "platform/plainname.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
@@ -15,12 +17,6 @@ qint64 ReportFiles::skipForFile(const QString &localPath)
 {
     const QFileInfo info(localPath);
     return info.exists() ? skipFor(info.size()) : 0;
-}
-
-bool ReportFiles::isPlainName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QLatin1Char(':')) && !name.contains(QLatin1String(".."));
 }
 
 QStringList ReportFiles::furtherLogs(const QString &sessionLogPath)
@@ -40,7 +36,7 @@ QStringList ReportFiles::furtherLogs(const QString &sessionLogPath)
     for (const QFileInfo &entry : entries) {
         if (result.size() >= MaxFurtherFiles)
             break;
-        if (entry.isSymLink() || !entry.isFile() || !isPlainName(entry.fileName()))
+        if (entry.isSymLink() || !entry.isFile() || !Platform::isPlainName(entry.fileName()))
             continue;
         if (entry.lastModified().date() != today)
             continue;

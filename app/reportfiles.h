@@ -22,12 +22,9 @@ public:
 
     // The logs of today (local date) in the session log's folder whose names match
     // "<session log name without .log>_VSTO.log*" or "dd_vstor*.txt", newest first, at most
-    // MaxFurtherFiles. Symbolic links, other kinds of entries and names that could reach
-    // another folder ("/", "\", ":", "..") are passed over.
+    // MaxFurtherFiles. Symbolic links, other kinds of entries and names that are not plain
+    // names (Platform::isPlainName) are passed over.
     static QStringList furtherLogs(const QString &sessionLogPath);
-    // A name that is a plain file name on every system: no "/", "\", ":" or "..". The
-    // language pack table holds its package names to the same rule.
-    static bool isPlainName(const QString &name);
 
     // The file's bytes from skip on (at most MaxBytes of them); false when it cannot be read.
     static bool readFrom(const QString &localPath, qint64 skip, QByteArray *data);

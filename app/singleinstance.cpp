@@ -2,6 +2,7 @@
 
 #include "common/logtext.h"
 #include "platform/securefile.h"
+#include "platform/securefolder.h"
 #include "platform/temporaryfolder.h"
 #include "platform/useridentity.h"
 
@@ -12,6 +13,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -87,8 +89,17 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
         return;
     }
     const QString lockPath = m_serverName + QLatin1String(".lock");
-    if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath))
-        QFile::remove(lockPath);
+    if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath)) {
+        // Removed from the private folder reached by the walk: a link at the lock's name
+        // goes itself, never what it points to.
+        const QString temp = Platform::TemporaryFolder::path();
+        Platform::SecureFolder folder;
+        QString error;
+        if (folder.open(temp, QDir(temp).relativeFilePath(QFileInfo(lockPath).absolutePath()), &error)
+                != Platform::SecureFolder::Walk::Opened
+            || !folder.removeEntry(QFileInfo(lockPath).fileName(), &error))
+            m_problems.append(LogText::escaped(error));
+    }
     const bool usable = hasFolder && Platform::SecureFile::isOwnEntryOrMissing(lockPath);
     if (usable && m_lock.tryLock()) {
         listen();

@@ -13,5 +13,7 @@ public:
     static QString writableFolder(const QString &folder, const QString &fallbackFolder);
 
 private:
+    // Creates and removes a file in folder; its path goes to `written`.
+    static bool tryWrite(const QString &folder, QString *written);
     static bool makeFallback(const QString &folder);
 };

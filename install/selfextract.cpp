@@ -2,6 +2,7 @@
 
 #include "install/blockinflater.h"
 #include "install/compressedblock.h"
+#include "install/payloadfolder.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
 #include "install/payloadtable.h"
@@ -11,13 +12,13 @@
 #include "platform/positionedfile.h"
 #include "platform/program.h"
 #include "platform/securefile.h"
+#include "platform/temporaryfolder.h"
 #include "platform/windefs.h"
 #include "platform/windowspath.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
-#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <cerrno>
@@ -93,9 +94,9 @@ struct CSelfExtract::ExtractionRun
     QString folderName;
     // The next table index whose block may be read ahead.
     int readAheadFrom = 0;
-    // The destination folder is made once per call, not once per entry, and its absolute
-    // path taken once: asking for it costs a look at the current directory each time.
-    bool destinationMade = false;
+    // The destination folder is made and walked once per call, not once per entry, and held
+    // open: every folder and file below it is reached from it, never through its path again.
+    PayloadFolder destination;
     QString destinationPath;
 };
 
@@ -360,20 +361,21 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     const QString targetPath = QDir::cleanPath(destinationPath + QLatin1Char('/') + targetName);
     emit extractFileStarted(targetPath, entry.size);
 
-    // The destination is the caller's; below it, no folder or file is reached through a
-    // link that stands there already.
-    if (!run.destinationMade) {
-        if (!QDir().mkpath(destinationPath)) {
+    // The destination is the caller's; inside the temporary folder it is walked from there,
+    // and below it no folder or file is reached through a link that stands there already.
+    if (!run.destination.isOpen()) {
+        QString makeError;
+        if (run.destination.open(destinationPath, Platform::TemporaryFolder::path(), true, &makeError)
+            != PayloadFolder::Walk::Opened) {
             const int number = errno;
             m_lastWriteError = QStringLiteral("the folder \"%1\" cannot be created: %2")
-                                   .arg(QDir::toNativeSeparators(destinationPath), Platform::SecureFile::errorText(number));
+                                   .arg(QDir::toNativeSeparators(destinationPath), makeError);
             qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 3; GetLastError: %1 %2; cannot create the folder \"%3\": %4")
                                          .arg(number)
                                          .arg(LogText::escaped(entry.name), LogText::escaped(QDir::toNativeSeparators(destinationPath)),
-                                              Platform::SecureFile::errorText(number));
+                                              LogText::escaped(makeError));
             return false;
         }
-        run.destinationMade = true;
     }
     const QString folderName = keepPath ? relativeName.section(QLatin1Char('/'), 0, -2) : QString();
     const QString fileName = relativeName.section(QLatin1Char('/'), -1);
@@ -381,22 +383,22 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     QString openError;
     if (!run.folder.isOpen() || run.folderName != folderName) {
         run.folderName = folderName;
-        run.folder.open(destinationPath, folderName, &openError);
+        run.folder.open(PayloadFolder::descriptorPath(run.destination.folder()), folderName, &openError);
     }
     // The file is written beside its place and renamed over it once complete: another run
     // that has the old file open or mapped (an installation from the same folder) keeps it
-    // whole, and a failed write leaves the old file as it was.
-    QString partName;
+    // whole, and a failed write leaves the old file as it was. Its name follows from the
+    // file's: what a run killed while writing left there is replaced, and the clean-up at the
+    // end of a run finds it through the table.
+    const QString partName = PayloadFolder::partName(fileName);
     bool opened = false;
-    for (int attempt = 0; run.folder.isOpen() && !opened && attempt < 100; ++attempt) {
-        partName = QLatin1Char('.') + fileName + QStringLiteral(".new-")
-            + QString::number(QRandomGenerator::global()->generate(), 16);
+    if (run.folder.isOpen()) {
+        run.folder.remove(partName);
         opened = run.folder.openForWriting(output, partName, Platform::SecureFile::WriteMode::New, &openError);
-        if (!opened && errno != EEXIST)
-            break;
     }
     if (!opened) {
         const int number = errno;
+        openError.replace(PayloadFolder::descriptorPath(run.destination.folder()), QDir::toNativeSeparators(destinationPath));
         m_lastWriteError = openError;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
                                      .arg(number)

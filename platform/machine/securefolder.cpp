@@ -1,5 +1,6 @@
 #include "platform/securefolder.h"
 
+#include "platform/plainname.h"
 #include "platform/securefile.h"
 
 #include <QDir>
@@ -27,13 +28,6 @@ bool setError(QString *error, const QString &text)
 QByteArray encoded(const QString &name)
 {
     return QFile::encodeName(name);
-}
-
-bool isPlainName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0))
-           && QFile::decodeName(QFile::encodeName(name)) == name;
 }
 
 QString joined(const QString &folder, const QString &name)

@@ -1,8 +1,11 @@
 // Removal of the extracted payload at the end of a run, on real folders.
 #include "app/payloadcleanup.h"
+#include "install/payloadfolder.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/testfiles.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -26,6 +29,26 @@ void layOutPayload(const QString &folder)
         writeFile(folder + QLatin1Char('/') + name);
         writeFile(folder + QLatin1Char('/') + name + QStringLiteral(".st"));
     }
+}
+
+// Every file below folder with its contents, links as "-> target": what must stay as it was.
+QMap<QString, QByteArray> contentsBelow(const QString &folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString name = path.mid(folder.size() + 1);
+        if (info.isSymLink())
+            found.insert(name, "-> " + QFile::encodeName(info.symLinkTarget()));
+        else if (info.isDir())
+            found.insert(name + QLatin1Char('/'), QByteArray());
+        else
+            found.insert(name, fileContents(path));
+    }
+    return found;
 }
 
 bool exists(const QString &path)
@@ -63,6 +86,10 @@ private slots:
     void windowsFormNamesAreRemoved();
     void hostileNamesArePassedOver_data();
     void hostileNamesArePassedOver();
+    void linkOnTheWayIsLeft_data();
+    void linkOnTheWayIsLeft();
+    void partFilesOfTheEntriesGo();
+    void folderAtAnEntrysNameStays();
     void runPayload_data();
     void runPayload();
 
@@ -211,6 +238,101 @@ void TestPayloadCleanup::hostileNamesArePassedOver()
     QVERIFY(exists(victimPath));
     QVERIFY(exists(victimPath + QStringLiteral(".st")));
     QVERIFY(!exists(payload + QStringLiteral("/Drillo")));
+}
+
+void TestPayloadCleanup::linkOnTheWayIsLeft_data()
+{
+    // The folder of the payload that stands as a link to the outside folder when the run
+    // cleans up, relative to the temporary folder.
+    QTest::addColumn<QString>("swapped");
+    QTest::addColumn<QString>("outsideHolds");
+
+    const QString payload = QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1");
+    QTest::newRow("an entry's folder") << payload + QStringLiteral("/Drillo") << QStringLiteral("Drillo.msi");
+    QTest::newRow("a folder two deep") << payload + QStringLiteral("/support/tscc") << QStringLiteral("tscc.msi");
+    QTest::newRow("the payload folder") << payload << QStringLiteral("setup.ini");
+    QTest::newRow("its parent") << QStringLiteral("ZeltoCorrimand") << QStringLiteral("Wrapper_1_0_0_1/setup.ini");
+}
+
+// A folder of the payload swapped for a link after the extraction (the temporary folder
+// is shared with other users): the link is left and named in a warning, and the outside
+// folder's files of the same names stay byte for byte; what the walk reaches goes.
+void TestPayloadCleanup::linkOnTheWayIsLeft()
+{
+    QFETCH(QString, swapped);
+    QFETCH(QString, outsideHolds);
+
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    const QString outside = m_dir->filePath(QStringLiteral("outside"));
+    QVERIFY(QDir(m_temp).rename(swapped, QStringLiteral("../moved")));
+    layOutPayload(outside);
+    layOutPayload(outside + QStringLiteral("/Wrapper_1_0_0_1"));
+    writeFile(outside + QLatin1Char('/') + outsideHolds);
+    writeFile(outside + QLatin1Char('/') + outsideHolds + QStringLiteral(".st"));
+    QVERIFY(QFile::link(outside, m_temp + QLatin1Char('/') + swapped));
+    const QMap<QString, QByteArray> before = contentsBelow(outside);
+    QVERIFY(before.contains(outsideHolds));
+
+    LogCapture log;
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+
+    QCOMPARE(contentsBelow(outside), before);
+    QVERIFY(QFileInfo(m_temp + QLatin1Char('/') + swapped).isSymLink());
+    const QStringList warnings = LogCapture::lines(QtWarningMsg);
+    QVERIFY2(warnings.size() == 1 && warnings.first().contains(m_temp + QLatin1Char('/') + swapped)
+                 && warnings.first().contains(QStringLiteral("link")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    // The entries outside the link went.
+    if (swapped.endsWith(QLatin1String("/Drillo"))) {
+        QVERIFY(!exists(payload + QStringLiteral("/support")));
+        QVERIFY(!exists(payload + QStringLiteral("/setup.ini")));
+    }
+}
+
+// What an extraction killed while it wrote an entry left beside it goes with the entry: the
+// part file's name follows from the entry's. A user's file that only looks like one stays.
+void TestPayloadCleanup::partFilesOfTheEntriesGo()
+{
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    writeFile(payload + QStringLiteral("/Drillo/") + PayloadFolder::partName(QStringLiteral("Drillo.msi")));
+    writeFile(payload + QStringLiteral("/support/tscc/") + PayloadFolder::partName(QStringLiteral("tscc.msi")));
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+    QVERIFY(!exists(m_temp + QStringLiteral("/ZeltoCorrimand")));
+
+    layOutPayload(payload);
+    writeFile(payload + QStringLiteral("/Drillo/") + PayloadFolder::partName(QStringLiteral("Drillo.msi")));
+    const QStringList users{QStringLiteral("/Drillo/.Drillo.msi.new-123"), QStringLiteral("/Drillo/.foo.new-123"),
+                            QStringLiteral("/Drillo/") + PayloadFolder::partName(QStringLiteral("notes.txt"))};
+    for (const QString &name : users)
+        writeFile(payload + name);
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+    for (const QString &name : users)
+        QVERIFY2(exists(payload + name), qPrintable(name));
+    QCOMPARE(QDir(payload + QStringLiteral("/Drillo")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(),
+             users.size());
+}
+
+// A folder stands where an entry's file was: it is not the payload's, so it stays with what
+// it holds, and the warning names it where it lies.
+void TestPayloadCleanup::folderAtAnEntrysNameStays()
+{
+    const QString payload = m_temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    layOutPayload(payload);
+    QVERIFY(QFile::remove(payload + QStringLiteral("/Drillo/Drillo.msi")));
+    writeFile(payload + QStringLiteral("/Drillo/Drillo.msi/mine.txt"));
+
+    LogCapture log;
+    removeExtractedPayload(EntryNames, payload, m_temp, {false, false});
+
+    QVERIFY(exists(payload + QStringLiteral("/Drillo/Drillo.msi/mine.txt")));
+    QVERIFY(!exists(payload + QStringLiteral("/Drillo/Drillo.msi.st")));
+    QVERIFY(!exists(payload + QStringLiteral("/support")));
+    const QStringList warnings = LogCapture::lines(QtWarningMsg);
+    QVERIFY2(warnings.size() == 1 && warnings.first().contains(payload + QStringLiteral("/Drillo/Drillo.msi"))
+                 && !warnings.first().contains(QStringLiteral("/proc/")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(TestPayloadCleanup)

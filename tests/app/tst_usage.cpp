@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 const QString LibraryName = QStringLiteral("customerExperience.dll");
@@ -101,6 +103,8 @@ private slots:
     void runDescription_data();
     void runDescription();
     void wizardDestroyedDuringSlowSession();
+    void harvesterNeverWritesThroughALink_data();
+    void harvesterNeverWritesThroughALink();
 
 private:
     std::unique_ptr<TestMachine> m_machine;
@@ -405,6 +409,54 @@ void TestUsage::wizardDestroyedDuringSlowSession()
     QCOMPARE(lines.size(), 1);
     QVERIFY(lines.first().startsWith(QLatin1String("LogSessionConfigStr2 send=0 text=CEP_PRODUCT=")));
     QCOMPARE(libraryJournal().last(), QStringLiteral("Library unloaded: \"%1\"").arg(path));
+}
+
+void TestUsage::harvesterNeverWritesThroughALink_data()
+{
+    QTest::addColumn<bool>("symbolic");
+    QTest::newRow("symbolic link") << true;
+    QTest::newRow("hard link") << false;
+}
+
+// The test harvester the demo ships appends to its log in the machine folder: a link standing
+// there (to a file of the user's outside the machine) is not written through, and the outside
+// file stays byte for byte.
+void TestUsage::harvesterNeverWritesThroughALink()
+{
+    QFETCH(bool, symbolic);
+    const QByteArray library = harvesterBytes();
+    QVERIFY(!library.isEmpty());
+    const QString path = m_folder->filePath(QStringLiteral("support/") + LibraryName);
+    QVERIFY(writeTestFile(path, library));
+    const QString outside = m_folder->filePath(QStringLiteral("outside.txt"));
+    const QByteArray outsideBytes = "the user's own file\n";
+    QVERIFY(writeTestFile(outside, outsideBytes));
+    const QString log = m_machine->filePath(QStringLiteral("harvester.log"));
+    if (symbolic)
+        QVERIFY(QFile::link(outside, log));
+    else
+        QVERIFY(::link(QFile::encodeName(outside).constData(), QFile::encodeName(log).constData()) == 0);
+
+    {
+        CustomerExperience reporter;
+        QVERIFY(reporter.loadHarvester(path));
+        reporter.runHarvester();
+        reporter.enableShutdownUsageTracking();
+        reporter.unloadHarvester();
+    }
+    QCOMPARE(fileContents(outside), outsideBytes);
+    QCOMPARE(QFileInfo(log).isSymLink(), symbolic);
+
+    // Once the link is gone, the log is the harvester's own again.
+    QVERIFY(QFile::remove(log));
+    {
+        CustomerExperience reporter;
+        QVERIFY(reporter.loadHarvester(path));
+        reporter.runHarvester();
+        reporter.unloadHarvester();
+    }
+    QCOMPARE(harvesterLines(*m_machine), QStringList{QStringLiteral("_runHarvester@4 0")});
+    QCOMPARE(fileContents(outside), outsideBytes);
 }
 
 QTEST_MAIN(TestUsage)

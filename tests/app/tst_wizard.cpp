@@ -216,6 +216,7 @@ private slots:
     void testTempWriteWithoutAnyWritableFolder();
     void testTempWriteFallbackIsPrivate_data();
     void testTempWriteFallbackIsPrivate();
+    void testTempWriteNeverThroughALink();
 
     void killCrashHandlers_data();
     void killCrashHandlers();
@@ -1186,6 +1187,28 @@ void TestWizard::testTempWriteFallbackIsPrivate_data()
 
 // The fallback lies in a temporary folder other users may share: it is made private, never
 // through a planted link, and never one of someone else's.
+// The payload folder in the temporary folder, reached through a link planted on the way: the
+// test write is not made through it, so the packages go to the installer's own folder.
+void TestWizard::testTempWriteNeverThroughALink()
+{
+    TestMachine machine;
+    QTemporaryDir scratch;
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("temp"))));
+    QVERIFY(QDir().mkpath(scratch.filePath(QStringLiteral("outside/Payload"))));
+    const EnvironmentOverride temp("TMPDIR", QFile::encodeName(scratch.filePath(QStringLiteral("temp"))));
+    QVERIFY(QFile::link(scratch.filePath(QStringLiteral("outside")), scratch.filePath(QStringLiteral("temp/Planted"))));
+    QString versionTag = QStringLiteral(CORRIMAND_VERSION);
+    versionTag.replace(QLatin1Char('.'), QLatin1Char('_'));
+
+    const auto wizard = makeWizard();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Test write to temp file failed:")));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(QStringLiteral("^Temp dir .* succeeded$")));
+    QCOMPARE(wizard->testTempWrite(scratch.filePath(QStringLiteral("temp/Planted/Payload"))),
+             scratch.filePath(QStringLiteral("temp/ZeltoCorrimand/Wrapper_") + versionTag));
+    QCOMPARE(QDir(scratch.filePath(QStringLiteral("outside/Payload"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
+}
+
 void TestWizard::testTempWriteFallbackIsPrivate()
 {
     QFETCH(QString, planted);

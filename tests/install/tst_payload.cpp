@@ -1,3 +1,4 @@
+#include "app/payloadcleanup.h"
 #include "install/obsoleteupgradecodes.h"
 #include "install/payloadformat.h"
 #include "install/payloadlocator.h"
@@ -220,6 +221,7 @@ private slots:
 
     void extractFileByNameKeepsOrDropsThePath();
     void extractFileByNameSkipsVirtualEntries();
+    void killedExtractionLeavesNothingAfterTheNextRun();
     void plantedLinksAreNeverWrittenThrough_data();
     void plantedLinksAreNeverWrittenThrough();
     void extractionNeverRewritesAFileInPlace_data();
@@ -1604,6 +1606,65 @@ void PayloadTest::entryLogLinesReadAsTheDebugStreamWritesThem()
     other.size = 1;
     other.storedSize = 1;
     QCOMPARE(line.listedText(0, other), QStringLiteral("0 - \"z\" : 1 bytes"));
+}
+
+// Killed while it writes the library, an extraction leaves the library's part file beside
+// its place. The next complete run and its clean-up take it away with the payload's other
+// files, so the payload folder goes; a user's file that only looks like a part file stays.
+void PayloadTest::killedExtractionLeavesNothingAfterTheNextRun()
+{
+    const QByteArray library = randomBytes(int(2 * ChunkSize + 100));
+    writeFile(path("program"), programWith({FixtureEntry::file("Drillo/Drillo.msi", "package"),
+                                            FixtureEntry::file("support/customerExperience.dll", library)}));
+    const QString temp = path("tmp");
+    const QString payloadFolder = temp + QStringLiteral("/ZeltoCorrimand/Wrapper_1_0_0_1");
+    const QString support = payloadFolder + QStringLiteral("/support");
+    QVERIFY(QDir().mkpath(temp));
+    QList<CSelfExtract::FileEntry> table;
+
+    // The moment of the kill: the first chunk of the library is written. What its folder holds
+    // then is kept aside as it is, and put back after the run as the kill would have left it.
+    const auto killedRun = [&] {
+        CSelfExtract reader(path("program"));
+        QVERIFY(reader.readFileList(table));
+        QStringList atKill;
+        QVERIFY(QDir().mkpath(path("kill")));
+        connect(&reader, &CSelfExtract::ammountExtracted, this, [&] {
+            const QDir folder(support);
+            if (!atKill.isEmpty() || !folder.exists())
+                return;
+            atKill = folder.entryList(QDir::Files | QDir::Hidden);
+            for (const QString &name : qAsConst(atKill))
+                QVERIFY(QFile::copy(folder.filePath(name), path("kill/") + name));
+        });
+        QVERIFY(reader.extractAll(QDir(payloadFolder)));
+        QCOMPARE(atKill.size(), 1);
+        QVERIFY(atKill.first() != QLatin1String("customerExperience.dll"));
+        QVERIFY(QFile::remove(support + QStringLiteral("/customerExperience.dll")));
+        QVERIFY(QFile::rename(path("kill/") + atKill.first(), support + QLatin1Char('/') + atKill.first()));
+    };
+    const auto completeRun = [&] {
+        CSelfExtract reader(path("program"));
+        QVERIFY(reader.extractAll(QDir(payloadFolder)));
+        QCOMPARE(readFile(support + QStringLiteral("/customerExperience.dll")), library);
+        QStringList names;
+        for (const CSelfExtract::FileEntry &entry : qAsConst(table))
+            names.append(entry.name);
+        removeExtractedPayload(names, payloadFolder, temp, {false, false});
+    };
+
+    killedRun();
+    completeRun();
+    QVERIFY2(!QFileInfo::exists(path("tmp/ZeltoCorrimand")), qPrintable(filesBelow(temp).join(QLatin1Char(' '))));
+
+    // A kill again, and a user's files named like part files: only the part file goes.
+    killedRun();
+    const QStringList users{QStringLiteral(".customerExperience.dll.new-123"), QStringLiteral(".foo.new-123")};
+    for (const QString &name : users)
+        writeFile(support + QLatin1Char('/') + name, "mine");
+    completeRun();
+    QCOMPARE(filesBelow(temp), (QStringList{QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1/support/") + users.at(0),
+                                            QStringLiteral("ZeltoCorrimand/Wrapper_1_0_0_1/support/") + users.at(1)}));
 }
 
 QTEST_GUILESS_MAIN(PayloadTest)

@@ -9,13 +9,32 @@
 machine=${CORRIMAND_MACHINE:-$HOME/.local/share/corrimand/machine}
 mkdir -p "$machine/drive" || exit 1
 name=${0##*/}
-{
-    printf '%s' "$name"
-    for argument in "$@"; do
-        printf ' [%s]' "$argument"
-    done
-    printf '\n'
-} >>"$machine/drive/demo-installers.log" || exit 1
+
+# Appends a line to a log, never through a link: the log is written anew under a fresh name
+# beside it and renamed over it, which replaces a link standing at its name (symbolic, or a
+# second name of another file) instead of writing to the file it leads to; a link's target is
+# not read either. The folder is locked meanwhile, so that installers running at once keep
+# each other's lines.
+append_line() {
+    (
+        flock 9 || exit 1
+        new=$(mktemp "$1.XXXXXX") || exit 1
+        if [ ! -L "$1" ] && [ -f "$1" ] && [ "$(stat -c %h -- "$1")" = 1 ]; then
+            cat -- "$1" >>"$new" || { rm -f -- "$new"; exit 1; }
+        fi
+        if printf '%s\n' "$2" >>"$new" && chmod 644 "$new" && mv -f -- "$new" "$1"; then
+            exit 0
+        fi
+        rm -f -- "$new"
+        exit 1
+    ) 9<"${1%/*}"
+}
+
+line=$name
+for argument in "$@"; do
+    line="$line [$argument]"
+done
+append_line "$machine/drive/demo-installers.log" "$line" || exit 1
 exits=$machine/drive/demo-exit.txt
 if [ -f "$exits" ]; then
     while read -r file code; do
@@ -26,8 +45,11 @@ if [ -f "$exits" ]; then
 fi
 restarts=$machine/drive/demo-restart.txt
 if [ -f "$restarts" ] && grep -qxF -- "$name" "$restarts"; then
-    grep -vxF -- "$name" "$restarts" >"$restarts.new"
-    mv -f "$restarts.new" "$restarts" || exit 1
+    # The rest of the list goes to a fresh file beside it, renamed over it: a link at any name
+    # there is replaced, never written through.
+    rest=$(mktemp "$restarts.XXXXXX") || exit 1
+    grep -vxF -- "$name" "$restarts" >>"$rest"
+    chmod 644 "$rest" && mv -f -- "$rest" "$restarts" || { rm -f -- "$rest"; exit 1; }
     # 3010 keeps its low 8 bits in a process exit status here.
     exit 194
 fi

@@ -6,13 +6,19 @@
 //   ShutdownUsageTracking_Disabled
 // A file "harvester.wait" in the machine folder holding a number of milliseconds makes the
 // session call wait that long before it writes its line.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #define HARVESTER_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -28,14 +34,39 @@ std::string machineFile(const char *name)
     return std::string(machine) + "/" + name;
 }
 
+// The log is never written through a link: a symbolic link at its name is not followed, and
+// a file with a second name (a hard link) may be someone else's file; the line is then left
+// out and the reason goes to stderr.
 void appendLine(const std::string &line)
 {
     const std::string path = machineFile("harvester.log");
     if (path.empty())
         return;
     std::lock_guard<std::mutex> locker(logLock);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << line << '\n';
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        std::fprintf(stderr, "harvester: %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+        std::fprintf(stderr, "harvester: %s is not a file of its own name; nothing is written\n", path.c_str());
+        ::close(fd);
+        return;
+    }
+    const std::string text = line + '\n';
+    const char *data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= size_t(written);
+    }
+    ::close(fd);
 }
 
 // UTF-16 (zero-terminated) to UTF-8.
