@@ -86,7 +86,7 @@ QString productXml(const QString &mainFiles)
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Nt\" Value=\"[VersionNT]\" Type=\"string\"/>\n"
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Folder\" Value=\"[ProgramFilesFolder]\" Type=\"string\"/>\n"
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Line\" Value=\"[CLIPROP]\" Type=\"string\"/>\n"
-        "            <Shortcut Id=\"appShortcut\" Directory=\"INSTALLDIR\" Name=\"Hostile App.lnk\" Target=\"[#app]\"\n"
+        "            <Shortcut Id=\"appShortcut\" Directory=\"INSTALLDIR\" Name=\"Hostile App\" Target=\"[#app]\"\n"
         "                      Arguments=\"[MYPROP] [VersionNT]\" WorkingDirectory=\"INSTALLDIR\"/>\n"
         "          </Component>\n"
         "          <Directory Id=\"SUB\" Name=\"Sub\">\n"
