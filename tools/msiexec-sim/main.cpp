@@ -3,7 +3,8 @@
 //
 //   msiexec-sim /i PACKAGE [/qn] [NAME=VALUE...]    install or upgrade
 //   msiexec-sim /x {ProductCode} [/qn]               remove
-//   msiexec-sim /f[poedcaumsv] {ProductCode} [/qn]   repair ("omus" without letters)
+//   msiexec-sim /f[poedcaumsv] {ProductCode} [/qn]   repair ("omus" without letters); NAME=VALUE
+//                                                    words are ignored, with a warning
 //
 // The engine's errors and warnings go to stderr (with /qn as without); without /qn the
 // actions and information lines go to stdout. The exit code is the engine's result, as
@@ -112,6 +113,10 @@ int main(int argc, char **argv)
                              "[/qn] [NAME=VALUE...]\n");
         return finish(ERROR_INVALID_COMMAND_LINE);
     }
+    // A repair reinstalls the product as it was installed: it takes no properties.
+    if (arguments.operation == MsiexecArguments::Operation::Repair && !arguments.properties.isEmpty())
+        print(stderr, "msiexec-sim: ",
+              QStringLiteral("a repair (/f) takes no properties; ignored: %1").arg(arguments.properties.join(QLatin1Char(' '))));
     bool quiet = arguments.quiet;
     MsiSetInternalUI(quiet ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_BASIC, nullptr);
     const DWORD filter = INSTALLLOGMODE_FATALEXIT | INSTALLLOGMODE_ERROR | INSTALLLOGMODE_WARNING
