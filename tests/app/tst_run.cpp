@@ -12,6 +12,7 @@
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDirIterator>
@@ -494,8 +495,12 @@ void TestRun::secondStartWhileInstalling()
         InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"), InstallerFaults::ending(0, {}, 8000)));
     QProcess *first = m_runs->start(QStringList{"/qn"} + Selection);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
-    // Log names carry the start time to the second.
-    QTest::qWait(1200);
+    // Log names carry the start time to the second, and a second run in the same second
+    // continues the first one's log: the second run starts in a later second.
+    const QString firstName = QFileInfo(firstLog).fileName();
+    QVERIFY2(!firstName.isEmpty(), qPrintable(m_runs->temp().path()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !firstName.contains(QDateTime::currentDateTime().toString(QStringLiteral("_MMddhhmmss"))), 5000);
 
     // The second start has its own temporary folder for its log, but shares the machine
     // and the single-instance id's socket folder through the same temporary folder.
@@ -542,8 +547,12 @@ void TestRun::secondStartBesideAnUnansweringFirst()
     // The installer goes on; the reader stays open for every later start.
     const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
-    // Log names carry the start time to the second.
-    QTest::qWait(1200);
+    // Log names carry the start time to the second, and a second run in the same second
+    // continues the first one's log: the second run starts in a later second.
+    const QString firstName = QFileInfo(firstLog).fileName();
+    QVERIFY2(!firstName.isEmpty(), qPrintable(m_runs->temp().path()));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !firstName.contains(QDateTime::currentDateTime().toString(QStringLiteral("_MMddhhmmss"))), 5000);
 
     QProcess *second = m_runs->start(QStringList{"/qn"} + Selection);
     const bool secondEnded = second->waitForFinished(120000);
