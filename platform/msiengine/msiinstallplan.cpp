@@ -301,8 +301,10 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         const QString fileName = row.name + QStringLiteral(".lnk");
         QString problem = folder.isEmpty() ? QStringLiteral("its folder is not in the Directory table")
                                            : nameProblem(row.name);
+        if (problem.isEmpty() && !nameProblem(fileName).isEmpty())
+            problem = QStringLiteral("with \".lnk\" added, %1").arg(nameProblem(fileName));
         if (problem.isEmpty())
-            problem = !nameProblem(fileName).isEmpty() ? nameProblem(fileName) : pathProblem(folder + fileName);
+            problem = pathProblem(folder + fileName);
         if (!problem.isEmpty()) {
             *error = QStringLiteral("Error 1324. The shortcut '%1' of the package is not valid: %2.").arg(row.name, problem);
             return false;
