@@ -296,18 +296,18 @@ int main(int argc, char *argv[])
     const QString missingTemporaryFolder = Platform::TemporaryFolder::resolveAtStart();
     QApplication application(argc, argv);
 
-    // 1-2: Windows must never restart us by itself; OpenSSL must not read a config file.
+    // Windows must never restart us by itself; OpenSSL must not read a config file.
     RegisterApplicationRestart(u"", RESTART_NO_CRASH | RESTART_NO_HANG | RESTART_NO_PATCH | RESTART_NO_REBOOT);
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
 
-    // 3-6: one instance per product version; the log and banner use the dotted version.
+    // One instance per product version; the log and banner use the dotted version.
     const QString productVersion = QString::fromStdWString(zeltolib::utils::GetProductVersion(std::wstring()).ToString());
     const QString productVersionTag = WrapperFolder::versionTag(productVersion);
     SingleInstance singleInstance(QStringLiteral("Corrimand_") + productVersionTag);
     QApplication::setWindowIcon(windowIcon());
     PreferencesGuard preferences;
 
-    // 7: the session log.
+    // The session log, opened as early as possible so that everything after it is logged.
     CustomerExperience::setCepProductVersion(productVersion.toStdWString());
     SessionLog sessionLog(productVersion);
     sessionLog.open();
@@ -333,7 +333,7 @@ int main(int argc, char *argv[])
         return finish(ExitCode::Success);
     }
 
-    // 8: a second start only brings the first one to the front. When the first does not
+    // A second start only brings the first one to the front. When the first does not
     // answer, this run goes on, but never in the payload folder the first may still use.
     bool anotherInstanceUnanswered = false;
     if (singleInstance.isRunning()) {
@@ -348,7 +348,7 @@ int main(int argc, char *argv[])
                       "payload folder of its own.";
     }
 
-    // 9-10: language, start-up state and command line. A command line that cannot be run
+    // Language, start-up state and command line. A command line that cannot be run
     // as given ends the run before anything is read or extracted.
     CStartupState state;
     languageFromSystemLocale(state.language);
@@ -364,14 +364,14 @@ int main(int argc, char *argv[])
     if (!usesDefaultFolder && !mapPayloadFolder(state))
         return finish(ExitCode::InvalidCommandLine);
 
-    // 11: an admin file named on the command line that cannot be read ends the run.
+    // An admin file named on the command line that cannot be read ends the run.
     if (!applyAdminFile(state))
         return finish(ExitCode::Failure);
     // The UI level is settled (an admin file beside the program may have raised it).
     if (!hasDisplayFor(state, noDisplay))
         return finish(ExitCode::ProductFailed);
 
-    // 12: the properties saved before a restart win over everything else. Listing or
+    // The properties saved before a restart win over everything else. Listing or
     // extracting the payload leaves them for the run that resumes the installation; this
     // run removes them when it ends.
     SavedRestartProperties().mergeInto(state.propertyMap);
@@ -380,7 +380,7 @@ int main(int argc, char *argv[])
         savedPropertiesRemoval.arm();
     qDebug() << "UI level:" << state.uiLevel;
 
-    // 13-15: the payload reader, and the batch modes that end with it.
+    // The payload reader, and the batch modes (list, extract) that end with it.
     PayloadReaderGuard payloadReader(state.archivePath);
     if (state.listMode)
         return finish(listPayload(state.archivePath));
@@ -391,9 +391,9 @@ int main(int argc, char *argv[])
         return finish(extractPayload(state));
     }
 
-    // 16, 18: the translation of the chosen language, for the rest of the run.
+    // The translation of the chosen language, for the rest of the run.
     UiLanguage uiLanguage(state.language);
-    // 17: packages laid out beside the program; otherwise the payload goes to the default
+    // Packages laid out beside the program; otherwise the payload goes to the default
     // folder, which must be this user's own.
     applyLayoutMode(state);
     if (usesDefaultFolder && !state.layoutMode
@@ -402,7 +402,7 @@ int main(int argc, char *argv[])
 
     int exitCode = ExitCode::Success;
     {
-        // 19-21: the wizard, brought to the front by a second start, and its assembly.
+        // The wizard, brought to the front by a second start, and its pages and products.
         CCorrimand wizard(state.archivePath, QDir(state.payloadFolder), state.language, state.uiLevel, state.resume,
                           true, true);
         singleInstance.setActivationWindow(&wizard, true);
@@ -419,18 +419,18 @@ int main(int argc, char *argv[])
         qDebug().noquote() << "System OS:" << wizard.osName();
         initializeZWQWrapper(&wizard, state.archivePath, state.payloadFolder, state.uiLevel, state.propertyMap,
                              state.dryRun);
-        // 22: a report with a fixed message, to try the report path on a working machine.
+        // A report with a fixed message, to try the report path on a working machine.
         if (state.debugErrorReport && wizard.getErrorController())
             wizard.getErrorController()->showDebugReport();
 
-        // 23: the run. It ends when the last window closes, and also when the wizard
+        // The run. It ends when the last window closes, and also when the wizard
         // finishes: a run that never shows a window gets no lastWindowClosed.
         QTimer::singleShot(0, &wizard, &CCorrimand::startInstallWizard);
         QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QCoreApplication::quit);
         QObject::connect(&wizard, &QDialog::finished, &application, &QCoreApplication::quit, Qt::QueuedConnection);
         application.exec();
 
-        // 24-25: the extracted payload, then whatever still runs in the thread pool.
+        // The extracted payload goes, then whatever still runs in the thread pool is waited for.
         cleanUpPayload(state, wizard);
         QThreadPool::globalInstance()->waitForDone();
         exitCode = wizard.getExitCode();
@@ -440,7 +440,7 @@ int main(int argc, char *argv[])
             savedPropertiesRemoval.disarm();
     }
 
-    // 26: the wizard has gone; the payload reader goes when main returns.
+    // The wizard has gone; the payload reader goes when main returns.
     finish(exitCode);
     SessionLog::writeFooter();
     return exitCode;

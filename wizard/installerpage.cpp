@@ -22,7 +22,6 @@
 #include "wizard/filesinusehandler.h"
 #include "wizard/finishedview.h"
 #include "wizard/installchain.h"
-#include "wizard/installeractiontexts.h"
 #include "wizard/installfinisher.h"
 #include "wizard/installprogresspresenter.h"
 #include "wizard/msiactiontimings.h"
@@ -656,14 +655,15 @@ bool CInstallerPage::validatePage()
 
 // --- Messages of the running Windows Installer session -------------------------------------
 
+// The installer sends its texts in the system's language: they are shown as they came.
 void CInstallerPage::actionStart(const QString &text)
 {
-    m_presenter->showActionText(InstallerActionTexts::translated(text));
+    m_presenter->showActionText(text);
 }
 
 void CInstallerPage::actionData(const QString &text)
 {
-    m_presenter->showActionText(InstallerActionTexts::translated(text));
+    m_presenter->showActionText(text);
 }
 
 void CInstallerPage::messageInfo(const QString &text)

@@ -60,7 +60,7 @@ public:
     // Finish: stores the usage-statistics choice, ends the restore point and reaches the
     // installed products. Always true.
     bool validatePage() override;
-    // False while the install chain runs (step 5).
+    // False while the install chain runs (`step()` 5, installing).
     bool isNotInstalling() const override;
 
     // The display primitive of every step: status text, and with a caption the caption and

@@ -51,6 +51,7 @@ QJsonObject MachineFacts::defaults()
     facts.insert(QStringLiteral("screenDpi"), 96);
     facts.insert(QStringLiteral("userLocale"), QStringLiteral("en_US"));
     facts.insert(QStringLiteral("lcid"), 1033);
+    facts.insert(QStringLiteral("uiLanguage"), 1033);
     facts.insert(QStringLiteral("userName"), QStringLiteral("Teacher"));
     facts.insert(QStringLiteral("computerName"), QStringLiteral("CLASSROOM-PC"));
     facts.insert(QStringLiteral("windowsUpdateBusy"), false);

@@ -12,7 +12,9 @@ namespace Platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGLib, "corrimand.glib")
+// Debug output is off unless asked for (QT_LOGGING_RULES="corrimand.glib.debug=true"):
+// libmsi and GIO say a lot at that level that is of no use in a run.
+Q_LOGGING_CATEGORY(lcGLib, "corrimand.glib", QtWarningMsg)
 
 void routeToQt(const gchar *domain, GLogLevelFlags level, const gchar *message, gpointer)
 {

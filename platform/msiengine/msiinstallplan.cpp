@@ -297,9 +297,14 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
 
     for (const MsiShortcutRow &row : contents.shortcuts) {
         const QString folder = folders.value(row.directory);
-        const QString problem = folder.isEmpty() ? QStringLiteral("its folder is not in the Directory table")
-                                                 : !nameProblem(row.name).isEmpty() ? nameProblem(row.name)
-                                                                                    : pathProblem(folder + row.name);
+        // The table names the shortcut; its file is that name with ".lnk" added.
+        const QString fileName = row.name + QStringLiteral(".lnk");
+        QString problem = folder.isEmpty() ? QStringLiteral("its folder is not in the Directory table")
+                                           : nameProblem(row.name);
+        if (problem.isEmpty() && !nameProblem(fileName).isEmpty())
+            problem = QStringLiteral("with \".lnk\" added, %1").arg(nameProblem(fileName));
+        if (problem.isEmpty())
+            problem = pathProblem(folder + fileName);
         if (!problem.isEmpty()) {
             *error = QStringLiteral("Error 1324. The shortcut '%1' of the package is not valid: %2.").arg(row.name, problem);
             return false;
@@ -315,7 +320,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
                 }
             }
         }
-        m_shortcuts.append(MsiPlannedShortcut{folder + row.name, target, formatter.format(row.arguments),
+        m_shortcuts.append(MsiPlannedShortcut{folder + fileName, target, formatter.format(row.arguments),
                                               folders.value(row.workingDirectory)});
     }
     return true;

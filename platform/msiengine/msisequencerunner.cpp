@@ -2,6 +2,7 @@
 #include "platform/logescape.h"
 
 #include "platform/journal.h"
+#include "platform/msiengine/msiactiontexts.h"
 #include "platform/msiengine/msiquestionasker.h"
 
 #include <QThread>
@@ -22,6 +23,7 @@ bool isSuccess(UINT code)
 MsiSequenceRunner::MsiSequenceRunner(const MsiUiHandler &handler, const MsiFaultScript &script)
     : m_sender(handler)
     , m_script(script)
+    , m_language(MsiActionTexts::machineLanguage())
 {
 }
 
@@ -94,7 +96,7 @@ UINT MsiSequenceRunner::run(const MsiRunSubject &subject, const QList<MsiAction>
 void MsiSequenceRunner::runAction(const MsiAction &action, MsiQuestionAsker &asker, const Commit &commit,
                                   const Step &step, const FilesInUseFinder &filesInUse)
 {
-    note(m_sender.actionStart(action.name, action.description));
+    note(m_sender.actionStart(action.name, MsiActionTexts::inLanguage(action.description, m_language)));
     note(m_sender.actionStartLine(action.name));
 
     if (!stopped() && action.role == MsiAction::Role::Validate) {

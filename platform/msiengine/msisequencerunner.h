@@ -69,6 +69,8 @@ private:
 
     MsiMessageSender m_sender;
     const MsiFaultScript &m_script;
+    // The machine's UI language, in which the actions are announced.
+    const int m_language;
     int m_totalTicks = 0;
     bool m_cancelled = false;
     bool m_committed = false;

@@ -12,6 +12,7 @@
 #include "tests/support/testmachine.h"
 #include "tests/wizard/reqchecktestkit.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QDirIterator>
@@ -161,6 +162,18 @@ private:
     rlim_t m_room;
     bool m_ignoreSignal;
 };
+
+// Log names carry the start time to the second, and a run started in the same second as
+// another continues that one's log: waits until the clock has left the second in which the
+// log was named, so that a run started now gets a log of its own. False when there is no log.
+bool laterSecondThan(const QString &logPath)
+{
+    const QString name = QFileInfo(logPath).fileName();
+    if (name.isEmpty())
+        return false;
+    return QTest::qWaitFor(
+        [&name] { return !name.contains(QDateTime::currentDateTime().toString(QStringLiteral("_MMddhhmmss"))); }, 5000);
+}
 
 } // namespace
 
@@ -495,8 +508,7 @@ void TestRun::secondStartWhileInstalling()
         InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"), InstallerFaults::ending(0, {}, 8000)));
     QProcess *first = m_runs->start(QStringList{"/qn"} + Selection);
     QTRY_VERIFY_WITH_TIMEOUT(logText().contains(QStringLiteral("Start install of product: Zelto Korrand")), 30000);
-    // Log names carry the start time to the second.
-    QTest::qWait(1200);
+    QVERIFY(laterSecondThan(ProgramProcess::sessionLogs(m_runs->temp().path()).value(0)));
 
     // The second start has its own temporary folder for its log, but shares the machine
     // and the single-instance id's socket folder through the same temporary folder.
@@ -543,8 +555,7 @@ void TestRun::secondStartBesideAnUnansweringFirst()
     // The installer goes on; the reader stays open for every later start.
     const int reader = ::open(QFile::encodeName(record).constData(), O_RDONLY | O_NONBLOCK);
     QVERIFY(reader >= 0);
-    // Log names carry the start time to the second.
-    QTest::qWait(1200);
+    QVERIFY(laterSecondThan(firstLog));
 
     QProcess *second = m_runs->start(QStringList{"/qn"} + Selection);
     const bool secondEnded = second->waitForFinished(120000);

@@ -103,6 +103,20 @@ QJsonObject installerResult(const QString &package, int result, int delayMs = 0)
     return InstallerFaults::fact(package, InstallerFaults::ending(result, {}, delayMs));
 }
 
+// Machine facts of a Windows whose own texts are in the wizard's language ("de" or "he").
+QJsonObject windowsInLanguage(const QString &language)
+{
+    return QJsonObject{{QStringLiteral("uiLanguage"), language == QLatin1String("he") ? 1037 : 1031}};
+}
+
+// How such a Windows Installer announces that it copies files.
+QString copyingNewFiles(const QString &language)
+{
+    return language == QLatin1String("he")
+               ? QStringLiteral("\u05de\u05e2\u05ea\u05d9\u05e7 \u05e7\u05d1\u05e6\u05d9\u05dd \u05d7\u05d3\u05e9\u05d9\u05dd")
+               : QStringLiteral("Neue Dateien werden kopiert");
+}
+
 // The driver package takes its time, so that the installation page can be seen at work.
 QJsonObject slowDriverPackage()
 {
@@ -224,8 +238,11 @@ private:
     // source) in its translation, without its shortcut mark, is shown.
     // buttonRow: a page of the wizard, with its header and its button row, whose texts are
     // read too and which must lie at the reading side's end; else a dialog.
+    // texts: (context, source) of the program's texts, read in their translation; shown:
+    // texts read as they stand (sent by Windows in its own language).
     bool checkPage(const QByteArray &picture, const QString &language, const QString &name,
-                   const QList<QPair<const char *, const char *>> &texts, bool buttonRow = true);
+                   const QList<QPair<const char *, const char *>> &texts, bool buttonRow = true,
+                   const QStringList &shown = QStringList());
     // The run after a restart makes no restore point of its own.
     void verifySections(const QString &log, const QStringList &steps, bool restorePoint = true);
     void serveFrenchPack(TestHttpServer &server, const QByteArray &data, const QByteArray &sum);
@@ -288,7 +305,8 @@ QByteArray TestEndToEnd::pressAndSettle(const QString &window, const QStringList
 }
 
 bool TestEndToEnd::checkPage(const QByteArray &picture, const QString &language, const QString &name,
-                             const QList<QPair<const char *, const char *>> &texts, bool buttonRow)
+                             const QList<QPair<const char *, const char *>> &texts, bool buttonRow,
+                             const QStringList &shown)
 {
     const QString file = shoot(picture, language + QLatin1Char('-') + name);
     if (file.isEmpty()) {
@@ -329,6 +347,12 @@ bool TestEndToEnd::checkPage(const QByteArray &picture, const QString &language,
             ok = false;
         } else if (!squeezed(read).contains(squeezed(expected))) {
             qWarning().noquote() << name << ": not shown:" << expected << "\nread:\n" << read;
+            ok = false;
+        }
+    }
+    for (const QString &text : shown) {
+        if (!squeezed(read).contains(squeezed(text))) {
+            qWarning().noquote() << name << ": not shown:" << text << "\nread:\n" << read;
             ok = false;
         }
     }
@@ -660,8 +684,9 @@ void TestEndToEnd::languageRoad()
     QVERIFY(QCoreApplication::translate("QWizard", "Cancel") != QLatin1String("Cancel"));
 
     // The driver package copies its files for a few seconds: long enough to read the
-    // installer's action text on the page.
+    // installer's action text on the page. Windows speaks the wizard's language.
     m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 0, 8000));
+    m_run->setFacts(windowsInLanguage(language));
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());
@@ -705,11 +730,12 @@ void TestEndToEnd::languageRoad()
                       {{"CInstallConfirmPage", "&Install"}, {"QWizard", "Cancel"}}));
 
     QVERIFY(m_x.keys(window, {"Return"}));
-    // The installer announces its actions in English; the page shows them in the language.
+    // The installer announces its actions in the language of Windows; the page shows them as
+    // they came.
     QVERIFY(waitForLogLine(*m_run, QStringLiteral("Zelto Korrand Action start"), QStringLiteral("InstallFiles."), 60000));
     QTest::qWait(500);
     QVERIFY(checkPage(m_x.grab(window), language, QStringLiteral("7-installing"),
-                      {{"CInstallerPage", "Installing the Software"}, {"InstallerActionTexts", "Copying new files"}}));
+                      {{"CInstallerPage", "Installing the Software"}}, true, {copyingNewFiles(language)}));
     QVERIFY(waitForLog(*m_run, QStringLiteral("installFinished - end")));
     const QByteArray finished = m_x.waitForSettledChange(window, QByteArray(), 10000);
     QVERIFY(checkPage(finished, language, QStringLiteral("8-finished"),
@@ -739,6 +765,7 @@ void TestEndToEnd::languageFailure()
     QVERIFY(translation.isTranslationInstalled());
 
     m_run->setFacts(installerResult(QStringLiteral("Zelto Korrand.msi"), 1603));
+    m_run->setFacts(windowsInLanguage(language));
     QProcess *program = m_run->start({"--locale", language});
     const QString window = m_x.waitForWindow(program->processId(), WindowTimeout);
     QVERIFY(!window.isEmpty());

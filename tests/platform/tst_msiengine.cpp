@@ -123,6 +123,8 @@ private slots:
     void internalUiLevel();
 
     void messagesOfAnInstallation();
+    void actionsAnnouncedInTheMachineLanguage_data();
+    void actionsAnnouncedInTheMachineLanguage();
     void filterSelectsMessages();
     void cancelEndsWithUserExit_data();
     void cancelEndsWithUserExit();
@@ -606,6 +608,52 @@ void TestMsiEngine::messagesOfAnInstallation()
     QCOMPARE(messages.at(index + 1).kind(), UINT(INSTALLMESSAGE_INSTALLEND));
     QCOMPARE(messages.at(index + 1).field(3), QStringLiteral("0"));
     QCOMPARE(messages.at(index + 2).kind(), UINT(INSTALLMESSAGE_TERMINATE));
+}
+
+void TestMsiEngine::actionsAnnouncedInTheMachineLanguage_data()
+{
+    QTest::addColumn<QJsonValue>("uiLanguage"); // undefined: machine.json gives none
+    QTest::addColumn<QString>("copying");       // InstallFiles
+    QTest::addColumn<QString>("computing");     // CostFinalize
+
+    const QString english = QStringLiteral("Copying new files");
+    const QString englishCosting = QStringLiteral("Computing space requirements");
+    const QString german = QStringLiteral("Neue Dateien werden kopiert");
+    const QString germanCosting = QStringLiteral("Speicherplatzbedarf wird berechnet");
+    QTest::newRow("no language given") << QJsonValue(QJsonValue::Undefined) << english << englishCosting;
+    QTest::newRow("English") << QJsonValue(1033) << english << englishCosting;
+    QTest::newRow("German") << QJsonValue(1031) << german << germanCosting;
+    QTest::newRow("Austrian German") << QJsonValue(3079) << german << germanCosting;
+    QTest::newRow("Hebrew") << QJsonValue(1037) << QStringLiteral("\u05de\u05e2\u05ea\u05d9\u05e7 \u05e7\u05d1\u05e6\u05d9\u05dd \u05d7\u05d3\u05e9\u05d9\u05dd")
+                            << QStringLiteral("\u05de\u05d7\u05e9\u05d1 \u05d0\u05ea \u05d3\u05e8\u05d9\u05e9\u05d5\u05ea "
+                                              "\u05e9\u05d8\u05d7 \u05d4\u05d3\u05d9\u05e1\u05e7");
+    // A language without texts here is spoken in English, as is a value that is no language id.
+    QTest::newRow("French") << QJsonValue(1036) << english << englishCosting;
+    QTest::newRow("a name, not an id") << QJsonValue(QStringLiteral("de")) << english << englishCosting;
+}
+
+// Windows Installer announces its actions in the machine's UI language.
+void TestMsiEngine::actionsAnnouncedInTheMachineLanguage()
+{
+    QFETCH(QJsonValue, uiLanguage);
+    QFETCH(QString, copying);
+    QFETCH(QString, computing);
+
+    TestMachine machine;
+    if (!uiLanguage.isUndefined())
+        machine.setFacts({{QStringLiteral("uiLanguage"), uiLanguage}});
+    MsiMessageRecorder recorder;
+    recorder.registerFor(AllMessages);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("engine-app-1.0.msi")), UINT(ERROR_SUCCESS));
+
+    QHash<QString, QString> descriptions;
+    for (const MsiMessage &message : recorder.ofKind(INSTALLMESSAGE_ACTIONSTART))
+        descriptions.insert(message.field(1), message.field(2));
+    QCOMPARE(descriptions.value(QStringLiteral("InstallFiles")), copying);
+    QCOMPARE(descriptions.value(QStringLiteral("CostFinalize")), computing);
+    // An action without a description stays without one.
+    QVERIFY(descriptions.contains(QStringLiteral("InstallFinalize")));
+    QCOMPARE(descriptions.value(QStringLiteral("InstallFinalize")), QString());
 }
 
 void TestMsiEngine::filterSelectsMessages()

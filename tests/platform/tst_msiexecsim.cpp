@@ -22,9 +22,10 @@ struct Result
     QString errors;
 };
 
-Result msiexec(const QStringList &arguments)
+Result msiexec(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"), arguments);
     if (!process.waitForFinished(60000))
         process.kill();
@@ -64,6 +65,8 @@ private slots:
     void propertiesWithBlanks();
     void failuresSayTheirCode_data();
     void failuresSayTheirCode();
+    void libraryDebugOnlyWhenAsked_data();
+    void libraryDebugOnlyWhenAsked();
 };
 
 void TestMsiexecSim::installRepairRemove()
@@ -164,6 +167,40 @@ void TestMsiexecSim::failuresSayTheirCode()
     QCOMPARE(saidLines(result.errors), said);
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(!QFileInfo::exists(machine.filePath(AppFolder)));
+}
+
+void TestMsiexecSim::libraryDebugOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("rules"); // QT_LOGGING_RULES; empty: not set
+    QTest::addColumn<bool>("printed");
+
+    QTest::newRow("not asked") << QString() << false;
+    QTest::newRow("other categories asked") << QStringLiteral("corrimand.other.debug=true") << false;
+    QTest::newRow("asked") << QStringLiteral("corrimand.glib.debug=true") << true;
+}
+
+// The libraries' debug messages (libmsi's "table not found", GIO's start-up lines) say nothing
+// to someone running an installation: they are printed only when asked for.
+void TestMsiexecSim::libraryDebugOnlyWhenAsked()
+{
+    QFETCH(QString, rules);
+    QFETCH(bool, printed);
+
+    TestMachine machine;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    environment.remove(QStringLiteral("G_MESSAGES_DEBUG"));
+    if (!rules.isEmpty())
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
+    const Result result = msiexec({QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn")},
+                                  environment);
+    QCOMPARE(result.code, 0u);
+    QVERIFY(MsiFixture::isInstalled(AppCode));
+    QCOMPARE(result.errors.contains(QStringLiteral("corrimand.glib: ")), printed);
+    if (!printed) {
+        // Nothing but the result.
+        QCOMPARE(result.errors, QStringLiteral("msiexec-sim: exit code 0\n"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMsiexecSim)

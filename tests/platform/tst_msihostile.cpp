@@ -86,7 +86,7 @@ QString productXml(const QString &mainFiles)
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Nt\" Value=\"[VersionNT]\" Type=\"string\"/>\n"
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Folder\" Value=\"[ProgramFilesFolder]\" Type=\"string\"/>\n"
         "            <RegistryValue Root=\"HKLM\" Key=\"Software\\Hostile Maker\\[MYPROP]\" Name=\"Line\" Value=\"[CLIPROP]\" Type=\"string\"/>\n"
-        "            <Shortcut Id=\"appShortcut\" Directory=\"INSTALLDIR\" Name=\"Hostile App.lnk\" Target=\"[#app]\"\n"
+        "            <Shortcut Id=\"appShortcut\" Directory=\"INSTALLDIR\" Name=\"Hostile App\" Target=\"[#app]\"\n"
         "                      Arguments=\"[MYPROP] [VersionNT]\" WorkingDirectory=\"INSTALLDIR\"/>\n"
         "          </Component>\n"
         "          <Directory Id=\"SUB\" Name=\"Sub\">\n"
@@ -356,6 +356,11 @@ void TestMsiHostile::namesWindowsRefusesFail_data()
         QTest::newRow(qPrintable(QStringLiteral("file %1").arg(QLatin1String(name)))) << file.arg(QLatin1String(name));
     for (const char *name : {"NUL", "com3", "folder.", "folder ", "a\\b", "S|a\\b:source"})
         QTest::newRow(qPrintable(QStringLiteral("folder %1").arg(QLatin1String(name)))) << folder.arg(QLatin1String(name));
+    // A shortcut's file is its name with ".lnk": in the product folder (35 characters) a name
+    // of 222 characters fits within a path of 259, its file does not.
+    const QString shortcut = QStringLiteral("UPDATE `Shortcut` SET `Name` = '%1' WHERE `Shortcut` = 'appShortcut'");
+    QTest::newRow("shortcut aux") << shortcut.arg(QStringLiteral("aux"));
+    QTest::newRow("shortcut whose file's path is too long") << shortcut.arg(QString(222, QLatin1Char('s')));
 }
 
 // Device names (with any extension, in any case), names ending in a dot or a space and a

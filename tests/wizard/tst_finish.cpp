@@ -852,8 +852,31 @@ void TestFinish::finishButton()
 
 // The title bar's close button on the last page of a failed run at full UI ends the run
 // without Finish: the restore point the run began is ended all the same, once.
+// The restore point sets the process's COM security, which can be set once per process (as
+// on Windows): a later wizard of the same process begins no restore point. So the run goes
+// in a process of its own, whichever tests ran before it.
 void TestFinish::closeButtonEndsTheRestorePoint()
 {
+    static const char OwnProcess[] = "CORRIMAND_TST_FINISH_OWN_PROCESS";
+    if (!qEnvironmentVariableIsSet(OwnProcess)) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(OwnProcess), QStringLiteral("1"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(QTest::currentTestFunction())});
+        QVERIFY(process.waitForStarted(30000));
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        const QByteArray output = process.readAll().right(4000);
+        QVERIFY2(finished, output.constData());
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestFinish::closeButtonEndsTheRestorePoint()"), output.constData());
+        return;
+    }
+
     TestMachine machine;
     InstallRun run;
     const QString tool = QStringLiteral("Tool\\tool.exe");

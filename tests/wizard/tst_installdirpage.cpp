@@ -13,9 +13,11 @@
 #include "wizard/installdirpage.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QTreeView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,6 +49,19 @@ bool setProgramFilesDir(const QString &value)
     return RegSetValueExW(key.get(), u"ProgramFilesDir", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                           DWORD((text.size() + 1) * sizeof(char16_t)))
         == ERROR_SUCCESS;
+}
+
+// Resizes a shown window and waits until it has that size (within its limits) and its
+// layouts have placed every child for it.
+void resizeSettled(QWidget *window, const QSize &size)
+{
+    const QSize wanted = size.expandedTo(window->minimumSize()).boundedTo(window->maximumSize());
+    window->resize(wanted);
+    QTRY_COMPARE(window->size(), wanted);
+    // Labels that wrap ask for another pass of their layout through posted requests.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (window->layout())
+        window->layout()->activate();
 }
 
 } // namespace
@@ -480,11 +495,9 @@ void InstallDirPageTest::folderDialogInTheLanguage()
     responder.expect(QStringLiteral("DriveFolderDialog"), {ModalResponder::inspect([&](QWidget *dialog) {
                          // Whole at the size it opens with, and at the smallest it can be made.
                          const QSize opened = dialog->size();
-                         dialog->resize(dialog->minimumSizeHint());
-                         QTest::qWait(50);
+                         resizeSettled(dialog, dialog->minimumSizeHint());
                          faults << PageChecks::clippedTexts(dialog);
-                         dialog->resize(opened);
-                         QTest::qWait(50);
+                         resizeSettled(dialog, opened);
                          QVERIFY(saveScreenshot(dialog, QStringLiteral("folderdialog-") + language));
                          direction = dialog->layoutDirection();
                          faults << PageChecks::languageFaults(dialog, language) << PageChecks::clippedTexts(dialog);

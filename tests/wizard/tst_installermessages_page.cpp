@@ -91,8 +91,8 @@ private slots:
     void messageBoxAtInteractiveLevels_data();
     void messageBoxAtInteractiveLevels();
     void realSessionFeedsTheTimingsAndTheActionText();
-    void actionTextInTheWizardLanguage_data();
-    void actionTextInTheWizardLanguage();
+    void actionTextAsTheInstallerSendsIt_data();
+    void actionTextAsTheInstallerSendsIt();
     void installerQuestionDuringARealSession_data();
     void installerQuestionDuringARealSession();
 };
@@ -405,27 +405,35 @@ void InstallerMessagesPageTest::realSessionFeedsTheTimingsAndTheActionText()
     QVERIFY(action->isHidden()); // the finished view hides the action text
 }
 
-void InstallerMessagesPageTest::actionTextInTheWizardLanguage_data()
+void InstallerMessagesPageTest::actionTextAsTheInstallerSendsIt_data()
 {
-    QTest::addColumn<QString>("language");
-    QTest::addColumn<QString>("copying"); // what the page shows for "Copying new files"
+    QTest::addColumn<QString>("language");    // the wizard's
+    QTest::addColumn<int>("machineLanguage"); // Windows' own, a language id
+    QTest::addColumn<QString>("copying");     // what the page shows for InstallFiles
 
-    QTest::newRow("English") << "en_US" << "Copying new files";
-    QTest::newRow("German") << "de" << "Neue Dateien werden kopiert";
-    QTest::newRow("Hebrew") << "he" << "\u05de\u05e2\u05ea\u05d9\u05e7 \u05e7\u05d1\u05e6\u05d9\u05dd "
-                                       "\u05d7\u05d3\u05e9\u05d9\u05dd";
+    const QString english = QStringLiteral("Copying new files");
+    const QString german = QStringLiteral("Neue Dateien werden kopiert");
+    const QString hebrew = QStringLiteral("\u05de\u05e2\u05ea\u05d9\u05e7 \u05e7\u05d1\u05e6\u05d9\u05dd "
+                                          "\u05d7\u05d3\u05e9\u05d9\u05dd");
+    QTest::newRow("English on English Windows") << "en_US" << 1033 << english;
+    QTest::newRow("German on German Windows") << "de" << 1031 << german;
+    QTest::newRow("Hebrew on Hebrew Windows") << "he" << 1037 << hebrew;
+    QTest::newRow("German on English Windows") << "de" << 1033 << english;
+    QTest::newRow("English on German Windows") << "en_US" << 1031 << german;
 }
 
-// The installer announces its actions in English; the page shows them in the wizard's
-// language. A text the page does not know (a package's own) is shown as it came.
-void InstallerMessagesPageTest::actionTextInTheWizardLanguage()
+// The installer announces its actions in the language of Windows; the page shows the
+// text as it came, whatever the wizard's language. A package's own text likewise.
+void InstallerMessagesPageTest::actionTextAsTheInstallerSendsIt()
 {
     QFETCH(QString, language);
+    QFETCH(int, machineLanguage);
     QFETCH(QString, copying);
 
     const UiLanguage translation(language);
     TestMachine machine;
     machine.setFacts(InstallerFaults::fact(QStringLiteral("progress-a.msi"), InstallerFaults::ending(0, {}, 3000)));
+    machine.setFacts({{QStringLiteral("uiLanguage"), machineLanguage}});
     MessagesFixture fixture(language, QString());
     auto *action = fixture.page->findChild<QLabel *>(QStringLiteral("CInstallerPage::Label::Action"));
     QStringList shown;
@@ -440,8 +448,6 @@ void InstallerMessagesPageTest::actionTextInTheWizardLanguage()
     QTRY_VERIFY_WITH_TIMEOUT(fixture.page->isComplete(), Timeout);
     watch.stop();
     QVERIFY2(shown.contains(copying), qPrintable(shown.join('|')));
-    if (language != QLatin1String("en_US"))
-        QVERIFY2(!shown.contains(QStringLiteral("Copying new files")), qPrintable(shown.join('|')));
 
     fixture.page->actionStart(QStringLiteral("Tuning the lesson library"));
     QCOMPARE(action->text(), QStringLiteral("Tuning the lesson library"));
