@@ -892,19 +892,20 @@ void TestRegistry::nonFilesInTheMachineFolder()
     QVERIFY(!QFileInfo(path).isFile() || QFileInfo(path).isSymLink());
 }
 
-// A process killed while it replaced a hive leaves its hidden new-contents file; the next
-// writer, holding the hive's lock, removes it.
+// A process killed while it replaced a hive leaves the hive's replacement, which has one
+// name per hive; the next writer, holding the hive's lock, removes it. Files whose names only
+// look like a replacement are not the stand-in's, and stay.
 void TestRegistry::staleNewContentsAreRemoved()
 {
     const QString folder = m_machine->filePath(QStringLiteral("registry"));
-    const QStringList leftovers{QStringLiteral(".HKLM.reg.new-1a2b3c4d"), QStringLiteral(".HKCU.reg.new-5e6f")};
-    for (const QString &name : leftovers) {
+    const QStringList leftovers{QStringLiteral("HKLM.reg.new"), QStringLiteral("HKCU.reg.new")};
+    const QStringList lookalikes{QStringLiteral(".HKLM.reg.new-1a2b3c4d"), QStringLiteral(".HKCU.reg.new-5e6f"),
+                                 QStringLiteral("HKCU.reg.new-keep")};
+    for (const QString &name : leftovers + lookalikes) {
         QFile file(folder + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("half a hive");
     }
-    // Not ours: another file whose name only looks alike.
-    QVERIFY(QFile(folder + QStringLiteral("/HKCU.reg.new-keep")).open(QIODevice::WriteOnly));
 
     QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
     QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(1)));
@@ -912,9 +913,8 @@ void TestRegistry::staleNewContentsAreRemoved()
     Key key;
     QCOMPARE(create(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Quorvane"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(0)));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/HKCU.reg.new-keep")));
-    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
-    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+    for (const QString &name : lookalikes)
+        QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("half a hive"));
 }
 
 // The hives' folder redirected elsewhere (a link): the hives are neither read nor written
