@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
@@ -19,7 +20,10 @@
 #include <limits>
 #include <memory>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -216,6 +220,7 @@ private slots:
     void nonFilesInTheMachineFolder();
     void staleNewContentsAreRemoved();
     void linkAtTheHivesFolderIsNotFollowed();
+    void hivesFolderSwappedWhileAWriterWaits();
     void lockFailureSaysWhy();
 
 private:
@@ -939,6 +944,60 @@ void TestRegistry::linkAtTheHivesFolderIsNotFollowed()
     QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HKCU.reg")});
     QVERIFY(!QFileInfo(folder).isSymLink());
     QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("\"V\"=dword:00000001"));
+}
+
+// True once the inotify descriptor has an event to read.
+bool hasEvent(int watch)
+{
+    alignas(inotify_event) char buffer[4096];
+    return ::read(watch, buffer, sizeof buffer) > 0;
+}
+
+// The hives' folder swapped for a link while another process waits for a hive's lock (it
+// has walked the folder by then): that change goes on in the folder it walked, and nothing
+// is made, read or written where the link points.
+void TestRegistry::hivesFolderSwappedWhileAWriterWaits()
+{
+    const QString folder = m_machine->filePath(QStringLiteral("registry"));
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("Before"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QTemporaryDir outside;
+    const QByteArray foreign = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Outside]\r\n";
+    {
+        QFile file(outside.filePath(QStringLiteral("HKCU.reg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+
+    // The test holds the hive's lock, as a writer in another process would.
+    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/HKCU.reg.lock"));
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, lockPath.constData(), IN_OPEN) >= 0);
+
+    QProcess writer;
+    writer.start(regtoolPath(), {QStringLiteral("set"), QStringLiteral("HKCU"), QStringLiteral("Software\\Swapped"),
+                                 QStringLiteral("V"), QStringLiteral("4"), QStringLiteral("2a000000")});
+    QVERIFY(writer.waitForStarted());
+    // The writer opened the lock file: it waits for the lock now.
+    bool waits = false;
+    QTRY_VERIFY_WITH_TIMEOUT((waits = waits || hasEvent(watch)), 20000);
+    ::close(watch);
+    const QString moved = m_machine->filePath(QStringLiteral("registry-moved"));
+    QVERIFY(QFile::rename(folder, moved));
+    QVERIFY(QFile::link(outside.path(), folder));
+    ::close(held);
+
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("HKCU.reg")});
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("HKCU.reg"))), foreign);
+    // The change that waited was made in the folder it walked: the key the writer made.
+    const QByteArray written = readFile(moved + QStringLiteral("/HKCU.reg"));
+    QVERIFY(written.contains("[HKEY_CURRENT_USER\\Software\\Swapped]"));
+    QVERIFY(written.contains("\"Before\"=dword:00000001"));
 }
 
 // A hive whose lock cannot be taken says why, in words.
