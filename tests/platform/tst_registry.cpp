@@ -1,6 +1,7 @@
 // The registry stand-in: hive files, Windows size and access rules, names, enumeration,
 // deletion, the 32-bit view, other processes and damaged hive files.
 #include "platform/regkeyguard.h"
+#include "platform/registrywritebatch.h"
 #include "platform/winreg.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
@@ -213,6 +214,7 @@ private slots:
     void damagedHive();
     void damagedHiveIsUsableAfterRepair();
     void readingGrowsLinearlyWithTheValuesOfAKey();
+    void removingGrowsLinearlyWithTheValuesOfAKey();
     void damagedContentIsCopiedOncePerContent_data();
     void damagedContentIsCopiedOncePerContent();
     void damagedCopyThatCannotBeWrittenLeavesNothing();
@@ -1085,6 +1087,47 @@ void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
         large = std::min(large, largeTime);
     }
     // Ten times the values: about ten times the time, far from the hundred of a scan per value.
+    const double ratio = double(large) / double(small);
+    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
+                                        .arg(small / 1e6)
+                                        .arg(large / 1e6)));
+}
+
+// The processor time to remove every value of the key one by one, as an uninstall does;
+// -1 when that fails. The hive is written once, at the end.
+qint64 removeTimeNs(const QString &hive, const QByteArray &text, int count, int attempt)
+{
+    replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
+    Key key;
+    if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_ALL_ACCESS, key) != ERROR_SUCCESS)
+        return -1;
+    const qint64 start = threadCpuNs();
+    Platform::RegistryWriteBatch::begin();
+    bool removed = true;
+    for (int i = 0; i < count; ++i)
+        removed = removed && RegDeleteValueW(key.get(), w(QStringLiteral("Value%1").arg(i))) == ERROR_SUCCESS;
+    removed = Platform::RegistryWriteBatch::end() == ERROR_SUCCESS && removed;
+    const qint64 spent = threadCpuNs() - start;
+    return removed && valueNames(key.get()) == QStringList{QStringLiteral("Attempt")} ? spent : -1;
+}
+
+void TestRegistry::removingGrowsLinearlyWithTheValuesOfAKey()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    const QByteArray smallHive = hiveWithValues(2000);
+    const QByteArray largeHive = hiveWithValues(20000);
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 smallTime = removeTimeNs(hive, smallHive, 2000, attempt);
+        const qint64 largeTime = removeTimeNs(hive, largeHive, 20000, attempt);
+        QVERIFY(smallTime > 0);
+        QVERIFY(largeTime > 0);
+        small = std::min(small, smallTime);
+        large = std::min(large, largeTime);
+    }
+    // Ten times the values: about ten times the time, far from the hundred of a shift of
+    // every later value per removal.
     const double ratio = double(large) / double(small);
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
                                         .arg(small / 1e6)
