@@ -4,9 +4,12 @@
 // data, it holds none. The file goes when its holder lets go.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace Platform {
+
+class SecureFolder;
 
 class LockFile
 {
@@ -14,6 +17,9 @@ public:
     enum class Error { None, Held, Unusable };
 
     explicit LockFile(const QString &path);
+    // The lock file `name` in a folder already walked: made, checked and removed relative to
+    // it, so that a link put at the folder's path meanwhile leads nowhere.
+    LockFile(const SecureFolder &folder, const QString &name);
     LockFile(const LockFile &) = delete;
     LockFile &operator=(const LockFile &) = delete;
     // Lets go of a lock still held.
@@ -33,6 +39,9 @@ private:
     bool take(bool wait);
 
     QString m_path;
+    // The folder the name is relative to (its own descriptor), or AT_FDCWD for a path.
+    int m_folderFd;
+    QByteArray m_name;
     int m_fd = -1;
     Error m_error = Error::None;
     QString m_errorString;

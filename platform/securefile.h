@@ -10,6 +10,9 @@
 #include <QString>
 
 namespace Platform {
+
+class SecureFolder;
+
 namespace SecureFile {
 
 enum class WriteMode {
@@ -78,11 +81,14 @@ private:
     QString m_path;
 };
 
-// Replaces the file at `path` by `contents` at once: written to a new file beside it, then
-// renamed over it, so readers see the old or the new contents and a link at `path` is
-// replaced, never written through. The file's mode is kept. On a failed write errno tells why
-// (ENOSPC, EFBIG, ...).
-bool replaceContents(const QString &path, const QByteArray &contents, QString *error);
+// Replaces the file `name` of the walked `folder` by `contents` at once: written to the new
+// file `replacementName` beside it, synced, then renamed over it, so readers see the old or
+// the new contents and a link at `name` is replaced, never written through. The file's mode
+// is kept. Only one replacement of `name` may run at a time (its caller holds what
+// serialises them), so the replacement's name is fixed and one left by a killed writer is
+// known by it. On a failed write errno tells why (ENOSPC, EFBIG, ...).
+bool replaceContents(const SecureFolder &folder, const QString &name, const QString &replacementName,
+                     const QByteArray &contents, QString *error);
 
 // True when `path` names a regular file (a link to one counts); a FIFO, device, socket or
 // folder would block or mislead a reader and is refused with the reason in `error`.
@@ -93,11 +99,6 @@ bool isRegularFile(const QString &path, QString *error);
 // put in its place is refused at once, with the reason in `error`, instead of waiting for
 // a writer that never comes. `file` is opened on the descriptor: its fileName() is empty.
 bool openForReading(QFile &file, const QString &path, QString *error);
-
-// Removes what a replaceContents of `path` left behind when its process was killed before
-// the rename: the hidden new-contents files beside `path`. Only a caller that holds what
-// serialises the replacements of `path` (its lock) may call it: any such file is then stale.
-void removeStaleReplacements(const QString &path);
 
 // True when nothing stands at `path`, or an entry of this user's own that is not a link.
 bool isOwnEntryOrMissing(const QString &path);

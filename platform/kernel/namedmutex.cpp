@@ -1,12 +1,11 @@
 #include "platform/kernel/namedmutex.h"
 
 #include "platform/machinefolder.h"
+#include "platform/statefolder.h"
 #include "platform/winsync.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 #include <QUrl>
 
@@ -14,17 +13,27 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Platform {
 
 namespace {
 
-int openLockFile(const QString &path, bool create)
+const QString kFolder = QStringLiteral("mutex");
+
+// The lock files' name for a mutex name.
+QString fileNameOf(const QString &name)
+{
+    // Percent-encoding keeps "Global\_MSIExecute" a single, reversible file name.
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray("_-.")));
+}
+
+int openLockFile(const SecureFolder &folder, const QString &fileName, bool create)
 {
     // A link planted at a lock file's name would make us create a file wherever it points.
     const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-    return ::open(QFile::encodeName(path).constData(), flags, 0644);
+    return ::openat(folder.descriptor(), QFile::encodeName(fileName).constData(), flags, 0644);
 }
 
 void reportLockFileFailure(const QString &name, const QString &path, int error)
@@ -44,18 +53,30 @@ void closeFd(int &fd)
 
 QString NamedMutex::lockFileBase(const QString &name)
 {
-    // Percent-encoding keeps "Global\_MSIExecute" a single, reversible file name.
-    const QString fileName = QString::fromLatin1(QUrl::toPercentEncoding(name, QByteArray("_-.")));
-    return MachineFolder::filePath(QStringLiteral("mutex/") + fileName);
+    return MachineFolder::filePath(kFolder + QLatin1Char('/') + fileNameOf(name));
 }
 
 std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode, bool *alreadyExisted)
 {
     const QString base = lockFileBase(name);
-    QDir().mkpath(QFileInfo(base).absolutePath());
+    const QString fileName = fileNameOf(name);
+    // The machine's own folder, walked without following a link; the lock files are made in
+    // the folder walked, whatever stands at its path afterwards.
+    SecureFolder folder;
+    QString walkError;
+    if (!StateFolder::open(kFolder, &folder, &walkError)) {
+        struct stat info {};
+        const bool notFolder = ::lstat(QFile::encodeName(MachineFolder::filePath(kFolder)).constData(), &info) == 0
+                               && !S_ISDIR(info.st_mode);
+        qWarning("The named mutex \"%s\" cannot be opened: its lock file %s cannot be created or opened: %s",
+                 qPrintable(name), qPrintable(base + QStringLiteral(".exists")),
+                 qPrintable(notFolder ? qt_error_string(ENOTDIR) : walkError));
+        errno = notFolder ? ENOTDIR : EACCES;
+        return nullptr;
+    }
 
     std::shared_ptr<NamedMutex> mutex(new NamedMutex);
-    mutex->m_existsFd = openLockFile(base + QStringLiteral(".exists"), mode == OpenMode::CreateOrOpen);
+    mutex->m_existsFd = openLockFile(folder, fileName + QStringLiteral(".exists"), mode == OpenMode::CreateOrOpen);
     if (mutex->m_existsFd < 0) {
         // A mutex that is not there is what OpenMutex asks about; any other failure is the
         // machine folder's, and the caller's error code alone would not tell it.
@@ -75,7 +96,7 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
     if (alreadyExisted)
         *alreadyExisted = !nobodyElse;
 
-    mutex->m_ownerFd = openLockFile(base + QStringLiteral(".owner"), true);
+    mutex->m_ownerFd = openLockFile(folder, fileName + QStringLiteral(".owner"), true);
     if (mutex->m_ownerFd < 0) {
         reportLockFileFailure(name, base + QStringLiteral(".owner"), errno);
         return nullptr;

@@ -5,6 +5,7 @@
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/securefile.h"
+#include "platform/securefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -125,13 +125,22 @@ QList<ProcessInfo> startedProcesses()
 
 DWORD removeSimulatedProcess(const ProcessInfo &process)
 {
-    const QString path = MachineFolder::filePath(QStringLiteral("machine.json"));
-    LockFile lock(path + QStringLiteral(".lock"));
+    const QString name = QStringLiteral("machine.json");
+    SecureFolder machine;
+    QString error;
+    if (!MachineFolder::open(&machine, &error)) {
+        qWarning("Cannot open the machine folder: %s", qPrintable(error));
+        return ERROR_ACCESS_DENIED;
+    }
+    LockFile lock(machine, name + QStringLiteral(".lock"));
     if (!lock.lock())
         return ERROR_ACCESS_DENIED;
 
+    // The facts are read where they are (a link to a facts file elsewhere is read through);
+    // they are written back beside it and renamed over it, never through a link.
     QFile file;
-    if (!SecureFile::openForReading(file, path, nullptr))
+    if (!SecureFile::openForReading(file, QStringLiteral("/proc/self/fd/%1/%2").arg(machine.descriptor()).arg(name),
+                                    nullptr))
         return ERROR_ACCESS_DENIED;
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
@@ -149,9 +158,8 @@ DWORD removeSimulatedProcess(const ProcessInfo &process)
             continue;
         rows.removeAt(i);
         facts.insert(ProcessesKey, rows);
-        QSaveFile save(path);
-        if (!save.open(QIODevice::WriteOnly) || save.write(QJsonDocument(facts).toJson()) < 0 || !save.commit()) {
-            qWarning("Cannot write %s: %s", qPrintable(path), qPrintable(save.errorString()));
+        if (!MachineFolder::replaceFile(machine, name, QJsonDocument(facts).toJson(), &error)) {
+            qWarning("Cannot write the machine facts: %s", qPrintable(error));
             return ERROR_ACCESS_DENIED;
         }
         return ERROR_SUCCESS;

@@ -2,16 +2,16 @@
 
 #include <QFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Platform {
 
-FileStamp FileStamp::of(const QString &path)
+namespace {
+
+FileStamp stampOf(const struct stat &info)
 {
     FileStamp stamp;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
     stamp.exists = true;
     stamp.device = info.st_dev;
     stamp.inode = info.st_ino;
@@ -19,6 +19,24 @@ FileStamp FileStamp::of(const QString &path)
     stamp.modifiedNs = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     stamp.changedNs = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return stamp;
+}
+
+} // namespace
+
+FileStamp FileStamp::of(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileStamp();
+    return stampOf(info);
+}
+
+FileStamp FileStamp::at(int folderFd, const QString &name)
+{
+    struct stat info {};
+    if (::fstatat(folderFd, QFile::encodeName(name).constData(), &info, 0) != 0)
+        return FileStamp();
+    return stampOf(info);
 }
 
 bool FileStamp::operator==(const FileStamp &other) const

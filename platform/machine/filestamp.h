@@ -22,6 +22,8 @@ struct FileStamp
     std::int64_t latestNs() const { return modifiedNs > changedNs ? modifiedNs : changedNs; }
 
     static FileStamp of(const QString &path);
+    // The same for the entry `name` of the open folder `folderFd` (a link at the name is followed).
+    static FileStamp at(int folderFd, const QString &name);
     bool operator==(const FileStamp &other) const;
     bool operator!=(const FileStamp &other) const { return !(*this == other); }
 };

@@ -1,6 +1,7 @@
 #include "platform/lockfile.h"
 
 #include "platform/securefile.h"
+#include "platform/securefolder.h"
 
 #include <QFile>
 
@@ -15,12 +16,25 @@ namespace Platform {
 
 LockFile::LockFile(const QString &path)
     : m_path(path)
+    , m_folderFd(AT_FDCWD)
+    , m_name(QFile::encodeName(path))
 {
+}
+
+LockFile::LockFile(const SecureFolder &folder, const QString &name)
+    : m_path(folder.path() + QLatin1Char('/') + name)
+    , m_folderFd(folder.isOpen() ? ::fcntl(folder.descriptor(), F_DUPFD_CLOEXEC, 0) : -1)
+    , m_name(QFile::encodeName(name))
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        m_name.clear();
 }
 
 LockFile::~LockFile()
 {
     unlock();
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 bool LockFile::lock()
@@ -37,10 +51,14 @@ bool LockFile::take(bool wait)
 {
     if (m_fd >= 0)
         return true;
-    const QByteArray name = QFile::encodeName(m_path);
+    if ((m_folderFd < 0 && m_folderFd != AT_FDCWD) || m_name.isEmpty()) {
+        m_error = Error::Unusable;
+        m_errorString = QStringLiteral("its folder is not open");
+        return false;
+    }
     for (;;) {
         // A link planted at the lock's name is never followed.
-        const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        const int fd = ::openat(m_folderFd, m_name.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0) {
             const int number = errno;
             m_error = Error::Unusable;
@@ -60,8 +78,8 @@ bool LockFile::take(bool wait)
         // guards a file that no longer has the name, and the name is tried again.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
-            && held.st_ino == named.st_ino) {
+        if (::fstat(fd, &held) == 0 && ::fstatat(m_folderFd, m_name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
             m_fd = fd;
             m_error = Error::None;
             m_errorString.clear();
@@ -76,7 +94,7 @@ void LockFile::unlock()
     if (m_fd < 0)
         return;
     // Removed while still held, so nobody can take a lock on the name being removed.
-    ::unlink(QFile::encodeName(m_path).constData());
+    ::unlinkat(m_folderFd, m_name.constData(), 0);
     ::close(m_fd);
     m_fd = -1;
 }

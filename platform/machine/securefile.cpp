@@ -1,8 +1,9 @@
 #include "platform/securefile.h"
 
+#include "platform/securefolder.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -443,32 +444,34 @@ bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *e
     return openForWriting(file, info.absolutePath(), info.fileName(), mode, error, privateFile);
 }
 
-bool replaceContents(const QString &path, const QByteArray &contents, QString *error)
+bool replaceContents(const SecureFolder &folder, const QString &name, const QString &replacementName,
+                     const QByteArray &contents, QString *error)
 {
-    const QFileInfo info(path);
-    const QString shown = nativePath(info.absoluteFilePath());
-    if (!refuseUnencodable(path, error))
-        return false;
-    Descriptor folder = openBase(info.absolutePath(), error);
-    if (!folder.isValid())
-        return false;
-    const QByteArray target = encoded(info.fileName());
+    const QString shown = nativePath(joined(folder.path(), name));
+    if (!folder.isOpen())
+        return setError(error, QStringLiteral("Cannot write \"%1\": its folder is not open.").arg(shown));
+    for (const QString &entryName : {name, replacementName}) {
+        if (entryName.isEmpty() || entryName == QLatin1String(".") || entryName == QLatin1String("..")
+            || entryName.contains(QLatin1Char('/')) || !refuseUnencodable(entryName, error))
+            return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(entryName));
+    }
+    const int folderFd = folder.descriptor();
+    const QByteArray target = encoded(name);
+    const QByteArray temporaryName = encoded(replacementName);
 
     mode_t mode = 0666;
     struct stat existing {};
-    if (::fstatat(folder.get(), target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
+    if (::fstatat(folderFd, target.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(existing.st_mode))
         mode = existing.st_mode & 0777;
 
-    QByteArray temporaryName;
-    Descriptor fd;
-    for (int attempt = 0; attempt < 100 && !fd.isValid(); ++attempt) {
-        temporaryName = "." + target + ".new-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd.reset(::openat(folder.get(), temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!fd.isValid() && errno != EEXIST)
-            return setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(errno)));
+    // Made new: whatever stands at the replacement's name (a link among them) is not written through.
+    Descriptor fd(::openat(folderFd, temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (!fd.isValid()) {
+        const int openError = errno;
+        setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(openError)));
+        errno = openError;
+        return false;
     }
-    if (!fd.isValid())
-        return setError(error, QStringLiteral("Cannot write \"%1\": no free name for the new contents.").arg(shown));
     // An existing file keeps its mode; a new one gets the user's umask from openat.
     if (S_ISREG(existing.st_mode))
         ::fchmod(fd.get(), mode);
@@ -481,7 +484,7 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
             continue;
         if (written <= 0) {
             const int writeError = written < 0 ? errno : ENOSPC;
-            ::unlinkat(folder.get(), temporaryName.constData(), 0);
+            ::unlinkat(folderFd, temporaryName.constData(), 0);
             setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(writeError)));
             errno = writeError; // for callers that tell a full disk from other failures
             return false;
@@ -489,9 +492,9 @@ bool replaceContents(const QString &path, const QByteArray &contents, QString *e
         data += written;
         left -= written;
     }
-    if (::fsync(fd.get()) != 0 || ::renameat(folder.get(), temporaryName.constData(), folder.get(), target.constData()) != 0) {
+    if (::fsync(fd.get()) != 0 || ::renameat(folderFd, temporaryName.constData(), folderFd, target.constData()) != 0) {
         const int commitError = errno;
-        ::unlinkat(folder.get(), temporaryName.constData(), 0);
+        ::unlinkat(folderFd, temporaryName.constData(), 0);
         setError(error, QStringLiteral("Cannot write \"%1\": %2.").arg(shown, errorText(commitError)));
         errno = commitError;
         return false;
@@ -525,19 +528,6 @@ bool openForReading(QFile &file, const QString &path, QString *error)
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), file.errorString()));
     fd.release();
     return true;
-}
-
-void removeStaleReplacements(const QString &path)
-{
-    const QFileInfo info(path);
-    const QDir folder(info.absolutePath());
-    // The names replaceContents gives: "." + the file's name + ".new-" + a random number.
-    const QStringList stale = folder.entryList({QLatin1Char('.') + info.fileName() + QStringLiteral(".new-*")},
-                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : stale) {
-        // unlink removes a link itself, never what it points to.
-        ::unlink(encoded(folder.filePath(name)).constData());
-    }
 }
 
 bool isOwnEntryOrMissing(const QString &path)

@@ -13,35 +13,36 @@ namespace Platform {
 
 namespace {
 
-// Upper-cased name -> value. Windows matches variable names without regard to case.
+// Upper-cased name -> value. Windows matches variable names without regard to case. The
+// folders are named, not made: expanding a name changes nothing on the machine.
 QMap<QString, QString> windowsEnvironment()
 {
     const bool is64Bit = MachineFacts::value(QStringLiteral("is64Bit")).toBool(true);
-    const QString profile = specialFolderPath(SpecialFolder::UserProfile);
+    const QString profile = specialFolderName(SpecialFolder::UserProfile);
     QMap<QString, QString> env;
     auto set = [&env](const char *name, const QString &value) { env.insert(QString::fromLatin1(name).toUpper(), value); };
     set("SystemDrive", QStringLiteral("C:"));
-    set("SystemRoot", specialFolderPath(SpecialFolder::Windows));
-    set("windir", specialFolderPath(SpecialFolder::Windows));
-    set("ProgramFiles", specialFolderPath(SpecialFolder::ProgramFiles));
-    set("CommonProgramFiles", specialFolderPath(SpecialFolder::CommonFiles));
+    set("SystemRoot", specialFolderName(SpecialFolder::Windows));
+    set("windir", specialFolderName(SpecialFolder::Windows));
+    set("ProgramFiles", specialFolderName(SpecialFolder::ProgramFiles));
+    set("CommonProgramFiles", specialFolderName(SpecialFolder::CommonFiles));
     if (is64Bit) {
-        set("ProgramFiles(x86)", specialFolderPath(SpecialFolder::ProgramFilesX86));
-        set("ProgramW6432", specialFolderPath(SpecialFolder::ProgramFilesX64));
-        set("CommonProgramFiles(x86)", specialFolderPath(SpecialFolder::CommonFiles));
-        set("CommonProgramW6432", specialFolderPath(SpecialFolder::CommonFilesX64));
+        set("ProgramFiles(x86)", specialFolderName(SpecialFolder::ProgramFilesX86));
+        set("ProgramW6432", specialFolderName(SpecialFolder::ProgramFilesX64));
+        set("CommonProgramFiles(x86)", specialFolderName(SpecialFolder::CommonFiles));
+        set("CommonProgramW6432", specialFolderName(SpecialFolder::CommonFilesX64));
         set("PROCESSOR_ARCHITEW6432", QStringLiteral("AMD64"));
     }
     set("PROCESSOR_ARCHITECTURE", QStringLiteral("x86"));
-    set("ProgramData", specialFolderPath(SpecialFolder::ProgramData));
-    set("ALLUSERSPROFILE", specialFolderPath(SpecialFolder::ProgramData));
+    set("ProgramData", specialFolderName(SpecialFolder::ProgramData));
+    set("ALLUSERSPROFILE", specialFolderName(SpecialFolder::ProgramData));
     set("USERPROFILE", profile);
     set("HOMEDRIVE", QStringLiteral("C:"));
     set("HOMEPATH", profile.mid(2));
-    set("APPDATA", specialFolderPath(SpecialFolder::AppData));
-    set("LOCALAPPDATA", specialFolderPath(SpecialFolder::LocalAppData));
-    set("TEMP", specialFolderPath(SpecialFolder::Temp));
-    set("TMP", specialFolderPath(SpecialFolder::Temp));
+    set("APPDATA", specialFolderName(SpecialFolder::AppData));
+    set("LOCALAPPDATA", specialFolderName(SpecialFolder::LocalAppData));
+    set("TEMP", specialFolderName(SpecialFolder::Temp));
+    set("TMP", specialFolderName(SpecialFolder::Temp));
     set("USERNAME", MachineFacts::userName());
     set("COMPUTERNAME", MachineFacts::value(QStringLiteral("computerName")).toString());
     set("OS", QStringLiteral("Windows_NT"));

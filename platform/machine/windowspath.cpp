@@ -1,7 +1,9 @@
 #include "platform/windowspath.h"
 
 #include "platform/machinefacts.h"
+#include "platform/logescape.h"
 #include "platform/machinefolder.h"
+#include "platform/securefolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,7 +134,17 @@ QString WindowsPath::fromLocal(const QString &localPath)
 QString specialFolderPath(SpecialFolder folder)
 {
     const QString path = specialFolderName(folder);
-    QDir().mkpath(WindowsPath::toLocal(path));
+    // Made one folder at a time from the machine folder, never through a link: a link on the
+    // way (a profile redirected elsewhere) is left as it is, and nothing is made beyond it.
+    const QString root = MachineFolder::root();
+    const QString local = WindowsPath::toLocal(path);
+    SecureFolder made;
+    QString error;
+    if (!local.startsWith(root + QLatin1Char('/'))
+        || made.make(root, local.mid(root.size() + 1), {}, &error) != SecureFolder::Walk::Opened) {
+        qWarning("The standard folder %s is not made: %s", qPrintable(LogEscape::escaped(path)),
+                 qPrintable(LogEscape::escaped(error)));
+    }
     return path;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/msiengine/msiproductregistry.h"
 #include "platform/msiengine/msiproductversion.h"
 #include "platform/msiengine/msirecovery.h"
+#include "platform/msiengine/msiregistrychanges.h"
 #include "platform/msiengine/msisequencerunner.h"
 #include "platform/msiengine/msiundojournal.h"
 
@@ -68,14 +69,49 @@ bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
     return false;
 }
 
+// The call's registry changes stay in memory (the journal has each key's state before its
+// change) and reach the hives at the commit point: the values of the call before the
+// product's record, the product's own keys with it. A hive that cannot be written fails the
+// call, which then takes everything back.
+UINT writeHives()
+{
+    QString error;
+    if (MsiRegistryChanges::writeHives(&error))
+        return ERROR_SUCCESS;
+    const QString text = QStringLiteral("Error 1406. %1.").arg(error);
+    qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(text)));
+    MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
+    return ERROR_INSTALL_FAILURE;
+}
+
+UINT commitWithHives(const std::function<UINT()> &commit)
+{
+    if (const UINT written = writeHives(); written != ERROR_SUCCESS)
+        return written;
+    MsiRegistryChanges::deferHiveWrites();
+    const UINT committed = commit();
+    return committed == ERROR_SUCCESS ? writeHives() : committed;
+}
+
+// The rollback's own registry writes reach the hives before the journal that lists them goes.
+QStringList rollBackWithHives(MsiUndoJournal &journal)
+{
+    QString error;
+    if (!MsiRegistryChanges::writeHives(&error))
+        qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
+    return journal.rollback();
+}
+
 } // namespace
 
 UINT MsiEngine::startJournal(MsiUndoJournal &journal)
 {
     MsiRecovery::recoverLocked();
     QString error;
-    if (journal.begin(&error))
+    if (journal.begin(&error)) {
+        MsiRegistryChanges::deferHiveWrites();
         return ERROR_SUCCESS;
+    }
     const QString text = QStringLiteral("The installation cannot start: %1").arg(error);
     qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(text)));
     MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, text);
@@ -84,19 +120,23 @@ UINT MsiEngine::startJournal(MsiUndoJournal &journal)
 
 UINT MsiEngine::endJournal(MsiUndoJournal &journal, UINT code)
 {
-    if (isSuccess(code))
+    // The hives were written at the commit point when the call got that far; the journal
+    // stays until they hold what it would take back.
+    if (isSuccess(code) && writeHives() == ERROR_SUCCESS) {
         journal.finish();
-    else
-        journal.rollback(); // already run by the sequence when it got that far; nothing is left then
-    return code;
+        return code;
+    }
+    rollBackWithHives(journal); // already run by the sequence when it got that far; nothing is left then
+    return isSuccess(code) ? UINT(ERROR_INSTALL_FAILURE) : code;
 }
 
 UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, const QList<MsiAction> &actions,
                     MsiProductChanges &changes, MsiUndoJournal &journal)
 {
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
-    const UINT code = runner.run(subject, actions, [&changes] { return changes.apply(); }, {}, {},
-                                 [&journal] { return journal.rollback(); });
+    const UINT code = runner.run(
+        subject, actions, [&changes] { return commitWithHives([&changes] { return changes.apply(); }); }, {}, {},
+        [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);
 }
 
@@ -142,9 +182,9 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     // Before the commit point nothing of the call may stay: every change is taken back.
     const UINT code = runner.run(
-        subject, actions, commit, steps,
+        subject, actions, [&commit] { return commitWithHives(commit); }, steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
-        [&journal] { return journal.rollback(); });
+        [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/msiengine/msiundojournal.h"
 #include "platform/regkeyguard.h"
+#include "platform/registrywritebatch.h"
 #include "platform/winreg.h"
 
 #include <string>
@@ -45,9 +46,9 @@ MsiRegistryItem keyOf(const MsiRegistryItem &item, const QString &path)
     return MsiRegistryItem{item.root, item.view64, path, QString()};
 }
 
-QString failure(const QString &what, const MsiRegistryItem &item, LONG status)
+// The common causes in words, as Windows' message for the code says them.
+QString causeOf(LONG status)
 {
-    // The common causes in words, as Windows' message for the code says them.
     QString cause;
     switch (status) {
     case ERROR_DISK_FULL:
@@ -62,7 +63,12 @@ QString failure(const QString &what, const MsiRegistryItem &item, LONG status)
     default:
         break;
     }
-    return QStringLiteral("%1 %2\\%3 (error %4%5)").arg(what, item.root, item.key).arg(status).arg(cause);
+    return cause;
+}
+
+QString failure(const QString &what, const MsiRegistryItem &item, LONG status)
+{
+    return QStringLiteral("%1 %2\\%3 (error %4%5)").arg(what, item.root, item.key).arg(status).arg(causeOf(status));
 }
 
 } // namespace
@@ -190,6 +196,21 @@ bool MsiRegistryChanges::removeKeyIfEmpty(const MsiRegistryItem &key, QString *e
         return false;
     RegDeleteKeyExW(rootOf(key), text(wide(key.key)), viewOf(key), 0);
     return true;
+}
+
+void MsiRegistryChanges::deferHiveWrites()
+{
+    RegistryWriteBatch::begin();
+}
+
+bool MsiRegistryChanges::writeHives(QString *error)
+{
+    QString hive;
+    const LONG status = RegistryWriteBatch::end(&hive);
+    if (status == ERROR_SUCCESS)
+        return true;
+    *error = QStringLiteral("Could not write the registry hive %1 (error %2%3)").arg(hive).arg(status).arg(causeOf(status));
+    return false;
 }
 
 bool MsiRegistryChanges::restore(const MsiKeyState &state, QString *error)

@@ -29,6 +29,13 @@ public:
     // Removes the key when it holds neither values nor subkeys.
     bool removeKeyIfEmpty(const MsiRegistryItem &key, QString *error);
 
+    // From here on the registry changes of this process stay in memory (the journal has
+    // taken each key before its change) until writeHives().
+    static void deferHiveWrites();
+    // Writes each hive the call changed, once; false, with the reason, when one cannot be
+    // written (that hive is read again from its file by the next change).
+    static bool writeHives(QString *error);
+
     // Puts a key back as the state says; false, with the reason, when it cannot.
     static bool restore(const MsiKeyState &state, QString *error);
 

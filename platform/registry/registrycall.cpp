@@ -76,7 +76,7 @@ LONG RegistryCall::read()
 
 LONG RegistryCall::beginChange()
 {
-    m_change = std::make_unique<RegistryFile::Transaction>(*m_handle.file);
+    m_change = std::make_unique<RegistryFile::Transaction>(*m_handle.file, RegistryHandles::instance().isDeferring());
     return findKey(m_change->status());
 }
 

@@ -1,11 +1,18 @@
 // One hive file of the machine folder (registry/HKLM.reg or registry/HKCU.reg) shared by
 // every process that uses the machine.
 //
-// Reads bring the tree up to date when the file changed since it was last read. Writes hold
-// the lock file "<hive>.lock", re-read the file, apply and save atomically, so that two
-// processes never lose each other's changes. A damaged file is reported once, copied aside
-// as "<hive>.damaged-<yyyyMMddhhmmss>" and never overwritten: calls fail with ERROR_BADDB
-// until someone repairs or removes it. A missing file is created with the defaults.
+// The hives' folder is walked from the machine folder without following a link, and each
+// read or change uses the folder it walked for everything it does there: the hive, its lock
+// file "<hive>.lock" and its replacement "<hive>.new". Reads bring the tree up to date when
+// the file changed since it was last read. Writes hold the lock, re-read the file, apply and
+// save atomically, so that two processes never lose each other's changes. A damaged file is
+// reported once, copied aside as "<hive>.damaged-<yyyyMMddhhmmss>" and never overwritten:
+// calls fail with ERROR_BADDB until someone repairs or removes it. A missing file is created
+// with the defaults.
+//
+// Deferred changes (while the Windows Installer stand-in runs a call) keep the lock and the
+// walked folder from the first change on, and stay in memory until writeDeferred() writes
+// the hive once.
 //
 // Not thread-safe: the registry calls serialise their use of it.
 #pragma once
@@ -13,6 +20,9 @@
 #include "platform/lockfile.h"
 #include "platform/machine/filestamp.h"
 #include "platform/registry/registryhive.h"
+#include "platform/securefolder.h"
+
+#include <memory>
 
 namespace Platform {
 
@@ -21,6 +31,7 @@ class RegistryFile
 public:
     enum class Hive { Machine, User };
 
+    // `filePath` lies in the machine folder.
     RegistryFile(const QString &filePath, Hive hive);
     RegistryFile(const RegistryFile &) = delete;
     RegistryFile &operator=(const RegistryFile &) = delete;
@@ -33,12 +44,13 @@ public:
     LONG refresh();
     RegistryKey &root() { return m_hive.root(); }
 
-    // A change of the hive: holds the lock file while it lives. Change root() only when
-    // status() is ERROR_SUCCESS, then commit(); without commit() nothing is written.
+    // A change of the hive: holds the lock file while it lives (or, deferred, until
+    // writeDeferred()). Change root() only when status() is ERROR_SUCCESS, then commit();
+    // without commit() nothing is written.
     class Transaction
     {
     public:
-        explicit Transaction(RegistryFile &file);
+        Transaction(RegistryFile &file, bool deferred);
         ~Transaction();
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
@@ -49,28 +61,43 @@ public:
 
     private:
         RegistryFile &m_file;
-        LockFile m_lock;
+        bool m_deferred;
+        bool m_ownsLock = false;
         LONG m_status;
     };
 
+    // Writes the deferred changes, if any, once, and lets go of the lock kept for them.
+    LONG writeDeferred();
+
 private:
-    // Makes the hive's folder, walked from the machine folder without following a link.
-    bool makeFolder() const;
-    bool lock(LockFile &lockFile);
+    // Walks to the hive's folder (making it; a link there gives way to a folder).
+    bool openFolder(SecureFolder *folder, QString *error) const;
+    // Takes the hive's lock in m_folder, which is open; clears away a replacement that a
+    // killed writer left.
+    bool lock();
+    void unlock();
     // Why the hive's lock file could not be taken, in words.
-    QString lockFailure(const LockFile &lockFile, const QString &folder) const;
-    LONG load(const FileStamp &stamp);
-    LONG createDefaults();
-    LONG save();
+    QString lockFailure(const QString &walkError) const;
+    LONG refreshIn(const SecureFolder &folder);
+    LONG load(const SecureFolder &folder, const FileStamp &stamp);
+    LONG createDefaults(const SecureFolder &folder);
+    LONG save(const SecureFolder &folder, const QByteArray &contents);
     void forgetContents();
-    void reportDamage(const QByteArray &contents, const RegistryHive::ParseError &error);
+    void reportDamage(const SecureFolder &folder, const QByteArray &contents, const RegistryHive::ParseError &error);
     // A copy of the hive kept earlier with exactly these contents; empty when there is none.
-    QString existingCopyOf(const QByteArray &contents) const;
+    QString existingCopyOf(const SecureFolder &folder, const QByteArray &contents) const;
     void remember(const QByteArray &contents, const FileStamp &stamp);
+    QString replacementName() const { return m_fileName + QStringLiteral(".new"); }
 
     QString m_path;
+    QString m_fileName;
     Hive m_hiveKind;
     RegistryHive m_hive;
+    // The hive's folder and lock while a change (or a deferral) holds them.
+    SecureFolder m_folder;
+    std::unique_ptr<LockFile> m_lock;
+    bool m_deferring = false;
+    bool m_deferredChanges = false;
     // What the file held when it was last read or written.
     FileStamp m_stamp;
     QByteArray m_contents;
@@ -78,7 +105,6 @@ private:
     // The stamp cannot tell a change in the same clock tick apart: compare the contents.
     bool m_stampRacy = false;
     bool m_damaged = false;
-    bool m_locked = false;
 };
 
 } // namespace Platform

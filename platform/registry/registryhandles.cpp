@@ -58,6 +58,23 @@ HKEY RegistryHandles::add(const RegistryHandle &handle)
     return reinterpret_cast<HKEY>(m_nextHandle);
 }
 
+LONG RegistryHandles::endDeferring(QString *failedHive)
+{
+    if (m_deferring == 0 || --m_deferring > 0)
+        return ERROR_SUCCESS;
+    LONG result = ERROR_SUCCESS;
+    for (auto &file : m_files) {
+        const LONG written = file.second->writeDeferred();
+        if (written != ERROR_SUCCESS && result == ERROR_SUCCESS) {
+            result = written;
+            if (failedHive)
+                *failedHive = file.second->hive() == RegistryFile::Hive::Machine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                                                                 : QStringLiteral("HKEY_CURRENT_USER");
+        }
+    }
+    return result;
+}
+
 bool RegistryHandles::remove(HKEY key)
 {
     return m_handles.erase(reinterpret_cast<quintptr>(key)) > 0;

@@ -38,6 +38,13 @@ public:
 
     static bool isPredefined(HKEY key);
 
+    // Changes made while deferring stay in memory, each hive holding its lock, until the
+    // outermost endDeferring() writes each changed hive once. Call with mutex() held.
+    void beginDeferring() { ++m_deferring; }
+    bool isDeferring() const { return m_deferring > 0; }
+    // ERROR_SUCCESS, or the first failure with the hive's root key name in `failedHive`.
+    LONG endDeferring(QString *failedHive);
+
 private:
     RegistryHandles() = default;
     RegistryFile *fileFor(const QString &fileName, RegistryFile::Hive hive);
@@ -46,6 +53,7 @@ private:
     std::map<QString, std::unique_ptr<RegistryFile>> m_files; // by path: one per machine folder
     std::map<quintptr, RegistryHandle> m_handles;
     quintptr m_nextHandle = 0x100;
+    int m_deferring = 0;
 };
 
 } // namespace Platform

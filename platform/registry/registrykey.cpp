@@ -91,18 +91,41 @@ QString RegistryKey::foldedName(const QString &name)
     return folded;
 }
 
-void RegistryKey::reindexValues()
+size_t RegistryKey::positionOf(quint64 number) const
 {
-    m_valueIndex.clear();
-    m_valueIndex.reserve(int(m_values.size()));
-    for (int i = 0; i < int(m_values.size()); ++i)
-        m_valueIndex.insert(foldedName(m_values[size_t(i)].name), i);
+    return size_t(std::lower_bound(m_valueNumbers.begin(), m_valueNumbers.end(), number) - m_valueNumbers.begin());
+}
+
+void RegistryKey::compactValues() const
+{
+    if (m_goneValues == 0)
+        return;
+    size_t kept = 0;
+    for (size_t i = 0; i < m_values.size(); ++i) {
+        if (m_valueGone[i])
+            continue;
+        if (kept != i) {
+            m_values[kept] = std::move(m_values[i]);
+            m_valueNumbers[kept] = m_valueNumbers[i];
+        }
+        ++kept;
+    }
+    m_values.resize(kept);
+    m_valueNumbers.resize(kept);
+    m_valueGone.assign(kept, false);
+    m_goneValues = 0;
+}
+
+const std::vector<RegistryValue> &RegistryKey::values() const
+{
+    compactValues();
+    return m_values;
 }
 
 const RegistryValue *RegistryKey::value(const QString &name) const
 {
     const auto it = m_valueIndex.constFind(foldedName(name));
-    return it == m_valueIndex.constEnd() ? nullptr : &m_values[size_t(it.value())];
+    return it == m_valueIndex.constEnd() ? nullptr : &m_values[positionOf(it.value())];
 }
 
 void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &data)
@@ -110,23 +133,27 @@ void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &da
     const QString folded = foldedName(name);
     const auto it = m_valueIndex.constFind(folded);
     if (it != m_valueIndex.constEnd()) {
-        RegistryValue &value = m_values[size_t(it.value())];
+        RegistryValue &value = m_values[positionOf(it.value())];
         value.type = type;
         value.data = data;
         return;
     }
-    m_valueIndex.insert(folded, int(m_values.size()));
+    m_valueIndex.insert(folded, m_nextValueNumber);
+    m_valueNumbers.push_back(m_nextValueNumber++);
+    m_valueGone.push_back(false);
     m_values.push_back(RegistryValue{name, type, data});
 }
 
 bool RegistryKey::removeValue(const QString &name)
 {
-    const auto it = m_valueIndex.constFind(foldedName(name));
-    if (it == m_valueIndex.constEnd())
+    const auto it = m_valueIndex.find(foldedName(name));
+    if (it == m_valueIndex.end())
         return false;
-    m_values.erase(m_values.begin() + it.value());
-    // Later values move up by one: their positions are taken again.
-    reindexValues();
+    const size_t position = positionOf(it.value());
+    m_values[position] = RegistryValue();
+    m_valueGone[position] = true;
+    ++m_goneValues;
+    m_valueIndex.erase(it);
     return true;
 }
 

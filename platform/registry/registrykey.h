@@ -41,7 +41,7 @@ public:
     RegistryKey *addSubKey(const QString &name);
     bool removeSubKey(const QString &name);
 
-    const std::vector<RegistryValue> &values() const { return m_values; }
+    const std::vector<RegistryValue> &values() const;
     const RegistryValue *value(const QString &name) const;
     // A value that exists keeps its place and the case of its name.
     void setValue(const QString &name, DWORD type, const QByteArray &data);
@@ -57,15 +57,26 @@ private:
     std::vector<std::unique_ptr<RegistryKey>>::const_iterator lowerBound(const QString &name) const;
     // The name as compared: every UTF-16 unit in upper case.
     static QString foldedName(const QString &name);
-    void reindexValues();
+    // Where the value of that creation number stands in m_values.
+    size_t positionOf(quint64 number) const;
+    // Drops the places of removed values, all at once.
+    void compactValues() const;
 
     QString m_name;
     quint64 m_id;
     std::vector<std::unique_ptr<RegistryKey>> m_subKeys;
-    std::vector<RegistryValue> m_values;
-    // Folded value name -> position in m_values: a look-up costs the same however many
-    // values the key holds, so reading a hive grows linearly with its size.
-    QHash<QString, int> m_valueIndex;
+    // A removed value keeps its place (marked gone) until the values are next listed, so
+    // that removing many values one by one moves each remaining value once, not each time.
+    mutable std::vector<RegistryValue> m_values;
+    // Each value's creation number, in the order of m_values (so ascending).
+    mutable std::vector<quint64> m_valueNumbers;
+    mutable std::vector<bool> m_valueGone;
+    mutable size_t m_goneValues = 0;
+    quint64 m_nextValueNumber = 0;
+    // Folded value name -> creation number: a look-up costs the same however many values
+    // the key holds, so reading a hive grows linearly with its size, and removing a value
+    // renumbers nothing.
+    QHash<QString, quint64> m_valueIndex;
 };
 
 } // namespace Platform

@@ -2,14 +2,11 @@
 
 #include "platform/lockfile.h"
 #include "platform/machinefacts.h"
-#include "platform/machinefolder.h"
+#include "platform/securefolder.h"
+#include "platform/statefolder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <openssl/crypto.h>
@@ -20,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,78 +88,108 @@ public:
     const unsigned char *bytes() const { return m_bytes.data(); }
 
 private:
-    static QString folder() { return Platform::MachineFolder::filePath(QStringLiteral("dataprotection")); }
+    // The machine's folder of keys, walked without following a link and kept to the user
+    // alone (mode 0700); false, with the reason logged, when it cannot be.
+    static bool openFolder(Platform::SecureFolder *folder);
     // User names are case-insensitive on Windows; percent-encoding keeps any name one file name.
-    static QString path()
+    static QString fileName()
     {
         const QByteArray user = QUrl::toPercentEncoding(Platform::MachineFacts::userName().toCaseFolded());
-        return folder() + QLatin1Char('/') + QString::fromLatin1(user) + QStringLiteral(".key");
+        return QString::fromLatin1(user) + QStringLiteral(".key");
     }
-    DWORD read(const QString &keyPath);
-    DWORD make(const QString &keyPath);
+    DWORD read(const Platform::SecureFolder &folder, const QString &name);
+    DWORD make(const Platform::SecureFolder &folder, const QString &name);
 
     std::array<unsigned char, KeySize> m_bytes{};
 };
 
+bool UserKey::openFolder(Platform::SecureFolder *folder)
+{
+    QString error;
+    if (!Platform::StateFolder::open(QStringLiteral("dataprotection"), folder, &error)) {
+        qWarning("Cannot make the data protection folder: %s", qPrintable(error));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(folder->descriptor(), &info) != 0 || info.st_uid != ::geteuid()
+        || ((info.st_mode & 07777) != 0700 && ::fchmod(folder->descriptor(), 0700) != 0)) {
+        qWarning("Cannot keep the data protection folder %s to its user alone", qPrintable(folder->path()));
+        return false;
+    }
+    return true;
+}
+
 DWORD UserKey::load()
 {
-    return read(path());
+    // Nothing is made to read: no folder (or a link at its place) holds no key.
+    Platform::SecureFolder folder;
+    if (!Platform::StateFolder::openExisting(QStringLiteral("dataprotection"), &folder))
+        return ERROR_FILE_NOT_FOUND;
+    return read(folder, fileName());
 }
 
 DWORD UserKey::loadOrMake()
 {
-    const QString keyPath = path();
-    const DWORD error = read(keyPath);
+    Platform::SecureFolder folder;
+    if (!openFolder(&folder))
+        return ERROR_ACCESS_DENIED;
+    const QString name = fileName();
+    const DWORD error = read(folder, name);
     if (error != ERROR_FILE_NOT_FOUND)
         return error;
 
     // One key per user, also when two threads or two processes seal their first secret at once.
     static QMutex mutex;
     QMutexLocker locker(&mutex);
-    const QString keyFolder = folder();
-    if (!QDir().mkpath(keyFolder)
-        || !QFile::setPermissions(keyFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        qWarning("Cannot make the data protection folder %s", qPrintable(keyFolder));
-        return ERROR_ACCESS_DENIED;
-    }
-    Platform::LockFile lock(keyFolder + QStringLiteral("/.lock"));
+    Platform::LockFile lock(folder, QStringLiteral(".lock"));
     if (!lock.lock()) {
-        qWarning("Cannot lock the data protection folder %s", qPrintable(keyFolder));
+        qWarning("Cannot lock the data protection folder %s", qPrintable(folder.path()));
         return ERROR_ACCESS_DENIED;
     }
-    const DWORD again = read(keyPath);
-    return again == ERROR_FILE_NOT_FOUND ? make(keyPath) : again;
+    const DWORD again = read(folder, name);
+    return again == ERROR_FILE_NOT_FOUND ? make(folder, name) : again;
 }
 
-DWORD UserKey::read(const QString &keyPath)
+DWORD UserKey::read(const Platform::SecureFolder &folder, const QString &name)
 {
-    if (!QFileInfo(keyPath).isFile())
+    // Only a plain file is a key: a link at its place is not followed.
+    if (folder.entry(name) != Platform::SecureFolder::Entry::File)
         return ERROR_FILE_NOT_FOUND;
-    QFile file(keyPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("Cannot read the data protection key %s: %s", qPrintable(keyPath), qPrintable(file.errorString()));
+    QByteArray contents;
+    QString error;
+    if (!folder.readFile(name, &contents, &error)) {
+        qWarning("Cannot read the data protection key: %s", qPrintable(error));
         return ERROR_ACCESS_DENIED;
     }
     // A key of another size was not made here: it is reported and kept, never replaced, so
     // that whatever it sealed is not lost for good.
-    if (file.size() != qint64(KeySize)
-        || file.read(reinterpret_cast<char *>(m_bytes.data()), qint64(KeySize)) != qint64(KeySize)) {
-        qWarning("The data protection key %s is damaged; it is left as it is.", qPrintable(keyPath));
+    if (contents.size() != int(KeySize)) {
+        OPENSSL_cleanse(contents.data(), size_t(contents.size()));
+        qWarning("The data protection key %s is damaged; it is left as it is.",
+                 qPrintable(folder.path() + QLatin1Char('/') + name));
         return ERROR_INVALID_DATA;
     }
+    std::memcpy(m_bytes.data(), contents.constData(), KeySize);
+    OPENSSL_cleanse(contents.data(), size_t(contents.size()));
     return ERROR_SUCCESS;
 }
 
-DWORD UserKey::make(const QString &keyPath)
+DWORD UserKey::make(const Platform::SecureFolder &folder, const QString &name)
 {
     if (RAND_bytes(m_bytes.data(), int(m_bytes.size())) != 1)
         return ERROR_ACCESS_DENIED;
-    QSaveFile file(keyPath);
-    // Owner-only before the first byte is written.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(reinterpret_cast<const char *>(m_bytes.data()), qint64(KeySize)) != qint64(KeySize)
-        || !file.commit()) {
-        qWarning("Cannot write the data protection key %s: %s", qPrintable(keyPath), qPrintable(file.errorString()));
+    // Written owner-only beside its place under the lock, under one name (one left by a
+    // killed process goes first), then renamed over whatever link stands there.
+    const QString replacement = name + QStringLiteral(".new");
+    QByteArray bytes(reinterpret_cast<const char *>(m_bytes.data()), int(KeySize));
+    QString error;
+    const bool written = folder.removeEntry(replacement, &error)
+                         && folder.writeNewFile(replacement, bytes, 0600, &error)
+                         && folder.moveEntry(replacement, folder, name, &error);
+    OPENSSL_cleanse(bytes.data(), size_t(bytes.size()));
+    if (!written) {
+        folder.removeEntry(replacement, nullptr);
+        qWarning("Cannot write the data protection key: %s", qPrintable(error));
         return ERROR_ACCESS_DENIED;
     }
     return ERROR_SUCCESS;

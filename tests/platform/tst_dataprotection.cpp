@@ -2,9 +2,13 @@
 // user's key in the machine folder.
 #include "platform/dataprotection.h"
 #include "tests/support/logcapture.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/testmachine.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonObject>
 #include <QtTest>
 
@@ -99,6 +103,8 @@ private slots:
     void firstSealsAtOnceShareOneKey();
     void damagedKeyIsKeptAndRefused();
     void keyThatCannotBeMadeFailsSealing();
+    void linkAtTheKeysPlaceIsNotFollowed_data();
+    void linkAtTheKeysPlaceIsNotFollowed();
     void invalidArguments_data();
     void invalidArguments();
 };
@@ -306,6 +312,54 @@ void TestDataProtection::keyThatCannotBeMadeFailsSealing()
     QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     QCOMPARE(out.cbData, DWORD(0));
     QVERIFY(!out.pbData);
+}
+
+void TestDataProtection::linkAtTheKeysPlaceIsNotFollowed_data()
+{
+    QTest::addColumn<QString>("linkAt");  // below the machine folder
+    QTest::addColumn<QString>("pointsAt"); // below the outside folder
+
+    QTest::newRow("key folder") << QStringLiteral("dataprotection") << QStringLiteral("share");
+    QTest::newRow("key file, dangling") << QStringLiteral("dataprotection/teacher.key")
+                                        << QStringLiteral("share/teacher.key");
+}
+
+// The key folder or the key file put elsewhere by a link: the first seal neither changes
+// the outside folder's mode nor writes a key there; the key is the machine's own file.
+void TestDataProtection::linkAtTheKeysPlaceIsNotFollowed()
+{
+    QFETCH(QString, linkAt);
+    QFETCH(QString, pointsAt);
+
+    TestMachine machine;
+    QTemporaryDir outside;
+    QVERIFY(QDir().mkpath(outside.filePath(QStringLiteral("share"))));
+    QVERIFY(QFile::setPermissions(outside.filePath(QStringLiteral("share")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                      | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                      | QFileDevice::ExeOther));
+    QFile other(outside.filePath(QStringLiteral("share/notes.txt")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("a user's notes");
+    other.close();
+    const MachineSnapshot::State before =
+        MachineSnapshot::folder(outside.path(), MachineSnapshot::Modes | MachineSnapshot::LinksAsLinks);
+    const QString link = machine.filePath(linkAt);
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    QVERIFY(QFile::link(outside.filePath(pointsAt), link));
+
+    QByteArray blob;
+    QVERIFY(seal(QByteArray("classroom secret"), QByteArray(), &blob));
+    QCOMPARE(unseal(blob, QByteArray()).data, QByteArray("classroom secret"));
+
+    const QStringList changed = MachineSnapshot::differences(
+        before, MachineSnapshot::folder(outside.path(), MachineSnapshot::Modes | MachineSnapshot::LinksAsLinks));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    const QFileInfo key(machine.filePath(QStringLiteral("dataprotection/teacher.key")));
+    QVERIFY(key.isFile() && !key.isSymLink());
+    QVERIFY(!QFileInfo(key.absolutePath()).isSymLink());
+    QCOMPARE(key.size(), qint64(32));
+    QCOMPARE(key.permissions() & GroupOrOther, QFileDevice::Permissions());
 }
 
 void TestDataProtection::invalidArguments_data()

@@ -26,7 +26,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,7 +155,9 @@ private slots:
     void packageTextsStayOnTheirLogLine();
     void manyFilesInOneFolderLayInLinearTime();
     void fullDiskWhileWritingTheRegistrySaysSo();
+    void failedCallLeavesNoStandardFolderItNamed_data();
     void failedCallLeavesNoStandardFolderItNamed();
+    void hivesAreWrittenPerCallNotPerValue();
 
 private:
     // A copy of the base package (or a package with `mainFiles` more files) with each SQL
@@ -558,15 +562,24 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
+void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed_data()
+{
+    QTest::addColumn<QString>("value"); // a registry value's formatted text
+
+    QTest::newRow("folder properties") << QStringLiteral("[SystemFolder]|[LocalAppDataFolder]|[CommonAppDataFolder]");
+    QTest::newRow("environment names") << QStringLiteral("[%TEMP]|[%APPDATA]|[%ProgramFiles]|[%CommonProgramFiles]|[%windir]");
+}
+
 // A value that names standard folders the machine does not have yet, in a call that fails
 // after its actions ran: the call takes everything back, and names alone make no folder.
 void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
 {
+    QFETCH(QString, value);
+
     TestMachine machine;
     QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
-    const QString package = stagePackage(
-        {QStringLiteral("UPDATE `Registry` SET `Value` = '[SystemFolder]|[LocalAppDataFolder]|[CommonAppDataFolder]' "
-                        "WHERE `Name` = 'Folder'")});
+    const QString package =
+        stagePackage({QStringLiteral("UPDATE `Registry` SET `Value` = '%1' WHERE `Name` = 'Folder'").arg(value)});
     QVERIFY(!package.isEmpty());
     machine.setFacts(InstallerFaults::fact(QStringLiteral("hostile.msi"), InstallerFaults::ending(1603)));
     const QMap<QString, QByteArray> before = machineState();
@@ -574,6 +587,57 @@ void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
     const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Windows\\System32"))));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Users\\Teacher\\AppData"))));
+}
+
+// How many times each hive file was replaced since the watch began.
+int hiveWrites(int watch)
+{
+    int writes = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t size = ::read(watch, buffer, sizeof buffer);
+        if (size <= 0)
+            return writes;
+        for (ssize_t offset = 0; offset < size;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + offset);
+            const QByteArray name = event->len > 0 ? QByteArray(event->name) : QByteArray();
+            if (name == "HKLM.reg" || name == "HKCU.reg")
+                ++writes;
+            offset += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+}
+
+// Registry values cost the hives no write each: a call writes the hives it changed at its
+// commit point, so ten times the values take as many hive writes.
+void TestMsiHostile::hivesAreWrittenPerCallNotPerValue()
+{
+    QList<int> writes;
+    for (const int count : {20, 200}) {
+        TestMachine machine;
+        QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+        QString values;
+        for (int i = 0; i < count; ++i) {
+            values += QStringLiteral("<RegistryValue Root=\"HKCU\" Key=\"Software\\Hostile Maker\\Many\" Name=\"V%1\" "
+                                     "Value=\"value %1\" Type=\"string\"/>\n")
+                          .arg(i);
+        }
+        const QString package = stagePackage({}, values);
+        QVERIFY(!package.isEmpty());
+        const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        QVERIFY(watch >= 0);
+        QVERIFY(::inotify_add_watch(watch, QFile::encodeName(machine.filePath(QStringLiteral("registry"))).constData(),
+                                    IN_MOVED_TO | IN_CLOSE_WRITE)
+                >= 0);
+        QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
+        writes.append(hiveWrites(watch));
+        ::close(watch);
+        const QByteArray hive = machine.readFile(QStringLiteral("registry/HKCU.reg"));
+        QVERIFY(hive.contains(QStringLiteral("\"V%1\"=\"value %1\"").arg(count - 1).toUtf8()));
+    }
+    QVERIFY2(writes.at(0) > 0 && writes.at(1) == writes.at(0),
+             qPrintable(QStringLiteral("hive writes: %1 for 20 values, %2 for 200").arg(writes.at(0)).arg(writes.at(1))));
 }
 
 QTEST_GUILESS_MAIN(TestMsiHostile)

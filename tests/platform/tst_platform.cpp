@@ -9,6 +9,7 @@
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
 #include "platform/winsync.h"
+#include "tests/support/machinesnapshot.h"
 #include "tests/support/testmachine.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
 
@@ -27,6 +29,19 @@ namespace {
 std::u16string u16(const QString &text)
 {
     return std::u16string(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+// Everything below a folder, links as links, with modes.
+MachineSnapshot::State tree(const QString &root)
+{
+    return MachineSnapshot::folder(root, MachineSnapshot::Modes | MachineSnapshot::LinksAsLinks);
+}
+
+// An outside folder holding a user's file, as a redirected folder would.
+bool fillOutside(const QString &folder)
+{
+    QFile file(folder + QStringLiteral("/notes.txt"));
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) && file.write("a user's notes") == 14;
 }
 
 } // namespace
@@ -62,6 +77,12 @@ private slots:
     void mutexOwnershipIsExclusiveAcrossHandles();
     void mutexHeldByAnotherProcess();
     void mutexLockFileLinkIsNotFollowed();
+    void mutexFolderLinkIsNotFollowed();
+    void danglingFactsLinkGivesWayToDefaults();
+    void machineFolderIsResolvedOncePerProcess();
+    void standardFoldersAreNotMadeThroughALink_data();
+    void standardFoldersAreNotMadeThroughALink();
+    void expandingNamesMakesNoFolder();
     void closeHandleTwiceFails();
     void registrySettingsRoundTrip_data();
     void registrySettingsRoundTrip();
@@ -444,6 +465,128 @@ void TestPlatform::mutexHeldByAnotherProcess()
     QCOMPARE(WaitForSingleObject(probe, 2000), WAIT_OBJECT_0);
     QVERIFY(ReleaseMutex(probe));
     QVERIFY(CloseHandle(probe));
+}
+
+// The mutex folder redirected elsewhere (a link): the lock files are made in a folder of the
+// machine's own, nothing outside.
+void TestPlatform::mutexFolderLinkIsNotFollowed()
+{
+    TestMachine machine;
+    QTemporaryDir outside;
+    QVERIFY(fillOutside(outside.path()));
+    const MachineSnapshot::State before = tree(outside.path());
+    const QString folder = machine.filePath(QStringLiteral("mutex"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QFile::link(outside.path(), folder));
+
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, u"Global\\_MSIExecute");
+    QVERIFY(mutex);
+    HANDLE second = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute");
+    QVERIFY(second);
+    QCOMPARE(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+    const QStringList changed = MachineSnapshot::differences(before, tree(outside.path()));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo(folder).isSymLink());
+    QVERIFY(QFileInfo::exists(folder + QStringLiteral("/Global%5C_MSIExecute.exists")));
+    QVERIFY(ReleaseMutex(mutex));
+    QVERIFY(CloseHandle(second));
+    QVERIFY(CloseHandle(mutex));
+}
+
+// A new machine folder whose machine.json is a link leading nowhere: the defaults take its
+// place; nothing is written where it points.
+void TestPlatform::danglingFactsLinkGivesWayToDefaults()
+{
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("machine"));
+    const QString target = dir.filePath(QStringLiteral("outside/facts.json"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("outside"))));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(QFile::link(target, root + QStringLiteral("/machine.json")));
+    MachineVariable variable(root);
+
+    QCOMPARE(Platform::MachineFolder::root(), root);
+    QVERIFY(!QFileInfo::exists(target));
+    const QFileInfo facts(root + QStringLiteral("/machine.json"));
+    QVERIFY(facts.isFile() && !facts.isSymLink());
+    QFile file(facts.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QJsonDocument::fromJson(file.readAll()).object(), Platform::MachineFacts::defaults());
+    QVERIFY(QFileInfo(root + QStringLiteral("/registry")).isDir());
+}
+
+// The machine folder and its defaults are looked at once, not again for every path made
+// in it: facts removed afterwards are not written again.
+void TestPlatform::machineFolderIsResolvedOncePerProcess()
+{
+    TestMachine machine;
+    QVERIFY(QFile::remove(machine.filePath(QStringLiteral("machine.json"))));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(Platform::MachineFolder::filePath(QStringLiteral("drive")), machine.filePath(QStringLiteral("drive")));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("machine.json"))));
+}
+
+void TestPlatform::standardFoldersAreNotMadeThroughALink_data()
+{
+    QTest::addColumn<QString>("linkAt"); // a folder of drive C: that is a link
+    QTest::addColumn<QString>("call");   // the call that names a standard folder below it
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("profile, local application data")
+        << "C:\\Users\\Teacher" << "CSIDL_LOCAL_APPDATA" << "C:\\Users\\Teacher\\AppData\\Local";
+    QTest::newRow("users, temporary folder") << "C:\\Users" << "GetTempPathW" << "C:\\Users\\Teacher\\AppData\\Local\\Temp\\";
+    QTest::newRow("application data") << "C:\\Users\\Teacher\\AppData" << "CSIDL_APPDATA"
+                                      << "C:\\Users\\Teacher\\AppData\\Roaming";
+    QTest::newRow("program files, common files")
+        << "C:\\Program Files (x86)" << "CSIDL_PROGRAM_FILES_COMMON" << "C:\\Program Files (x86)\\Common Files";
+    QTest::newRow("windows folder") << "C:\\Windows" << "GetWindowsDirectoryW" << "C:\\Windows";
+}
+
+// A standard folder is made one folder at a time from the drive's root: a link on the way
+// (a profile or Program Files redirected elsewhere) is left, and nothing is made where it
+// points. The caller still gets the folder's name.
+void TestPlatform::standardFoldersAreNotMadeThroughALink()
+{
+    QFETCH(QString, linkAt);
+    QFETCH(QString, call);
+    QFETCH(QString, expected);
+
+    TestMachine machine;
+    QTemporaryDir outside;
+    QVERIFY(fillOutside(outside.filePath(QStringLiteral("share"))));
+    const MachineSnapshot::State before = tree(outside.path());
+    const QString link = TestMachine::localPath(linkAt);
+    QVERIFY(QDir().mkpath(QFileInfo(link).absolutePath()));
+    QVERIFY(QFile::link(outside.filePath(QStringLiteral("share")), link));
+
+    WCHAR buffer[MAX_PATH] = {};
+    if (call == QLatin1String("GetTempPathW")) {
+        QCOMPARE(GetTempPathW(MAX_PATH, buffer), DWORD(expected.size()));
+    } else if (call == QLatin1String("GetWindowsDirectoryW")) {
+        QCOMPARE(GetWindowsDirectoryW(buffer, MAX_PATH), UINT(expected.size()));
+    } else {
+        const int csidl = call == QLatin1String("CSIDL_LOCAL_APPDATA") ? CSIDL_LOCAL_APPDATA
+                          : call == QLatin1String("CSIDL_APPDATA")     ? CSIDL_APPDATA
+                                                                        : CSIDL_PROGRAM_FILES_COMMON;
+        QCOMPARE(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, buffer), S_OK);
+    }
+    QCOMPARE(QString::fromUtf16(buffer), expected);
+    const QStringList changed = MachineSnapshot::differences(before, tree(outside.path()));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+// Expanding a name changes nothing on the machine: the folders it names are not made.
+void TestPlatform::expandingNamesMakesNoFolder()
+{
+    TestMachine machine;
+    const MachineSnapshot::State before = tree(machine.filePath(QStringLiteral("drive")));
+    const std::u16string source = u16(QStringLiteral("%TEMP%|%APPDATA%|%ProgramFiles%|%CommonProgramFiles%|%windir%"));
+    std::u16string buffer(1024, u'\0');
+    QVERIFY(ExpandEnvironmentStringsW(source.c_str(), &buffer[0], DWORD(buffer.size())) > 0);
+    QVERIFY(QString::fromUtf16(buffer.c_str()).startsWith(QStringLiteral("C:\\Users\\Teacher\\AppData\\Local\\Temp|")));
+    const QStringList changed = MachineSnapshot::differences(before, tree(machine.filePath(QStringLiteral("drive"))));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestPlatform::closeHandleTwiceFails()

@@ -120,6 +120,7 @@ private slots:
     void terminateSimulatedProcess();
     void terminateNeedsAccessAndALiveProcess();
     void terminateLeavesDamagedFactsAlone();
+    void terminateNeverWritesThroughAFactsLink();
     void terminateStartedProcess();
     void terminateEndedChildFails();
     void wow64AndProcessIds();
@@ -270,6 +271,42 @@ void TestProcesses::terminateLeavesDamagedFactsAlone()
     QCOMPARE(GetLastError(), DWORD(ERROR_INVALID_DATA));
     QCOMPARE(machine.readFile(QStringLiteral("machine.json")), damaged);
     CloseHandle(handler);
+}
+
+// machine.json a link to a facts file elsewhere: the facts are read there, and ending a
+// simulated process writes them back in the machine folder, in place of the link; the
+// file elsewhere stays as it was.
+void TestProcesses::terminateNeverWritesThroughAFactsLink()
+{
+    TestMachine machine;
+    QTemporaryDir outside;
+    const QString shared = outside.filePath(QStringLiteral("facts.json"));
+    const QByteArray facts =
+        QJsonDocument(QJsonObject{{QStringLiteral("processes"),
+                                   QJsonArray{row(Tool, 9000600, QStringLiteral("ZeltoWexlo.exe")),
+                                              row(Handler, Tool, QStringLiteral("crashpad_handler2.exe"))}}})
+            .toJson();
+    {
+        QFile file(shared);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(facts), qint64(facts.size()));
+    }
+    const QString factsPath = machine.filePath(QStringLiteral("machine.json"));
+    QVERIFY(QFile::remove(factsPath));
+    QVERIFY(QFile::link(shared, factsPath));
+
+    const HANDLE handler = OpenProcess(PROCESS_ALL_ACCESS, FALSE, Handler);
+    QVERIFY(handler);
+    QVERIFY(TerminateProcess(handler, 0));
+    CloseHandle(handler);
+
+    QFile file(shared);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), facts);
+    QVERIFY(QFileInfo(factsPath).isFile() && !QFileInfo(factsPath).isSymLink());
+    QCOMPARE(rowIds(machine), QList<int>{Tool});
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("facts.json")});
 }
 
 void TestProcesses::terminateStartedProcess()

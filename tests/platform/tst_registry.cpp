@@ -1,6 +1,7 @@
 // The registry stand-in: hive files, Windows size and access rules, names, enumeration,
 // deletion, the 32-bit view, other processes and damaged hive files.
 #include "platform/regkeyguard.h"
+#include "platform/registrywritebatch.h"
 #include "platform/winreg.h"
 #include "tests/support/programprocess.h"
 #include "tests/support/testmachine.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtEndian>
 #include <QtTest>
@@ -19,7 +21,10 @@
 #include <limits>
 #include <memory>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <vector>
 
@@ -209,6 +214,7 @@ private slots:
     void damagedHive();
     void damagedHiveIsUsableAfterRepair();
     void readingGrowsLinearlyWithTheValuesOfAKey();
+    void removingGrowsLinearlyWithTheValuesOfAKey();
     void damagedContentIsCopiedOncePerContent_data();
     void damagedContentIsCopiedOncePerContent();
     void damagedCopyThatCannotBeWrittenLeavesNothing();
@@ -216,6 +222,7 @@ private slots:
     void nonFilesInTheMachineFolder();
     void staleNewContentsAreRemoved();
     void linkAtTheHivesFolderIsNotFollowed();
+    void hivesFolderSwappedWhileAWriterWaits();
     void lockFailureSaysWhy();
 
 private:
@@ -892,19 +899,20 @@ void TestRegistry::nonFilesInTheMachineFolder()
     QVERIFY(!QFileInfo(path).isFile() || QFileInfo(path).isSymLink());
 }
 
-// A process killed while it replaced a hive leaves its hidden new-contents file; the next
-// writer, holding the hive's lock, removes it.
+// A process killed while it replaced a hive leaves the hive's replacement, which has one
+// name per hive; the next writer, holding the hive's lock, removes it. Files whose names only
+// look like a replacement are not the stand-in's, and stay.
 void TestRegistry::staleNewContentsAreRemoved()
 {
     const QString folder = m_machine->filePath(QStringLiteral("registry"));
-    const QStringList leftovers{QStringLiteral(".HKLM.reg.new-1a2b3c4d"), QStringLiteral(".HKCU.reg.new-5e6f")};
-    for (const QString &name : leftovers) {
+    const QStringList leftovers{QStringLiteral("HKLM.reg.new"), QStringLiteral("HKCU.reg.new")};
+    const QStringList lookalikes{QStringLiteral(".HKLM.reg.new-1a2b3c4d"), QStringLiteral(".HKCU.reg.new-5e6f"),
+                                 QStringLiteral("HKCU.reg.new-keep")};
+    for (const QString &name : leftovers + lookalikes) {
         QFile file(folder + QLatin1Char('/') + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("half a hive");
     }
-    // Not ours: another file whose name only looks alike.
-    QVERIFY(QFile(folder + QStringLiteral("/HKCU.reg.new-keep")).open(QIODevice::WriteOnly));
 
     QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("V"), REG_DWORD, dword(1)), ERROR_SUCCESS);
     QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(1)));
@@ -912,9 +920,8 @@ void TestRegistry::staleNewContentsAreRemoved()
     Key key;
     QCOMPARE(create(HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Quorvane"), KEY_ALL_ACCESS, key), ERROR_SUCCESS);
     QVERIFY(!QFile::exists(folder + QLatin1Char('/') + leftovers.at(0)));
-    QVERIFY(QFile::exists(folder + QStringLiteral("/HKCU.reg.new-keep")));
-    const QStringList hidden = QDir(folder).entryList({QStringLiteral(".*.new-*")}, QDir::Files | QDir::Hidden);
-    QVERIFY2(hidden.isEmpty(), qPrintable(hidden.join(QLatin1Char(' '))));
+    for (const QString &name : lookalikes)
+        QCOMPARE(readFile(folder + QLatin1Char('/') + name), QByteArray("half a hive"));
 }
 
 // The hives' folder redirected elsewhere (a link): the hives are neither read nor written
@@ -939,6 +946,60 @@ void TestRegistry::linkAtTheHivesFolderIsNotFollowed()
     QCOMPARE(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("HKCU.reg")});
     QVERIFY(!QFileInfo(folder).isSymLink());
     QVERIFY(readFile(hivePath(QStringLiteral("HKCU.reg"))).contains("\"V\"=dword:00000001"));
+}
+
+// True once the inotify descriptor has an event to read.
+bool hasEvent(int watch)
+{
+    alignas(inotify_event) char buffer[4096];
+    return ::read(watch, buffer, sizeof buffer) > 0;
+}
+
+// The hives' folder swapped for a link while another process waits for a hive's lock (it
+// has walked the folder by then): that change goes on in the folder it walked, and nothing
+// is made, read or written where the link points.
+void TestRegistry::hivesFolderSwappedWhileAWriterWaits()
+{
+    const QString folder = m_machine->filePath(QStringLiteral("registry"));
+    QCOMPARE(set(HKEY_CURRENT_USER, QStringLiteral("Before"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QTemporaryDir outside;
+    const QByteArray foreign = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Outside]\r\n";
+    {
+        QFile file(outside.filePath(QStringLiteral("HKCU.reg")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+
+    // The test holds the hive's lock, as a writer in another process would.
+    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/HKCU.reg.lock"));
+    const int held = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, lockPath.constData(), IN_OPEN) >= 0);
+
+    QProcess writer;
+    writer.start(regtoolPath(), {QStringLiteral("set"), QStringLiteral("HKCU"), QStringLiteral("Software\\Swapped"),
+                                 QStringLiteral("V"), QStringLiteral("4"), QStringLiteral("2a000000")});
+    QVERIFY(writer.waitForStarted());
+    // The writer opened the lock file: it waits for the lock now.
+    bool waits = false;
+    QTRY_VERIFY_WITH_TIMEOUT((waits = waits || hasEvent(watch)), 20000);
+    ::close(watch);
+    const QString moved = m_machine->filePath(QStringLiteral("registry-moved"));
+    QVERIFY(QFile::rename(folder, moved));
+    QVERIFY(QFile::link(outside.path(), folder));
+    ::close(held);
+
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("HKCU.reg")});
+    QCOMPARE(readFile(outside.filePath(QStringLiteral("HKCU.reg"))), foreign);
+    // The change that waited was made in the folder it walked: the key the writer made.
+    const QByteArray written = readFile(moved + QStringLiteral("/HKCU.reg"));
+    QVERIFY(written.contains("[HKEY_CURRENT_USER\\Software\\Swapped]"));
+    QVERIFY(written.contains("\"Before\"=dword:00000001"));
 }
 
 // A hive whose lock cannot be taken says why, in words.
@@ -1026,6 +1087,47 @@ void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
         large = std::min(large, largeTime);
     }
     // Ten times the values: about ten times the time, far from the hundred of a scan per value.
+    const double ratio = double(large) / double(small);
+    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
+                                        .arg(small / 1e6)
+                                        .arg(large / 1e6)));
+}
+
+// The processor time to remove every value of the key one by one, as an uninstall does;
+// -1 when that fails. The hive is written once, at the end.
+qint64 removeTimeNs(const QString &hive, const QByteArray &text, int count, int attempt)
+{
+    replaceFile(hive, text + "\"Attempt\"=dword:0000000" + QByteArray::number(attempt) + "\n");
+    Key key;
+    if (open(HKEY_CURRENT_USER, QStringLiteral("Software\\Big"), KEY_ALL_ACCESS, key) != ERROR_SUCCESS)
+        return -1;
+    const qint64 start = threadCpuNs();
+    Platform::RegistryWriteBatch::begin();
+    bool removed = true;
+    for (int i = 0; i < count; ++i)
+        removed = removed && RegDeleteValueW(key.get(), w(QStringLiteral("Value%1").arg(i))) == ERROR_SUCCESS;
+    removed = Platform::RegistryWriteBatch::end() == ERROR_SUCCESS && removed;
+    const qint64 spent = threadCpuNs() - start;
+    return removed && valueNames(key.get()) == QStringList{QStringLiteral("Attempt")} ? spent : -1;
+}
+
+void TestRegistry::removingGrowsLinearlyWithTheValuesOfAKey()
+{
+    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
+    const QByteArray smallHive = hiveWithValues(2000);
+    const QByteArray largeHive = hiveWithValues(20000);
+    qint64 small = std::numeric_limits<qint64>::max();
+    qint64 large = std::numeric_limits<qint64>::max();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 smallTime = removeTimeNs(hive, smallHive, 2000, attempt);
+        const qint64 largeTime = removeTimeNs(hive, largeHive, 20000, attempt);
+        QVERIFY(smallTime > 0);
+        QVERIFY(largeTime > 0);
+        small = std::min(small, smallTime);
+        large = std::min(large, largeTime);
+    }
+    // Ten times the values: about ten times the time, far from the hundred of a shift of
+    // every later value per removal.
     const double ratio = double(large) / double(small);
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
                                         .arg(small / 1e6)
