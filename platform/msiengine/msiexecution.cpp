@@ -4,6 +4,7 @@
 #include "platform/msiengine/msicabinet.h"
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
+#include "platform/windowsname.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -47,25 +48,50 @@ MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan
 void MsiExecution::setReinstalled(const MsiProductRecord &installed)
 {
     m_reinstalled = {installed};
+    index();
 }
 
-bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared) const
+void MsiExecution::index()
+{
+    m_keptFiles.clear();
+    m_keptPaths.clear();
+    m_replaceable.clear();
+    for (int i = 0; i < m_keep.size(); ++i) {
+        const MsiLaidItems &laid = m_keep.at(i).laid;
+        for (const QStringList *list : {&laid.files, &laid.shortcuts}) {
+            for (const QString &path : *list) {
+                const QString key = WindowsName::key(path);
+                if (!m_keptFiles.contains(key))
+                    m_keptFiles.insert(key, i);
+                m_keptPaths.insert(key);
+            }
+        }
+        for (const QString &folder : laid.folders)
+            m_keptPaths.insert(WindowsName::key(folder));
+    }
+    for (const QList<MsiProductRecord> *products : {&m_reinstalled, &m_removed}) {
+        for (const MsiProductRecord &product : *products) {
+            for (const QStringList *list : {&product.laid.files, &product.laid.shortcuts}) {
+                for (const QString &path : *list)
+                    m_replaceable.insert(WindowsName::key(path));
+            }
+        }
+    }
+}
+
+bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared)
 {
     *shared = false;
     // A folder at the place is no one's file: laying fails there with the reason.
     const SecureFolder::Entry entry = m_files.entryAt(windowsPath);
     if (entry == SecureFolder::Entry::Missing || entry == SecureFolder::Entry::Folder)
         return true;
-    const auto names = [&windowsPath](const MsiProductRecord &product) {
-        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive);
-    };
-    if (std::any_of(m_reinstalled.cbegin(), m_reinstalled.cend(), names)
-        || std::any_of(m_removed.cbegin(), m_removed.cend(), names)) {
+    const QString key = WindowsName::key(windowsPath);
+    if (m_replaceable.contains(key))
         return true;
-    }
-    const auto owner = std::find_if(m_keep.cbegin(), m_keep.cend(), names);
-    if (owner != m_keep.cend()) {
+    const auto kept = m_keptFiles.constFind(key);
+    if (kept != m_keptFiles.constEnd()) {
+        const MsiProductRecord *owner = &m_keep.at(*kept);
         *shared = true;
         m_warn(QStringLiteral("The file \"%1\" was not replaced: the installed product %2 (%3) holds it.")
                    .arg(windowsPath, owner->name, owner->productCode));
@@ -108,15 +134,23 @@ void MsiExecution::setRemovals(const QList<MsiProductRecord> &removed, const QLi
 {
     m_removed = removed;
     m_keep = keep;
+    index();
 }
 
 bool MsiExecution::isKept(const QString &windowsPath) const
 {
-    return std::any_of(m_keep.cbegin(), m_keep.cend(), [&windowsPath](const MsiProductRecord &product) {
-        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.folders.contains(windowsPath, Qt::CaseInsensitive);
-    });
+    return m_keptPaths.contains(WindowsName::key(windowsPath));
+}
+
+bool MsiExecution::foldersInPlace(QString *error) const
+{
+    QString moved;
+    if (m_files.foldersInPlace(&moved))
+        return true;
+    *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran; its changes are "
+                            "taken back.")
+                 .arg(moved);
+    return false;
 }
 
 bool MsiExecution::isKept(const MsiRegistryItem &item) const
@@ -131,26 +165,17 @@ bool MsiExecution::isKept(const MsiRegistryItem &item) const
 QStringList MsiExecution::filesReplacedOrRemoved() const
 {
     QStringList paths;
-    QSet<QString> known;
-    WindowsPathNames names;
-    const auto addExisting = [&](const QString &windowsPath) {
-        const QString local = MsiFileChanges::localPath(windowsPath, &names);
-        if (!local.isEmpty() && !known.contains(local) && QFileInfo(local).isFile()) {
-            known.insert(local);
-            paths.append(local);
-        }
-    };
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &file : product.laid.files) {
             if (!isKept(file))
-                addExisting(file);
+                paths.append(file);
         }
     }
     if (m_plan) {
         for (const MsiPlannedFile &file : m_plan->files())
-            addExisting(file.windowsPath);
+            paths.append(file.windowsPath);
     }
-    return paths;
+    return MsiFileChanges::placesOnDrive(paths);
 }
 
 qint64 MsiExecution::bytesToLay() const
@@ -207,10 +232,14 @@ UINT MsiExecution::removeFolders(QString *error)
     // Innermost first; a folder that holds anything (a file the user added, another
     // product's files) stays, and so do the folders above it.
     QStringList folders;
+    QSet<QString> listed;
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &folder : product.laid.folders) {
-            if (!folders.contains(folder, Qt::CaseInsensitive))
+            const QString key = WindowsName::key(folder);
+            if (!listed.contains(key)) {
+                listed.insert(key);
                 folders.append(folder);
+            }
         }
     }
     std::sort(folders.begin(), folders.end(),
@@ -228,7 +257,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         return ERROR_SUCCESS;
     // The package's own folders are the product's, to be removed with it once empty.
     for (const QString &folder : m_plan->folders()) {
-        if (!m_laid.folders.contains(folder, Qt::CaseInsensitive))
+        if (!WindowsName::contains(m_laid.folders, folder))
             m_laid.folders.append(folder);
     }
     // Each cabinet is decoded once, its entries laid as they come out of it.
@@ -253,17 +282,17 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             wanted.insert(file.key(), file.value()->size);
         bool cancelled = false;
-        const auto lay = [&](const QString &entry, const QString &stagedFile) {
+        const auto lay = [&](const QString &entry, const QString &stagedName, int mode) {
             const MsiPlannedFile &file = *files.value(entry);
-            const auto move = [this, &file, &stagedFile](QString *reason) {
-                return m_files.lay(file.windowsPath, stagedFile, reason);
+            const auto move = [this, &file, &staging, &stagedName, mode](QString *reason) {
+                return m_files.lay(file.windowsPath, staging.folder(), stagedName, mode, reason);
             };
             if (!layItem(file.windowsPath, move, &m_laid.files, error))
                 return false;
             cancelled = !progress(int(file.size));
             return !cancelled;
         };
-        MsiCabinet cabinet(wanted, staging.path(), lay);
+        MsiCabinet cabinet(wanted, staging.folder(), lay);
         bool extracted = false;
         if (cabinetName.startsWith(QLatin1Char('#'))) {
             // Read in place from the package: its records would hold the whole stream.

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiinstallplan.h"
+#include "platform/windowsname.h"
 
 #include "platform/msiengine/msiformatter.h"
 #include "platform/msiengine/msipackage.h"
@@ -214,7 +215,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
 
     const auto addFolders = [this](const QStringList &folders) {
         for (const QString &folder : folders) {
-            if (!m_folders.contains(folder, Qt::CaseInsensitive))
+            if (!WindowsName::contains(m_folders, folder))
                 m_folders.append(folder);
         }
     };
