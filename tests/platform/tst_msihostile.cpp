@@ -554,12 +554,12 @@ void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
 }
 
 // Removing a product while another of as many files stays: each removed file is looked up
-// among the other's recorded files, not compared with each of them, so three times the
-// files on both sides cost about three times the processor time, not nine.
+// among the other's recorded files, not compared with each of them, so four times the
+// files on both sides cost about four times the processor time, not sixteen.
 void TestMsiHostile::removalBesideAnotherProductIsNotQuadratic()
 {
     const QString otherCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000A02}");
-    const int counts[] = {1000, 3000};
+    const int counts[] = {1000, 4000};
     qint64 cost[2] = {0, 0};
     for (int round = 0; round < 2; ++round) {
         TestMachine machine;
@@ -576,11 +576,11 @@ void TestMsiHostile::removalBesideAnotherProductIsNotQuadratic()
         for (const QString &statement :
              {QStringLiteral("UPDATE `Property` SET `Value` = '%1' WHERE `Property` = 'ProductCode'").arg(otherCode),
               QStringLiteral("UPDATE `Property` SET `Value` = '{E0A1B2C3-0000-4000-8000-00000000AA0B}' WHERE `Property` = 'UpgradeCode'"),
-              QStringLiteral("UPDATE `Directory` SET `DefaultDir` = 'Other App' WHERE `Directory` = 'INSTALLDIR'")}) {
+              QStringLiteral("UPDATE `Directory` SET `DefaultDir` = 'Hostile App (a copy)' WHERE `Directory` = 'INSTALLDIR'")}) {
             QVERIFY(run(QStringLiteral("msibuild"), {other, QStringLiteral("-q"), statement}, m_work.path()));
         }
         QCOMPARE(install(QStringLiteral("C:\\Packages\\other.msi"), QString()), UINT(ERROR_SUCCESS));
-        const QString otherFolder = TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Other App\\"));
+        const QString otherFolder = TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Hostile App (a copy)\\"));
         QCOMPARE(QDir(otherFolder).entryList(QDir::Files).size(), counts[round] + 2);
 
         const qint64 start = processorTime();
@@ -589,7 +589,7 @@ void TestMsiHostile::removalBesideAnotherProductIsNotQuadratic()
         QVERIFY(!QFileInfo::exists(otherFolder));
         QCOMPARE(QDir(TestMachine::localPath(AppFolder)).entryList(QDir::Files).size(), counts[round] + 2);
     }
-    QVERIFY2(cost[1] < 5 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
+    QVERIFY2(cost[1] < 7 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
                                                    .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
 }
 
