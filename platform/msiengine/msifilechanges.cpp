@@ -151,16 +151,22 @@ QStringList MsiFileChanges::placesOnDrive(const QStringList &windowsPaths)
     MsiHeldFolders lookup;
     QStringList places;
     QSet<QString> known;
+    QSet<QString> unreachable; // folders missing or behind a link: asked once
     for (const QString &windowsPath : windowsPaths) {
         QStringList parts;
         if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty())
             continue;
         const QString name = parts.takeLast();
+        const QString folderKey = WindowsName::key(parts.join(QLatin1Char('\\')));
+        if (unreachable.contains(folderKey))
+            continue;
         MsiHeldFolders::Folder *folder = nullptr;
         QString stoppedAt;
         QString error;
-        if (lookup.open(parts, false, {}, &folder, &stoppedAt, &error) != SecureFolder::Walk::Opened)
+        if (lookup.open(parts, false, {}, &folder, &stoppedAt, &error) != SecureFolder::Walk::Opened) {
+            unreachable.insert(folderKey);
             continue;
+        }
         const QString local = lookup.machineRoot() + QLatin1Char('/') + folder->relative + QLatin1Char('/')
                               + lookup.nameIn(folder, name);
         if (!known.contains(local)) {
