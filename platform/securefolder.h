@@ -62,6 +62,9 @@ public:
     // The same two, from a folder already walked and held: nothing is looked up by path.
     Walk openIn(const SecureFolder &base, const QString &relativePath, QString *error);
     Walk makeIn(const SecureFolder &base, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
+    // Walks `relativePath` below the open folder `base`, through its descriptor: wherever
+    // `base` has gone since it was walked, and whatever stands at its path now.
+    Walk open(const SecureFolder &base, const QString &relativePath, QString *error);
 
     bool isOpen() const { return m_fd >= 0; }
     // The open folder's descriptor, for calls relative to it; owned by this object.
@@ -106,10 +109,6 @@ public:
     bool openNewFile(QFile &file, const QString &name, QString *error) const;
     // The contents of the plain file at `name` (never through a link), or false.
     bool readFile(const QString &name, QByteArray *contents, QString *error) const;
-
-    // The names a replacement of a file leaves beside it while it runs ("." + name +
-    // ".new-" + random), as SecureFile::replaceContents makes them.
-    static bool isReplacementLeftover(const QString &name);
 
 private:
     Walk walk(int baseDescriptor, const QString &baseFolder, const QString &relativePath, const BeforeMake *beforeMake,

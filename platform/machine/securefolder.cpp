@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -80,13 +79,26 @@ SecureFolder::Walk SecureFolder::open(const QString &baseFolder, const QString &
 
 SecureFolder::Walk SecureFolder::openIn(const SecureFolder &base, const QString &relativePath, QString *error)
 {
+    if (!base.isOpen()) { // never by its path instead
+        setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
+        return Walk::Failed;
+    }
     return walk(base.m_fd, base.m_path, relativePath, nullptr, error);
 }
 
 SecureFolder::Walk SecureFolder::makeIn(const SecureFolder &base, const QString &relativePath,
                                         const BeforeMake &beforeMake, QString *error)
 {
+    if (!base.isOpen()) {
+        setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
+        return Walk::Failed;
+    }
     return walk(base.m_fd, base.m_path, relativePath, &beforeMake, error);
+}
+
+SecureFolder::Walk SecureFolder::open(const SecureFolder &base, const QString &relativePath, QString *error)
+{
+    return openIn(base, relativePath, error);
 }
 
 SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &relativePath,
@@ -440,12 +452,6 @@ bool SecureFolder::readFile(const QString &name, QByteArray *contents, QString *
     }
     *contents = file.readAll();
     return true;
-}
-
-bool SecureFolder::isReplacementLeftover(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.new-[0-9a-f]+$"));
-    return pattern.match(name).hasMatch();
 }
 
 } // namespace Platform

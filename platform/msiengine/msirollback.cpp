@@ -6,8 +6,9 @@
 
 namespace Platform {
 
-MsiRollback::MsiRollback(const SecureFolder &saved)
+MsiRollback::MsiRollback(const SecureFolder &saved, const QString &savedError)
     : m_saved(saved)
+    , m_savedError(savedError)
 {
 }
 
@@ -19,6 +20,8 @@ QStringList MsiRollback::run(const QList<MsiUndoStep> &steps) const
         if (undo(*step, &error))
             continue;
         // A second try: a disk that was full a moment ago may have room now.
+        qWarning("Windows Installer stand-in: rollback cannot %s: %s; trying once more",
+                 qPrintable(LogEscape::escaped(step->describe())), qPrintable(LogEscape::escaped(error)));
         QString again;
         if (undo(*step, &again))
             continue;
@@ -42,8 +45,6 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
     const QString name = step.path.mid(slash + 1);
     SecureFolder parent;
     const SecureFolder::Walk walk = parent.open(MachineFolder::root(), slash < 0 ? QString() : step.path.left(slash), error);
-    const bool setAside = step.kind == MsiUndoStep::Kind::PutBack && m_saved.isOpen()
-                          && m_saved.entry(step.saved) != SecureFolder::Entry::Missing;
 
     switch (step.kind) {
     case MsiUndoStep::Kind::RemoveEntry:
@@ -52,7 +53,13 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
             return true; // its folder is gone, and it with it
         break;
     case MsiUndoStep::Kind::PutBack:
-        if (!setAside)
+        if (!m_saved.isOpen()) {
+            // What was set aside is out of reach, not gone: the journal keeps it.
+            *error = QStringLiteral("the folder of what was set aside cannot be opened: %1")
+                         .arg(m_savedError.isEmpty() ? QStringLiteral("it is not there") : m_savedError);
+            return false;
+        }
+        if (m_saved.entry(step.saved) == SecureFolder::Entry::Missing)
             return true; // killed before it was set aside: it never left its place
         break;
     default:
@@ -80,14 +87,8 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
             *error = QStringLiteral("no folder stands at its place");
             return false;
         }
-        // Leftovers of the call's own replacements do not keep the folder.
-        SecureFolder folder;
-        if (folder.open(parent.path(), name, nullptr) == SecureFolder::Walk::Opened) {
-            for (const QString &entryName : folder.entries()) {
-                if (SecureFolder::isReplacementLeftover(entryName))
-                    folder.removeEntry(entryName, nullptr);
-            }
-        }
+        // Only when empty: what the call made in it was taken back before this step, and
+        // anything else in it is someone else's.
         return parent.removeFolder(name, error);
     }
     case MsiUndoStep::Kind::MakeFolder:

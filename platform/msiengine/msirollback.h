@@ -16,8 +16,9 @@ namespace Platform {
 class MsiRollback
 {
 public:
-    // `saved` is the journal's folder of entries set aside; it may be closed when there is none.
-    explicit MsiRollback(const SecureFolder &saved);
+    // `saved` is the journal's folder of entries set aside; when it could not be opened,
+    // `savedError` says why, and nothing set aside can be put back.
+    explicit MsiRollback(const SecureFolder &saved, const QString &savedError = QString());
 
     // What could not be taken back, each with its reason; empty when all was.
     QStringList run(const QList<MsiUndoStep> &steps) const;
@@ -27,6 +28,7 @@ private:
     bool undoOnDrive(const MsiUndoStep &step, QString *error) const;
 
     const SecureFolder &m_saved;
+    const QString m_savedError;
 };
 
 } // namespace Platform

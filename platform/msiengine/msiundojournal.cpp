@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiundojournal.h"
+#include "platform/logescape.h"
 
 #include "platform/msiengine/msirollback.h"
 #include "platform/statefolder.h"
@@ -6,6 +7,9 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLatin1String>
+
+#include <atomic>
 
 #include <cerrno>
 
@@ -17,14 +21,26 @@ namespace Platform {
 namespace {
 
 const char JournalName[] = "journal";
+// Earlier versions wrote the owner's process id there; a journal left by one may hold it.
 const char OwnerName[] = "owner";
+const QString InstallerName = QStringLiteral("installer");
+const QString RollbackName = QStringLiteral("rollback");
 const QString SavedName = QStringLiteral("saved");
+
+// The journals of this process's calls that have begun and not ended. Whether a call of
+// this process runs is known here, not from the disk: a journal found while none runs
+// belongs to a call that was killed, whatever process id that call had.
+std::atomic<int> &openJournals()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
 
 } // namespace
 
 QString MsiUndoJournal::folderPath()
 {
-    return QStringLiteral("installer/rollback");
+    return InstallerName + QLatin1Char('/') + RollbackName;
 }
 
 MsiUndoJournal::~MsiUndoJournal()
@@ -36,27 +52,46 @@ MsiUndoJournal::~MsiUndoJournal()
 
 void MsiUndoJournal::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
     m_fd = -1;
+    openJournals().fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool MsiUndoJournal::openOwnFolder(const SecureFolder &parent, const QString &name, SecureFolder *folder,
+                                   QString *error)
+{
+    // A link at the place of one of the journal's folders is the stand-in's own name: the
+    // link itself goes, never what it points to.
+    if (parent.entry(name) == SecureFolder::Entry::Link) {
+        if (!parent.removeEntry(name, error))
+            return false;
+        qWarning("Windows Installer stand-in: a link stood at the undo journal's folder %s; the link was removed",
+                 qPrintable(LogEscape::escaped(parent.path() + QLatin1Char('/') + name)));
+    }
+    return parent.makeFolder(name, error) && folder->open(parent, name, error) == SecureFolder::Walk::Opened;
 }
 
 bool MsiUndoJournal::begin(QString *error)
 {
-    if (!StateFolder::open(folderPath(), &m_folder, error))
-        return false;
-    // An interrupted call's journal is recovered before this; one still here belongs to a
-    // call of this process that is running (a call from inside its message handler).
-    if (m_folder.entry(QLatin1String(JournalName)) != SecureFolder::Entry::Missing) {
+    // A call made from inside a running call's message handler.
+    if (openJournals().load(std::memory_order_acquire) > 0) {
         if (error)
             *error = QStringLiteral("Another installation of this program is running.");
         return false;
     }
-    clearContents(m_folder); // whatever a finished call could not remove
-    if (!m_folder.makeFolder(SavedName, error)
-        || m_saved.open(m_folder.path(), SavedName, error) != SecureFolder::Walk::Opened) {
+    if (!StateFolder::open(InstallerName, &m_installer, error) || !openOwnFolder(m_installer, RollbackName, &m_folder, error))
+        return false;
+    // An interrupted call's journal is recovered before this; one still here could not be.
+    if (m_folder.entry(QLatin1String(JournalName)) != SecureFolder::Entry::Missing) {
+        if (error)
+            *error = QStringLiteral("The undo journal of an interrupted installation could not be rolled back.");
         return false;
     }
+    clearContents(m_folder); // whatever a finished call could not remove
+    if (!openOwnFolder(m_folder, SavedName, &m_saved, error))
+        return false;
     m_fd = ::openat(m_folder.descriptor(), JournalName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
                     0600);
     if (m_fd < 0) {
@@ -64,9 +99,7 @@ bool MsiUndoJournal::begin(QString *error)
             *error = QStringLiteral("Cannot start the installer's undo journal: %1.").arg(SecureFile::errorText(errno));
         return false;
     }
-    // The owner's process id: a query made inside this process's own call (from its
-    // message handler) must not take the running call for an interrupted one.
-    m_folder.writeNewFile(QLatin1String(OwnerName), QByteArray::number(qint64(::getpid())), 0, nullptr);
+    openJournals().fetch_add(1, std::memory_order_acq_rel);
     m_steps.clear();
     m_nextSaved = 0;
     return true;
@@ -74,24 +107,36 @@ bool MsiUndoJournal::begin(QString *error)
 
 bool MsiUndoJournal::note(const MsiUndoStep &step, QString *error)
 {
+    return note(QList<MsiUndoStep>{step}, error);
+}
+
+bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
+{
     if (m_fd < 0) {
         if (error)
             *error = QStringLiteral("The installer's undo journal is not open.");
         return false;
     }
-    // One line per step, written whole. A kill leaves what was written in the page cache,
-    // so no sync is needed for the next call to read it; a torn last line is passed over.
-    const QByteArray line = QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
-    const ssize_t written = ::write(m_fd, line.constData(), size_t(line.size()));
-    if (written != ssize_t(line.size())) {
+    if (steps.isEmpty())
+        return true;
+    // One line per step, all of them in one write. A kill leaves what was written in the
+    // page cache, so no sync is needed for the next call to read it; a torn last line is
+    // passed over.
+    QByteArray lines;
+    for (const MsiUndoStep &step : steps)
+        lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    const ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
+    if (written != ssize_t(lines.size())) {
         const int reason = written < 0 ? errno : ENOSPC;
-        if (written > 0) // a torn line would make the next step unreadable
+        // Part of the steps written down would be taken back for changes never made, and
+        // a torn line would make the next step unreadable.
+        if (written > 0)
             ::ftruncate(m_fd, ::lseek(m_fd, 0, SEEK_CUR) - written);
         if (error)
             *error = QStringLiteral("Cannot write the installer's undo journal: %1.").arg(SecureFile::errorText(reason));
         return false;
     }
-    m_steps.append(step);
+    m_steps.append(steps);
     return true;
 }
 
@@ -106,7 +151,7 @@ void MsiUndoJournal::finish()
         return;
     close();
     ::unlinkat(m_folder.descriptor(), JournalName, 0);
-    clear(m_folder);
+    clear(m_installer, m_folder);
     m_steps.clear();
 }
 
@@ -121,23 +166,41 @@ QStringList MsiUndoJournal::rollback()
     }
     close();
     m_steps.clear();
-    keepAside(m_folder, &failures);
+    keepAside(m_installer, m_folder, &failures);
     return failures;
 }
 
-void MsiUndoJournal::keepAside(const SecureFolder &folder, QStringList *failures)
+void MsiUndoJournal::keepAside(const SecureFolder &installer, const SecureFolder &folder, QStringList *failures)
 {
-    // What could not be put back stays where someone can find it; the next call starts afresh.
-    SecureFolder installer;
-    const QString name = QStringLiteral("rollback-failed-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    // What could not be put back stays where someone can find it; the next call starts
+    // afresh. The journal and what was set aside move from the held folder, wherever it
+    // is now, into a new folder beside it.
+    const QString name = QStringLiteral("rollback-failed-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     QString error;
-    if (StateFolder::openExisting(QStringLiteral("installer"), &installer)
-        && installer.moveEntry(QStringLiteral("rollback"), installer, name, &error)) {
+    SecureFolder kept;
+    if (installer.entry(name) != SecureFolder::Entry::Missing) {
+        error = QStringLiteral("\"%1\" is taken").arg(name);
+    } else if (installer.makeFolder(name, &error) && kept.open(installer, name, &error) == SecureFolder::Walk::Opened) {
+        // The journal last: a folder left without it would be taken for a finished call's
+        // and emptied by the next one.
+        QStringList entries = folder.entries();
+        entries.removeAll(QLatin1String(JournalName));
+        entries.append(QLatin1String(JournalName));
+        for (const QString &entry : qAsConst(entries)) {
+            if (!folder.moveEntry(entry, kept, entry, &error)) {
+                failures->append(QStringLiteral("what was set aside is kept in installer/%1 and installer/%2: %3")
+                                     .arg(name, RollbackName, error));
+                return;
+            }
+        }
+        installer.removeFolder(RollbackName, nullptr);
         failures->append(QStringLiteral("what was set aside is kept in installer/%1").arg(name));
         return;
     }
-    failures->append(QStringLiteral("what was set aside cannot be kept: %1").arg(error));
-    clear(folder);
+    // Left where it is, it is rolled back again by the next call.
+    failures->append(QStringLiteral("what was set aside cannot be kept in installer/%1 and stays in installer/%2: %3")
+                         .arg(name, RollbackName, error));
 }
 
 QList<MsiUndoStep> MsiUndoJournal::read(const SecureFolder &folder)
@@ -157,14 +220,12 @@ QList<MsiUndoStep> MsiUndoJournal::read(const SecureFolder &folder)
     return steps;
 }
 
-void MsiUndoJournal::clear(const SecureFolder &folder)
+void MsiUndoJournal::clear(const SecureFolder &installer, const SecureFolder &folder)
 {
     clearContents(folder);
-    // The folder itself goes too: a machine without a call running has none.
-    SecureFolder installer;
-    const QString path = folderPath();
-    if (StateFolder::openExisting(path.section(QLatin1Char('/'), 0, -2), &installer))
-        installer.removeFolder(path.section(QLatin1Char('/'), -1), nullptr);
+    // The folder itself goes too: a machine without a call running has none. Only an empty
+    // folder is removed, so whatever stands at its place now loses nothing.
+    installer.removeFolder(RollbackName, nullptr);
 }
 
 void MsiUndoJournal::clearContents(const SecureFolder &folder)
@@ -172,37 +233,41 @@ void MsiUndoJournal::clearContents(const SecureFolder &folder)
     folder.removeEntry(QLatin1String(JournalName), nullptr);
     folder.removeEntry(QLatin1String(OwnerName), nullptr);
     SecureFolder saved;
-    if (saved.open(folder.path(), SavedName, nullptr) == SecureFolder::Walk::Opened) {
+    if (saved.open(folder, SavedName, nullptr) == SecureFolder::Walk::Opened) {
         const QStringList names = saved.entries();
         for (const QString &name : names) {
             if (!saved.removeEntry(name, nullptr))
                 saved.removeFolder(name, nullptr);
         }
     }
-    folder.removeFolder(SavedName, nullptr);
+    if (!folder.removeFolder(SavedName, nullptr))
+        folder.removeEntry(SavedName, nullptr); // a link at its place: the link itself
 }
 
 bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
 {
-    SecureFolder folder;
-    if (!StateFolder::openExisting(folderPath(), &folder))
-        return false;
-    QByteArray owner;
-    if (folder.readFile(QLatin1String(OwnerName), &owner, nullptr) && owner.toLongLong() == qint64(::getpid()))
+    if (openJournals().load(std::memory_order_acquire) > 0)
         return false; // this process's own call, running
+    SecureFolder installer;
+    SecureFolder folder;
+    if (!StateFolder::openExisting(InstallerName, &installer)
+        || folder.open(installer, RollbackName, nullptr) != SecureFolder::Walk::Opened) {
+        return false;
+    }
     if (folder.entry(QLatin1String(JournalName)) == SecureFolder::Entry::Missing) {
-        clear(folder); // a call killed while it finished: it stands
+        clear(installer, folder); // a call killed while it finished: it stands
         return false;
     }
     const QList<MsiUndoStep> steps = read(folder);
     SecureFolder saved;
-    saved.open(folder.path(), SavedName, nullptr);
-    *failures = MsiRollback(saved).run(steps);
+    QString savedError;
+    saved.open(folder, SavedName, &savedError);
+    *failures = MsiRollback(saved, savedError).run(steps);
     *changes = steps.size();
     if (failures->isEmpty())
-        clear(folder);
+        clear(installer, folder);
     else
-        keepAside(folder, failures);
+        keepAside(installer, folder, failures);
     return true;
 }
 

@@ -24,9 +24,11 @@ public:
 
     // Starts this call's journal. An interrupted call's journal must have been recovered.
     bool begin(QString *error);
-    bool isActive() const { return m_fd >= 0; }
     // Writes the step down; the change may be made only when this succeeds.
     bool note(const MsiUndoStep &step, QString *error);
+    // Writes the steps down together, all or none; the changes may be made only when this
+    // succeeds.
+    bool note(const QList<MsiUndoStep> &steps, QString *error);
     // A new name in the folder of entries set aside.
     QString newSavedName();
     const SecureFolder &savedFolder() const { return m_saved; }
@@ -40,18 +42,23 @@ public:
 
     // When an interrupted call left its journal, takes its changes back and removes it;
     // true then, with the number of changes in `changes`. Only a caller holding the
-    // installer's execution mutex may call it.
+    // installer's execution mutex may call it. A journal of a call of this process that
+    // is running (asked from inside its message handler) is left alone.
     static bool recoverInterrupted(int *changes, QStringList *failures);
 
     static QString folderPath(); // below the machine folder
 
 private:
     static QList<MsiUndoStep> read(const SecureFolder &folder);
-    static void clear(const SecureFolder &folder);
+    static bool openOwnFolder(const SecureFolder &parent, const QString &name, SecureFolder *folder, QString *error);
+    static void clear(const SecureFolder &installer, const SecureFolder &folder);
     static void clearContents(const SecureFolder &folder);
-    static void keepAside(const SecureFolder &folder, QStringList *failures);
+    static void keepAside(const SecureFolder &installer, const SecureFolder &folder, QStringList *failures);
     void close();
 
+    // Walked once when the call begins and used through their descriptors until it ends,
+    // never again by their paths.
+    SecureFolder m_installer;
     SecureFolder m_folder;
     SecureFolder m_saved;
     int m_fd = -1;

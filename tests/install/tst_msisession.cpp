@@ -19,6 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 namespace {
 
 const std::wstring SampleProductCode = L"{6E1B2C4A-8F3D-4B9E-A1C7-2D5F0E9B3A61}";
@@ -314,49 +318,81 @@ void TestMsiSession::uninstallOfMissingProductCallsNothing()
     QVERIFY(listener.calls > 0);
 }
 
+// How many handles of the installer's mutex this process holds open: with another
+// installation of this process holding it, a second is a call waiting for it.
+int installerMutexHandles()
+{
+    int count = 0;
+    const QFileInfoList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &descriptor : descriptors) {
+        if (descriptor.symLinkTarget().endsWith(QLatin1String("_MSIExecute.owner")))
+            ++count;
+    }
+    return count;
+}
+
+// The other removal's external UI handler: it pauses that removal at the action it is told.
+struct PausingHandler
+{
+    std::function<void()> atFinalize;
+
+    static int handle(LPVOID context, UINT type, MSIHANDLE record)
+    {
+        auto *handler = static_cast<PausingHandler *>(context);
+        if ((type & 0xFF000000u) == INSTALLMESSAGE_ACTIONSTART && handler->atFinalize) {
+            WCHAR action[64] = {};
+            DWORD size = 64;
+            if (MsiRecordGetStringW(record, 1, action, &size) == UINT(ERROR_SUCCESS)
+                && Platform::toQString(action) == QLatin1String("InstallFinalize")) {
+                std::function<void()> pause;
+                std::swap(pause, handler->atFinalize);
+                pause();
+            }
+        }
+        return IDOK;
+    }
+};
+
 // Another installation removes the product after this removal found it installed and
 // before it got the installer: the product is gone as asked, which is no failure.
 void TestMsiSession::uninstallOfProductRemovedMeanwhile()
 {
     TestMachine machine;
-    // The other removal takes its time, so that this one waits for it.
-    machine.setFacts(InstallerFaults::fact(QString::fromStdWString(SampleProductCode),
-                                           InstallerFaults::ending(0, {"remove"}, 250)));
-    const std::u16string mutexName = u"Global\\_MSIExecute";
-    bool overlapped = false;
-    // The moment is a matter of timing: a round whose removal missed the other one (it
-    // found the product gone, or gave up waiting) is tried again.
-    for (int round = 0; round < 5 && !overlapped; ++round) {
-        QCOMPARE(MsiInstallProductW(Platform::toUtf16(wide(fixture(QStringLiteral("sample.msi")))).c_str(), u""),
-                 UINT(ERROR_SUCCESS));
-        QProcess other;
-        other.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"),
-                    {QStringLiteral("/x"), QString::fromStdWString(SampleProductCode), QStringLiteral("/qn")});
-        QVERIFY(other.waitForStarted());
-        QElapsedTimer waited;
-        waited.start();
-        HANDLE running = nullptr;
-        while (!running && other.state() == QProcess::Running && waited.elapsed() < 10000) {
-            running = OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str());
-            if (!running)
-                QThread::msleep(5);
-        }
-        unsigned result = 0;
-        if (running) {
-            CloseHandle(running);
+    QCOMPARE(MsiInstallProductW(Platform::toUtf16(wide(fixture(QStringLiteral("sample.msi")))).c_str(), u""),
+             UINT(ERROR_SUCCESS));
+
+    // The other removal holds the installer and pauses just before it commits; this removal
+    // starts then, finds the product still installed and waits for the installer; once it
+    // waits, the other goes on and removes the product.
+    std::thread thisRemoval;
+    std::atomic<bool> thisEnded{false};
+    unsigned result = 0xFFFFFFFFu;
+    bool waited = false;
+    PausingHandler handler;
+    handler.atFinalize = [&] {
+        thisRemoval = std::thread([&] {
             MSIInstaller session;
-            overlapped = session.IsInstalled(SampleProductCode);
             result = session.Uninstall(SampleProductCode, {});
-            if (result == unsigned(ERROR_INSTALL_ALREADY_RUNNING))
-                overlapped = false;
+            thisEnded.store(true, std::memory_order_release);
+        });
+        while (!waited && !thisEnded.load(std::memory_order_acquire)) {
+            waited = installerMutexHandles() >= 2;
+            QThread::usleep(200);
         }
-        QVERIFY(other.waitForFinished(30000));
-        QCOMPARE(other.exitCode(), 0);
-        if (overlapped)
-            QCOMPARE(result, 0u);
-        QVERIFY(!MSIInstaller().IsInstalled(SampleProductCode));
-    }
-    QVERIFY2(overlapped, "no round caught the other removal while it ran");
+    };
+    MsiSetExternalUIRecord(&PausingHandler::handle, INSTALLLOGMODE_ACTIONSTART, &handler, nullptr);
+    const UINT other = MsiConfigureProductExW(Platform::toUtf16(SampleProductCode).c_str(), INSTALLLEVEL_DEFAULT,
+                                              INSTALLSTATE_ABSENT, u"");
+    // This removal's session puts back the handler it found when it ends: it ends first.
+    QVERIFY(thisRemoval.joinable());
+    thisRemoval.join();
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QCOMPARE(other, UINT(ERROR_SUCCESS));
+    QVERIFY(waited);
+    QCOMPARE(result, 0u);
+    QVERIFY(!MSIInstaller().IsInstalled(SampleProductCode));
 }
 
 void TestMsiSession::sameVersionQuery()

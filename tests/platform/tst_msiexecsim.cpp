@@ -37,6 +37,22 @@ Result msiexec(const QStringList &arguments)
     return result;
 }
 
+// What msiexec-sim said on stderr, line by line, without the libraries' debug lines.
+QStringList saidLines(const QString &errors)
+{
+    QStringList lines;
+    for (const QString &line : errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("corrimand.glib: ")))
+            lines.append(line);
+    }
+    return lines;
+}
+
+QString exitLine(unsigned code)
+{
+    return QStringLiteral("msiexec-sim: exit code %1").arg(code);
+}
+
 } // namespace
 
 class TestMsiexecSim : public QObject
@@ -60,9 +76,15 @@ void TestMsiexecSim::installRepairRemove()
     const QString program = machine.filePath(AppFolder + QStringLiteral("/app.exe"));
     QVERIFY(QFileInfo::exists(program));
 
-    result = msiexec({QStringLiteral("/f"), AppCode, QStringLiteral("/qn")});
+    // A repair takes no properties: they are named as ignored, and the product stays where it is.
+    result = msiexec({QStringLiteral("/f"), AppCode, QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Elsewhere")});
     QCOMPARE(result.code, 0u);
+    QCOMPARE(saidLines(result.errors),
+             (QStringList{QStringLiteral("msiexec-sim: warning: a repair takes no properties; ignored: INSTALLDIR=C:\\Elsewhere"),
+                          exitLine(0)}));
     QVERIFY(MsiFixture::isInstalled(AppCode));
+    QVERIFY(QFileInfo::exists(program));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Elsewhere"))));
 
     result = msiexec({QStringLiteral("-X"), AppCode, QStringLiteral("/QN")});
     QCOMPARE(result.code, 0u);
@@ -73,11 +95,20 @@ void TestMsiexecSim::installRepairRemove()
 void TestMsiexecSim::propertiesWithBlanks()
 {
     TestMachine machine;
-    const Result result = msiexec({QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn"),
-                                   QStringLiteral("INSTALLDIR=C:\\Lesson Tools\\App"),
-                                   QStringLiteral("ARPCOMMENTS=say \"hello\"")});
+    const QString app = fixture(QStringLiteral("layout-app-1.0.msi"));
+    // A value with quotes reaches the engine as given: it names it when it refuses it.
+    Result result = msiexec({QStringLiteral("/i"), app, QStringLiteral("/qn"),
+                             QStringLiteral("INSTALLDIR=C:\\Lesson Tools\\say \"hello\"")});
+    QCOMPARE(result.code, 1603u);
+    QVERIFY2(saidLines(result.errors)
+                 .contains(QStringLiteral("error: Error 1324. The folder path 'say \"hello\"' contains an invalid character "
+                                          "(it holds a character Windows refuses).")),
+             qPrintable(result.errors));
+
+    // A value with blanks, two of them in a row.
+    result = msiexec({QStringLiteral("/i"), app, QStringLiteral("/qn"), QStringLiteral("INSTALLDIR=C:\\Lesson  Tools\\App")});
     QCOMPARE(result.code, 0u);
-    QVERIFY(QFileInfo::exists(machine.filePath(QStringLiteral("drive/Lesson Tools/App/app.exe"))));
+    QVERIFY(QFileInfo::exists(machine.filePath(QStringLiteral("drive/Lesson  Tools/App/app.exe"))));
 }
 
 void TestMsiexecSim::failuresSayTheirCode_data()
@@ -85,24 +116,36 @@ void TestMsiexecSim::failuresSayTheirCode_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QJsonObject>("facts");
     QTest::addColumn<unsigned>("code");
-    QTest::addColumn<QString>("says");
+    QTest::addColumn<QStringList>("said"); // every line on stderr
 
+    const QString usage = QStringLiteral("usage: msiexec-sim /i PACKAGE | /x {ProductCode} | /f[poedcaumsv] {ProductCode} "
+                                         "[/qn] [NAME=VALUE...]");
+    const auto refused = [&usage](const QString &why) {
+        return QStringList{QStringLiteral("msiexec-sim: ") + why, usage, exitLine(1639)};
+    };
     const QString app = fixture(QStringLiteral("layout-app-1.0.msi"));
     QTest::newRow("failing package") << QStringList{QStringLiteral("/i"), app, QStringLiteral("/qn")}
                                      << InstallerFaults::fact(QStringLiteral("layout-app-1.0.msi"), InstallerFaults::ending(1603))
-                                     << 1603u << QString();
+                                     << 1603u << QStringList{exitLine(1603)};
     QTest::newRow("unknown product") << QStringList{QStringLiteral("/x"), AppCode, QStringLiteral("/qn")} << QJsonObject()
-                                     << 1605u << QString();
+                                     << 1605u << QStringList{exitLine(1605)};
+    QTest::newRow("repair of an unknown product, with properties")
+        << QStringList{QStringLiteral("/f"), AppCode, QStringLiteral("/qn"), QStringLiteral("REINSTALL=ALL"),
+                       QStringLiteral("INSTALLDIR=C:\\Lesson Tools")}
+        << QJsonObject() << 1605u
+        << QStringList{QStringLiteral("msiexec-sim: warning: a repair takes no properties; ignored: REINSTALL=ALL "
+                                      "INSTALLDIR=C:\\Lesson Tools"),
+                       exitLine(1605)};
     QTest::newRow("missing package") << QStringList{QStringLiteral("/i"), app + QStringLiteral(".gone")} << QJsonObject()
-                                     << 1619u << QString();
+                                     << 1619u << QStringList{exitLine(1619)};
     QTest::newRow("no operation") << QStringList{QStringLiteral("/qn")} << QJsonObject() << 1639u
-                                  << QStringLiteral("one of /i, /x and /f is needed");
+                                  << refused(QStringLiteral("one of /i, /x and /f is needed"));
     QTest::newRow("unknown option") << QStringList{QStringLiteral("/i"), app, QStringLiteral("/y")} << QJsonObject()
-                                    << 1639u << QStringLiteral("unknown option /y");
+                                    << 1639u << refused(QStringLiteral("unknown option /y"));
     QTest::newRow("bad repair letter") << QStringList{QStringLiteral("/fz"), AppCode} << QJsonObject() << 1639u
-                                       << QStringLiteral("unknown repair letters");
+                                       << refused(QStringLiteral("/fz: unknown repair letters"));
     QTest::newRow("stray word") << QStringList{QStringLiteral("/i"), app, QStringLiteral("later")} << QJsonObject()
-                                << 1639u << QStringLiteral("neither an option nor NAME=VALUE");
+                                << 1639u << refused(QStringLiteral("\"later\" is neither an option nor NAME=VALUE"));
 }
 
 void TestMsiexecSim::failuresSayTheirCode()
@@ -110,7 +153,7 @@ void TestMsiexecSim::failuresSayTheirCode()
     QFETCH(QStringList, arguments);
     QFETCH(QJsonObject, facts);
     QFETCH(unsigned, code);
-    QFETCH(QString, says);
+    QFETCH(QStringList, said);
 
     TestMachine machine;
     if (!facts.isEmpty())
@@ -118,7 +161,7 @@ void TestMsiexecSim::failuresSayTheirCode()
     const Result result = msiexec(arguments);
     QCOMPARE(result.code, code);
     QCOMPARE(result.status, int(code & 0xFF));
-    QVERIFY2(result.errors.contains(says), qPrintable(result.errors));
+    QCOMPARE(saidLines(result.errors), said);
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(!QFileInfo::exists(machine.filePath(AppFolder)));
 }

@@ -5,10 +5,13 @@
 // by rename and needs no space.
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
+#include "platform/msiengine/msiundojournal.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
+#include "tests/support/logcapture.h"
 #include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/msimessagerecorder.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/widetext.h"
@@ -17,10 +20,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QMap>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+
+#include <functional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +64,66 @@ int newLessons(const QString &lessonsFolder, const QByteArray &newContents)
     return count;
 }
 
+// An outside folder, byte for byte, links as links.
+MachineSnapshot::State outsideState(const QString &root)
+{
+    return MachineSnapshot::folder(root, MachineSnapshot::Modes | MachineSnapshot::LinksAsLinks);
+}
+
+Platform::MsiUndoStep driveStep(Platform::MsiUndoStep::Kind kind, const QString &path, const QString &saved = QString())
+{
+    Platform::MsiUndoStep step;
+    step.kind = kind;
+    step.path = path;
+    step.saved = saved;
+    return step;
+}
+
+// The undo journal a killed call leaves: its lines as the engine writes them.
+void leaveJournal(TestMachine &machine, const QList<Platform::MsiUndoStep> &steps)
+{
+    QByteArray text;
+    for (const Platform::MsiUndoStep &step : steps)
+        text += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    machine.writeFile(QStringLiteral("installer/rollback/journal"), text);
+}
+
+// The folders the rollbacks that failed kept, below installer/.
+QStringList keptFolders(const TestMachine &machine)
+{
+    return QDir(machine.filePath(QStringLiteral("installer")))
+        .entryList({QStringLiteral("rollback-failed-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+}
+
+// Calls `react` with each warning this process logs while it lives, in the thread that logs it.
+class WarningHook
+{
+public:
+    explicit WarningHook(std::function<void(const QString &)> react)
+    {
+        s_react = std::move(react);
+        s_previous = qInstallMessageHandler(&WarningHook::handle);
+    }
+    ~WarningHook()
+    {
+        qInstallMessageHandler(s_previous);
+        s_react = nullptr;
+    }
+    WarningHook(const WarningHook &) = delete;
+    WarningHook &operator=(const WarningHook &) = delete;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg && s_react)
+            s_react(text);
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline std::function<void(const QString &)> s_react;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 } // namespace
 
 class TestMsiRollback : public QObject
@@ -66,6 +135,18 @@ private slots:
     void killedCallsStagingFolderIsRemovedByTheNextCall();
     void rollbackUnderAFileSizeLimitPutsEverythingBack();
     void failedCallRemovesTheFoldersItMade();
+    void stepsAreNotedAllOrNone_data();
+    void stepsAreNotedAllOrNone();
+    void journalFolderSwappedForALinkDuringTheCall_data();
+    void journalFolderSwappedForALinkDuringTheCall();
+    void interruptedCallIsRolledBackWhateverItsProcessId_data();
+    void interruptedCallIsRolledBackWhateverItsProcessId();
+    void queryFromTheHandlerLeavesTheRunningCallAlone();
+    void unreachableSetAsideFolderIsAFailure_data();
+    void unreachableSetAsideFolderIsAFailure();
+    void failedStepIsTriedOnceMore_data();
+    void failedStepIsTriedOnceMore();
+    void usersFileNamedLikeALeftoverIsKept();
 };
 
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
@@ -119,7 +200,6 @@ void TestMsiRollback::killedCallsStagingFolderIsRemovedByTheNextCall()
     // A file of the user's in the machine folder, named as the stand-in once named its own.
     QVERIFY(QDir().mkpath(machine.filePath(QStringLiteral(".cabinet-staging-notes"))));
     writeFile(machine.filePath(QStringLiteral(".cabinet-staging-notes/notes.txt")), "the user's");
-    const QStringList before = QDir(machine.filePath(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-2.0.msi"), InstallerFaults::ending(0, {}, 30000)));
     const QString lessons = machine.filePath(QStringLiteral("drive/Program Files (x86)/Boundary Maker/Many Files/Lessons"));
     const QByteArray newContents = fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe"));
@@ -144,7 +224,10 @@ void TestMsiRollback::killedCallsStagingFolderIsRemovedByTheNextCall()
     QVERIFY(repair.waitForFinished(60000));
     QCOMPARE(repair.exitCode(), 0);
     QVERIFY(!QFileInfo::exists(machine.filePath(staging.constFirst())));
-    QCOMPARE(QDir(machine.filePath(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    // Nothing that looks like a staging folder is left but the user's.
+    QCOMPARE(QDir(machine.filePath(QString())).entryList({QStringLiteral(".cabinet-staging-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral(".cabinet-staging-notes")});
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/staging"))));
     QCOMPARE(fileContents(machine.filePath(QStringLiteral(".cabinet-staging-notes/notes.txt"))), QByteArray("the user's"));
 }
 
@@ -179,6 +262,364 @@ void TestMsiRollback::failedCallRemovesTheFoldersItMade()
              UINT(ERROR_INSTALL_FAILURE));
     const QStringList changed = MachineSnapshot::differences(before, machineState());
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+}
+
+namespace {
+
+Platform::MsiUndoStep removeEntry(const QString &path)
+{
+    Platform::MsiUndoStep step;
+    step.kind = Platform::MsiUndoStep::Kind::RemoveEntry;
+    step.path = path;
+    return step;
+}
+
+} // namespace
+
+void TestMsiRollback::stepsAreNotedAllOrNone_data()
+{
+    QTest::addColumn<int>("room"); // bytes the journal may still grow by; -1: no limit
+    QTest::addColumn<bool>("noted");
+
+    QTest::newRow("room for all") << -1 << true;
+    QTest::newRow("room for one and a half") << 75 << false;
+    QTest::newRow("no room") << 0 << false;
+}
+
+void TestMsiRollback::stepsAreNotedAllOrNone()
+{
+    QFETCH(int, room);
+    QFETCH(bool, noted);
+
+    TestMachine machine;
+    // Files the steps name stand already: if the steps were noted but the changes never
+    // made, the rollback would take away what is someone else's.
+    QStringList paths;
+    for (int i = 1; i <= 5; ++i) {
+        paths.append(QStringLiteral("drive/Lessons/%1.txt").arg(i));
+        machine.writeFile(paths.last(), "lesson\n");
+    }
+    QList<Platform::MsiUndoStep> steps;
+    for (const QString &path : std::as_const(paths))
+        steps.append(removeEntry(path));
+
+    Platform::MsiUndoJournal journal;
+    QString error;
+    QVERIFY2(journal.begin(&error), qPrintable(error));
+    QVERIFY2(journal.note(removeEntry(QStringLiteral("drive/made.txt")), &error), qPrintable(error));
+    machine.writeFile(QStringLiteral("drive/made.txt"), "made by the call\n");
+    const QByteArray before = machine.readFile(QStringLiteral("installer/rollback/journal"));
+    QCOMPARE(before.count('\n'), 1);
+
+    {
+        FileSizeLimit limit(room < 0 ? qint64(RLIM_INFINITY) : before.size() + room);
+        QVERIFY(limit.isSet());
+        QCOMPARE(journal.note(steps, &error), noted);
+    }
+    const QByteArray after = machine.readFile(QStringLiteral("installer/rollback/journal"));
+    if (noted) {
+        QVERIFY(after.startsWith(before));
+        QCOMPARE(after.count('\n'), 1 + steps.size());
+    } else {
+        QVERIFY2(error.contains(QLatin1String("Cannot write the installer's undo journal")), qPrintable(error));
+        QCOMPARE(after, before);
+    }
+
+    // The rollback takes back what was noted, and only that.
+    QCOMPARE(journal.rollback(), QStringList());
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/made.txt"))));
+    for (const QString &path : std::as_const(paths))
+        QCOMPARE(QFileInfo::exists(machine.filePath(path)), !noted);
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+}
+
+void TestMsiRollback::journalFolderSwappedForALinkDuringTheCall_data()
+{
+    QTest::addColumn<int>("scriptedResult"); // 0: none
+    QTest::addColumn<bool>("cancel");        // at the action during which the swap comes
+    QTest::addColumn<UINT>("expected");
+
+    QTest::newRow("upgrade") << 0 << false << UINT(ERROR_SUCCESS);
+    QTest::newRow("upgrade fails") << 1603 << false << UINT(ERROR_INSTALL_FAILURE);
+    QTest::newRow("upgrade cancelled") << 0 << true << UINT(ERROR_INSTALL_USEREXIT);
+}
+
+void TestMsiRollback::journalFolderSwappedForALinkDuringTheCall()
+{
+    QFETCH(int, scriptedResult);
+    QFETCH(bool, cancel);
+    QFETCH(UINT, expected);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("rollback"));
+    for (const char *name : {"journal", "saved/1", "saved/2", "saved/notes.txt"})
+        QVERIFY(writeTestFile(outside + QLatin1Char('/') + QLatin1String(name), QByteArray("outside: ") + name));
+    const MachineSnapshot::State outsideBefore = outsideState(outside);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    const MachineSnapshot::State installed =
+        MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry")}, MachineSnapshot::Modes);
+    if (scriptedResult != 0)
+        machine.setFacts(InstallerFaults::fact(QStringLiteral("layout-app-2.0.msi"), InstallerFaults::ending(scriptedResult)));
+
+    // The swap: once the old version's files are set aside, as the new ones are laid, the
+    // journal's folder moves aside and a link to an outside folder takes its place.
+    const QString journalFolder = machine.filePath(QStringLiteral("installer/rollback"));
+    bool swapped = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        const bool now = message.kind() == INSTALLMESSAGE_ACTIONSTART
+                         && message.fields.value(1) == QLatin1String("InstallFiles");
+        if (now && !swapped && !QDir(journalFolder + QStringLiteral("/saved")).isEmpty()) {
+            swapped = QFile::rename(journalFolder, machine.filePath(QStringLiteral("installer/moved"))) && QFile::link(outside, journalFolder);
+        }
+        return now && cancel ? IDCANCEL : IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(swapped);
+    const QStringList outsideChanged = MachineSnapshot::differences(outsideBefore, outsideState(outside));
+    QVERIFY2(outsideChanged.isEmpty(), qPrintable(outsideChanged.join(QLatin1Char('\n'))));
+    QCOMPARE(result, expected);
+    QCOMPARE(MsiFixture::isInstalled(AppNextCode), expected == UINT(ERROR_SUCCESS));
+    QCOMPARE(MsiFixture::isInstalled(AppCode), expected != UINT(ERROR_SUCCESS));
+    if (expected != UINT(ERROR_SUCCESS)) {
+        // Rolled back from the folder the call held, wherever it went.
+        const QStringList changed = MachineSnapshot::differences(
+            installed, MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry")}, MachineSnapshot::Modes));
+        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    }
+    // The next call takes the link away (the link itself), and goes on.
+    QCOMPARE(MsiFixture::removeProduct(expected == UINT(ERROR_SUCCESS) ? AppNextCode : AppCode), UINT(ERROR_SUCCESS));
+    QVERIFY(!QFileInfo(journalFolder).isSymLink());
+    const QStringList afterNext = MachineSnapshot::differences(outsideBefore, outsideState(outside));
+    QVERIFY2(afterNext.isEmpty(), qPrintable(afterNext.join(QLatin1Char('\n'))));
+}
+
+void TestMsiRollback::interruptedCallIsRolledBackWhateverItsProcessId_data()
+{
+    QTest::addColumn<QString>("nextCall"); // "install" or "query"
+    QTest::addColumn<QString>("owner");    // what the journal's owner file holds, or nothing
+
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    QTest::newRow("install, owner this process's id") << QStringLiteral("install") << QString::fromLatin1(self);
+    QTest::newRow("query, owner this process's id") << QStringLiteral("query") << QString::fromLatin1(self);
+    QTest::newRow("install, owner another id") << QStringLiteral("install") << QStringLiteral("1");
+    QTest::newRow("query, no owner") << QStringLiteral("query") << QString();
+}
+
+void TestMsiRollback::interruptedCallIsRolledBackWhateverItsProcessId()
+{
+    QFETCH(QString, nextCall);
+    QFETCH(QString, owner);
+
+    TestMachine machine;
+    // A call killed after it made one file and replaced another (the old one set aside),
+    // its process id since taken by another process, as ids are reused.
+    using Kind = Platform::MsiUndoStep::Kind;
+    machine.writeFile(QStringLiteral("drive/Lessons/made.txt"), "made by the killed call");
+    machine.writeFile(QStringLiteral("drive/Lessons/kept.txt"), "new contents");
+    machine.writeFile(QStringLiteral("installer/rollback/saved/1"), "old contents");
+    leaveJournal(machine, {driveStep(Kind::RemoveEntry, QStringLiteral("drive/Lessons/made.txt")),
+                           driveStep(Kind::PutBack, QStringLiteral("drive/Lessons/kept.txt"), QStringLiteral("1"))});
+    if (!owner.isEmpty())
+        machine.writeFile(QStringLiteral("installer/rollback/owner"), owner.toLatin1());
+
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    if (nextCall == QLatin1String("install"))
+        QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    else
+        QCOMPARE(MsiQueryProductStateW(wide(AppCode).c_str()), INSTALLSTATE_UNKNOWN);
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY2(recorder.infoLines().contains(
+                 QStringLiteral("An installation that was interrupted has been rolled back (2 changes taken back).")),
+             qPrintable(recorder.infoLines().join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Lessons/made.txt"))));
+    QCOMPARE(machine.readFile(QStringLiteral("drive/Lessons/kept.txt")), QByteArray("old contents"));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+    QVERIFY(keptFolders(machine).isEmpty());
+    // Later calls of this process are not refused.
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
+}
+
+void TestMsiRollback::queryFromTheHandlerLeavesTheRunningCallAlone()
+{
+    TestMachine machine;
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    // The handler asks about the product and tries a second installation while the
+    // upgrade's journal is open in this very process.
+    INSTALLSTATE seen = INSTALLSTATE_INVALIDARG;
+    UINT nested = 0;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART && message.fields.value(1) == QLatin1String("CreateShortcuts")
+            && seen == INSTALLSTATE_INVALIDARG) {
+            seen = MsiQueryProductStateW(wide(AppNextCode).c_str());
+            nested = MsiConfigureProductExW(wide(AppNextCode).c_str(), 0, INSTALLSTATE_ABSENT, u"");
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_SUCCESS));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QCOMPARE(seen, INSTALLSTATE_UNKNOWN);
+    QVERIFY(nested != UINT(ERROR_SUCCESS));
+    QVERIFY(!recorder.infoLines().join(QLatin1Char('\n')).contains(QLatin1String("has been rolled back")));
+    QVERIFY(MsiFixture::isInstalled(AppNextCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+}
+
+void TestMsiRollback::unreachableSetAsideFolderIsAFailure_data()
+{
+    QTest::addColumn<QString>("saved"); // what stands at the place of the folder of what was set aside
+
+    QTest::newRow("nothing") << QStringLiteral("missing");
+    QTest::newRow("a link to an outside folder") << QStringLiteral("link");
+    QTest::newRow("a file") << QStringLiteral("file");
+}
+
+void TestMsiRollback::unreachableSetAsideFolderIsAFailure()
+{
+    QFETCH(QString, saved);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("saved"));
+    QVERIFY(writeTestFile(outside + QStringLiteral("/1"), "outside: 1"));
+    const MachineSnapshot::State outsideBefore = outsideState(outside);
+
+    using Kind = Platform::MsiUndoStep::Kind;
+    machine.writeFile(QStringLiteral("drive/Lessons/made.txt"), "made by the killed call");
+    machine.writeFile(QStringLiteral("drive/Lessons/kept.txt"), "new contents");
+    leaveJournal(machine, {driveStep(Kind::PutBack, QStringLiteral("drive/Lessons/kept.txt"), QStringLiteral("1")),
+                           driveStep(Kind::RemoveEntry, QStringLiteral("drive/Lessons/made.txt"))});
+    const QString savedPath = machine.filePath(QStringLiteral("installer/rollback/saved"));
+    if (saved == QLatin1String("link"))
+        QVERIFY(QFile::link(outside, savedPath));
+    else if (saved == QLatin1String("file"))
+        machine.writeFile(QStringLiteral("installer/rollback/saved"), "not a folder");
+
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(MsiQueryProductStateW(wide(AppCode).c_str()), INSTALLSTATE_UNKNOWN);
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    // Named, not taken for done; the rest was taken back.
+    const QString notice = recorder.infoLines().join(QLatin1Char('\n'));
+    QVERIFY2(notice.contains(QLatin1String("the machine may not be as it was before")), qPrintable(notice));
+    QVERIFY2(notice.contains(QLatin1String("cannot put back \"C:\\Lessons\\kept.txt\": the folder of what was set aside "
+                                           "cannot be opened")),
+             qPrintable(notice));
+    QCOMPARE(machine.readFile(QStringLiteral("drive/Lessons/kept.txt")), QByteArray("new contents"));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Lessons/made.txt"))));
+
+    // The journal is kept with whatever stood in the folder's place, for someone to look at.
+    const QStringList kept = keptFolders(machine);
+    QCOMPARE(kept.size(), 1);
+    QVERIFY2(notice.contains(QStringLiteral("what was set aside is kept in installer/") + kept.first()), qPrintable(notice));
+    const QString keptPath = machine.filePath(QStringLiteral("installer/") + kept.first());
+    QVERIFY(QFileInfo(keptPath + QStringLiteral("/journal")).isFile());
+    QCOMPARE(QFileInfo(keptPath + QStringLiteral("/saved")).isSymLink(), saved == QLatin1String("link"));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+    const QStringList outsideChanged = MachineSnapshot::differences(outsideBefore, outsideState(outside));
+    QVERIFY2(outsideChanged.isEmpty(), qPrintable(outsideChanged.join(QLatin1Char('\n'))));
+
+    // The next call starts afresh.
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+    QCOMPARE(keptFolders(machine), kept);
+}
+
+void TestMsiRollback::failedStepIsTriedOnceMore_data()
+{
+    QTest::addColumn<bool>("clearedBetween"); // what stood in the way is gone before the second try
+
+    QTest::newRow("fails once") << true;
+    QTest::newRow("fails twice") << false;
+}
+
+void TestMsiRollback::failedStepIsTriedOnceMore()
+{
+    QFETCH(bool, clearedBetween);
+
+    TestMachine machine;
+    machine.writeFile(QStringLiteral("drive/Lessons/kept.txt"), "old contents");
+    Platform::MsiUndoJournal journal;
+    QString error;
+    QVERIFY2(journal.begin(&error), qPrintable(error));
+    const QString saved = journal.newSavedName();
+    QVERIFY2(journal.note(driveStep(Platform::MsiUndoStep::Kind::PutBack, QStringLiteral("drive/Lessons/kept.txt"), saved),
+                          &error),
+             qPrintable(error));
+    QVERIFY(QFile::rename(machine.filePath(QStringLiteral("drive/Lessons/kept.txt")),
+                          machine.filePath(QStringLiteral("installer/rollback/saved/") + saved)));
+    // A folder with a file in it stands at the file's place, so the first try cannot put it back.
+    machine.writeFile(QStringLiteral("drive/Lessons/kept.txt/in the way.txt"), "in the way");
+
+    int firstFailures = 0;
+    QStringList failures;
+    {
+        WarningHook hook([&](const QString &text) {
+            if (!text.contains(QLatin1String("trying once more")))
+                return;
+            ++firstFailures;
+            if (clearedBetween)
+                QFile::remove(machine.filePath(QStringLiteral("drive/Lessons/kept.txt/in the way.txt")));
+        });
+        failures = journal.rollback();
+    }
+
+    QCOMPARE(firstFailures, 1);
+    if (clearedBetween) {
+        QCOMPARE(failures, QStringList());
+        QCOMPARE(machine.readFile(QStringLiteral("drive/Lessons/kept.txt")), QByteArray("old contents"));
+        QVERIFY(keptFolders(machine).isEmpty());
+    } else {
+        QCOMPARE(failures.size(), 2);
+        QVERIFY2(failures.first().startsWith(QLatin1String("cannot put back \"C:\\Lessons\\kept.txt\": ")),
+                 qPrintable(failures.first()));
+        // What was set aside is kept, under the name the failure gives.
+        const QStringList kept = keptFolders(machine);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(failures.last(), QStringLiteral("what was set aside is kept in installer/") + kept.first());
+        QCOMPARE(machine.readFile(QStringLiteral("installer/") + kept.first() + QStringLiteral("/saved/") + saved),
+                 QByteArray("old contents"));
+        QVERIFY(QFileInfo(machine.filePath(QStringLiteral("installer/") + kept.first() + QStringLiteral("/journal"))).isFile());
+    }
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+}
+
+void TestMsiRollback::usersFileNamedLikeALeftoverIsKept()
+{
+    TestMachine machine;
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("layout-app-1.0.msi"), InstallerFaults::ending(1603)));
+    // The teacher saves a file in the new product folder while the installation runs; its
+    // name looks like a replacement's part file.
+    const QString folder = machine.filePath(QStringLiteral("drive/Program Files (x86)/Layout Maker/Layout App"));
+    const QString userFile = folder + QStringLiteral("/.plan.new-2024");
+    QString action;
+    bool saved = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        if (!saved && action == QLatin1String("InstallFiles") && QFileInfo(folder).isDir())
+            saved = writeTestFile(userFile, "the teacher's plan");
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_INSTALL_FAILURE));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(saved);
+    QCOMPARE(fileContents(userFile), QByteArray("the teacher's plan"));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Program Files (x86)/Layout Maker/Layout App/app.exe"))));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)

@@ -3,7 +3,8 @@
 //
 //   msiexec-sim /i PACKAGE [/qn] [NAME=VALUE...]    install or upgrade
 //   msiexec-sim /x {ProductCode} [/qn]               remove
-//   msiexec-sim /f[poedcaumsv] {ProductCode} [/qn]   repair ("omus" without letters)
+//   msiexec-sim /f[poedcaumsv] {ProductCode} [/qn]   repair ("omus" without letters; it takes
+//                                                    no NAME=VALUE: they are ignored, and said so)
 //
 // The engine's errors and warnings go to stderr (with /qn as without); without /qn the
 // actions and information lines go to stdout. The exit code is the engine's result, as
@@ -111,6 +112,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: msiexec-sim /i PACKAGE | /x {ProductCode} | /f[poedcaumsv] {ProductCode} "
                              "[/qn] [NAME=VALUE...]\n");
         return finish(ERROR_INVALID_COMMAND_LINE);
+    }
+    if (arguments.operation == MsiexecArguments::Operation::Repair && !arguments.properties.isEmpty()) {
+        print(stderr, "msiexec-sim: warning: ",
+              QStringLiteral("a repair takes no properties; ignored: %1").arg(arguments.properties.join(QLatin1Char(' '))));
     }
     bool quiet = arguments.quiet;
     MsiSetInternalUI(quiet ? INSTALLUILEVEL_NONE : INSTALLUILEVEL_BASIC, nullptr);
