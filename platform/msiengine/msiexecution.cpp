@@ -33,6 +33,9 @@ QString parentFolder(const QString &windowsPath)
     return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
+// Decoded files laid together, at most: their journal lines are one write.
+const int BatchSize = 256;
+
 } // namespace
 
 MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan, MsiUndoJournal *journal,
@@ -127,6 +130,57 @@ bool MsiExecution::layItem(const QString &windowsPath,
     }
     if (laid == MsiFileChanges::Outcome::Done)
         laidList->append(windowsPath);
+    return true;
+}
+
+bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qint64> &sizes,
+                            const SecureFolder &staging, const Progress &progress, bool *cancelled, QString *error)
+{
+    QList<MsiFileChanges::Laying> ready;
+    for (MsiFileChanges::Laying &laying : batch) {
+        QString reason;
+        const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(laying.windowsPath), &m_laid.folders, &reason);
+        if (folder == MsiFileChanges::Outcome::Left) {
+            m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, reason));
+            continue;
+        }
+        if (folder == MsiFileChanges::Outcome::Failed) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        bool shared = false;
+        if (!mayReplace(laying.windowsPath, &shared)) {
+            // A file both products lay stays until the last of them goes.
+            if (shared)
+                m_laid.files.append(laying.windowsPath);
+            continue;
+        }
+        const MsiFileChanges::Outcome prepared = m_files.prepare(&laying, &reason);
+        if (prepared == MsiFileChanges::Outcome::Failed) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        if (prepared == MsiFileChanges::Outcome::Done)
+            ready.append(laying);
+    }
+    QString reason;
+    if (!ready.isEmpty() && !m_files.noteBatch(ready, &reason)) {
+        *error = writeError(ready.constFirst().windowsPath, reason);
+        return false;
+    }
+    for (const MsiFileChanges::Laying &laying : qAsConst(ready)) {
+        if (m_files.finish(laying, staging, &reason) != MsiFileChanges::Outcome::Done) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        m_laid.files.append(laying.windowsPath);
+    }
+    for (const qint64 size : sizes) {
+        if (!progress(int(size))) {
+            *cancelled = true;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -282,15 +336,29 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             wanted.insert(file.key(), file.value()->size);
         bool cancelled = false;
+        // Consecutive entries of one folder are laid together.
+        QList<MsiFileChanges::Laying> batch;
+        QList<qint64> sizes;
+        QString batchFolder;
+        const auto flush = [&] {
+            const bool laid = batch.isEmpty() || layBatch(batch, sizes, staging.folder(), progress, &cancelled, error);
+            batch.clear();
+            sizes.clear();
+            return laid;
+        };
         const auto lay = [&](const QString &entry, const QString &stagedName, int mode) {
             const MsiPlannedFile &file = *files.value(entry);
-            const auto move = [this, &file, &staging, &stagedName, mode](QString *reason) {
-                return m_files.lay(file.windowsPath, staging.folder(), stagedName, mode, reason);
-            };
-            if (!layItem(file.windowsPath, move, &m_laid.files, error))
+            const QString folder = WindowsName::key(parentFolder(file.windowsPath));
+            if (!batch.isEmpty() && (folder != batchFolder || batch.size() >= BatchSize) && !flush())
                 return false;
-            cancelled = !progress(int(file.size));
-            return !cancelled;
+            batchFolder = folder;
+            MsiFileChanges::Laying laying;
+            laying.windowsPath = file.windowsPath;
+            laying.stagedName = stagedName;
+            laying.stagedMode = mode;
+            batch.append(laying);
+            sizes.append(file.size);
+            return true;
         };
         MsiCabinet cabinet(wanted, staging.folder(), lay);
         bool extracted = false;
@@ -316,10 +384,12 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             }
             extracted = cabinet.extractFile(local);
         }
-        if (extracted)
+        if (extracted && flush())
             continue;
         if (cancelled)
             return ERROR_INSTALL_USEREXIT;
+        if (extracted)
+            return ERROR_INSTALL_FAILURE; // laying the last files failed; the reason is in `error`
         const QString entry = cabinet.failedEntry();
         const MsiPlannedFile *file = files.value(entry);
         switch (cabinet.failure()) {

@@ -75,6 +75,11 @@ private:
     // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
     bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
                  QStringList *laidList, QString *error);
+    // Lays decoded files of one folder: their steps go to the journal in one write before
+    // any of them is moved. False on a failure (the reason in `error`) or when the progress
+    // answer cancels the call (`cancelled`).
+    bool layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qint64> &sizes, const SecureFolder &staging,
+                  const Progress &progress, bool *cancelled, QString *error);
 
     const MsiPackage *m_package;
     const MsiInstallPlan *m_plan;

@@ -180,29 +180,68 @@ QStringList MsiFileChanges::placesOnDrive(const QStringList &windowsPaths)
 MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const SecureFolder &source,
                                               const QString &sourceName, int sourceMode, QString *error)
 {
+    Laying laying;
+    laying.windowsPath = windowsPath;
+    const Outcome prepared = prepare(&laying, error);
+    if (prepared != Outcome::Done)
+        return prepared;
+    if (!noteBatch({laying}, error))
+        return Outcome::Failed;
+    Place at{laying.folder, laying.name, laying.relative};
+    return settle(windowsPath, at, laying.existing, laying.saved, source, sourceName, sourceMode, error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error)
+{
     Place at;
     QString stoppedAt;
-    const SecureFolder::Walk walk = placeOf(windowsPath, &at, &stoppedAt, error);
+    const SecureFolder::Walk walk = placeOf(laying->windowsPath, &at, &stoppedAt, error);
     if (walk == SecureFolder::Walk::Link) {
-        m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, walkReason(walk, stoppedAt, *error)));
+        m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying->windowsPath, walkReason(walk, stoppedAt, *error)));
         return Outcome::Left;
     }
     if (walk != SecureFolder::Walk::Opened) {
         *error = walkReason(walk, stoppedAt, *error);
         return Outcome::Failed;
     }
+    laying->folder = at.folder;
+    laying->name = at.name;
+    laying->relative = at.relative;
+    laying->existing = at.folder->folder.details(at.name);
+    if (laying->existing.entry == SecureFolder::Entry::Folder) {
+        *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(laying->windowsPath);
+        return Outcome::Failed;
+    }
+    laying->saved = laying->existing.entry == SecureFolder::Entry::Missing ? QString() : m_journal->newSavedName();
+    return Outcome::Done;
+}
+
+bool MsiFileChanges::noteBatch(const QList<Laying> &batch, QString *error)
+{
+    QList<MsiUndoStep> steps;
+    steps.reserve(batch.size());
+    for (const Laying &laying : batch) {
+        steps.append(laying.saved.isEmpty() ? step(MsiUndoStep::Kind::RemoveEntry, laying.relative)
+                                            : step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
+    }
+    return m_journal->note(steps, error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::finish(const Laying &laying, const SecureFolder &staging, QString *error)
+{
+    const Place at{laying.folder, laying.name, laying.relative};
+    return settle(laying.windowsPath, at, laying.existing, laying.saved, staging, laying.stagedName, laying.stagedMode,
+                  error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::settle(const QString &windowsPath, const Place &at,
+                                               const SecureFolder::Details &existing, const QString &saved,
+                                               const SecureFolder &source, const QString &sourceName, int sourceMode,
+                                               QString *error)
+{
     const SecureFolder &folder = at.folder->folder;
-    const SecureFolder::Details existing = folder.details(at.name);
-    if (existing.entry == SecureFolder::Entry::Folder) {
-        *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(windowsPath);
+    if (!saved.isEmpty() && !folder.moveEntry(at.name, m_journal->savedFolder(), saved, error))
         return Outcome::Failed;
-    }
-    if (existing.entry == SecureFolder::Entry::Missing) {
-        if (!m_journal->note(step(MsiUndoStep::Kind::RemoveEntry, at.relative), error))
-            return Outcome::Failed;
-    } else if (!setAside(folder, at.name, at.relative, error)) {
-        return Outcome::Failed;
-    }
     if (!source.moveEntry(sourceName, folder, at.name, error))
         return Outcome::Failed;
     // A replaced file keeps its mode; a program gets the execute bits.

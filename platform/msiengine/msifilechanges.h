@@ -47,6 +47,24 @@ public:
     // by rename, as write() does with its data; on failure the staged file stays as it is.
     Outcome lay(const QString &windowsPath, const SecureFolder &staging, const QString &stagedName, int stagedMode,
                 QString *error);
+    // Laying staged files in a batch: each is looked at first (prepare), the steps of all
+    // of them are written to the journal at once (noteBatch), then each is moved (finish).
+    struct Laying
+    {
+        QString windowsPath;
+        QString stagedName;
+        int stagedMode = -1;
+        MsiHeldFolders::Folder *folder = nullptr;
+        QString name;     // at its place, as it stands on the drive
+        QString relative; // below the machine folder
+        SecureFolder::Details existing;
+        QString saved; // where what stands at the place is set aside; empty: nothing stands there
+    };
+    // Done when the file can go to its place; Left (with a warning) or Failed as lay() says.
+    Outcome prepare(Laying *laying, QString *error);
+    bool noteBatch(const QList<Laying> &batch, QString *error);
+    // Lays a prepared and noted file; on failure the staged file stays as it is.
+    Outcome finish(const Laying &laying, const SecureFolder &staging, QString *error);
     // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
     // there, or anything below a link, is left with a warning. A missing file is no error.
     Outcome remove(const QString &windowsPath, QString *error);
@@ -75,6 +93,10 @@ private:
     SecureFolder::Walk placeOf(const QString &windowsPath, Place *place, QString *stoppedAt, QString *error);
     Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, int sourceMode,
                   QString *error);
+    // Moves the file over its place and gives it its mode (the step is in the journal).
+    Outcome settle(const QString &windowsPath, const Place &at, const SecureFolder::Details &existing,
+                   const QString &saved, const SecureFolder &source, const QString &sourceName, int sourceMode,
+                   QString *error);
     bool setAside(const SecureFolder &folder, const QString &name, const QString &relative, QString *error);
     static QString walkReason(SecureFolder::Walk walk, const QString &stoppedAt, const QString &error);
 
