@@ -137,7 +137,16 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
                             const SecureFolder &staging, const Progress &progress, bool *cancelled, QString *error)
 {
     QList<MsiFileChanges::Laying> ready;
+    QSet<QString> places;
     for (MsiFileChanges::Laying &laying : batch) {
+        // A second file for the same place finds the first there, as it would one by one.
+        const QString place = WindowsName::key(laying.windowsPath);
+        if (places.contains(place)) {
+            m_warn(QStringLiteral("The file \"%1\" was not replaced: no installed product holds it, so it is the user's "
+                                  "own and is kept.")
+                       .arg(laying.windowsPath));
+            continue;
+        }
         QString reason;
         const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(laying.windowsPath), &m_laid.folders, &reason);
         if (folder == MsiFileChanges::Outcome::Left) {
@@ -160,8 +169,10 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             *error = writeError(laying.windowsPath, reason);
             return false;
         }
-        if (prepared == MsiFileChanges::Outcome::Done)
+        if (prepared == MsiFileChanges::Outcome::Done) {
+            places.insert(place);
             ready.append(laying);
+        }
     }
     QString reason;
     if (!ready.isEmpty() && !m_files.noteBatch(ready, &reason)) {

@@ -279,12 +279,6 @@ MsiFileChanges::Outcome MsiFileChanges::write(const QString &windowsPath, const 
     return outcome;
 }
 
-MsiFileChanges::Outcome MsiFileChanges::lay(const QString &windowsPath, const SecureFolder &staging,
-                                            const QString &stagedName, int stagedMode, QString *error)
-{
-    return place(windowsPath, staging, stagedName, stagedMode, error);
-}
-
 MsiFileChanges::Outcome MsiFileChanges::remove(const QString &windowsPath, QString *error)
 {
     QStringList parts;

@@ -42,13 +42,10 @@ public:
     // Writes the file, replacing what stands there (its folder must exist). A program
     // (".exe") gets the execute bits, as an extracted one does.
     Outcome write(const QString &windowsPath, const QByteArray &data, QString *error);
-    // Moves the staged regular file `stagedName` of the held `staging` folder (on the
-    // machine folder's file system; its permission bits `stagedMode`) over the file's place
-    // by rename, as write() does with its data; on failure the staged file stays as it is.
-    Outcome lay(const QString &windowsPath, const SecureFolder &staging, const QString &stagedName, int stagedMode,
-                QString *error);
     // Laying staged files in a batch: each is looked at first (prepare), the steps of all
-    // of them are written to the journal at once (noteBatch), then each is moved (finish).
+    // of them are written to the journal at once (noteBatch), then each staged regular file
+    // (in the held staging folder, on the machine folder's file system) is moved over its
+    // place by rename (finish), as write() does with its data.
     struct Laying
     {
         QString windowsPath;
