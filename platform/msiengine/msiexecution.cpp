@@ -111,7 +111,7 @@ bool MsiExecution::layItem(const QString &windowsPath,
                            QString *error)
 {
     QString reason;
-    const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(windowsPath), &m_laid.folders, &reason);
+    const MsiFileChanges::Outcome folder = makeFolderOf(windowsPath, &reason);
     if (folder == MsiFileChanges::Outcome::Left) {
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, reason));
         return true;
@@ -133,6 +133,24 @@ bool MsiExecution::layItem(const QString &windowsPath,
     return true;
 }
 
+void MsiExecution::addLaidFolder(const QString &windowsFolder)
+{
+    const QString key = WindowsName::key(windowsFolder);
+    if (!m_laidFolders.contains(key)) {
+        m_laidFolders.insert(key);
+        m_laid.folders.append(windowsFolder);
+    }
+}
+
+MsiFileChanges::Outcome MsiExecution::makeFolderOf(const QString &windowsPath, QString *error)
+{
+    QStringList made;
+    const MsiFileChanges::Outcome outcome = m_files.makeFolder(parentFolder(windowsPath), &made, error);
+    for (const QString &folder : qAsConst(made))
+        addLaidFolder(folder);
+    return outcome;
+}
+
 bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qint64> &sizes,
                             const SecureFolder &staging, const Progress &progress, bool *cancelled, QString *error)
 {
@@ -148,7 +166,7 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             continue;
         }
         QString reason;
-        const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(laying.windowsPath), &m_laid.folders, &reason);
+        const MsiFileChanges::Outcome folder = makeFolderOf(laying.windowsPath, &reason);
         if (folder == MsiFileChanges::Outcome::Left) {
             m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, reason));
             continue;
@@ -321,10 +339,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
     if (!m_plan || !m_package)
         return ERROR_SUCCESS;
     // The package's own folders are the product's, to be removed with it once empty.
-    for (const QString &folder : m_plan->folders()) {
-        if (!WindowsName::contains(m_laid.folders, folder))
-            m_laid.folders.append(folder);
-    }
+    for (const QString &folder : m_plan->folders())
+        addLaidFolder(folder);
     // Each cabinet is decoded once, its entries laid as they come out of it.
     QStringList cabinets;
     QHash<QString, QHash<QString, const MsiPlannedFile *>> filesByCabinet;

@@ -73,6 +73,9 @@ private:
     // `shared` when another product's record names what stands there).
     bool mayReplace(const QString &windowsPath, bool *shared);
     // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
+    // Makes the folder of a file; the folders made are added to what the call laid.
+    MsiFileChanges::Outcome makeFolderOf(const QString &windowsPath, QString *error);
+    void addLaidFolder(const QString &windowsFolder);
     bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
                  QStringList *laidList, QString *error);
     // Lays decoded files of one folder: their steps go to the journal in one write before
@@ -93,6 +96,7 @@ private:
     QHash<QString, int> m_keptFiles;    // a file or shortcut of a product that stays -> its index in m_keep
     QSet<QString> m_keptPaths;          // every file, shortcut and folder of the products that stay
     QSet<QString> m_replaceable;        // files and shortcuts of the products reinstalled or removed
+    QSet<QString> m_laidFolders;        // m_laid.folders, keyed as Windows compares names
 };
 
 } // namespace Platform
