@@ -440,6 +440,7 @@ void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
 
     QString action;
     QString swappedFolder;
+    int laidBeforeSwap = -1;
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) {
         if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
@@ -455,6 +456,7 @@ void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
             if (QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink()
                 && QFile::rename(staging, machine.filePath(QStringLiteral("moved-staging"))) && QFile::link(outside, staging)) {
                 swappedFolder = staging;
+                laidBeforeSwap = QDir(drive(ManyFolder + QStringLiteral("/Lessons"))).entryList(QDir::Files).size();
                 break;
             }
         }
@@ -465,6 +467,8 @@ void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
     MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
 
     QVERIFY(!swappedFolder.isEmpty());
+    // Most entries were decoded after the swap.
+    QVERIFY2(laidBeforeSwap < 120, qPrintable(QString::number(laidBeforeSwap)));
     const QStringList changed = MachineSnapshot::differences(before, tree(outside));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     // Every file came from the cabinet, none from the folder outside.
