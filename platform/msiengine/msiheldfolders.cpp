@@ -3,11 +3,18 @@
 #include "platform/machinefolder.h"
 #include "platform/windowsname.h"
 
+#include <QSet>
+
+#include <vector>
+
 namespace Platform {
 
 namespace {
 
 const QString DriveKey = QStringLiteral("");
+// Folders held open at once, at most: a package may name more folders than this process may
+// open files. Others are closed and reached again from their parent when needed.
+const int MaxOpen = 64;
 
 } // namespace
 
@@ -75,16 +82,23 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         return walk;
 
     Folder *current = nullptr;
+    QSet<QString> chain;
     for (int depth = 0; depth <= parts.size(); ++depth) {
         const QString key = depth == 0 ? DriveKey : keyOf(parts, depth);
+        chain.insert(key);
+        const SecureFolder &parent = current ? current->folder : *m_root;
         const auto held = m_folders.constFind(key);
         if (held != m_folders.constEnd()) {
             current = held->get();
+            if (!current->folder.isOpen()) {
+                walk = reopen(current, parent, stoppedAt, error);
+                if (walk != SecureFolder::Walk::Opened)
+                    return walk;
+            }
             continue;
         }
         auto next = std::make_shared<Folder>();
         next->key = key;
-        const SecureFolder &parent = current ? current->folder : *m_root;
         next->parentKey = current ? (depth == 1 ? DriveKey : keyOf(parts, depth - 1)) : QString();
         next->name = current ? nameIn(current, parts.at(depth - 1)) : QStringLiteral("drive");
         next->relative = current ? current->relative + QLatin1Char('/') + next->name : next->name;
@@ -100,7 +114,7 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         walk = make ? next->folder.makeIn(parent, next->name, noteFirst, error)
                     : next->folder.openIn(parent, next->name, error);
         if (walk != SecureFolder::Walk::Opened) {
-            *stoppedAt = next->windows == QLatin1String("C:") ? QStringLiteral("C:\\") : next->windows;
+            *stoppedAt = shownPath(*next);
             return walk;
         }
         const std::optional<SecureFolder::Identity> identity = next->folder.identity();
@@ -111,11 +125,49 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         next->identity = *identity;
         // A folder this call just made holds nothing: no need to list it.
         next->listed = made;
+        ++m_openCount;
         current = next.get();
         m_folders.insert(key, std::move(next));
     }
+    if (m_openCount > MaxOpen)
+        closeAllBut(chain);
     *folder = current;
     return SecureFolder::Walk::Opened;
+}
+
+QString MsiHeldFolders::shownPath(const Folder &folder)
+{
+    return folder.windows == QLatin1String("C:") ? QStringLiteral("C:\\") : folder.windows;
+}
+
+SecureFolder::Walk MsiHeldFolders::reopen(Folder *folder, const SecureFolder &parent, QString *stoppedAt,
+                                          QString *error)
+{
+    // Reached again from its parent, which is open: it must be the very folder walked
+    // before, or it was moved or replaced meanwhile.
+    const SecureFolder::Walk walk = folder->folder.openIn(parent, folder->name, error);
+    if (walk != SecureFolder::Walk::Opened) {
+        *stoppedAt = shownPath(*folder);
+        return walk;
+    }
+    if (folder->folder.identity() != folder->identity) {
+        folder->folder = SecureFolder();
+        *stoppedAt = shownPath(*folder);
+        *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran.").arg(folder->windows);
+        return SecureFolder::Walk::Failed;
+    }
+    ++m_openCount;
+    return walk;
+}
+
+void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
+{
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
+        if (!chain.contains(it.key()) && (*it)->folder.isOpen()) {
+            (*it)->folder = SecureFolder();
+            --m_openCount;
+        }
+    }
 }
 
 QString MsiHeldFolders::nameIn(Folder *folder, const QString &name)
@@ -136,7 +188,12 @@ QString MsiHeldFolders::nameIn(Folder *folder, const QString &name)
 
 void MsiHeldFolders::forget(const QStringList &parts)
 {
-    m_folders.remove(keyOf(parts, parts.size()));
+    const auto held = m_folders.find(keyOf(parts, parts.size()));
+    if (held == m_folders.end())
+        return;
+    if ((*held)->folder.isOpen())
+        --m_openCount;
+    m_folders.erase(held);
 }
 
 bool MsiHeldFolders::inPlace(QString *moved) const
@@ -149,17 +206,38 @@ bool MsiHeldFolders::inPlace(QString *moved) const
         *moved = m_machineRoot;
         return false;
     }
-    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
-        const Folder &folder = **it;
-        const SecureFolder *parent = nullptr;
-        if (it.key() == DriveKey) {
-            parent = m_root.get();
-        } else {
-            const auto held = m_folders.constFind(folder.parentKey);
-            parent = held == m_folders.constEnd() ? nullptr : &(*held)->folder;
+    // Each folder's entry in its parent is compared with the folder walked, from the root
+    // down: the parent looked at is the one its own path leads to now.
+    QHash<QString, QList<const Folder *>> children;
+    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
+        children[it.key() == DriveKey ? QString(QChar(0)) : (*it)->parentKey].append(it->get());
+    struct Level
+    {
+        SecureFolder folder;
+        QList<const Folder *> below;
+    };
+    std::vector<Level> stack;
+    stack.push_back(Level{std::move(root), children.value(QString(QChar(0)))});
+    while (!stack.empty()) {
+        if (stack.back().below.isEmpty()) {
+            stack.pop_back();
+            continue;
         }
-        if (!parent || parent->identityOf(folder.name) != folder.identity) {
-            *moved = folder.windows;
+        const Folder *folder = stack.back().below.takeLast();
+        SecureFolder now;
+        if (now.openIn(stack.back().folder, folder->name, &ignored) != SecureFolder::Walk::Opened
+            || now.identity() != folder->identity) {
+            *moved = folder->windows;
+            return false;
+        }
+        const QList<const Folder *> inner = children.value(folder->key);
+        if (!inner.isEmpty())
+            stack.push_back(Level{std::move(now), inner});
+    }
+    // A folder whose parent the call no longer holds (it removed it) was not reached.
+    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
+        if (it.key() != DriveKey && !m_folders.contains((*it)->parentKey)) {
+            *moved = (*it)->windows;
             return false;
         }
     }

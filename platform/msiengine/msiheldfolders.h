@@ -1,7 +1,8 @@
 // The folders of drive C: one engine call works in, each walked once and then held open for
 // the rest of the call: a folder is reached from the nearest folder already held, one name
 // at a time without following a link, and every later change in it is made relative to the
-// held folder, never again through its path. Names are matched as Windows matches them,
+// held folder, never again through its path. Only so many are open at once: one closed to
+// make room is reached again from its open parent and must be the very folder walked. Names are matched as Windows matches them,
 // from one listing of each folder. Before the call commits, each held folder is checked to
 // be still the one its path leads to, so that a folder moved away meanwhile is noticed.
 #pragma once
@@ -9,6 +10,7 @@
 #include "platform/securefolder.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -44,7 +46,8 @@ public:
 
     // The held folder of the parts (of split()), walked on first use; with `make`, the
     // folders that are missing are made, `beforeMake` asked first for each. When the walk
-    // stops, `stoppedAt` is the Windows path where it did.
+    // stops, `stoppedAt` is the Windows path where it did. The folder stays open until the
+    // next call of open() for another folder.
     SecureFolder::Walk open(const QStringList &parts, bool make, const BeforeMake &beforeMake, Folder **folder,
                             QString *stoppedAt, QString *error);
     // The name on the drive of the entry `name` of the folder: an entry whose name Windows
@@ -61,12 +64,16 @@ public:
 
 private:
     SecureFolder::Walk openRoot(QString *error);
+    SecureFolder::Walk reopen(Folder *folder, const SecureFolder &parent, QString *stoppedAt, QString *error);
+    void closeAllBut(const QSet<QString> &chain);
+    static QString shownPath(const Folder &folder);
     static QString keyOf(const QStringList &parts, int count);
 
     QString m_machineRoot;
     std::unique_ptr<SecureFolder> m_root;
     SecureFolder::Identity m_rootIdentity;
     QHash<QString, std::shared_ptr<Folder>> m_folders; // key: WindowsName::key of "a\b\c"; "" is C:\ itself
+    int m_openCount = 0; // of the folders in m_folders
 };
 
 } // namespace Platform

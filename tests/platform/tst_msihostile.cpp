@@ -175,6 +175,7 @@ private slots:
     void packageTextsStayOnTheirLogLine();
     void manyFilesInOneFolderLayInLinearTime();
     void removalBesideAnotherProductIsNotQuadratic();
+    void moreFoldersThanOpenFilesAllowed();
     void namesCompareAsWindowsComparesThem_data();
     void namesCompareAsWindowsComparesThem();
     void fullDiskWhileWritingTheRegistrySaysSo();
@@ -591,6 +592,56 @@ void TestMsiHostile::removalBesideAnotherProductIsNotQuadratic()
     }
     QVERIFY2(cost[1] < 7 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
                                                    .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
+}
+
+// A package with more folders than this process may have files open: the call holds only so
+// many folders at once and reaches the others again from their parents.
+void TestMsiHostile::moreFoldersThanOpenFilesAllowed()
+{
+    TestMachine machine;
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+    const int folders = 400;
+    QString directories;
+    QString references;
+    const QString source = m_work.filePath(QStringLiteral("folders"));
+    QVERIFY(writeFile(source + QStringLiteral("/lesson.txt"), "a lesson\n"));
+    for (int i = 0; i < folders; ++i) {
+        directories += QStringLiteral("<Directory Id=\"D%1\" Name=\"Lesson %1\"><Component Id=\"C%1\" Guid=\"*\">"
+                                      "<File Id=\"F%1\" Name=\"lesson.txt\" Source=\"lesson.txt\"/></Component></Directory>\n")
+                           .arg(i);
+        references += QStringLiteral("<ComponentRef Id=\"C%1\"/>").arg(i);
+    }
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+        "<Product Id=\"%1\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000AA0C}\" Version=\"1.0.0\"\n"
+        " Name=\"Hostile App\" Manufacturer=\"Hostile Maker\" Language=\"1033\">\n"
+        "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
+        "<Media Id=\"1\" Cabinet=\"folders.cab\" EmbedCab=\"yes\"/>\n"
+        "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
+        "<Directory Id=\"INSTALLDIR\" Name=\"Hostile App\">\n%2</Directory></Directory></Directory>\n"
+        "<Feature Id=\"Main\" Level=\"1\">%3</Feature>\n"
+        "</Product></Wix>\n")
+                            .arg(ProductCode, directories, references);
+    QVERIFY(writeFile(source + QStringLiteral("/folders.wxs"), xml.toUtf8()));
+    QVERIFY(run(QStringLiteral("wixl"), {QStringLiteral("-o"), QStringLiteral("folders.msi"), QStringLiteral("folders.wxs")},
+                source));
+    QVERIFY(MsiFixture::copyPackage(source + QStringLiteral("/folders.msi"),
+                                    machine.filePath(QStringLiteral("drive/Packages/folders.msi"))));
+
+    rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit previous = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 160);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QStringList errors;
+    const UINT installed = install(QStringLiteral("C:\\Packages\\folders.msi"), QString(), &errors);
+    const UINT removed = MsiFixture::removeProduct(ProductCode);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+
+    QVERIFY2(installed == ERROR_SUCCESS, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(removed, UINT(ERROR_SUCCESS));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(AppFolder)));
 }
 
 void TestMsiHostile::namesCompareAsWindowsComparesThem_data()
