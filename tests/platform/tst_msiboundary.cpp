@@ -8,6 +8,7 @@
 // product's file are kept; the staging folder swapped for a link and a folder moved away
 // during the call.
 #include "platform/machinefolder.h"
+#include "platform/msiengine/msiheldfolders.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/installerfaults.h"
@@ -108,6 +109,8 @@ private slots:
     void copyBesideAFileIsJournalledBeforeItIsMade();
     void stagingFolderSwappedForALinkDuringTheCall();
     void folderMovedAwayBeforeTheCommitFailsTheCall();
+    void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data();
+    void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame();
     void usersOwnFileIsKept();
     void anotherProductsFileIsNotReplaced();
 };
@@ -505,6 +508,55 @@ void TestMsiBoundary::folderMovedAwayBeforeTheCommitFailsTheCall()
     QVERIFY(!MsiFixture::isInstalled(ManyCode));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
     QVERIFY(!QFileInfo::exists(desktop() + QStringLiteral("/Many Files.lnk")));
+}
+
+void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the first folder after it was closed
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("left alone") << QString() << true;
+    QTest::newRow("replaced by another folder") << QStringLiteral("folder") << false;
+    QTest::newRow("replaced by a link") << QStringLiteral("link") << false;
+}
+
+// A call holds only so many folders open; one it closed to make room is opened again from
+// its parent only when it is the folder it walked, and the check before the commit sees it.
+void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reached);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const auto parts = [](int i) {
+        return QStringList{QStringLiteral("Lessons"), QStringLiteral("Lesson %1").arg(i)};
+    };
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(QDir().mkpath(drive(QStringLiteral("Lessons/Lesson %1").arg(i))));
+    Platform::MsiHeldFolders held;
+    Platform::MsiHeldFolders::Folder *folder = nullptr;
+    QString stoppedAt;
+    QString error;
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(held.open(parts(i), false, {}, &folder, &stoppedAt, &error), Platform::SecureFolder::Walk::Opened);
+    QVERIFY(held.inPlace(&error));
+
+    const QString first = drive(QStringLiteral("Lessons/Lesson 0"));
+    if (!change.isEmpty()) {
+        QVERIFY(QFile::rename(first, drive(QStringLiteral("Lesson 0 moved"))));
+        if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(first));
+        else
+            QVERIFY(QFile::link(outsideRoot.path(), first));
+    }
+    const Platform::SecureFolder::Walk walk = held.open(parts(0), false, {}, &folder, &stoppedAt, &error);
+    QCOMPARE(walk == Platform::SecureFolder::Walk::Opened, reached);
+    if (!reached)
+        QCOMPARE(stoppedAt, QStringLiteral("C:\\Lessons\\Lesson 0"));
+    QString moved;
+    QCOMPARE(held.inPlace(&moved), reached);
+    if (!reached)
+        QCOMPARE(moved, QStringLiteral("C:\\Lessons\\Lesson 0"));
 }
 
 void TestMsiBoundary::usersOwnFileIsKept()
