@@ -166,6 +166,9 @@ void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
         if (!chain.contains(it.key()) && (*it)->folder.isOpen()) {
             (*it)->folder = SecureFolder();
             --m_openCount;
+            // Listed again when it is reached again: it then holds what the call laid in it.
+            (*it)->names = QHash<QString, QString>();
+            (*it)->listed = false;
         }
     }
 }
