@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -25,6 +26,21 @@ public:
         Failed     // the system refused (the reason is in the error)
     };
     enum class Entry { Missing, File, Folder, Link, Other };
+    // What makes a folder or file itself, whatever path leads to it.
+    struct Identity
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const Identity &other) const { return device == other.device && inode == other.inode; }
+        bool operator!=(const Identity &other) const { return !(*this == other); }
+    };
+    // What an entry is, with the size and permission bits of a plain file (-1 otherwise).
+    struct Details
+    {
+        Entry entry = Entry::Missing;
+        qint64 size = -1;
+        int mode = -1;
+    };
 
     // Called before a missing folder is made, with its path relative to the base folder;
     // false (with the reason) stops the walk, as Failed.
@@ -43,8 +59,12 @@ public:
     // The same, making the folders that are missing (a link is still never followed nor
     // removed). `beforeMake` is asked first for each.
     Walk make(const QString &baseFolder, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
-    // The same, from a folder already walked and held: nothing is looked up by path.
+    // The same two, from a folder already walked and held: nothing is looked up by path.
     Walk openIn(const SecureFolder &base, const QString &relativePath, QString *error);
+    Walk makeIn(const SecureFolder &base, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
+    // Walks `relativePath` below the open folder `base`, through its descriptor: wherever
+    // `base` has gone since it was walked, and whatever stands at its path now.
+    Walk open(const SecureFolder &base, const QString &relativePath, QString *error);
 
     bool isOpen() const { return m_fd >= 0; }
     // The open folder's descriptor, for calls relative to it; owned by this object.
@@ -54,6 +74,19 @@ public:
 
     // What stands at `name` in this folder; a link is a link, never what it points to.
     Entry entry(const QString &name) const;
+    Details details(const QString &name) const;
+    // The open folder's identity, and that of the entry at `name` (a link's own); nullopt
+    // when it cannot be asked or nothing is there.
+    std::optional<Identity> identity() const;
+    std::optional<Identity> identityOf(const QString &name) const;
+    // Bytes this process may still write on the folder's file system; -1 when unknown.
+    qint64 freeBytes() const;
+    // "/proc/self/fd/N": a path that names this open folder, whatever stands at its own path
+    // later, for a library that only takes paths. Valid while this object holds the folder.
+    QString descriptorPath() const;
+    // Removes everything in this folder, folders below it included, one entry at a time
+    // through their opened folders: a link inside is removed itself, never followed.
+    bool removeContents(QString *error) const;
     // Removes the entry at `name` (a file, a link itself, a FIFO; never a folder).
     bool removeEntry(const QString &name, QString *error) const;
     // Removes the folder at `name` when it is empty.
@@ -77,13 +110,11 @@ public:
     // The contents of the plain file at `name` (never through a link), or false.
     bool readFile(const QString &name, QByteArray *contents, QString *error) const;
 
-    // The names a replacement of a file leaves beside it while it runs ("." + name +
-    // ".new-" + random), as SecureFile::replaceContents makes them.
-    static bool isReplacementLeftover(const QString &name);
-
 private:
-    Walk walk(const QString &baseFolder, const QString &relativePath, const BeforeMake *beforeMake, QString *error,
-              int baseFd = -1);
+    Walk walk(int baseDescriptor, const QString &baseFolder, const QString &relativePath, const BeforeMake *beforeMake,
+              QString *error);
+    Walk walkFrom(int baseDescriptor, const QString &baseFolder, const QString &relativePath,
+                  const BeforeMake *beforeMake, QString *error);
     QString shown(const QString &name) const;
 
     int m_fd = -1;

@@ -40,7 +40,7 @@ public:
     QString match(const QString &folder, const QString &name);
 
 private:
-    QHash<QString, QHash<QString, QString>> m_folders; // folder -> lower-case name -> name
+    QHash<QString, QHash<QString, QString>> m_folders; // folder -> WindowsName::key -> name
 };
 
 enum class SpecialFolder {

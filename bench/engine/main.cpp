@@ -1,8 +1,10 @@
-// The Windows Installer stand-in laying a package, next to the tool a user would reach for
-// to take the same files out of it: "msiexec-sim /i PACKAGE /qn" against "msiextract -C
-// FOLDER PACKAGE", for 20,000 small files in one folder, 20,000 small files over 100
-// folders and one 1 GiB file. Makes its packages with wixl in a temporary folder and prints
-// one line per task (bench/README.md).
+// The Windows Installer stand-in laying and removing packages, next to the tools a user would
+// reach for to do the same by hand: "msiexec-sim /i PACKAGE /qn" against "msiextract -C
+// FOLDER PACKAGE" for small files in one folder, over 100 and over 5,000 folders, 2,000
+// files and one 1 GiB file; the system calls per file laid of both (strace -f -c); removing a
+// product while another as large stays, against removing it alone and "rm -rf" of its
+// folder; and 10,000 registry values against 1,000. Makes its packages with wixl in a
+// temporary folder and prints one line per task (bench/README.md).
 //
 //   bench-engine [--quick] [--runs N] [--keep]
 //
@@ -15,9 +17,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <cstdio>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -26,11 +38,29 @@ struct DataSet
     int filesInOneFolder;
     int folders;
     int filesPerFolder;
+    int fewFiles;           // in one folder
+    int manyFolders;        // holding filesInOneFolder files between them
     qint64 largeFile;
+    int removalFiles;       // each of the two products
+    int fewValues;
+    int manyValues;
 };
 
-const DataSet Full = {20000, 100, 200, 1ll << 30};
-const DataSet Quick = {300, 10, 30, 8ll << 20};
+const DataSet Full = {20000, 100, 200, 2000, 5000, 1ll << 30, 5000, 1000, 10000};
+const DataSet Quick = {300, 10, 30, 200, 50, 8ll << 20, 300, 100, 1000};
+
+// A product of the benchmark: its name (also its folder's) and its codes.
+struct Product
+{
+    QString name;
+    QString productCode;
+    QString upgradeCode;
+};
+
+const Product App{QStringLiteral("Bench App"), QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000BE001}"),
+                  QStringLiteral("{E0A1B2C3-0000-4000-8000-00000000BE01}")};
+const Product Other{QStringLiteral("Bench Other"), QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000BE002}"),
+                    QStringLiteral("{E0A1B2C3-0000-4000-8000-00000000BE02}")};
 
 struct Package
 {
@@ -57,22 +87,22 @@ QByteArray smallFile(QRandomGenerator &generator)
     return bytes;
 }
 
-QString productXml(const QString &directories, const QStringList &components)
+QString productXml(const Product &product, const QString &directories, const QStringList &components)
 {
     QString features;
     for (const QString &component : components)
         features += QStringLiteral("<ComponentRef Id=\"%1\"/>").arg(component);
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                           "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
-                          "<Product Id=\"*\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000BE01}\" Version=\"1.0.0\"\n"
-                          " Name=\"Bench App\" Manufacturer=\"Bench Maker\" Language=\"1033\">\n"
+                          "<Product Id=\"%1\" UpgradeCode=\"%2\" Version=\"1.0.0\"\n"
+                          " Name=\"%3\" Manufacturer=\"Bench Maker\" Language=\"1033\">\n"
                           "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
                           "<Media Id=\"1\" Cabinet=\"bench.cab\" EmbedCab=\"yes\"/>\n"
                           "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
-                          "<Directory Id=\"INSTALLDIR\" Name=\"Bench App\">\n%1</Directory></Directory></Directory>\n"
-                          "<Feature Id=\"Main\" Level=\"1\">%2</Feature>\n"
+                          "<Directory Id=\"INSTALLDIR\" Name=\"%3\">\n%4</Directory></Directory></Directory>\n"
+                          "<Feature Id=\"Main\" Level=\"1\">%5</Feature>\n"
                           "</Product></Wix>\n")
-        .arg(directories, features);
+        .arg(product.productCode, product.upgradeCode, product.name, directories, features);
 }
 
 void runWixl(const QString &folder, const QString &wxs, const QString &msi)
@@ -86,8 +116,9 @@ void runWixl(const QString &folder, const QString &wxs, const QString &msi)
 }
 
 // A package of `folders` folders (0: the files lie in the product folder itself) with
-// `perFolder` small files each.
-Package smallFilesPackage(const QString &work, const QString &task, int folders, int perFolder)
+// `perFolder` small files each, and `values` registry values.
+Package smallFilesPackage(const QString &work, const QString &task, int folders, int perFolder,
+                          const Product &product = App, int values = 0)
 {
     const QString folder = work + QLatin1Char('/') + task;
     QDir().mkpath(folder + QStringLiteral("/files"));
@@ -108,10 +139,17 @@ Package smallFilesPackage(const QString &work, const QString &task, int folders,
             files += QStringLiteral("<File Id=\"%1\" Name=\"%2\" Source=\"files/%2\"/>\n")
                          .arg(QStringLiteral("F%1_%2").arg(f).arg(i), name);
         }
+        if (f == 0) {
+            for (int v = 0; v < values; ++v) {
+                files += QStringLiteral("<RegistryValue Root=\"HKLM\" Key=\"Software\\Bench Maker\\Values\" "
+                                        "Name=\"value %1\" Value=\"data of value %1\" Type=\"string\"/>\n")
+                             .arg(v);
+            }
+        }
         const QString body = QStringLiteral("<Component Id=\"%1\" Guid=\"*\">\n%2</Component>\n").arg(component, files);
         directories += folders == 0 ? body : QStringLiteral("<Directory Id=\"D%1\" Name=\"folder %1\">%2</Directory>\n").arg(f).arg(body);
     }
-    writeFile(folder + QStringLiteral("/package.wxs"), productXml(directories, components).toUtf8());
+    writeFile(folder + QStringLiteral("/package.wxs"), productXml(product, directories, components).toUtf8());
     runWixl(folder, QStringLiteral("package.wxs"), QStringLiteral("package.msi"));
     return package;
 }
@@ -123,7 +161,8 @@ Package largeFilePackage(const QString &work, qint64 size)
     if (Bench::writeRandomFile(folder + QStringLiteral("/large.bin"), size).isEmpty())
         Bench::fail(QStringLiteral("cannot write the large file"));
     writeFile(folder + QStringLiteral("/package.wxs"),
-              productXml(QStringLiteral("<Component Id=\"Large\" Guid=\"*\"><File Id=\"large\" Name=\"large.bin\" "
+              productXml(App,
+                         QStringLiteral("<Component Id=\"Large\" Guid=\"*\"><File Id=\"large\" Name=\"large.bin\" "
                                         "Source=\"large.bin\" KeyPath=\"yes\"/></Component>\n"),
                          {QStringLiteral("Large")})
                   .toUtf8());
@@ -146,6 +185,66 @@ QPair<int, qint64> filesBelow(const QString &folder)
     return {count, bytes};
 }
 
+// Runs a program to its end, its output discarded; the sample's seconds are the processor
+// time it used (user and system), which the other work on a shared machine moves least.
+Bench::Sample processorRun(const QStringList &command)
+{
+    Bench::Sample sample;
+    QByteArrayList storage;
+    for (const QString &argument : command)
+        storage.append(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &item : storage)
+        argv.push_back(item.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return sample;
+    int status = 0;
+    struct rusage usage = {};
+    pid_t waited;
+    while ((waited = wait4(pid, &status, 0, &usage)) == -1 && errno == EINTR) {
+    }
+    if (waited != pid)
+        return sample;
+    sample.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    sample.peakKiB = usage.ru_maxrss;
+    sample.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    sample.ok = sample.exitStatus == 0;
+    return sample;
+}
+
+// The system calls a command makes, children included ("strace -f -c"); -1 when unknown.
+qint64 systemCalls(const QStringList &command, const QString &work)
+{
+    const QString summary = work + QStringLiteral("/strace.txt");
+    QFile::remove(summary);
+    const Bench::Sample sample = Bench::runProcess(
+        QStringLiteral("strace"), QStringList{QStringLiteral("-f"), QStringLiteral("-c"), QStringLiteral("-o"), summary} + command,
+        Bench::ChildOutput::Discard);
+    QFile file(summary);
+    if (!sample.ok || !file.open(QIODevice::ReadOnly))
+        return -1;
+    // The last line: "100.00  seconds  usecs/call  calls  errors  total".
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QList<QByteArray> fields = lines.isEmpty() ? QList<QByteArray>() : lines.last().simplified().split(' ');
+    return fields.size() >= 5 && fields.last() == "total" ? fields.at(3).toLongLong() : -1;
+}
+
+void printRatioLine(const QString &task, double project, double baseline, const char *unit)
+{
+    std::printf("%-22s %9.3f%s %9.3f%s %7.2f\n", qPrintable(task), project, unit, baseline, unit,
+                project > 0 ? baseline / project : 0);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -155,6 +254,7 @@ int main(int argc, char *argv[])
     if (!Bench::parseOptions(application.arguments(), &options, true))
         return 2;
     const DataSet &data = options.quick ? Quick : Full;
+    const int runs = options.quick ? 1 : options.runs;
     const QString installer = Bench::siblingProgram(QStringLiteral("msiexec-sim"));
 
     QTemporaryDir work;
@@ -165,24 +265,33 @@ int main(int argc, char *argv[])
     const QString extracted = work.filePath(QStringLiteral("extracted"));
     Bench::setProgramFolders(work.filePath(QStringLiteral("temp")), machine);
     QDir().mkpath(work.filePath(QStringLiteral("temp")));
+    const auto productFolder = [&machine](const Product &product) {
+        return machine + QStringLiteral("/drive/Program Files (x86)/") + product.name;
+    };
+    const auto install = [&installer](const QString &package) {
+        return QStringList{installer, QStringLiteral("/i"), package, QStringLiteral("/qn")};
+    };
 
     const QList<Package> packages = {
         smallFilesPackage(work.path(), QStringLiteral("small-one-folder"), 0, data.filesInOneFolder),
         smallFilesPackage(work.path(), QStringLiteral("small-100-folders"), data.folders, data.filesPerFolder),
+        smallFilesPackage(work.path(), QStringLiteral("small-5000-folders"), data.manyFolders,
+                          data.filesInOneFolder / data.manyFolders),
+        smallFilesPackage(work.path(), QStringLiteral("small-2000"), 0, data.fewFiles),
         largeFilePackage(work.path(), data.largeFile),
     };
 
     Bench::printHeader();
     int status = 0;
+    QHash<QString, double> seconds;
     for (const Package &package : packages) {
         const auto prepare = [&](bool project) { Bench::removeTree(project ? machine : extracted); };
-        Bench::Result result = Bench::compare(package.task,
-                                              {installer, QStringLiteral("/i"), package.path, QStringLiteral("/qn")},
+        Bench::Result result = Bench::compare(package.task, install(package.path),
                                               {QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, package.path},
-                                              options.quick ? 1 : options.runs, prepare);
+                                              runs, prepare);
         if (!result.failed) {
             // The last run of each side must have laid every file with every byte.
-            const auto laid = filesBelow(machine + QStringLiteral("/drive/Program Files (x86)/Bench App"));
+            const auto laid = filesBelow(productFolder(App));
             const auto taken = filesBelow(extracted);
             if (laid.first != package.files || laid.second != package.bytes || taken.first != package.files) {
                 result.failed = true;
@@ -199,7 +308,115 @@ int main(int argc, char *argv[])
             status = 1;
             continue;
         }
+        seconds.insert(package.task, result.projectSeconds);
         Bench::printLine(package.task, package.bytes, result);
     }
+    // As many files over 5,000 folders as over 100: the time per folder is small beside the
+    // time per file (project: over 100 folders, baseline: over 5,000; "ratio" near 1).
+    if (seconds.contains(QStringLiteral("small-5000-folders")) && seconds.contains(QStringLiteral("small-100-folders"))) {
+        printRatioLine(QStringLiteral("folders-5000-vs-100"), seconds.value(QStringLiteral("small-100-folders")),
+                       seconds.value(QStringLiteral("small-5000-folders")), "s");
+    }
+
+    // System calls per file laid, ours and msiextract's.
+    const Package &few = packages.at(3);
+    if (!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+        Bench::removeTree(machine);
+        Bench::removeTree(extracted);
+        const qint64 ours = systemCalls(install(few.path), work.path());
+        const qint64 theirs =
+            systemCalls({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, few.path}, work.path());
+        if (ours < 0 || theirs < 0) {
+            std::printf("%-22s FAILED: strace did not count the calls\n", "syscalls-per-file");
+            status = 1;
+        } else {
+            printRatioLine(QStringLiteral("syscalls-per-file"), double(ours) / few.files, double(theirs) / few.files,
+                           " ");
+        }
+    } else {
+        std::printf("%-22s skipped: strace is not installed\n", "syscalls-per-file");
+    }
+
+    // Removing a product while another as large stays, against removing it alone; both in
+    // processor time. Then the same removal against "rm -rf" of its folder, in wall time.
+    const Package first = smallFilesPackage(work.path(), QStringLiteral("removal-app"), 0, data.removalFiles, App);
+    const Package second = smallFilesPackage(work.path(), QStringLiteral("removal-other"), 0, data.removalFiles, Other);
+    const QStringList removeOther{installer, QStringLiteral("/x"), Other.productCode, QStringLiteral("/qn")};
+    const auto installed = [&](const QList<Package> &products) {
+        Bench::removeTree(machine);
+        for (const Package &product : products) {
+            if (!Bench::runProcess(installer, install(product.path).mid(1), Bench::ChildOutput::Discard).ok)
+                Bench::fail(QStringLiteral("cannot install %1").arg(product.path));
+        }
+    };
+    const auto removed = [&] {
+        if (QFileInfo::exists(productFolder(Other)))
+            Bench::fail(QStringLiteral("the removed product's folder is still there"));
+    };
+    Bench::Result beside = Bench::alternate(
+        runs, !options.quick,
+        [&] {
+            installed({first, second});
+            const Bench::Sample sample = processorRun(removeOther);
+            removed();
+            if (filesBelow(productFolder(App)).first != first.files)
+                Bench::fail(QStringLiteral("removing one product took files of the other"));
+            return sample;
+        },
+        [&] {
+            installed({second});
+            const Bench::Sample sample = processorRun(removeOther);
+            removed();
+            return sample;
+        });
+    beside.task = QStringLiteral("remove-beside-other");
+    if (beside.failed) {
+        beside.failure = QStringLiteral("a removal exited with %1").arg(beside.failedSample.exitStatus);
+        status = 1;
+    }
+    Bench::printResult(beside);
+    Bench::Result alone = Bench::alternate(
+        runs, !options.quick,
+        [&] {
+            installed({second});
+            const Bench::Sample sample = Bench::runProcess(installer, removeOther.mid(1), Bench::ChildOutput::Discard);
+            removed();
+            return sample;
+        },
+        [&] {
+            installed({second});
+            return Bench::runProcess(QStringLiteral("rm"), {QStringLiteral("-rf"), productFolder(Other)},
+                                     Bench::ChildOutput::Discard);
+        });
+    alone.task = QStringLiteral("remove-alone-vs-rm");
+    if (alone.failed) {
+        alone.failure = QStringLiteral("a removal exited with %1").arg(alone.failedSample.exitStatus);
+        status = 1;
+    }
+    Bench::printResult(alone);
+
+    // Registry values: 10,000 against 1,000, each laid with one file on a fresh machine.
+    const Package fewValues = smallFilesPackage(work.path(), QStringLiteral("values-few"), 0, 1, App, data.fewValues);
+    const Package manyValues = smallFilesPackage(work.path(), QStringLiteral("values-many"), 0, 1, App, data.manyValues);
+    const auto timedInstall = [&](const Package &package) {
+        Bench::removeTree(machine);
+        return Bench::runProcess(installer, install(package.path).mid(1), Bench::ChildOutput::Discard);
+    };
+    Bench::Result values = Bench::alternate(
+        runs, !options.quick, [&] { return timedInstall(manyValues); }, [&] { return timedInstall(fewValues); });
+    values.task = QStringLiteral("values-%1-vs-%2").arg(data.manyValues).arg(data.fewValues);
+    if (values.failed) {
+        values.failure = QStringLiteral("an install exited with %1").arg(values.failedSample.exitStatus);
+        status = 1;
+    } else {
+        QFile hive(machine + QStringLiteral("/registry/HKLM.reg"));
+        const QByteArray text = hive.open(QIODevice::ReadOnly) ? hive.readAll() : QByteArray();
+        if (!text.contains(QByteArray("value ") + QByteArray::number(data.fewValues - 1))) {
+            values.failed = true;
+            values.failure = QStringLiteral("the values are not in the hive");
+            status = 1;
+        }
+    }
+    Bench::printResult(values);
     return status;
 }

@@ -37,12 +37,18 @@ quint64 startTime(const QString &processFolder)
 
 QList<FileUser> FileUsers::find(const QStringList &localPaths)
 {
-    // Canonical path -> the caller's path.
+    // Canonical path -> the caller's path. Each folder is resolved once, not once per file
+    // in it; a file that is not there is held by no process, and matches none.
     QHash<QString, QString> wanted;
+    QHash<QString, QString> canonicalFolders;
     for (const QString &path : localPaths) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty())
-            wanted.insert(canonical, path);
+        const QFileInfo info(path);
+        const QString folder = info.absolutePath();
+        auto canonicalFolder = canonicalFolders.constFind(folder);
+        if (canonicalFolder == canonicalFolders.constEnd())
+            canonicalFolder = canonicalFolders.insert(folder, QFileInfo(folder).canonicalFilePath());
+        if (!canonicalFolder->isEmpty())
+            wanted.insert(*canonicalFolder + QLatin1Char('/') + info.fileName(), path);
     }
     QList<FileUser> users;
     if (wanted.isEmpty())

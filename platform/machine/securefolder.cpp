@@ -5,13 +5,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cerrno>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -68,33 +68,57 @@ SecureFolder &SecureFolder::operator=(SecureFolder &&other) noexcept
 
 SecureFolder::Walk SecureFolder::open(const QString &baseFolder, const QString &relativePath, QString *error)
 {
-    return walk(baseFolder, relativePath, nullptr, error);
+    return walk(-1, baseFolder, relativePath, nullptr, error);
 }
 
 SecureFolder::Walk SecureFolder::openIn(const SecureFolder &base, const QString &relativePath, QString *error)
 {
-    if (&base == this || !base.isOpen()) {
+    if (!base.isOpen()) { // never by its path instead
         setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
         return Walk::Failed;
     }
-    return walk(base.m_path, relativePath, nullptr, error, base.m_fd);
+    return walk(base.m_fd, base.m_path, relativePath, nullptr, error);
+}
+
+SecureFolder::Walk SecureFolder::makeIn(const SecureFolder &base, const QString &relativePath,
+                                        const BeforeMake &beforeMake, QString *error)
+{
+    if (!base.isOpen()) {
+        setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
+        return Walk::Failed;
+    }
+    return walk(base.m_fd, base.m_path, relativePath, &beforeMake, error);
+}
+
+SecureFolder::Walk SecureFolder::openIn(const SecureFolder &base, const QString &relativePath, QString *error)
+{
+    return openIn(base, relativePath, error);
 }
 
 SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &relativePath,
                                       const BeforeMake &beforeMake, QString *error)
 {
-    return walk(baseFolder, relativePath, &beforeMake, error);
+    return walk(-1, baseFolder, relativePath, &beforeMake, error);
 }
 
-SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &relativePath,
-                                      const BeforeMake *beforeMake, QString *error, int baseFd)
+SecureFolder::Walk SecureFolder::walk(int baseDescriptor, const QString &baseFolder, const QString &relativePath,
+                                      const BeforeMake *beforeMake, QString *error)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // A held base may be this very object: its descriptor is closed once the walk is done.
+    const int previous = m_fd;
+    const QString base = baseFolder; // may be this object's own path
     m_fd = -1;
     m_path.clear();
     m_stoppedAt.clear();
+    const Walk result = walkFrom(baseDescriptor, base, relativePath, beforeMake, error);
+    if (previous >= 0)
+        ::close(previous);
+    return result;
+}
 
+SecureFolder::Walk SecureFolder::walkFrom(int baseDescriptor, const QString &baseFolder, const QString &relativePath,
+                                          const BeforeMake *beforeMake, QString *error)
+{
     QStringList parts;
     for (const QString &part : QDir::fromNativeSeparators(relativePath).split(QLatin1Char('/'))) {
         if (part.isEmpty() || part == QLatin1String("."))
@@ -105,12 +129,22 @@ SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &
         }
         parts.append(part);
     }
-    int current = baseFd >= 0 ? ::fcntl(baseFd, F_DUPFD_CLOEXEC, 0)
-                              : ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The base is opened by its path only when the caller names it by path; a held base
+    // stays the caller's.
+    int current = baseDescriptor;
+    bool owned = false;
+    const auto release = [&current, &owned] {
+        if (owned)
+            ::close(current);
+    };
     if (current < 0) {
-        setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.")
-                            .arg(QDir::toNativeSeparators(baseFolder), SecureFile::errorText(errno)));
-        return Walk::Failed;
+        current = ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (current < 0) {
+            setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(baseFolder), SecureFile::errorText(errno)));
+            return Walk::Failed;
+        }
+        owned = true;
     }
     QString walked;
     for (const QString &part : qAsConst(parts)) {
@@ -119,14 +153,14 @@ SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &
         int next = ::openat(current, entry.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0 && errno == ENOENT && beforeMake) {
             if (*beforeMake && !(*beforeMake)(walked, error)) {
-                ::close(current);
+                release();
                 m_stoppedAt = walked;
                 return Walk::Failed;
             }
             if (::mkdirat(current, entry.constData(), 0777) != 0 && errno != EEXIST) {
                 setError(error, QStringLiteral("Cannot create the folder \"%1\": %2.")
                                     .arg(QDir::toNativeSeparators(joined(baseFolder, walked)), SecureFile::errorText(errno)));
-                ::close(current);
+                release();
                 m_stoppedAt = walked;
                 return Walk::Failed;
             }
@@ -136,7 +170,7 @@ SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &
             const int openError = errno;
             struct stat info {};
             const bool looked = ::fstatat(current, entry.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-            ::close(current);
+            release();
             m_stoppedAt = walked;
             const QString shownPath = QDir::toNativeSeparators(joined(baseFolder, walked));
             if (openError == ENOENT) {
@@ -154,8 +188,18 @@ SecureFolder::Walk SecureFolder::walk(const QString &baseFolder, const QString &
             setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.").arg(shownPath, SecureFile::errorText(openError)));
             return Walk::Failed;
         }
-        ::close(current);
+        release();
         current = next;
+        owned = true;
+    }
+    if (!owned) {
+        // Nothing below the held base: this object holds a descriptor of its own.
+        current = ::fcntl(current, F_DUPFD_CLOEXEC, 0);
+        if (current < 0) {
+            setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(baseFolder), SecureFile::errorText(errno)));
+            return Walk::Failed;
+        }
     }
     m_fd = current;
     m_path = walked.isEmpty() ? baseFolder : joined(baseFolder, walked);
@@ -177,6 +221,74 @@ SecureFolder::Entry SecureFolder::entry(const QString &name) const
     if (S_ISDIR(info.st_mode))
         return Entry::Folder;
     return S_ISREG(info.st_mode) ? Entry::File : Entry::Other;
+}
+
+SecureFolder::Details SecureFolder::details(const QString &name) const
+{
+    Details details;
+    struct stat info {};
+    if (m_fd < 0 || !isPlainName(name) || ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return details;
+    if (S_ISLNK(info.st_mode)) {
+        details.entry = Entry::Link;
+    } else if (S_ISDIR(info.st_mode)) {
+        details.entry = Entry::Folder;
+    } else if (S_ISREG(info.st_mode)) {
+        details.entry = Entry::File;
+        details.size = qint64(info.st_size);
+        details.mode = int(info.st_mode & 07777);
+    } else {
+        details.entry = Entry::Other;
+    }
+    return details;
+}
+
+std::optional<SecureFolder::Identity> SecureFolder::identity() const
+{
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0)
+        return std::nullopt;
+    return Identity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+std::optional<SecureFolder::Identity> SecureFolder::identityOf(const QString &name) const
+{
+    struct stat info {};
+    if (m_fd < 0 || !isPlainName(name) || ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    return Identity{quint64(info.st_dev), quint64(info.st_ino)};
+}
+
+qint64 SecureFolder::freeBytes() const
+{
+    struct statvfs info {};
+    if (m_fd < 0 || ::fstatvfs(m_fd, &info) != 0)
+        return -1;
+    return qint64(info.f_bavail) * qint64(info.f_frsize);
+}
+
+QString SecureFolder::descriptorPath() const
+{
+    return m_fd < 0 ? QString() : QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+}
+
+bool SecureFolder::removeContents(QString *error) const
+{
+    if (m_fd < 0)
+        return setError(error, QStringLiteral("\"%1\" is not an open folder.").arg(QDir::toNativeSeparators(m_path)));
+    bool removed = true;
+    const QStringList names = entries();
+    for (const QString &name : names) {
+        if (entry(name) != Entry::Folder) {
+            removed = removeEntry(name, error) && removed;
+            continue;
+        }
+        SecureFolder inner;
+        // Opened without following a link: a folder swapped for one meanwhile is left.
+        removed = inner.openIn(*this, name, error) == Walk::Opened && inner.removeContents(error)
+                  && removeFolder(name, error) && removed;
+    }
+    return removed;
 }
 
 bool SecureFolder::removeEntry(const QString &name, QString *error) const
@@ -334,12 +446,6 @@ bool SecureFolder::readFile(const QString &name, QByteArray *contents, QString *
     }
     *contents = file.readAll();
     return true;
-}
-
-bool SecureFolder::isReplacementLeftover(const QString &name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\..+\\.new-[0-9a-f]+$"));
-    return pattern.match(name).hasMatch();
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include "platform/logescape.h"
 #include "platform/machinefolder.h"
 #include "platform/securefolder.h"
+#include "platform/windowsname.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,7 +26,7 @@ QString matchExistingCase(const QString &folder, const QString &name)
         return name;
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+        if (WindowsName::same(entry, name))
             return entry;
     }
     return name;
@@ -75,10 +76,10 @@ QString WindowsPathNames::match(const QString &folder, const QString &name)
         const QStringList entries =
             QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QString &entry : entries)
-            names.insert(entry.toLower(), entry);
+            names.insert(WindowsName::key(entry), entry);
         listed = m_folders.insert(folder, names);
     }
-    const QString key = name.toLower();
+    const QString key = WindowsName::key(name);
     const auto found = listed->constFind(key);
     if (found != listed->constEnd())
         return *found;

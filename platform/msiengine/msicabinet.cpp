@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sys/statvfs.h>
 
 namespace Platform {
 
@@ -21,15 +20,6 @@ namespace {
 QString reasonOf(const GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown reason");
-}
-
-// Bytes this process may still write on the disk that holds `folder`; -1 when unknown.
-qint64 freeBytes(const QString &folder)
-{
-    struct statvfs info {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
-        return -1;
-    return qint64(info.f_bavail) * qint64(info.f_frsize);
 }
 
 } // namespace
@@ -41,8 +31,10 @@ struct MsiCabinet::Run
     GCancellable *cancellable = nullptr;
     QSet<QString> seen;
     QString pendingEntry; // the entry being written
-    QString pendingFile;
+    QString pendingName;  // its name in the staging folder
     int count = 0;
+    qint64 freeBytes = -1; // on the staging folder's disk when the decoding began; -1: unknown
+    qint64 needed = 0;     // by the entries decoded so far, this one included
 
     // Hands over the entry whose bytes are complete; false when the decoding must stop.
     bool handOver()
@@ -50,13 +42,16 @@ struct MsiCabinet::Run
         if (pendingEntry.isEmpty())
             return true;
         const QString entry = pendingEntry;
-        const QString file = pendingFile;
+        const QString name = pendingName;
         pendingEntry.clear();
-        pendingFile.clear();
-        if (QFileInfo(file).size() != cabinet->m_wanted.value(entry))
+        pendingName.clear();
+        const SecureFolder::Details staged = cabinet->m_staging.details(name);
+        if (staged.entry != SecureFolder::Entry::File)
+            return cabinet->fail(Failure::WriteFailed, entry, QStringLiteral("the decoded %1 is not a regular file").arg(entry));
+        if (staged.size != cabinet->m_wanted.value(entry))
             return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entry));
         // The handler moves the file away; whatever it leaves goes with the staging folder.
-        if (!cabinet->m_handler(entry, file))
+        if (!cabinet->m_handler(entry, name, staged.mode))
             return cabinet->fail(Failure::Stopped, entry, QString());
         return true;
     }
@@ -81,12 +76,12 @@ struct MsiCabinet::Run
             g_cancellable_cancel(run->cancellable);
             return FALSE;
         }
-        const qint64 free = freeBytes(run->cabinet->m_stagingFolder);
-        if (free >= 0 && size > free) {
+        run->needed += size;
+        if (run->freeBytes >= 0 && run->needed > run->freeBytes) {
             run->cabinet->fail(Failure::NoSpace, name,
                                QStringLiteral("There is not enough space on the disk (%1 bytes needed, %2 free)")
-                                   .arg(size)
-                                   .arg(free));
+                                   .arg(run->needed)
+                                   .arg(run->freeBytes));
             g_cancellable_cancel(run->cancellable);
             return FALSE;
         }
@@ -94,14 +89,14 @@ struct MsiCabinet::Run
         const QByteArray stagedName = "entry-" + QByteArray::number(++run->count);
         gcab_file_set_extract_name(file, stagedName.constData());
         run->pendingEntry = name;
-        run->pendingFile = run->cabinet->m_stagingFolder + QLatin1Char('/') + QString::fromLatin1(stagedName);
+        run->pendingName = QString::fromLatin1(stagedName);
         return TRUE;
     }
 };
 
-MsiCabinet::MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler)
+MsiCabinet::MsiCabinet(const QHash<QString, qint64> &wanted, const SecureFolder &staging, EntryHandler handler)
     : m_wanted(wanted)
-    , m_stagingFolder(stagingFolder)
+    , m_staging(staging)
     , m_handler(std::move(handler))
 {
 }
@@ -157,7 +152,10 @@ bool MsiCabinet::extract(void *stream)
     Run run;
     run.cabinet = this;
     run.cancellable = cancellable.get();
-    GObjectPtr<GFile> folder(g_file_new_for_path(QFile::encodeName(m_stagingFolder).constData()));
+    // Asked once per cabinet: the entries decoded so far are counted against it.
+    run.freeBytes = m_staging.freeBytes();
+    // The held folder, named by its descriptor: whatever stands at its path later is not it.
+    GObjectPtr<GFile> folder(g_file_new_for_path(QFile::encodeName(m_staging.descriptorPath()).constData()));
     GErrorSlot extractError;
     const bool extracted = gcab_cabinet_extract(cab.get(), folder.get(), &Run::nextEntry, nullptr, &run,
                                                 cancellable.get(), extractError.out());

@@ -6,6 +6,8 @@
 // decoded; callers see Qt types only.
 #pragma once
 
+#include "platform/securefolder.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -28,12 +30,15 @@ public:
         Stopped      // the entry handler said stop
     };
 
-    // Called with each wanted entry once its bytes are complete in `stagedFile`; the handler
-    // takes the file away (or leaves it to be removed). False stops the decoding.
-    using EntryHandler = std::function<bool(const QString &entry, const QString &stagedFile)>;
+    // Called with each wanted entry once its bytes are complete in the regular file
+    // `stagedName` of the staging folder (its permission bits `mode`); the handler takes the
+    // file away (or leaves it to be removed). False stops the decoding.
+    using EntryHandler = std::function<bool(const QString &entry, const QString &stagedName, int mode)>;
 
     // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
-    MsiCabinet(const QHash<QString, qint64> &wanted, const QString &stagingFolder, EntryHandler handler);
+    // The entries are decoded into the held `staging` folder, reached only through its
+    // descriptor; it must outlive this object.
+    MsiCabinet(const QHash<QString, qint64> &wanted, const SecureFolder &staging, EntryHandler handler);
 
     // A cabinet read from a seekable GInputStream (a stream of the package, passed as void *).
     bool extractStream(void *input);
@@ -51,7 +56,7 @@ private:
     bool fail(Failure failure, const QString &entry, const QString &reason);
 
     QHash<QString, qint64> m_wanted;
-    QString m_stagingFolder;
+    const SecureFolder &m_staging;
     EntryHandler m_handler;
     Failure m_failure = Failure::None;
     QString m_failedEntry;

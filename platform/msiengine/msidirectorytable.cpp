@@ -1,4 +1,5 @@
 #include "platform/msiengine/msidirectorytable.h"
+#include "platform/windowsname.h"
 
 #include "platform/windowspath.h"
 
@@ -38,7 +39,7 @@ QStringList MsiDirectoryTable::ownFolders(const QString &directory) const
         const QString path = resolve(current);
         if (path.isEmpty())
             break;
-        if (!folders.contains(path, Qt::CaseInsensitive))
+        if (!WindowsName::contains(folders, path))
             folders.prepend(path);
         if (m_overrides.contains(current))
             break;

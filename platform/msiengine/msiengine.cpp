@@ -179,10 +179,21 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     steps.insert(QStringLiteral("WriteRegistryValues"),
                  [&execution](const Progress &, QString *error) { return execution.writeRegistryValues(error); });
 
+    // A folder the call worked in that was moved away or replaced meanwhile: the record
+    // would name files that are not where it says, so the call fails and is taken back.
+    const auto checkedCommit = [&execution, &commit] {
+        QString moved;
+        if (!execution.foldersInPlace(&moved)) {
+            qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(moved)));
+            MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, moved);
+            return UINT(ERROR_INSTALL_FAILURE);
+        }
+        return commit();
+    };
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     // Before the commit point nothing of the call may stay: every change is taken back.
     const UINT code = runner.run(
-        subject, actions, [&commit] { return commitWithHives(commit); }, steps,
+        subject, actions, [&checkedCommit] { return commitWithHives(checkedCommit); }, steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
         [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);

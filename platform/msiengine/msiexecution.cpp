@@ -4,6 +4,7 @@
 #include "platform/msiengine/msicabinet.h"
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
+#include "platform/windowsname.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -32,6 +33,9 @@ QString parentFolder(const QString &windowsPath)
     return windowsPath.left(windowsPath.lastIndexOf(QLatin1Char('\\')) + 1);
 }
 
+// Decoded files laid together, at most: their journal lines are one write.
+const int BatchSize = 256;
+
 } // namespace
 
 MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan, MsiUndoJournal *journal,
@@ -47,25 +51,50 @@ MsiExecution::MsiExecution(const MsiPackage *package, const MsiInstallPlan *plan
 void MsiExecution::setReinstalled(const MsiProductRecord &installed)
 {
     m_reinstalled = {installed};
+    index();
 }
 
-bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared) const
+void MsiExecution::index()
+{
+    m_keptFiles.clear();
+    m_keptPaths.clear();
+    m_replaceable.clear();
+    for (int i = 0; i < m_keep.size(); ++i) {
+        const MsiLaidItems &laid = m_keep.at(i).laid;
+        for (const QStringList *list : {&laid.files, &laid.shortcuts}) {
+            for (const QString &path : *list) {
+                const QString key = WindowsName::key(path);
+                if (!m_keptFiles.contains(key))
+                    m_keptFiles.insert(key, i);
+                m_keptPaths.insert(key);
+            }
+        }
+        for (const QString &folder : laid.folders)
+            m_keptPaths.insert(WindowsName::key(folder));
+    }
+    for (const QList<MsiProductRecord> *products : {&m_reinstalled, &m_removed}) {
+        for (const MsiProductRecord &product : *products) {
+            for (const QStringList *list : {&product.laid.files, &product.laid.shortcuts}) {
+                for (const QString &path : *list)
+                    m_replaceable.insert(WindowsName::key(path));
+            }
+        }
+    }
+}
+
+bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared)
 {
     *shared = false;
     // A folder at the place is no one's file: laying fails there with the reason.
     const SecureFolder::Entry entry = m_files.entryAt(windowsPath);
     if (entry == SecureFolder::Entry::Missing || entry == SecureFolder::Entry::Folder)
         return true;
-    const auto names = [&windowsPath](const MsiProductRecord &product) {
-        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive);
-    };
-    if (std::any_of(m_reinstalled.cbegin(), m_reinstalled.cend(), names)
-        || std::any_of(m_removed.cbegin(), m_removed.cend(), names)) {
+    const QString key = WindowsName::key(windowsPath);
+    if (m_replaceable.contains(key))
         return true;
-    }
-    const auto owner = std::find_if(m_keep.cbegin(), m_keep.cend(), names);
-    if (owner != m_keep.cend()) {
+    const auto kept = m_keptFiles.constFind(key);
+    if (kept != m_keptFiles.constEnd()) {
+        const MsiProductRecord *owner = &m_keep.at(*kept);
         *shared = true;
         m_warn(QStringLiteral("The file \"%1\" was not replaced: the installed product %2 (%3) holds it.")
                    .arg(windowsPath, owner->name, owner->productCode));
@@ -82,7 +111,7 @@ bool MsiExecution::layItem(const QString &windowsPath,
                            QString *error)
 {
     QString reason;
-    const MsiFileChanges::Outcome folder = m_files.makeFolder(parentFolder(windowsPath), &m_laid.folders, &reason);
+    const MsiFileChanges::Outcome folder = makeFolderOf(windowsPath, &reason);
     if (folder == MsiFileChanges::Outcome::Left) {
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, reason));
         return true;
@@ -104,19 +133,107 @@ bool MsiExecution::layItem(const QString &windowsPath,
     return true;
 }
 
+void MsiExecution::addLaidFolder(const QString &windowsFolder)
+{
+    const QString key = WindowsName::key(windowsFolder);
+    if (!m_laidFolders.contains(key)) {
+        m_laidFolders.insert(key);
+        m_laid.folders.append(windowsFolder);
+    }
+}
+
+MsiFileChanges::Outcome MsiExecution::makeFolderOf(const QString &windowsPath, QString *error)
+{
+    QStringList made;
+    const MsiFileChanges::Outcome outcome = m_files.makeFolder(parentFolder(windowsPath), &made, error);
+    for (const QString &folder : qAsConst(made))
+        addLaidFolder(folder);
+    return outcome;
+}
+
+bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qint64> &sizes,
+                            const SecureFolder &staging, const Progress &progress, bool *cancelled, QString *error)
+{
+    QList<MsiFileChanges::Laying> ready;
+    QSet<QString> places;
+    for (MsiFileChanges::Laying &laying : batch) {
+        // A second file for the same place finds the first there, as it would one by one.
+        const QString place = WindowsName::key(laying.windowsPath);
+        if (places.contains(place)) {
+            m_warn(QStringLiteral("The file \"%1\" was not replaced: no installed product holds it, so it is the user's "
+                                  "own and is kept.")
+                       .arg(laying.windowsPath));
+            continue;
+        }
+        QString reason;
+        const MsiFileChanges::Outcome folder = makeFolderOf(laying.windowsPath, &reason);
+        if (folder == MsiFileChanges::Outcome::Left) {
+            m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, reason));
+            continue;
+        }
+        if (folder == MsiFileChanges::Outcome::Failed) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        bool shared = false;
+        if (!mayReplace(laying.windowsPath, &shared)) {
+            // A file both products lay stays until the last of them goes.
+            if (shared)
+                m_laid.files.append(laying.windowsPath);
+            continue;
+        }
+        const MsiFileChanges::Outcome prepared = m_files.prepare(&laying, &reason);
+        if (prepared == MsiFileChanges::Outcome::Failed) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        if (prepared == MsiFileChanges::Outcome::Done) {
+            places.insert(place);
+            ready.append(laying);
+        }
+    }
+    QString reason;
+    if (!ready.isEmpty() && !m_files.noteBatch(ready, &reason)) {
+        *error = writeError(ready.constFirst().windowsPath, reason);
+        return false;
+    }
+    for (const MsiFileChanges::Laying &laying : qAsConst(ready)) {
+        if (m_files.finish(laying, staging, &reason) != MsiFileChanges::Outcome::Done) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        m_laid.files.append(laying.windowsPath);
+    }
+    for (const qint64 size : sizes) {
+        if (!progress(int(size))) {
+            *cancelled = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 void MsiExecution::setRemovals(const QList<MsiProductRecord> &removed, const QList<MsiProductRecord> &keep)
 {
     m_removed = removed;
     m_keep = keep;
+    index();
 }
 
 bool MsiExecution::isKept(const QString &windowsPath) const
 {
-    return std::any_of(m_keep.cbegin(), m_keep.cend(), [&windowsPath](const MsiProductRecord &product) {
-        return product.laid.files.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.shortcuts.contains(windowsPath, Qt::CaseInsensitive)
-               || product.laid.folders.contains(windowsPath, Qt::CaseInsensitive);
-    });
+    return m_keptPaths.contains(WindowsName::key(windowsPath));
+}
+
+bool MsiExecution::foldersInPlace(QString *error) const
+{
+    QString moved;
+    if (m_files.foldersInPlace(&moved))
+        return true;
+    *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran; its changes are "
+                            "taken back.")
+                 .arg(moved);
+    return false;
 }
 
 bool MsiExecution::isKept(const MsiRegistryItem &item) const
@@ -131,26 +248,17 @@ bool MsiExecution::isKept(const MsiRegistryItem &item) const
 QStringList MsiExecution::filesReplacedOrRemoved() const
 {
     QStringList paths;
-    QSet<QString> known;
-    WindowsPathNames names;
-    const auto addExisting = [&](const QString &windowsPath) {
-        const QString local = MsiFileChanges::localPath(windowsPath, &names);
-        if (!local.isEmpty() && !known.contains(local) && QFileInfo(local).isFile()) {
-            known.insert(local);
-            paths.append(local);
-        }
-    };
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &file : product.laid.files) {
             if (!isKept(file))
-                addExisting(file);
+                paths.append(file);
         }
     }
     if (m_plan) {
         for (const MsiPlannedFile &file : m_plan->files())
-            addExisting(file.windowsPath);
+            paths.append(file.windowsPath);
     }
-    return paths;
+    return MsiFileChanges::placesOnDrive(paths);
 }
 
 qint64 MsiExecution::bytesToLay() const
@@ -207,10 +315,14 @@ UINT MsiExecution::removeFolders(QString *error)
     // Innermost first; a folder that holds anything (a file the user added, another
     // product's files) stays, and so do the folders above it.
     QStringList folders;
+    QSet<QString> listed;
     for (const MsiProductRecord &product : m_removed) {
         for (const QString &folder : product.laid.folders) {
-            if (!folders.contains(folder, Qt::CaseInsensitive))
+            const QString key = WindowsName::key(folder);
+            if (!listed.contains(key)) {
+                listed.insert(key);
                 folders.append(folder);
+            }
         }
     }
     std::sort(folders.begin(), folders.end(),
@@ -227,10 +339,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
     if (!m_plan || !m_package)
         return ERROR_SUCCESS;
     // The package's own folders are the product's, to be removed with it once empty.
-    for (const QString &folder : m_plan->folders()) {
-        if (!m_laid.folders.contains(folder, Qt::CaseInsensitive))
-            m_laid.folders.append(folder);
-    }
+    for (const QString &folder : m_plan->folders())
+        addLaidFolder(folder);
     // Each cabinet is decoded once, its entries laid as they come out of it.
     QStringList cabinets;
     QHash<QString, QHash<QString, const MsiPlannedFile *>> filesByCabinet;
@@ -253,17 +363,31 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             wanted.insert(file.key(), file.value()->size);
         bool cancelled = false;
-        const auto lay = [&](const QString &entry, const QString &stagedFile) {
-            const MsiPlannedFile &file = *files.value(entry);
-            const auto move = [this, &file, &stagedFile](QString *reason) {
-                return m_files.lay(file.windowsPath, stagedFile, reason);
-            };
-            if (!layItem(file.windowsPath, move, &m_laid.files, error))
-                return false;
-            cancelled = !progress(int(file.size));
-            return !cancelled;
+        // Consecutive entries of one folder are laid together.
+        QList<MsiFileChanges::Laying> batch;
+        QList<qint64> sizes;
+        QString batchFolder;
+        const auto flush = [&] {
+            const bool laid = batch.isEmpty() || layBatch(batch, sizes, staging.folder(), progress, &cancelled, error);
+            batch.clear();
+            sizes.clear();
+            return laid;
         };
-        MsiCabinet cabinet(wanted, staging.path(), lay);
+        const auto lay = [&](const QString &entry, const QString &stagedName, int mode) {
+            const MsiPlannedFile &file = *files.value(entry);
+            const QString folder = WindowsName::key(parentFolder(file.windowsPath));
+            if (!batch.isEmpty() && (folder != batchFolder || batch.size() >= BatchSize) && !flush())
+                return false;
+            batchFolder = folder;
+            MsiFileChanges::Laying laying;
+            laying.windowsPath = file.windowsPath;
+            laying.stagedName = stagedName;
+            laying.stagedMode = mode;
+            batch.append(laying);
+            sizes.append(file.size);
+            return true;
+        };
+        MsiCabinet cabinet(wanted, staging.folder(), lay);
         bool extracted = false;
         if (cabinetName.startsWith(QLatin1Char('#'))) {
             // Read in place from the package: its records would hold the whole stream.
@@ -287,10 +411,12 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             }
             extracted = cabinet.extractFile(local);
         }
-        if (extracted)
+        if (extracted && flush())
             continue;
         if (cancelled)
             return ERROR_INSTALL_USEREXIT;
+        if (extracted)
+            return ERROR_INSTALL_FAILURE; // laying the last files failed; the reason is in `error`
         const QString entry = cabinet.failedEntry();
         const MsiPlannedFile *file = files.value(entry);
         switch (cabinet.failure()) {

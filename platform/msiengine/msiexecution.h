@@ -13,6 +13,9 @@
 #include "platform/msiengine/msiproductrecord.h"
 #include "platform/msiengine/msiregistrychanges.h"
 
+#include <QHash>
+#include <QSet>
+
 #include <functional>
 
 namespace Platform {
@@ -35,7 +38,8 @@ public:
     // The record of the product this call reinstalls: its files may be replaced.
     void setReinstalled(const MsiProductRecord &installed);
 
-    // The files the call replaces or removes that exist now (local paths).
+    // The places of the files the call replaces or removes (local paths; a file may or
+    // may not stand there).
     QStringList filesReplacedOrRemoved() const;
     // Bytes of the files the call lays; its progress ticks in InstallFiles.
     qint64 bytesToLay() const;
@@ -49,6 +53,10 @@ public:
     UINT createShortcuts(QString *error);
     UINT writeRegistryValues(QString *error);
 
+    // Whether every folder the call worked in is still the one its path leads to; when one
+    // was moved away or replaced meanwhile, false with the reason in `error`.
+    bool foldersInPlace(QString *error) const;
+
     // What the call laid, for the product record.
     const MsiLaidItems &laid() const { return m_laid; }
 
@@ -56,14 +64,25 @@ public:
     static QByteArray shortcutRecord(const MsiPlannedShortcut &shortcut);
 
 private:
+    // The other products' recorded items, and those of the products this call replaces,
+    // keyed as Windows compares names: looked up once per file, not searched.
+    void index();
     bool isKept(const QString &windowsPath) const;
     bool isKept(const MsiRegistryItem &item) const;
     // Whether the file or shortcut may go to its place; false when it is left there (and
     // `shared` when another product's record names what stands there).
-    bool mayReplace(const QString &windowsPath, bool *shared) const;
+    bool mayReplace(const QString &windowsPath, bool *shared);
     // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
+    // Makes the folder of a file; the folders made are added to what the call laid.
+    MsiFileChanges::Outcome makeFolderOf(const QString &windowsPath, QString *error);
+    void addLaidFolder(const QString &windowsFolder);
     bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
                  QStringList *laidList, QString *error);
+    // Lays decoded files of one folder: their steps go to the journal in one write before
+    // any of them is moved. False on a failure (the reason in `error`) or when the progress
+    // answer cancels the call (`cancelled`).
+    bool layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qint64> &sizes, const SecureFolder &staging,
+                  const Progress &progress, bool *cancelled, QString *error);
 
     const MsiPackage *m_package;
     const MsiInstallPlan *m_plan;
@@ -74,6 +93,10 @@ private:
     MsiFileChanges m_files;
     MsiRegistryChanges m_registry;
     MsiLaidItems m_laid;
+    QHash<QString, int> m_keptFiles;    // a file or shortcut of a product that stays -> its index in m_keep
+    QSet<QString> m_keptPaths;          // every file, shortcut and folder of the products that stay
+    QSet<QString> m_replaceable;        // files and shortcuts of the products reinstalled or removed
+    QSet<QString> m_laidFolders;        // m_laid.folders, keyed as Windows compares names
 };
 
 } // namespace Platform

@@ -3,36 +3,36 @@
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiundojournal.h"
 #include "platform/program.h"
+#include "platform/windowsname.h"
 #include "platform/windowspath.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 namespace Platform {
 
 namespace {
 
-QString machineRoot()
-{
-    return MachineFolder::root();
-}
-
 // The path below the machine folder of a local path on the drive, or empty.
 QString relativeToMachine(const QString &local)
 {
-    const QString prefix = machineRoot() + QStringLiteral("/drive/");
+    const QString root = MachineFolder::root();
+    const QString prefix = root + QStringLiteral("/drive/");
     if (!local.startsWith(prefix))
         return QString();
-    const QString relative = QDir::cleanPath(local.mid(machineRoot().size() + 1));
+    const QString relative = QDir::cleanPath(local.mid(root.size() + 1));
     if (relative != QLatin1String("drive") && !relative.startsWith(QLatin1String("drive/")))
         return QString();
     return relative;
 }
 
+// "drive/a/b" -> "C:\a\b"
 QString windowsOf(const QString &relative)
 {
-    return WindowsPath::fromLocal(machineRoot() + QLatin1Char('/') + relative);
+    QString rest = relative.mid(int(qstrlen("drive")));
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("C:") + (rest.isEmpty() ? QStringLiteral("\\") : rest);
 }
 
 MsiUndoStep step(MsiUndoStep::Kind kind, const QString &path, const QString &saved = QString())
@@ -42,6 +42,13 @@ MsiUndoStep step(MsiUndoStep::Kind kind, const QString &path, const QString &sav
     undo.path = path;
     undo.saved = saved;
     return undo;
+}
+
+QString withoutTrailingSeparators(QString path)
+{
+    while (path.endsWith(QLatin1Char('\\')))
+        path.chop(1);
+    return path;
 }
 
 } // namespace
@@ -62,46 +69,35 @@ QString MsiFileChanges::localPath(const QString &windowsPath, WindowsPathNames *
     return relativeToMachine(local).isEmpty() ? QString() : local;
 }
 
-QString MsiFileChanges::walkReason(SecureFolder::Walk walk, const SecureFolder &folder, const QString &error) const
+QString MsiFileChanges::walkReason(SecureFolder::Walk walk, const QString &stoppedAt, const QString &error)
 {
     switch (walk) {
     case SecureFolder::Walk::Link:
-        return QStringLiteral("\"%1\" is a link; it is not followed").arg(windowsOf(folder.stoppedAt()));
+        return QStringLiteral("\"%1\" is a link; it is not followed").arg(stoppedAt);
     case SecureFolder::Walk::NotFolder:
-        return QStringLiteral("\"%1\" is not a folder").arg(windowsOf(folder.stoppedAt()));
+        return QStringLiteral("\"%1\" is not a folder").arg(stoppedAt);
     case SecureFolder::Walk::Missing:
-        return QStringLiteral("the folder \"%1\" does not exist").arg(windowsOf(folder.stoppedAt()));
+        return QStringLiteral("the folder \"%1\" does not exist").arg(stoppedAt);
     default:
         return error;
     }
 }
 
-SecureFolder::Walk MsiFileChanges::openParent(const QString &windowsPath, SecureFolder *parent, QString *name,
-                                              QString *relative, QString *error) const
+SecureFolder::Walk MsiFileChanges::placeOf(const QString &windowsPath, Place *place, QString *stoppedAt,
+                                           QString *error)
 {
-    const QString local = localPath(windowsPath, &m_names);
-    *relative = local.isEmpty() ? QString() : relativeToMachine(local);
-    const int slash = relative->lastIndexOf(QLatin1Char('/'));
-    if (relative->isEmpty() || slash < 0) {
+    QStringList parts;
+    if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty()) {
         *error = QStringLiteral("\"%1\" is not on drive C:").arg(windowsPath);
         return SecureFolder::Walk::Failed;
     }
-    *name = relative->mid(slash + 1);
-    return parent->open(machineRoot(), relative->left(slash), error);
-}
-
-void MsiFileChanges::removeLeftovers(const SecureFolder &folder)
-{
-    // Hidden new-contents files of a replacement whose process was killed: stale, since
-    // every engine call holds the installer's mutex.
-    if (m_cleaned.contains(folder.path()))
-        return;
-    m_cleaned.insert(folder.path());
-    const QStringList names = folder.entries();
-    for (const QString &name : names) {
-        if (SecureFolder::isReplacementLeftover(name) && folder.entry(name) != SecureFolder::Entry::Folder)
-            folder.removeEntry(name, nullptr);
-    }
+    const QString name = parts.takeLast();
+    const SecureFolder::Walk walk = m_held.open(parts, false, {}, &place->folder, stoppedAt, error);
+    if (walk != SecureFolder::Walk::Opened)
+        return walk;
+    place->name = m_held.nameIn(place->folder, name);
+    place->relative = place->folder->relative + QLatin1Char('/') + place->name;
+    return walk;
 }
 
 bool MsiFileChanges::setAside(const SecureFolder &folder, const QString &name, const QString &relative, QString *error)
@@ -113,82 +109,147 @@ bool MsiFileChanges::setAside(const SecureFolder &folder, const QString &name, c
 
 MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder, QStringList *made, QString *error)
 {
-    const QString local = localPath(windowsFolder, &m_names);
-    const QString relative = local.isEmpty() ? QString() : relativeToMachine(local);
-    if (relative.isEmpty()) {
+    QStringList parts;
+    if (!MsiHeldFolders::split(windowsFolder, &parts)) {
         *error = QStringLiteral("the folder \"%1\" is not on drive C:").arg(windowsFolder);
         return Outcome::Failed;
     }
     QStringList madeNow;
-    SecureFolder folder;
-    const SecureFolder::Walk walk = folder.make(
-        machineRoot(), relative,
-        [this, &madeNow](const QString &path, QString *noteError) {
-            if (!m_journal->note(step(MsiUndoStep::Kind::RemoveFolder, path), noteError))
-                return false;
-            madeNow.append(path);
-            return true;
-        },
-        error);
+    const auto noteFirst = [this, &madeNow](const QString &path, QString *noteError) {
+        if (!m_journal->note(step(MsiUndoStep::Kind::RemoveFolder, path), noteError))
+            return false;
+        madeNow.append(path);
+        return true;
+    };
+    MsiHeldFolders::Folder *folder = nullptr;
+    QString stoppedAt;
+    const SecureFolder::Walk walk = m_held.open(parts, true, noteFirst, &folder, &stoppedAt, error);
     for (const QString &path : qAsConst(madeNow)) {
         const QString windowsPath = windowsOf(path) + QLatin1Char('\\');
-        if (!made->contains(windowsPath, Qt::CaseInsensitive))
+        if (!WindowsName::contains(*made, windowsPath))
             made->append(windowsPath);
     }
     if (walk == SecureFolder::Walk::Opened)
         return Outcome::Done;
-    *error = walkReason(walk, folder, *error);
+    *error = walkReason(walk, stoppedAt, *error);
     // A file where a folder belongs is an error, as a folder where a file belongs is.
     return walk == SecureFolder::Walk::Link ? Outcome::Left : Outcome::Failed;
 }
 
-SecureFolder::Entry MsiFileChanges::entryAt(const QString &windowsPath) const
+SecureFolder::Entry MsiFileChanges::entryAt(const QString &windowsPath)
 {
-    SecureFolder parent;
-    QString name;
-    QString relative;
+    Place at;
+    QString stoppedAt;
     QString error;
-    if (openParent(windowsPath, &parent, &name, &relative, &error) != SecureFolder::Walk::Opened)
+    if (placeOf(windowsPath, &at, &stoppedAt, &error) != SecureFolder::Walk::Opened)
         return SecureFolder::Entry::Missing;
-    return parent.entry(name);
+    return at.folder->folder.entry(at.name);
+}
+
+QStringList MsiFileChanges::placesOnDrive(const QStringList &windowsPaths)
+{
+    MsiHeldFolders lookup;
+    QStringList places;
+    QSet<QString> known;
+    QSet<QString> unreachable; // folders missing or behind a link: asked once
+    for (const QString &windowsPath : windowsPaths) {
+        QStringList parts;
+        if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty())
+            continue;
+        const QString name = parts.takeLast();
+        const QString folderKey = WindowsName::key(parts.join(QLatin1Char('\\')));
+        if (unreachable.contains(folderKey))
+            continue;
+        MsiHeldFolders::Folder *folder = nullptr;
+        QString stoppedAt;
+        QString error;
+        if (lookup.open(parts, false, {}, &folder, &stoppedAt, &error) != SecureFolder::Walk::Opened) {
+            unreachable.insert(folderKey);
+            continue;
+        }
+        const QString local = lookup.machineRoot() + QLatin1Char('/') + folder->relative + QLatin1Char('/')
+                              + lookup.nameIn(folder, name);
+        if (!known.contains(local)) {
+            known.insert(local);
+            places.append(local);
+        }
+    }
+    return places;
 }
 
 MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const SecureFolder &source,
-                                              const QString &sourceName, QString *error)
+                                              const QString &sourceName, int sourceMode, QString *error)
 {
-    SecureFolder parent;
-    QString name;
-    QString relative;
-    const SecureFolder::Walk walk = openParent(windowsPath, &parent, &name, &relative, error);
+    Laying laying;
+    laying.windowsPath = windowsPath;
+    const Outcome prepared = prepare(&laying, error);
+    if (prepared != Outcome::Done)
+        return prepared;
+    if (!noteBatch({laying}, error))
+        return Outcome::Failed;
+    Place at{laying.folder, laying.name, laying.relative};
+    return settle(windowsPath, at, laying.existing, laying.saved, source, sourceName, sourceMode, error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error)
+{
+    Place at;
+    QString stoppedAt;
+    const SecureFolder::Walk walk = placeOf(laying->windowsPath, &at, &stoppedAt, error);
     if (walk == SecureFolder::Walk::Link) {
-        m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(windowsPath, walkReason(walk, parent, *error)));
+        m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying->windowsPath, walkReason(walk, stoppedAt, *error)));
         return Outcome::Left;
     }
     if (walk != SecureFolder::Walk::Opened) {
-        *error = walkReason(walk, parent, *error);
+        *error = walkReason(walk, stoppedAt, *error);
         return Outcome::Failed;
     }
-    removeLeftovers(parent);
+    laying->folder = at.folder;
+    laying->name = at.name;
+    laying->relative = at.relative;
+    laying->existing = at.folder->folder.details(at.name);
+    if (laying->existing.entry == SecureFolder::Entry::Folder) {
+        *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(laying->windowsPath);
+        return Outcome::Failed;
+    }
+    laying->saved = laying->existing.entry == SecureFolder::Entry::Missing ? QString() : m_journal->newSavedName();
+    return Outcome::Done;
+}
 
-    const SecureFolder::Entry existing = parent.entry(name);
-    if (existing == SecureFolder::Entry::Folder) {
-        *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(windowsPath);
-        return Outcome::Failed;
+bool MsiFileChanges::noteBatch(const QList<Laying> &batch, QString *error)
+{
+    QList<MsiUndoStep> steps;
+    steps.reserve(batch.size());
+    for (const Laying &laying : batch) {
+        steps.append(laying.saved.isEmpty() ? step(MsiUndoStep::Kind::RemoveEntry, laying.relative)
+                                            : step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
     }
-    const int oldMode = parent.mode(name);
-    if (existing == SecureFolder::Entry::Missing) {
-        if (!m_journal->note(step(MsiUndoStep::Kind::RemoveEntry, relative), error))
-            return Outcome::Failed;
-    } else if (!setAside(parent, name, relative, error)) {
+    return m_journal->note(steps, error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::finish(const Laying &laying, const SecureFolder &staging, QString *error)
+{
+    const Place at{laying.folder, laying.name, laying.relative};
+    return settle(laying.windowsPath, at, laying.existing, laying.saved, staging, laying.stagedName, laying.stagedMode,
+                  error);
+}
+
+MsiFileChanges::Outcome MsiFileChanges::settle(const QString &windowsPath, const Place &at,
+                                               const SecureFolder::Details &existing, const QString &saved,
+                                               const SecureFolder &source, const QString &sourceName, int sourceMode,
+                                               QString *error)
+{
+    const SecureFolder &folder = at.folder->folder;
+    if (!saved.isEmpty() && !folder.moveEntry(at.name, m_journal->savedFolder(), saved, error))
         return Outcome::Failed;
-    }
-    if (!source.moveEntry(sourceName, parent, name, error))
+    if (!source.moveEntry(sourceName, folder, at.name, error))
         return Outcome::Failed;
     // A replaced file keeps its mode; a program gets the execute bits.
-    int mode = oldMode >= 0 ? oldMode : parent.mode(name);
-    if (Program::isProgramName(name) && mode >= 0)
+    const int laidMode = sourceMode >= 0 ? sourceMode : folder.mode(at.name);
+    int mode = existing.mode >= 0 ? existing.mode : laidMode;
+    if (Program::isProgramName(at.name) && mode >= 0)
         mode |= 0111;
-    if (mode >= 0 && mode != parent.mode(name) && !parent.setMode(name, unsigned(mode), error)) {
+    if (mode >= 0 && mode != laidMode && !folder.setMode(at.name, unsigned(mode), error)) {
         *error = QStringLiteral("\"%1\" cannot be made a program: %2").arg(windowsPath, *error);
         return Outcome::Failed;
     }
@@ -197,55 +258,45 @@ MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const 
 
 MsiFileChanges::Outcome MsiFileChanges::write(const QString &windowsPath, const QByteArray &data, QString *error)
 {
-    SecureFolder parent;
-    QString name;
-    QString relative;
-    const SecureFolder::Walk walk = openParent(windowsPath, &parent, &name, &relative, error);
-    if (walk != SecureFolder::Walk::Opened)
-        return place(windowsPath, parent, QString(), error); // says why, as laying does
-    removeLeftovers(parent); // before this call's own new file is beside the place
+    Place at;
+    QString stoppedAt;
+    if (placeOf(windowsPath, &at, &stoppedAt, error) != SecureFolder::Walk::Opened)
+        return place(windowsPath, SecureFolder(), QString(), -1, error); // says why, as laying does
     // Written beside and renamed over: a program running from the old file keeps reading it.
-    const QString temporary = QLatin1Char('.') + name + QStringLiteral(".new-")
+    // The copy is in the journal before it exists, so that a call killed meanwhile has it
+    // removed by the next; nothing else of that name is ever removed.
+    const QString temporary = QLatin1Char('.') + at.name + QStringLiteral(".new-")
                               + QString::number(QRandomGenerator::global()->generate(), 16);
-    const int oldMode = parent.mode(name);
-    if (!parent.writeNewFile(temporary, data, oldMode >= 0 ? unsigned(oldMode) : 0u, error))
+    const SecureFolder &folder = at.folder->folder;
+    if (!m_journal->note(step(MsiUndoStep::Kind::RemoveEntry, at.folder->relative + QLatin1Char('/') + temporary), error))
         return Outcome::Failed;
-    const Outcome outcome = place(windowsPath, parent, temporary, error);
+    const int oldMode = folder.mode(at.name);
+    if (!folder.writeNewFile(temporary, data, oldMode >= 0 ? unsigned(oldMode) : 0u, error))
+        return Outcome::Failed;
+    const Outcome outcome = place(windowsPath, folder, temporary, -1, error);
     if (outcome != Outcome::Done)
-        parent.removeEntry(temporary, nullptr);
+        folder.removeEntry(temporary, nullptr);
     return outcome;
-}
-
-MsiFileChanges::Outcome MsiFileChanges::lay(const QString &windowsPath, const QString &stagedLocalFile,
-                                            QString *error)
-{
-    const QFileInfo staged(stagedLocalFile);
-    SecureFolder stagingFolder;
-    if (stagingFolder.open(staged.absolutePath(), QString(), error) != SecureFolder::Walk::Opened)
-        return Outcome::Failed;
-    if (stagingFolder.entry(staged.fileName()) != SecureFolder::Entry::File) {
-        *error = QStringLiteral("the staged file \"%1\" is not a regular file").arg(stagedLocalFile);
-        return Outcome::Failed;
-    }
-    return place(windowsPath, stagingFolder, staged.fileName(), error);
 }
 
 MsiFileChanges::Outcome MsiFileChanges::remove(const QString &windowsPath, QString *error)
 {
-    SecureFolder parent;
-    QString name;
-    QString relative;
-    const SecureFolder::Walk walk = openParent(windowsPath, &parent, &name, &relative, error);
-    if (walk == SecureFolder::Walk::Missing || (walk == SecureFolder::Walk::Failed && relative.isEmpty()))
-        return Outcome::Done; // nothing there, or never on this drive
+    QStringList parts;
+    if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty())
+        return Outcome::Done; // never on this drive
+    Place at;
+    QString stoppedAt;
+    const SecureFolder::Walk walk = placeOf(windowsPath, &at, &stoppedAt, error);
+    if (walk == SecureFolder::Walk::Missing)
+        return Outcome::Done; // nothing there
     if (walk == SecureFolder::Walk::Link || walk == SecureFolder::Walk::NotFolder) {
-        m_warn(QStringLiteral("The file \"%1\" was left: %2.").arg(windowsPath, walkReason(walk, parent, *error)));
+        m_warn(QStringLiteral("The file \"%1\" was left: %2.").arg(windowsPath, walkReason(walk, stoppedAt, *error)));
         return Outcome::Left;
     }
     if (walk != SecureFolder::Walk::Opened)
         return Outcome::Failed;
-    removeLeftovers(parent);
-    switch (parent.entry(name)) {
+    const SecureFolder &folder = at.folder->folder;
+    switch (folder.entry(at.name)) {
     case SecureFolder::Entry::Missing:
         return Outcome::Done;
     case SecureFolder::Entry::Folder:
@@ -258,45 +309,44 @@ MsiFileChanges::Outcome MsiFileChanges::remove(const QString &windowsPath, QStri
     default:
         break;
     }
-    return setAside(parent, name, relative, error) ? Outcome::Done : Outcome::Failed;
+    return setAside(folder, at.name, at.relative, error) ? Outcome::Done : Outcome::Failed;
 }
 
 bool MsiFileChanges::isStandardFolder(const QString &windowsFolder)
 {
-    QString path = windowsFolder;
-    while (path.endsWith(QLatin1Char('\\')))
-        path.chop(1);
+    const QString path = WindowsName::key(withoutTrailingSeparators(windowsFolder));
     for (const SpecialFolder folder :
          {SpecialFolder::Windows, SpecialFolder::System, SpecialFolder::ProgramFiles, SpecialFolder::ProgramFilesX64,
           SpecialFolder::ProgramFilesX86, SpecialFolder::CommonFiles, SpecialFolder::CommonFilesX64,
           SpecialFolder::ProgramData, SpecialFolder::AppData, SpecialFolder::LocalAppData, SpecialFolder::Temp,
           SpecialFolder::Desktop, SpecialFolder::UserProfile}) {
-        const QString standard = specialFolderName(folder);
+        const QString standard = WindowsName::key(specialFolderName(folder));
         // The folder itself, or one above it ("C:\Users", "...\AppData").
-        if (standard.compare(path, Qt::CaseInsensitive) == 0
-            || standard.startsWith(path + QLatin1Char('\\'), Qt::CaseInsensitive)) {
+        if (standard == path || standard.startsWith(path + QLatin1Char('\\')))
             return true;
-        }
     }
     return false;
 }
 
 MsiFileChanges::Outcome MsiFileChanges::removeFolderIfEmpty(const QString &windowsFolder, QString *error)
 {
-    QString path = windowsFolder;
-    while (path.endsWith(QLatin1Char('\\')))
-        path.chop(1);
-    SecureFolder parent;
-    QString name;
-    QString relative;
-    const SecureFolder::Walk walk = openParent(path, &parent, &name, &relative, error);
+    const QString path = withoutTrailingSeparators(windowsFolder);
+    QStringList parts;
+    if (!MsiHeldFolders::split(path, &parts) || parts.isEmpty())
+        return Outcome::Done; // never on this drive, or the drive itself
+    const QString requested = parts.takeLast();
+    MsiHeldFolders::Folder *parent = nullptr;
+    QString stoppedAt;
+    const SecureFolder::Walk walk = m_held.open(parts, false, {}, &parent, &stoppedAt, error);
     if (walk == SecureFolder::Walk::Link || walk == SecureFolder::Walk::NotFolder) {
-        m_warn(QStringLiteral("The folder \"%1\" was left: %2.").arg(windowsFolder, walkReason(walk, parent, *error)));
+        m_warn(QStringLiteral("The folder \"%1\" was left: %2.").arg(windowsFolder, walkReason(walk, stoppedAt, *error)));
         return Outcome::Left;
     }
     if (walk != SecureFolder::Walk::Opened)
-        return Outcome::Done; // gone already, or never on this drive
-    switch (parent.entry(name)) {
+        return Outcome::Done; // gone already
+    const QString name = m_held.nameIn(parent, requested);
+    const QString relative = parent->relative + QLatin1Char('/') + name;
+    switch (parent->folder.entry(name)) {
     case SecureFolder::Entry::Link:
         // A standard folder (a Desktop redirected to a share) is the user's, whoever made it.
         if (isStandardFolder(path)) {
@@ -305,7 +355,7 @@ MsiFileChanges::Outcome MsiFileChanges::removeFolderIfEmpty(const QString &windo
             return Outcome::Left;
         }
         // The product's own folder name: the link goes, what it points to stays.
-        if (!setAside(parent, name, relative, error))
+        if (!setAside(parent->folder, name, relative, error))
             return Outcome::Failed;
         m_warn(QStringLiteral("A link stood at the folder \"%1\"; the link was removed, not what it points to.")
                    .arg(windowsFolder));
@@ -315,16 +365,20 @@ MsiFileChanges::Outcome MsiFileChanges::removeFolderIfEmpty(const QString &windo
     default:
         return Outcome::Done;
     }
-    SecureFolder folder;
-    if (folder.open(parent.path(), name, error) != SecureFolder::Walk::Opened)
-        return Outcome::Done;
-    removeLeftovers(folder);
-    if (!folder.entries().isEmpty())
-        return Outcome::Done; // a file the user added keeps it
+    // Only an empty folder can be removed: one that holds anything (a file the user added)
+    // stays, and the journal's step to make it again then finds it in place.
     if (!m_journal->note(step(MsiUndoStep::Kind::MakeFolder, relative), error))
         return Outcome::Failed;
-    parent.removeFolder(name, nullptr);
+    if (parent->folder.removeFolder(name, nullptr)) {
+        parts.append(requested);
+        m_held.forget(parts);
+    }
     return Outcome::Done;
+}
+
+bool MsiFileChanges::foldersInPlace(QString *moved) const
+{
+    return m_held.inPlace(moved);
 }
 
 } // namespace Platform

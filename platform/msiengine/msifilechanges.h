@@ -1,17 +1,17 @@
-// Files and folders an engine call lays or removes on drive C:. Every path is walked from
-// the machine folder one name at a time without following a link, and each change is made
-// in the folder that was walked. A link (or a file) standing at a folder on the way is
-// never followed: the item is left and a warning names it and why. Each change is written
-// to the call's undo journal before it is made; what a change replaces or removes is set
-// aside in the journal by rename, so that the call, or the next one after a kill, can take
-// it back.
+// Files and folders an engine call lays or removes on drive C:. Each folder is walked once
+// per call from the machine folder, one name at a time without following a link, and held
+// open (MsiHeldFolders): every change is made relative to the held folder. A link (or a
+// file) standing at a folder on the way is never followed: the item is left and a warning
+// names it and why. Each change is written to the call's undo journal before it is made;
+// what a change replaces or removes is set aside in the journal by rename, so that the
+// call, or the next one after a kill, can take it back.
 #pragma once
 
+#include "platform/msiengine/msiheldfolders.h"
 #include "platform/securefolder.h"
 #include "platform/windowspath.h"
 
 #include <QByteArray>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -34,14 +34,34 @@ public:
     // a link stands at a folder on the way: nothing is made past it.
     Outcome makeFolder(const QString &windowsFolder, QStringList *made, QString *error);
     // What stands at a file's place; Missing also when the way to it is not plain folders.
-    SecureFolder::Entry entryAt(const QString &windowsPath) const;
+    SecureFolder::Entry entryAt(const QString &windowsPath);
+    // The local paths of the files' places whose folders are plain folders (the files may
+    // or may not exist), for finding the processes that use them. Looked up apart from
+    // the call's held folders, each folder walked and listed once: a look is no change.
+    static QStringList placesOnDrive(const QStringList &windowsPaths);
     // Writes the file, replacing what stands there (its folder must exist). A program
     // (".exe") gets the execute bits, as an extracted one does.
     Outcome write(const QString &windowsPath, const QByteArray &data, QString *error);
-    // Moves a staged file (a regular file on the machine folder's file system) over the
-    // file's place by rename, as write() does with its data; on failure the staged file
-    // stays as it is.
-    Outcome lay(const QString &windowsPath, const QString &stagedLocalFile, QString *error);
+    // Laying staged files in a batch: each is looked at first (prepare), the steps of all
+    // of them are written to the journal at once (noteBatch), then each staged regular file
+    // (in the held staging folder, on the machine folder's file system) is moved over its
+    // place by rename (finish), as write() does with its data.
+    struct Laying
+    {
+        QString windowsPath;
+        QString stagedName;
+        int stagedMode = -1;
+        MsiHeldFolders::Folder *folder = nullptr;
+        QString name;     // at its place, as it stands on the drive
+        QString relative; // below the machine folder
+        SecureFolder::Details existing;
+        QString saved; // where what stands at the place is set aside; empty: nothing stands there
+    };
+    // Done when the file can go to its place; Left (with a warning) or Failed as lay() says.
+    Outcome prepare(Laying *laying, QString *error);
+    bool noteBatch(const QList<Laying> &batch, QString *error);
+    // Lays a prepared and noted file; on failure the staged file stays as it is.
+    Outcome finish(const Laying &laying, const SecureFolder &staging, QString *error);
     // Removes what stands at the file's place: a file, or a link or FIFO itself. A folder
     // there, or anything below a link, is left with a warning. A missing file is no error.
     Outcome remove(const QString &windowsPath, QString *error);
@@ -49,24 +69,37 @@ public:
     // the folder is the product's own; at a standard folder (a redirected Desktop) it stays.
     Outcome removeFolderIfEmpty(const QString &windowsFolder, QString *error);
 
+    // Whether every folder this call holds is still the one its path leads to; otherwise
+    // the first that is not (its Windows path) in `moved`.
+    bool foldersInPlace(QString *moved) const;
+
     // The local path of a Windows path on drive C:; empty for any other path.
     // `names`, when given, keeps the folders' names between calls (see WindowsPathNames).
     static QString localPath(const QString &windowsPath, WindowsPathNames *names = nullptr);
 
 private:
+    // A file's place: its held folder and its name there.
+    struct Place
+    {
+        MsiHeldFolders::Folder *folder = nullptr;
+        QString name;
+        QString relative; // below the machine folder
+    };
+
     static bool isStandardFolder(const QString &windowsFolder);
-    // The folder that holds the place (walked, nothing made) and the place's name in it.
-    SecureFolder::Walk openParent(const QString &windowsPath, SecureFolder *parent, QString *name,
-                                  QString *relative, QString *error) const;
-    Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, QString *error);
+    SecureFolder::Walk placeOf(const QString &windowsPath, Place *place, QString *stoppedAt, QString *error);
+    Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, int sourceMode,
+                  QString *error);
+    // Moves the file over its place and gives it its mode (the step is in the journal).
+    Outcome settle(const QString &windowsPath, const Place &at, const SecureFolder::Details &existing,
+                   const QString &saved, const SecureFolder &source, const QString &sourceName, int sourceMode,
+                   QString *error);
     bool setAside(const SecureFolder &folder, const QString &name, const QString &relative, QString *error);
-    void removeLeftovers(const SecureFolder &folder);
-    QString walkReason(SecureFolder::Walk walk, const SecureFolder &folder, const QString &error) const;
+    static QString walkReason(SecureFolder::Walk walk, const QString &stoppedAt, const QString &error);
 
     MsiUndoJournal *m_journal;
     Warn m_warn;
-    QSet<QString> m_cleaned; // folders whose leftovers are gone
-    mutable WindowsPathNames m_names; // this call's view of the drive's folders
+    MsiHeldFolders m_held;
 };
 
 } // namespace Platform

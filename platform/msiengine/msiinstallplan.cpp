@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiinstallplan.h"
+#include "platform/windowsname.h"
 
 #include "platform/msiengine/msiformatter.h"
 #include "platform/msiengine/msipackage.h"
@@ -212,10 +213,16 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     for (const MsiComponentRow &component : contents.components)
         formatter.setComponentFolder(component.component, folders.value(component.directory));
 
-    const auto addFolders = [this](const QStringList &folders) {
+    QSet<QString> knownFolders; // as Windows compares names
+    for (const QString &folder : qAsConst(m_folders))
+        knownFolders.insert(WindowsName::key(folder));
+    const auto addFolders = [this, &knownFolders](const QStringList &folders) {
         for (const QString &folder : folders) {
-            if (!m_folders.contains(folder, Qt::CaseInsensitive))
+            const QString key = WindowsName::key(folder);
+            if (!knownFolders.contains(key)) {
+                knownFolders.insert(key);
                 m_folders.append(folder);
+            }
         }
     };
     QSet<QString> laidPaths;

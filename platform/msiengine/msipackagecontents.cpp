@@ -24,7 +24,11 @@ void MsiPackageContents::read(MSIHANDLE database)
 {
     for (const QStringList &row :
          rowsOf(database, u"SELECT `Component`, `Directory_`, `Attributes` FROM `Component`", 3))
+    {
+        if (!m_componentIndex.contains(row.at(0)))
+            m_componentIndex.insert(row.at(0), components.size());
         components.append(MsiComponentRow{row.at(0), row.at(1), row.at(2).toInt()});
+    }
     for (const QStringList &row : rowsOf(
              database, u"SELECT `File`, `Component_`, `FileName`, `FileSize`, `Sequence` FROM `File`", 5)) {
         files.append(MsiFileRow{row.at(0), row.at(1), longName(row.at(2)), row.at(3).toLongLong(), row.at(4).toInt()});
@@ -56,11 +60,10 @@ void MsiPackageContents::read(MSIHANDLE database)
 
 const MsiComponentRow *MsiPackageContents::component(const QString &key) const
 {
-    for (const MsiComponentRow &row : components) {
-        if (row.component == key)
-            return &row;
-    }
-    return nullptr;
+    const auto found = m_componentIndex.constFind(key);
+    if (found == m_componentIndex.constEnd() || *found >= components.size() || components.at(*found).component != key)
+        return nullptr;
+    return &components.at(*found);
 }
 
 const MsiMediaRow *MsiPackageContents::mediumOf(int sequence) const

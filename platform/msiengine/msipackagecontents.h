@@ -4,6 +4,7 @@
 
 #include "platform/msiquery.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -64,12 +65,16 @@ struct MsiPackageContents
 
     // Absent tables read as empty.
     void read(MSIHANDLE database);
+    // Looked up by key, not searched: a package may have thousands of components.
     const MsiComponentRow *component(const QString &key) const;
     // The medium holding the file of that sequence number; null when none does.
     const MsiMediaRow *mediumOf(int sequence) const;
 
     // "short|long" -> "long".
     static QString longName(const QString &name);
+
+private:
+    QHash<QString, int> m_componentIndex; // key -> its row in `components`, as read
 };
 
 } // namespace Platform

@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductchanges.h"
+#include "platform/windowsname.h"
 #include "platform/logescape.h"
 
 #include "platform/msi.h"
@@ -23,7 +24,7 @@ bool sameFolder(const QString &left, const QString &right)
             path.chop(1);
         return path;
     };
-    return clean(left).compare(clean(right), Qt::CaseInsensitive) == 0;
+    return WindowsName::same(clean(left), clean(right));
 }
 
 MsiRegistryItem uninstallKey(const QString &productCode)

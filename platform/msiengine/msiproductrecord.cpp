@@ -1,6 +1,8 @@
 #include "platform/msiengine/msiproductrecord.h"
+#include "platform/windowsname.h"
 
 #include <QJsonArray>
+#include <QSet>
 
 #include <algorithm>
 
@@ -37,11 +39,18 @@ QList<MsiRegistryItem> itemList(const QJsonValue &value)
     return items;
 }
 
+// Paths: the same path is the same file for any name Windows takes for the same.
 void appendMissing(QStringList &into, const QStringList &from)
 {
-    for (const QString &text : from) {
-        if (!into.contains(text, Qt::CaseInsensitive))
-            into.append(text);
+    QSet<QString> known;
+    for (const QString &path : qAsConst(into))
+        known.insert(WindowsName::key(path));
+    for (const QString &path : from) {
+        const QString key = WindowsName::key(path);
+        if (!known.contains(key)) {
+            known.insert(key);
+            into.append(path);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/msiengine/msiexecutelock.h"
 #include "platform/msiengine/msiexternalui.h"
 #include "platform/msiengine/msimessagesender.h"
+#include "platform/msiengine/msistagingfolder.h"
 #include "platform/statefolder.h"
 #include "platform/msiengine/msiundojournal.h"
 
@@ -23,6 +24,8 @@ void MsiRecovery::recoverLocked()
     QStringList failures;
     if (!MsiUndoJournal::recoverInterrupted(&changes, &failures))
         return;
+    // The interrupted call's decoded cabinet entries, if it was killed while laying files.
+    MsiStagingFolder::removeLeftOver();
     QString text = QStringLiteral("An installation that was interrupted has been rolled back (%1 changes taken back).")
                        .arg(changes);
     if (!failures.isEmpty()) {

@@ -3,10 +3,12 @@
 // link while a call runs) and a link at the product database's folder never lead the engine
 // outside, whatever the call (install, removal, major upgrade, a failed or cancelled
 // install); a folder outside holding same-named files stays byte for byte as it was. Also
-// what stands at a product file's place: a link, FIFO or folder no longer blocks a removal,
-// leftovers of killed replacements go, a user's own file and another product's file are
-// kept.
+// what stands at a product file's place: a link, FIFO or folder no longer blocks a removal;
+// a user's files named like the engine's temporary copies, a user's own file and another
+// product's file are kept; the staging folder swapped for a link and a folder moved away
+// during the call.
 #include "platform/machinefolder.h"
+#include "platform/msiengine/msiheldfolders.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/installerfaults.h"
@@ -102,7 +104,13 @@ private slots:
     void folderSwappedForALinkDuringTheCall();
     void oddEntryAtAFilesPlaceNoLongerBlocksRemoval_data();
     void oddEntryAtAFilesPlaceNoLongerBlocksRemoval();
-    void leftoverReplacementsAreRemoved();
+    void filesNamedLikeLeftoversAreKept_data();
+    void filesNamedLikeLeftoversAreKept();
+    void copyBesideAFileIsJournalledBeforeItIsMade();
+    void stagingFolderSwappedForALinkDuringTheCall();
+    void folderMovedAwayBeforeTheCommitFailsTheCall();
+    void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data();
+    void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame();
     void usersOwnFileIsKept();
     void anotherProductsFileIsNotReplaced();
 };
@@ -323,21 +331,232 @@ void TestMsiBoundary::oddEntryAtAFilesPlaceNoLongerBlocksRemoval()
     }
 }
 
-void TestMsiBoundary::leftoverReplacementsAreRemoved()
+void TestMsiBoundary::filesNamedLikeLeftoversAreKept_data()
+{
+    QTest::addColumn<QString>("installedFirst"); // installed before the user's files are there; or empty
+    QTest::addColumn<QString>("package");        // installed by the call; empty: removes the first
+    QTest::addColumn<int>("scriptedResult"); // -1: cancelled after the shortcuts
+    QTest::addColumn<UINT>("expected");
+
+    const QString v1 = QStringLiteral("many-files-1.0.msi");
+    const QString v2 = QStringLiteral("many-files-2.0.msi");
+    QTest::newRow("install") << QString() << v1 << 0 << UINT(ERROR_SUCCESS);
+    QTest::newRow("failed install") << QString() << v1 << 1603 << UINT(ERROR_INSTALL_FAILURE);
+    QTest::newRow("cancelled install") << QString() << v1 << -1 << UINT(ERROR_INSTALL_USEREXIT);
+    QTest::newRow("major upgrade") << v1 << v2 << 0 << UINT(ERROR_SUCCESS);
+    QTest::newRow("failed major upgrade") << v1 << v2 << 1603 << UINT(ERROR_INSTALL_FAILURE);
+    QTest::newRow("uninstall") << v1 << QString() << 0 << UINT(ERROR_SUCCESS);
+}
+
+// A user's files whose names look like what a replacement leaves beside a file, on the
+// Desktop where a shortcut is laid and in the product's folders, are the user's: nothing
+// the engine did not record making is removed.
+void TestMsiBoundary::filesNamedLikeLeftoversAreKept()
+{
+    QFETCH(QString, installedFirst);
+    QFETCH(QString, package);
+    QFETCH(int, scriptedResult);
+    QFETCH(UINT, expected);
+
+    TestMachine machine;
+    if (!installedFirst.isEmpty())
+        QCOMPARE(MsiFixture::installFixture(installedFirst), UINT(ERROR_SUCCESS));
+    const QMap<QString, QByteArray> users{
+        {desktop() + QStringLiteral("/.essay.docx.new-abc"), "the essay, half saved"},
+        {desktop() + QStringLiteral("/.Many Files.lnk.new-1a2b3c4d"), "a note"},
+        {drive(ManyFolder + QStringLiteral("/.plan.new-2024")), "the year's plan"},
+        {drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff")), "a lesson draft"},
+    };
+    for (auto file = users.cbegin(); file != users.cend(); ++file)
+        writeFile(file.key(), file.value());
+    if (scriptedResult > 0)
+        machine.setFacts(InstallerFaults::fact(package, InstallerFaults::ending(scriptedResult)));
+
+    // -1: cancelled once everything is laid, the shortcut too.
+    MsiMessageRecorder recorder;
+    recorder.answer = [scriptedResult](const MsiMessage &message) {
+        return scriptedResult < 0 && message.kind() == INSTALLMESSAGE_ACTIONSTART
+                       && message.fields.value(1) == QLatin1String("WriteRegistryValues")
+                   ? IDCANCEL
+                   : IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = package.isEmpty() ? MsiFixture::removeProduct(ManyCode) : MsiFixture::installFixture(package);
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    QCOMPARE(result, expected);
+    for (auto file = users.cbegin(); file != users.cend(); ++file)
+        QCOMPARE(fileContents(file.key()), file.value());
+}
+
+// The copy a shortcut is written to before it is renamed over its place is in the undo
+// journal before it exists: a call that is cancelled (or killed, and rolled back by the
+// next) removes that copy by its recorded name, and a user's file of a like name stays.
+void TestMsiBoundary::copyBesideAFileIsJournalledBeforeItIsMade()
 {
     TestMachine machine;
-    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
-    // What replacements killed before their rename leave beside a file.
-    writeFile(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d")), "half a program");
-    writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff")), "half a lesson");
-    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-2.0.msi")), UINT(ERROR_SUCCESS));
-    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/.many.exe.new-1a2b3c4d"))));
-    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-7.dat.new-99ff"))));
+    const QString usersFile = desktop() + QStringLiteral("/.Many Files.lnk.new-abc");
+    writeFile(usersFile, "the user's");
 
-    writeFile(drive(ManyFolder + QStringLiteral("/Lessons/.lessons-9.dat.new-0badcafe")), "half a lesson");
-    QCOMPARE(MsiFixture::removeProduct(ManyNextCode), UINT(ERROR_SUCCESS));
-    // Nothing keeps the product's folders any more.
-    QVERIFY(!QFileInfo::exists(drive(QStringLiteral("Program Files (x86)/Boundary Maker"))));
+    // Once the shortcuts are laid, the journal names the copy; the test puts a file there,
+    // as a call killed between writing the copy and renaming it would leave it, and cancels.
+    QString copy;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() != INSTALLMESSAGE_ACTIONSTART || message.fields.value(1) != QLatin1String("WriteRegistryValues"))
+            return IDOK;
+        QFile journal(machine.filePath(QStringLiteral("installer/rollback/journal")));
+        if (!journal.open(QIODevice::ReadOnly))
+            return IDOK;
+        for (const QByteArray &line : journal.readAll().split('\n')) {
+            const QJsonObject step = QJsonDocument::fromJson(line).object();
+            const QString path = step.value(QStringLiteral("path")).toString();
+            if (path.contains(QLatin1String("/.Many Files.lnk.new-")))
+                copy = machine.filePath(path);
+        }
+        if (!copy.isEmpty() && !QFileInfo::exists(copy))
+            writeFile(copy, "half a shortcut");
+        return IDCANCEL;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QCOMPARE(result, UINT(ERROR_INSTALL_USEREXIT));
+    QVERIFY2(!copy.isEmpty(), "the journal does not name the shortcut's copy");
+    QVERIFY(copy.startsWith(desktop() + QLatin1Char('/')));
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(fileContents(usersFile), QByteArray("the user's"));
+    QVERIFY(!QFileInfo::exists(desktop() + QStringLiteral("/Many Files.lnk")));
+}
+
+// The folder cabinet entries are decoded into, swapped for a link to a folder outside while
+// the files are laid: the call keeps using the folder it made, through its descriptor,
+// and neither writes nor removes anything outside.
+void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
+{
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    fillOutside(outside, {QStringLiteral("entry-2"), QStringLiteral("entry-3"), QStringLiteral("report.txt")});
+    writeFile(outside + QStringLiteral("/inner/notes.txt"), "kept");
+    const QMap<QString, QByteArray> before = tree(outside);
+
+    QString action;
+    QString swappedFolder;
+    int laidBeforeSwap = -1;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        if (action != QLatin1String("InstallFiles") || message.kind() != INSTALLMESSAGE_PROGRESS || !swappedFolder.isEmpty())
+            return IDOK;
+        // The call's staging folder, wherever the engine keeps it.
+        QStringList candidates{machine.filePath(QStringLiteral("installer/staging"))};
+        for (const QString &name : QDir(machine.filePath(QString())).entryList({QStringLiteral(".cabinet-staging-*")},
+                                                                               QDir::Dirs | QDir::Hidden))
+            candidates.append(machine.filePath(name));
+        for (const QString &staging : qAsConst(candidates)) {
+            if (QFileInfo(staging).isDir() && !QFileInfo(staging).isSymLink()
+                && QFile::rename(staging, machine.filePath(QStringLiteral("moved-staging"))) && QFile::link(outside, staging)) {
+                swappedFolder = staging;
+                laidBeforeSwap = QDir(drive(ManyFolder + QStringLiteral("/Lessons"))).entryList(QDir::Files).size();
+                break;
+            }
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(!swappedFolder.isEmpty());
+    // Most entries were decoded after the swap.
+    QVERIFY2(laidBeforeSwap < 120, qPrintable(QString::number(laidBeforeSwap)));
+    const QStringList changed = MachineSnapshot::differences(before, tree(outside));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    // Every file came from the cabinet, none from the folder outside.
+    QCOMPARE(result, UINT(ERROR_SUCCESS));
+    QCOMPARE(fileContents(drive(ManyFolder + QStringLiteral("/Lessons/lessons-2.dat"))),
+             fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v1/app.exe")));
+    QVERIFY(QDir(machine.filePath(QStringLiteral("moved-staging"))).isEmpty());
+}
+
+// A folder the call lays files in, moved away before the call commits: the call notices it,
+// fails with the folder's name and takes its changes back, rather than record files that
+// are not where the record says.
+void TestMsiBoundary::folderMovedAwayBeforeTheCommitFailsTheCall()
+{
+    TestMachine machine;
+    const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
+    bool moved = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (!moved && message.kind() == INSTALLMESSAGE_ACTIONSTART
+            && message.fields.value(1) == QLatin1String("WriteRegistryValues")) {
+            moved = QFile::rename(lessons, drive(QStringLiteral("Moved Lessons")));
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(moved);
+    QCOMPARE(result, UINT(ERROR_INSTALL_FAILURE));
+    QVERIFY(anyMessageSays(recorder, QStringLiteral("The folder \"C:\\Program Files (x86)\\Boundary Maker\\Many Files\\Lessons\" "
+                                                    "was moved or replaced while the installation ran")));
+    QVERIFY(!MsiFixture::isInstalled(ManyCode));
+    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
+    QVERIFY(!QFileInfo::exists(desktop() + QStringLiteral("/Many Files.lnk")));
+}
+
+void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the first folder after it was closed
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("left alone") << QString() << true;
+    QTest::newRow("replaced by another folder") << QStringLiteral("folder") << false;
+    QTest::newRow("replaced by a link") << QStringLiteral("link") << false;
+}
+
+// A call holds only so many folders open; one it closed to make room is opened again from
+// its parent only when it is the folder it walked, and the check before the commit sees it.
+void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, reached);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const auto parts = [](int i) {
+        return QStringList{QStringLiteral("Lessons"), QStringLiteral("Lesson %1").arg(i)};
+    };
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(QDir().mkpath(drive(QStringLiteral("Lessons/Lesson %1").arg(i))));
+    Platform::MsiHeldFolders held;
+    Platform::MsiHeldFolders::Folder *folder = nullptr;
+    QString stoppedAt;
+    QString error;
+    for (int i = 0; i < 100; ++i)
+        QCOMPARE(held.open(parts(i), false, {}, &folder, &stoppedAt, &error), Platform::SecureFolder::Walk::Opened);
+    QVERIFY(held.inPlace(&error));
+
+    const QString first = drive(QStringLiteral("Lessons/Lesson 0"));
+    if (!change.isEmpty()) {
+        QVERIFY(QFile::rename(first, drive(QStringLiteral("Lesson 0 moved"))));
+        if (change == QLatin1String("folder"))
+            QVERIFY(QDir().mkpath(first));
+        else
+            QVERIFY(QFile::link(outsideRoot.path(), first));
+    }
+    const Platform::SecureFolder::Walk walk = held.open(parts(0), false, {}, &folder, &stoppedAt, &error);
+    QCOMPARE(walk == Platform::SecureFolder::Walk::Opened, reached);
+    if (!reached)
+        QCOMPARE(stoppedAt, QStringLiteral("C:\\Lessons\\Lesson 0"));
+    QString moved;
+    QCOMPARE(held.inPlace(&moved), reached);
+    if (!reached)
+        QCOMPARE(moved, QStringLiteral("C:\\Lessons\\Lesson 0"));
 }
 
 void TestMsiBoundary::usersOwnFileIsKept()

@@ -14,6 +14,7 @@
 #include "tests/support/msimessagerecorder.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/registrytext.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 #include "tests/support/widetext.h"
 
@@ -27,6 +28,7 @@
 #include <QtTest>
 
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,6 +65,26 @@ bool writeFile(const QString &path, const QByteArray &contents)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+// The processor time this process has used, user and system, in microseconds: what a call
+// costs, whatever else the machine runs meanwhile.
+qint64 processorTime()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000 + usage.ru_utime.tv_usec
+           + usage.ru_stime.tv_usec;
+}
+
+// `count` small files in the product folder: their File elements and contents.
+void manyFiles(int count, QString *files, QMap<QString, QByteArray> *contents)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("f%1.txt").arg(i);
+        *files += QStringLiteral("<File Id=\"f%1\" Name=\"%2\" Source=\"many/%2\"/>").arg(i).arg(name);
+        contents->insert(QStringLiteral("many/") + name, QByteArray::number(i));
+    }
 }
 
 // The package every test starts from: a file and a shortcut in the product folder, a file in
@@ -154,6 +176,10 @@ private slots:
     void packageTextsStayOnTheirLogLine_data();
     void packageTextsStayOnTheirLogLine();
     void manyFilesInOneFolderLayInLinearTime();
+    void removalBesideAnotherProductIsNotQuadratic();
+    void moreFoldersThanOpenFilesAllowed();
+    void namesCompareAsWindowsComparesThem_data();
+    void namesCompareAsWindowsComparesThem();
     void fullDiskWhileWritingTheRegistrySaysSo();
     void failedCallLeavesNoStandardFolderItNamed_data();
     void failedCallLeavesNoStandardFolderItNamed();
@@ -513,27 +539,154 @@ void TestMsiHostile::packageTextsStayOnTheirLogLine()
     }
 }
 
-// Mapping a path into a folder lists that folder once per call, not once per file.
+// Mapping a path into a folder lists that folder once per call, not once per file: three
+// times the files in one folder cost about three times the processor time, where a cost per
+// file that grows with the folder would make it nine.
 void TestMsiHostile::manyFilesInOneFolderLayInLinearTime()
+{
+    const int counts[] = {1500, 4500};
+    qint64 cost[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        TestMachine machine;
+        QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+        QString files;
+        QMap<QString, QByteArray> contents;
+        manyFiles(counts[round], &files, &contents);
+        const QString package = stagePackage({}, files, contents);
+        QVERIFY(!package.isEmpty());
+        const qint64 start = processorTime();
+        QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
+        cost[round] = processorTime() - start;
+        QCOMPARE(QDir(TestMachine::localPath(AppFolder)).entryList(QDir::Files).size(), counts[round] + 2);
+    }
+    QVERIFY2(cost[1] < 5 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
+                                                   .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
+}
+
+// Removing a product while another of as many files stays: each removed file is looked up
+// among the other's recorded files, not compared with each of them, so four times the
+// files on both sides cost about four times the processor time, not sixteen.
+void TestMsiHostile::removalBesideAnotherProductIsNotQuadratic()
+{
+    const QString otherCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000A02}");
+    const int counts[] = {1000, 4000};
+    qint64 cost[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        TestMachine machine;
+        QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+        QString files;
+        QMap<QString, QByteArray> contents;
+        manyFiles(counts[round], &files, &contents);
+        const QString package = stagePackage({}, files, contents);
+        QVERIFY(!package.isEmpty());
+        QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
+        // The same files as another product, in a folder of its own.
+        const QString other = machine.filePath(QStringLiteral("drive/Packages/other.msi"));
+        QVERIFY(QFile::copy(TestMachine::localPath(package), other));
+        for (const QString &statement :
+             {QStringLiteral("UPDATE `Property` SET `Value` = '%1' WHERE `Property` = 'ProductCode'").arg(otherCode),
+              QStringLiteral("UPDATE `Property` SET `Value` = '{E0A1B2C3-0000-4000-8000-00000000AA0B}' WHERE `Property` = 'UpgradeCode'"),
+              QStringLiteral("UPDATE `Directory` SET `DefaultDir` = 'Hostile App (a copy)' WHERE `Directory` = 'INSTALLDIR'")}) {
+            QVERIFY(run(QStringLiteral("msibuild"), {other, QStringLiteral("-q"), statement}, m_work.path()));
+        }
+        QCOMPARE(install(QStringLiteral("C:\\Packages\\other.msi"), QString()), UINT(ERROR_SUCCESS));
+        const QString otherFolder = TestMachine::localPath(QStringLiteral("C:\\Program Files (x86)\\Hostile App (a copy)\\"));
+        QCOMPARE(QDir(otherFolder).entryList(QDir::Files).size(), counts[round] + 2);
+
+        const qint64 start = processorTime();
+        QCOMPARE(MsiFixture::removeProduct(otherCode), UINT(ERROR_SUCCESS));
+        cost[round] = processorTime() - start;
+        QVERIFY(!QFileInfo::exists(otherFolder));
+        QCOMPARE(QDir(TestMachine::localPath(AppFolder)).entryList(QDir::Files).size(), counts[round] + 2);
+    }
+    QVERIFY2(cost[1] < 7 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
+                                                   .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
+}
+
+// A package with more folders than this process may have files open: the call holds only so
+// many folders at once and reaches the others again from their parents.
+void TestMsiHostile::moreFoldersThanOpenFilesAllowed()
 {
     TestMachine machine;
     QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
-    const int count = 6000;
-    QString files;
-    QMap<QString, QByteArray> contents;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("f%1.txt").arg(i);
-        files += QStringLiteral("<File Id=\"f%1\" Name=\"%2\" Source=\"many/%2\"/>").arg(i).arg(name);
-        contents.insert(QStringLiteral("many/") + name, QByteArray::number(i));
+    const int folders = 400;
+    QString directories;
+    QString references;
+    const QString source = m_work.filePath(QStringLiteral("folders"));
+    QVERIFY(writeFile(source + QStringLiteral("/lesson.txt"), "a lesson\n"));
+    for (int i = 0; i < folders; ++i) {
+        directories += QStringLiteral("<Directory Id=\"D%1\" Name=\"Lesson %1\"><Component Id=\"C%1\" Guid=\"*\">"
+                                      "<File Id=\"F%1\" Name=\"lesson.txt\" Source=\"lesson.txt\"/></Component></Directory>\n")
+                           .arg(i);
+        references += QStringLiteral("<ComponentRef Id=\"C%1\"/>").arg(i);
     }
-    const QString package = stagePackage({}, files, contents);
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+        "<Product Id=\"%1\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000AA0C}\" Version=\"1.0.0\"\n"
+        " Name=\"Hostile App\" Manufacturer=\"Hostile Maker\" Language=\"1033\">\n"
+        "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
+        "<Media Id=\"1\" Cabinet=\"folders.cab\" EmbedCab=\"yes\"/>\n"
+        "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
+        "<Directory Id=\"INSTALLDIR\" Name=\"Hostile App\">\n%2</Directory></Directory></Directory>\n"
+        "<Feature Id=\"Main\" Level=\"1\">%3</Feature>\n"
+        "</Product></Wix>\n")
+                            .arg(ProductCode, directories, references);
+    QVERIFY(writeFile(source + QStringLiteral("/folders.wxs"), xml.toUtf8()));
+    QVERIFY(run(QStringLiteral("wixl"), {QStringLiteral("-o"), QStringLiteral("folders.msi"), QStringLiteral("folders.wxs")},
+                source));
+    QVERIFY(MsiFixture::copyPackage(source + QStringLiteral("/folders.msi"),
+                                    machine.filePath(QStringLiteral("drive/Packages/folders.msi"))));
+
+    rlimit limit {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit previous = limit;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, 160);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QStringList errors;
+    const UINT installed = install(QStringLiteral("C:\\Packages\\folders.msi"), QString(), &errors);
+    const UINT removed = MsiFixture::removeProduct(ProductCode);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+
+    QVERIFY2(installed == ERROR_SUCCESS, qPrintable(errors.join(QLatin1Char('\n'))));
+    QCOMPARE(removed, UINT(ERROR_SUCCESS));
+    QVERIFY(!QFileInfo::exists(TestMachine::localPath(AppFolder)));
+}
+
+void TestMsiHostile::namesCompareAsWindowsComparesThem_data()
+{
+    QTest::addColumn<QString>("usersName");
+    QTest::addColumn<bool>("sameName"); // Windows takes it for the product's "key.txt"
+
+    // Windows upper-cases each character: the Kelvin sign stays itself, "k" becomes "K".
+    QTest::newRow("Kelvin sign") << QString(QChar(0x212A)) + QStringLiteral("ey.txt") << false;
+    QTest::newRow("upper case") << QStringLiteral("KEY.TXT") << true;
+}
+
+// A product recorded "key.txt"; the user removed it and has a file of another name, which
+// a comparison by Unicode case folding takes for it. Removing the product removes only a
+// file Windows would take for the product's.
+void TestMsiHostile::namesCompareAsWindowsComparesThem()
+{
+    QFETCH(QString, usersName);
+    QFETCH(bool, sameName);
+
+    TestMachine machine;
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+    const QString package = stagePackage({}, QStringLiteral("<File Id=\"key\" Name=\"key.txt\" Source=\"key.txt\"/>"),
+                                         {{QStringLiteral("key.txt"), "the product's key\n"}});
     QVERIFY(!package.isEmpty());
-    QElapsedTimer timer;
-    timer.start();
     QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
-    const qint64 elapsed = timer.elapsed();
-    QCOMPARE(QDir(TestMachine::localPath(AppFolder)).entryList(QDir::Files).size(), count + 2);
-    QVERIFY2(elapsed < 8000, qPrintable(QStringLiteral("%1 files took %2 ms").arg(count).arg(elapsed)));
+    const QString productsFile = TestMachine::localPath(AppFolder + QStringLiteral("key.txt"));
+    QCOMPARE(fileContents(productsFile), QByteArray("the product's key\n"));
+    QVERIFY(QFile::remove(productsFile));
+    const QString usersFile = TestMachine::localPath(AppFolder) + QLatin1Char('/') + usersName;
+    QVERIFY(writeFile(usersFile, "the user's own"));
+
+    QCOMPARE(MsiFixture::removeProduct(ProductCode), UINT(ERROR_SUCCESS));
+    QCOMPARE(QFileInfo::exists(usersFile), !sameName);
+    if (!sameName)
+        QCOMPARE(fileContents(usersFile), QByteArray("the user's own"));
 }
 
 // A hive that cannot grow fails the installation with the reason Windows gives, and the

@@ -45,6 +45,13 @@ MachineSnapshot::State machineState()
                                     MachineSnapshot::Modes);
 }
 
+void writeFile(const QString &path, const QByteArray &contents)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(contents), qint64(contents.size()));
+}
+
 // How many of the lessons already carry the new version's contents.
 int newLessons(const QString &lessonsFolder, const QByteArray &newContents)
 {
@@ -125,6 +132,7 @@ class TestMsiRollback : public QObject
 
 private slots:
     void killedUpgradeIsRolledBackByTheNextCall();
+    void killedCallsStagingFolderIsRemovedByTheNextCall();
     void rollbackUnderAFileSizeLimitPutsEverythingBack();
     void failedCallRemovesTheFoldersItMade();
     void stepsAreNotedAllOrNone_data();
@@ -181,6 +189,46 @@ void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(ManyCode));
     QVERIFY(!MsiFixture::isInstalled(ManyNextCode));
+}
+
+// The folder a killed call decoded its cabinet into is the installer's own: the next engine
+// call removes it with what it holds, and nothing else of the machine folder.
+void TestMsiRollback::killedCallsStagingFolderIsRemovedByTheNextCall()
+{
+    TestMachine machine;
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
+    // A file of the user's in the machine folder, named as the stand-in once named its own.
+    QVERIFY(QDir().mkpath(machine.filePath(QStringLiteral(".cabinet-staging-notes"))));
+    writeFile(machine.filePath(QStringLiteral(".cabinet-staging-notes/notes.txt")), "the user's");
+    machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-2.0.msi"), InstallerFaults::ending(0, {}, 30000)));
+    const QString lessons = machine.filePath(QStringLiteral("drive/Program Files (x86)/Boundary Maker/Many Files/Lessons"));
+    const QByteArray newContents = fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v2/app.exe"));
+    QProcess upgrade;
+    upgrade.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"),
+                  {QStringLiteral("/i"), fixture(QStringLiteral("many-files-2.0.msi")), QStringLiteral("/qn")});
+    QVERIFY(upgrade.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(newLessons(lessons, newContents) >= 20 || upgrade.state() != QProcess::Running, 60000);
+    QCOMPARE(upgrade.state(), QProcess::Running);
+    upgrade.kill(); // SIGKILL, while entries are being decoded
+    QVERIFY(upgrade.waitForFinished(10000));
+    // What a killed call leaves: its staging folder, wherever the stand-in keeps it.
+    QStringList staging = QDir(machine.filePath(QString())).entryList({QStringLiteral(".cabinet-staging-*")}, QDir::Dirs | QDir::Hidden);
+    staging.removeOne(QStringLiteral(".cabinet-staging-notes"));
+    if (QFileInfo::exists(machine.filePath(QStringLiteral("installer/staging"))))
+        staging.append(QStringLiteral("installer/staging"));
+    QCOMPARE(staging.size(), 1);
+    writeFile(machine.filePath(staging.constFirst() + QStringLiteral("/entry-999")), "decoded, never laid");
+
+    QProcess repair;
+    repair.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"), {QStringLiteral("/f"), ManyCode, QStringLiteral("/qn")});
+    QVERIFY(repair.waitForFinished(60000));
+    QCOMPARE(repair.exitCode(), 0);
+    QVERIFY(!QFileInfo::exists(machine.filePath(staging.constFirst())));
+    // Nothing that looks like a staging folder is left but the user's.
+    QCOMPARE(QDir(machine.filePath(QString())).entryList({QStringLiteral(".cabinet-staging-*")}, QDir::AllEntries | QDir::Hidden),
+             QStringList{QStringLiteral(".cabinet-staging-notes")});
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/staging"))));
+    QCOMPARE(fileContents(machine.filePath(QStringLiteral(".cabinet-staging-notes/notes.txt"))), QByteArray("the user's"));
 }
 
 void TestMsiRollback::rollbackUnderAFileSizeLimitPutsEverythingBack()

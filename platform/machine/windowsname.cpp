@@ -1,0 +1,34 @@
+#include "platform/windowsname.h"
+
+namespace Platform {
+
+QString WindowsName::key(const QString &name)
+{
+    QString upper = name;
+    // One code unit at a time: a surrogate stays as it is, as it does on Windows.
+    for (QChar &unit : upper)
+        unit = unit.toUpper();
+    return upper;
+}
+
+bool WindowsName::same(const QString &left, const QString &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (int i = 0; i < left.size(); ++i) {
+        if (left.at(i) != right.at(i) && left.at(i).toUpper() != right.at(i).toUpper())
+            return false;
+    }
+    return true;
+}
+
+bool WindowsName::contains(const QStringList &names, const QString &name)
+{
+    for (const QString &known : names) {
+        if (same(known, name))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Platform

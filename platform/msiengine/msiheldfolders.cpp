@@ -1,0 +1,250 @@
+#include "platform/msiengine/msiheldfolders.h"
+
+#include "platform/machinefolder.h"
+#include "platform/windowsname.h"
+
+#include <QSet>
+
+#include <vector>
+
+namespace Platform {
+
+namespace {
+
+const QString DriveKey = QStringLiteral("");
+// Folders held open at once, at most: a package may name more folders than this process may
+// open files. Others are closed and reached again from their parent when needed.
+const int MaxOpen = 64;
+
+} // namespace
+
+bool MsiHeldFolders::split(const QString &windowsPath, QStringList *parts)
+{
+    parts->clear();
+    const bool onDriveC = windowsPath.size() >= 3 && windowsPath.at(0).toUpper() == QLatin1Char('C')
+                          && windowsPath.at(1) == QLatin1Char(':')
+                          && (windowsPath.at(2) == QLatin1Char('\\') || windowsPath.at(2) == QLatin1Char('/'));
+    if (!onDriveC)
+        return false;
+    QString rest = windowsPath.mid(3);
+    rest.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString &piece : rest.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        if (piece == QLatin1String("."))
+            continue;
+        if (piece == QLatin1String("..")) {
+            if (!parts->isEmpty())
+                parts->removeLast();
+            continue;
+        }
+        parts->append(piece);
+    }
+    return true;
+}
+
+QString MsiHeldFolders::keyOf(const QStringList &parts, int count)
+{
+    QString key;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            key += QLatin1Char('\\');
+        key += WindowsName::key(parts.at(i));
+    }
+    return key;
+}
+
+SecureFolder::Walk MsiHeldFolders::openRoot(QString *error)
+{
+    if (m_root)
+        return SecureFolder::Walk::Opened;
+    // The machine folder's path is looked up once per call.
+    m_machineRoot = MachineFolder::root();
+    auto root = std::make_unique<SecureFolder>();
+    const SecureFolder::Walk walk = root->open(m_machineRoot, QString(), error);
+    if (walk != SecureFolder::Walk::Opened)
+        return walk;
+    const std::optional<SecureFolder::Identity> identity = root->identity();
+    if (!identity) {
+        *error = QStringLiteral("The machine folder \"%1\" cannot be examined.").arg(m_machineRoot);
+        return SecureFolder::Walk::Failed;
+    }
+    m_rootIdentity = *identity;
+    m_root = std::move(root);
+    return SecureFolder::Walk::Opened;
+}
+
+SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, const BeforeMake &beforeMake,
+                                        Folder **folder, QString *stoppedAt, QString *error)
+{
+    *folder = nullptr;
+    stoppedAt->clear();
+    SecureFolder::Walk walk = openRoot(error);
+    if (walk != SecureFolder::Walk::Opened)
+        return walk;
+
+    Folder *current = nullptr;
+    QSet<QString> chain;
+    for (int depth = 0; depth <= parts.size(); ++depth) {
+        const QString key = depth == 0 ? DriveKey : keyOf(parts, depth);
+        chain.insert(key);
+        const SecureFolder &parent = current ? current->folder : *m_root;
+        const auto held = m_folders.constFind(key);
+        if (held != m_folders.constEnd()) {
+            current = held->get();
+            if (!current->folder.isOpen()) {
+                walk = reopen(current, parent, stoppedAt, error);
+                if (walk != SecureFolder::Walk::Opened)
+                    return walk;
+            }
+            continue;
+        }
+        auto next = std::make_shared<Folder>();
+        next->key = key;
+        next->parentKey = current ? (depth == 1 ? DriveKey : keyOf(parts, depth - 1)) : QString();
+        next->name = current ? nameIn(current, parts.at(depth - 1)) : QStringLiteral("drive");
+        next->relative = current ? current->relative + QLatin1Char('/') + next->name : next->name;
+        next->windows = current ? current->windows + QLatin1Char('\\') + next->name : QStringLiteral("C:");
+        bool made = false;
+        const QString relative = next->relative;
+        const BeforeMake noteFirst = [&beforeMake, &made, &relative](const QString &, QString *noteError) {
+            if (beforeMake && !beforeMake(relative, noteError))
+                return false;
+            made = true;
+            return true;
+        };
+        walk = make ? next->folder.makeIn(parent, next->name, noteFirst, error)
+                    : next->folder.openIn(parent, next->name, error);
+        if (walk != SecureFolder::Walk::Opened) {
+            *stoppedAt = shownPath(*next);
+            return walk;
+        }
+        const std::optional<SecureFolder::Identity> identity = next->folder.identity();
+        if (!identity) {
+            *error = QStringLiteral("The folder \"%1\" cannot be examined.").arg(next->windows);
+            return SecureFolder::Walk::Failed;
+        }
+        next->identity = *identity;
+        // A folder this call just made holds nothing: no need to list it.
+        next->listed = made;
+        ++m_openCount;
+        current = next.get();
+        m_folders.insert(key, std::move(next));
+    }
+    if (m_openCount > MaxOpen)
+        closeAllBut(chain);
+    *folder = current;
+    return SecureFolder::Walk::Opened;
+}
+
+QString MsiHeldFolders::shownPath(const Folder &folder)
+{
+    return folder.windows == QLatin1String("C:") ? QStringLiteral("C:\\") : folder.windows;
+}
+
+SecureFolder::Walk MsiHeldFolders::reopen(Folder *folder, const SecureFolder &parent, QString *stoppedAt,
+                                          QString *error)
+{
+    // Reached again from its parent, which is open: it must be the very folder walked
+    // before, or it was moved or replaced meanwhile.
+    const SecureFolder::Walk walk = folder->folder.openIn(parent, folder->name, error);
+    if (walk != SecureFolder::Walk::Opened) {
+        *stoppedAt = shownPath(*folder);
+        return walk;
+    }
+    if (folder->folder.identity() != folder->identity) {
+        folder->folder = SecureFolder();
+        *stoppedAt = shownPath(*folder);
+        *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran.").arg(folder->windows);
+        return SecureFolder::Walk::Failed;
+    }
+    ++m_openCount;
+    return walk;
+}
+
+void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
+{
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
+        if (!chain.contains(it.key()) && (*it)->folder.isOpen()) {
+            (*it)->folder = SecureFolder();
+            --m_openCount;
+            // Listed again when it is reached again: it then holds what the call laid in it.
+            (*it)->names = QHash<QString, QString>();
+            (*it)->listed = false;
+        }
+    }
+}
+
+QString MsiHeldFolders::nameIn(Folder *folder, const QString &name)
+{
+    if (!folder->listed) {
+        folder->listed = true;
+        const QStringList entries = folder->folder.entries();
+        for (const QString &entry : entries)
+            folder->names.insert(WindowsName::key(entry), entry);
+    }
+    const QString key = WindowsName::key(name);
+    const auto found = folder->names.constFind(key);
+    if (found != folder->names.constEnd())
+        return *found;
+    folder->names.insert(key, name);
+    return name;
+}
+
+void MsiHeldFolders::forget(const QStringList &parts)
+{
+    const auto held = m_folders.find(keyOf(parts, parts.size()));
+    if (held == m_folders.end())
+        return;
+    if ((*held)->folder.isOpen())
+        --m_openCount;
+    m_folders.erase(held);
+}
+
+bool MsiHeldFolders::inPlace(QString *moved) const
+{
+    if (!m_root)
+        return true;
+    SecureFolder root;
+    QString ignored;
+    if (root.open(m_machineRoot, QString(), &ignored) != SecureFolder::Walk::Opened || root.identity() != m_rootIdentity) {
+        *moved = m_machineRoot;
+        return false;
+    }
+    // Each folder's entry in its parent is compared with the folder walked, from the root
+    // down: the parent looked at is the one its own path leads to now.
+    QHash<QString, QList<const Folder *>> children;
+    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it)
+        children[it.key() == DriveKey ? QString(QChar(0)) : (*it)->parentKey].append(it->get());
+    struct Level
+    {
+        SecureFolder folder;
+        QList<const Folder *> below;
+    };
+    std::vector<Level> stack;
+    stack.push_back(Level{std::move(root), children.value(QString(QChar(0)))});
+    while (!stack.empty()) {
+        if (stack.back().below.isEmpty()) {
+            stack.pop_back();
+            continue;
+        }
+        const Folder *folder = stack.back().below.takeLast();
+        SecureFolder now;
+        if (now.openIn(stack.back().folder, folder->name, &ignored) != SecureFolder::Walk::Opened
+            || now.identity() != folder->identity) {
+            *moved = folder->windows;
+            return false;
+        }
+        const QList<const Folder *> inner = children.value(folder->key);
+        if (!inner.isEmpty())
+            stack.push_back(Level{std::move(now), inner});
+    }
+    // A folder whose parent the call no longer holds (it removed it) was not reached.
+    for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
+        if (it.key() != DriveKey && !m_folders.contains((*it)->parentKey)) {
+            *moved = (*it)->windows;
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace Platform
