@@ -90,7 +90,7 @@ SecureFolder::Walk SecureFolder::makeIn(const SecureFolder &base, const QString 
     return walk(base.m_fd, base.m_path, relativePath, &beforeMake, error);
 }
 
-SecureFolder::Walk SecureFolder::openIn(const SecureFolder &base, const QString &relativePath, QString *error)
+SecureFolder::Walk SecureFolder::open(const SecureFolder &base, const QString &relativePath, QString *error)
 {
     return openIn(base, relativePath, error);
 }
