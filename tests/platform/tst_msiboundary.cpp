@@ -109,6 +109,8 @@ private slots:
     void copyBesideAFileIsJournalledBeforeItIsMade();
     void stagingFolderSwappedForALinkDuringTheCall();
     void folderMovedAwayBeforeTheCommitFailsTheCall();
+    void rollbackFollowsTheFolderMovedAway_data();
+    void rollbackFollowsTheFolderMovedAway();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame();
     void usersOwnFileIsKept();
@@ -508,6 +510,60 @@ void TestMsiBoundary::folderMovedAwayBeforeTheCommitFailsTheCall()
     QVERIFY(!MsiFixture::isInstalled(ManyCode));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
     QVERIFY(!QFileInfo::exists(desktop() + QStringLiteral("/Many Files.lnk")));
+}
+
+void TestMsiBoundary::rollbackFollowsTheFolderMovedAway_data()
+{
+    QTest::addColumn<QString>("standIn"); // what is put at the moved folder's place
+    QTest::newRow("another folder with a user's files") << QStringLiteral("folder");
+    QTest::newRow("a link to a folder outside") << QStringLiteral("link");
+}
+
+// The product folder is moved aside while the call runs and something else takes its
+// place: the failed call takes back the files it laid in the folder it walked, wherever
+// that now is, and leaves what stands at the old place, and what a link there points to,
+// byte for byte as it was, though it holds files of the same names.
+void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
+{
+    QFETCH(QString, standIn);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    const QStringList sameNames{QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-240.dat")};
+    const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
+    const QString movedAside = drive(ManyFolder + QStringLiteral("/Lessons (old)"));
+    const QString standing = standIn == QLatin1String("link") ? outside : lessons;
+    MachineSnapshot::State before;
+    bool swapped = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (!swapped && message.kind() == INSTALLMESSAGE_ACTIONSTART
+            && message.fields.value(1) == QLatin1String("WriteRegistryValues") && QFile::rename(lessons, movedAside)) {
+            if (standIn == QLatin1String("link")) {
+                fillOutside(outside, sameNames);
+                swapped = QFile::link(outside, lessons);
+            } else {
+                fillOutside(lessons, sameNames + QStringList{QStringLiteral("notes.txt")});
+                swapped = true;
+            }
+            before = tree(standing);
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(swapped);
+    QCOMPARE(result, UINT(ERROR_INSTALL_FAILURE));
+    QVERIFY(!MsiFixture::isInstalled(ManyCode));
+    const QStringList changed = MachineSnapshot::differences(before, tree(standing));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(lessons).isSymLink(), standIn == QLatin1String("link"));
+    const QStringList left = QDir(movedAside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
 }
 
 void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data()
