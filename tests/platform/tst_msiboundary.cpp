@@ -514,9 +514,13 @@ void TestMsiBoundary::folderMovedAwayBeforeTheCommitFailsTheCall()
 
 void TestMsiBoundary::rollbackFollowsTheFolderMovedAway_data()
 {
-    QTest::addColumn<QString>("standIn"); // what is put at the moved folder's place
-    QTest::newRow("another folder with a user's files") << QStringLiteral("folder");
-    QTest::newRow("a link to a folder outside") << QStringLiteral("link");
+    QTest::addColumn<QString>("standIn");     // what is put at the moved folder's place
+    QTest::addColumn<QStringList>("userFiles"); // in it, or in the folder a link there points to
+    const QStringList sameNames{QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-240.dat")};
+    QTest::newRow("another folder with a user's files") << QStringLiteral("folder")
+                                                        << sameNames + QStringList{QStringLiteral("notes.txt")};
+    QTest::newRow("another folder, empty") << QStringLiteral("folder") << QStringList();
+    QTest::newRow("a link to a folder outside") << QStringLiteral("link") << sameNames;
 }
 
 // The product folder is moved aside while the call runs and something else takes its
@@ -526,11 +530,11 @@ void TestMsiBoundary::rollbackFollowsTheFolderMovedAway_data()
 void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
 {
     QFETCH(QString, standIn);
+    QFETCH(QStringList, userFiles);
 
     TestMachine machine;
     QTemporaryDir outsideRoot;
     const QString outside = outsideRoot.filePath(QStringLiteral("share"));
-    const QStringList sameNames{QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-240.dat")};
     const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
     const QString movedAside = drive(ManyFolder + QStringLiteral("/Lessons (old)"));
     const QString standing = standIn == QLatin1String("link") ? outside : lessons;
@@ -540,13 +544,10 @@ void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
     recorder.answer = [&](const MsiMessage &message) {
         if (!swapped && message.kind() == INSTALLMESSAGE_ACTIONSTART
             && message.fields.value(1) == QLatin1String("WriteRegistryValues") && QFile::rename(lessons, movedAside)) {
-            if (standIn == QLatin1String("link")) {
-                fillOutside(outside, sameNames);
-                swapped = QFile::link(outside, lessons);
-            } else {
-                fillOutside(lessons, sameNames + QStringList{QStringLiteral("notes.txt")});
-                swapped = true;
-            }
+            const QString filled = standIn == QLatin1String("link") ? outside : lessons;
+            QDir().mkpath(filled);
+            fillOutside(filled, userFiles);
+            swapped = standIn != QLatin1String("link") || QFile::link(outside, lessons);
             before = tree(standing);
         }
         return IDOK;
@@ -561,6 +562,7 @@ void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
     const QStringList changed = MachineSnapshot::differences(before, tree(standing));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(QFileInfo(lessons).isSymLink(), standIn == QLatin1String("link"));
+    QVERIFY(QFileInfo(standing).isDir());
     const QStringList left = QDir(movedAside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
