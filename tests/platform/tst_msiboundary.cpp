@@ -6,9 +6,10 @@
 // what stands at a product file's place: a link, FIFO or folder no longer blocks a removal;
 // a user's files named like the engine's temporary copies, a user's own file and another
 // product's file are kept; the staging folder swapped for a link and a folder moved away
-// during the call.
+// during the call, whose rollback then goes through the folder the call walked.
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiheldfolders.h"
+#include "platform/msiengine/msirollback.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/installerfaults.h"
@@ -113,6 +114,8 @@ private slots:
     void rollbackFollowsTheFolderMovedAway();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame();
+    void rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame_data();
+    void rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame();
     void usersOwnFileIsKept();
     void anotherProductsFileIsNotReplaced();
 };
@@ -563,7 +566,8 @@ void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(QFileInfo(lessons).isSymLink(), standIn == QLatin1String("link"));
     QVERIFY(QFileInfo(standing).isDir());
-    const QStringList left = QDir(movedAside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    const QStringList left =
+        QDir(movedAside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
 }
@@ -615,6 +619,70 @@ void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame()
     QCOMPARE(held.inPlace(&moved), reached);
     if (!reached)
         QCOMPARE(moved, QStringLiteral("C:\\Lessons\\Lesson 0"));
+}
+
+void TestMsiBoundary::rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the first folder after it was closed
+    QTest::newRow("left alone") << QString();
+    QTest::newRow("moved away") << QStringLiteral("moved");
+    QTest::newRow("replaced by another folder") << QStringLiteral("folder");
+    QTest::newRow("replaced by a link") << QStringLiteral("link");
+}
+
+// The rollback of a file laid in a folder the call closed to make room: taken back when the
+// folder is the one walked; otherwise the step fails and says why, the file stays in the
+// moved folder, and whatever stands at the old path keeps its same-named file.
+void TestMsiBoundary::rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame()
+{
+    QFETCH(QString, change);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(QDir().mkpath(drive(QStringLiteral("Lessons/Lesson %1").arg(i))));
+    Platform::MsiHeldFolders held;
+    Platform::MsiHeldFolders::Folder *folder = nullptr;
+    QString stoppedAt;
+    QString error;
+    for (int i = 0; i < 100; ++i) {
+        const QStringList parts{QStringLiteral("Lessons"), QStringLiteral("Lesson %1").arg(i)};
+        QCOMPARE(held.open(parts, false, {}, &folder, &stoppedAt, &error), Platform::SecureFolder::Walk::Opened);
+    }
+    const QString first = drive(QStringLiteral("Lessons/Lesson 0"));
+    const QString moved = drive(QStringLiteral("Lesson 0 moved"));
+    writeFile(first + QStringLiteral("/laid.txt"), "laid by the call");
+    MachineSnapshot::State before;
+    if (!change.isEmpty()) {
+        QVERIFY(QFile::rename(first, moved));
+        if (change == QLatin1String("folder"))
+            fillOutside(first, {QStringLiteral("laid.txt")});
+        else if (change == QLatin1String("link")) {
+            fillOutside(outside, {QStringLiteral("laid.txt")});
+            QVERIFY(QFile::link(outside, first));
+        }
+        before = tree(change == QLatin1String("link") ? outside : first);
+    }
+
+    Platform::MsiUndoStep laid;
+    laid.kind = Platform::MsiUndoStep::Kind::RemoveEntry;
+    laid.path = QStringLiteral("drive/Lessons/Lesson 0/laid.txt");
+    const Platform::SecureFolder noneSetAside;
+    const QStringList failures = Platform::MsiRollback(noneSetAside, QString(), &held).run({laid});
+
+    if (change.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(first + QStringLiteral("/laid.txt")));
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QStringLiteral("The folder \"C:\\Lessons\\Lesson 0\" was moved or replaced")),
+             qPrintable(failures.first()));
+    QCOMPARE(fileContents(moved + QStringLiteral("/laid.txt")), QByteArray("laid by the call"));
+    const QStringList changed =
+        MachineSnapshot::differences(before, tree(change == QLatin1String("link") ? outside : first));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestMsiBoundary::usersOwnFileIsKept()
