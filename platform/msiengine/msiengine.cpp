@@ -94,12 +94,14 @@ UINT commitWithHives(const std::function<UINT()> &commit)
 }
 
 // The rollback's own registry writes reach the hives before the journal that lists them goes.
-QStringList rollBackWithHives(MsiUndoJournal &journal)
+// `held`: the folders the call worked in, when it walked any; its changes are taken back
+// through them.
+QStringList rollBackWithHives(MsiUndoJournal &journal, MsiHeldFolders *held = nullptr)
 {
     QString error;
     if (!MsiRegistryChanges::writeHives(&error))
         qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
-    return journal.rollback();
+    return journal.rollback(held);
 }
 
 } // namespace
@@ -118,7 +120,7 @@ UINT MsiEngine::startJournal(MsiUndoJournal &journal)
     return ERROR_INSTALL_FAILURE;
 }
 
-UINT MsiEngine::endJournal(MsiUndoJournal &journal, UINT code)
+UINT MsiEngine::endJournal(MsiUndoJournal &journal, UINT code, MsiHeldFolders *held)
 {
     // The hives were written at the commit point when the call got that far; the journal
     // stays until they hold what it would take back.
@@ -126,7 +128,7 @@ UINT MsiEngine::endJournal(MsiUndoJournal &journal, UINT code)
         journal.finish();
         return code;
     }
-    rollBackWithHives(journal); // already run by the sequence when it got that far; nothing is left then
+    rollBackWithHives(journal, held); // already run by the sequence when it got that far; nothing is left then
     return isSuccess(code) ? UINT(ERROR_INSTALL_FAILURE) : code;
 }
 
@@ -195,8 +197,8 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     const UINT code = runner.run(
         subject, actions, [&checkedCommit] { return commitWithHives(checkedCommit); }, steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
-        [&journal] { return rollBackWithHives(journal); });
-    return endJournal(journal, code);
+        [&journal, &execution] { return rollBackWithHives(journal, execution.heldFolders()); });
+    return endJournal(journal, code, execution.heldFolders());
 }
 
 MsiRunSubject MsiEngine::subjectOf(const MsiProductRecord &record)

@@ -17,6 +17,7 @@ class MsiPackage;
 class MsiProductChanges;
 class MsiFaultScript;
 class MsiExecution;
+class MsiHeldFolders;
 class MsiUndoJournal;
 struct MsiProductRecord;
 struct MsiRunSubject;
@@ -44,7 +45,7 @@ private:
     // Rolls back what an interrupted call left and starts this call's undo journal.
     static UINT startJournal(MsiUndoJournal &journal);
     // Ends the journal: it goes when the call succeeded (its rollback has run otherwise).
-    static UINT endJournal(MsiUndoJournal &journal, UINT code);
+    static UINT endJournal(MsiUndoJournal &journal, UINT code, MsiHeldFolders *held = nullptr);
     // Runs the actions with the execution's work in them; takes every change of the
     // execution back unless the call succeeds. A plan error fails the call in CostFinalize.
     static UINT execute(const MsiFaultScript &script, const MsiRunSubject &subject, QList<MsiAction> actions,

@@ -56,6 +56,8 @@ public:
     // Whether every folder the call worked in is still the one its path leads to; when one
     // was moved away or replaced meanwhile, false with the reason in `error`.
     bool foldersInPlace(QString *error) const;
+    // The folders the call worked in, held: its rollback goes through them.
+    MsiHeldFolders *heldFolders() { return m_files.heldFolders(); }
 
     // What the call laid, for the product record.
     const MsiLaidItems &laid() const { return m_laid; }

@@ -72,6 +72,8 @@ public:
     // Whether every folder this call holds is still the one its path leads to; otherwise
     // the first that is not (its Windows path) in `moved`.
     bool foldersInPlace(QString *moved) const;
+    // The folders this call holds, for taking its changes back through them.
+    MsiHeldFolders *heldFolders() { return &m_held; }
 
     // The local path of a Windows path on drive C:; empty for any other path.
     // `names`, when given, keeps the folders' names between calls (see WindowsPathNames).

@@ -199,6 +199,48 @@ void MsiHeldFolders::forget(const QStringList &parts)
     m_folders.erase(held);
 }
 
+bool MsiHeldFolders::partsOf(const QString &relative, QStringList *parts)
+{
+    parts->clear();
+    const QString drive = QStringLiteral("drive");
+    if (relative == drive)
+        return true;
+    if (!relative.startsWith(drive + QLatin1Char('/')))
+        return false;
+    *parts = relative.mid(drive.size() + 1).split(QLatin1Char('/'));
+    return !parts->contains(QString()) && !parts->contains(QStringLiteral(".."))
+           && !parts->contains(QStringLiteral("."));
+}
+
+const MsiHeldFolders::Folder *MsiHeldFolders::heldAt(const QString &relative) const
+{
+    QStringList parts;
+    if (!m_root || !partsOf(relative, &parts))
+        return nullptr;
+    return m_folders.value(keyOf(parts, parts.size())).get();
+}
+
+SecureFolder::Walk MsiHeldFolders::reach(const QString &relative, Folder **folder, QString *error)
+{
+    *folder = nullptr;
+    QStringList parts;
+    if (!partsOf(relative, &parts)) {
+        *error = QStringLiteral("\"%1\" is not on the drive").arg(relative);
+        return SecureFolder::Walk::Failed;
+    }
+    QString stoppedAt;
+    const SecureFolder::Walk walk = open(parts, false, {}, folder, &stoppedAt, error);
+    if (walk == SecureFolder::Walk::Opened)
+        return walk;
+    // Where the walk stopped at a folder the call held, that folder was moved or replaced.
+    QStringList held;
+    if (split(stoppedAt, &held) && m_folders.contains(keyOf(held, held.size()))) {
+        *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran.").arg(stoppedAt);
+        return SecureFolder::Walk::Failed;
+    }
+    return walk;
+}
+
 bool MsiHeldFolders::inPlace(QString *moved) const
 {
     if (!m_root)

@@ -62,6 +62,17 @@ public:
     // (its Windows path) in `moved`.
     bool inPlace(QString *moved) const;
 
+    // For taking the call's changes back, the folder at a path below the machine folder as
+    // the call's journal names it ("drive/Program Files (x86)/App"): one the call holds is
+    // the very folder it walked, wherever that stands now, never what took its place; only
+    // below the last held folder is a name walked. A held folder that cannot be reached
+    // again is Failed, not Missing: it was moved, not removed.
+    SecureFolder::Walk reach(const QString &relative, Folder **folder, QString *error);
+    // The folder at such a path when the call holds it, else nullptr.
+    const Folder *heldAt(const QString &relative) const;
+    // Whether such a path is on the drive, with the parts of its Windows path.
+    static bool partsOf(const QString &relative, QStringList *parts);
+
 private:
     SecureFolder::Walk openRoot(QString *error);
     SecureFolder::Walk reopen(Folder *folder, const SecureFolder &parent, QString *stoppedAt, QString *error);

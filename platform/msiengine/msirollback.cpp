@@ -2,13 +2,15 @@
 #include "platform/logescape.h"
 
 #include "platform/machinefolder.h"
+#include "platform/msiengine/msiheldfolders.h"
 #include "platform/msiengine/msiregistrychanges.h"
 
 namespace Platform {
 
-MsiRollback::MsiRollback(const SecureFolder &saved, const QString &savedError)
+MsiRollback::MsiRollback(const SecureFolder &saved, const QString &savedError, MsiHeldFolders *held)
     : m_saved(saved)
     , m_savedError(savedError)
+    , m_held(held)
 {
 }
 
@@ -43,8 +45,10 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
 {
     const int slash = step.path.lastIndexOf(QLatin1Char('/'));
     const QString name = step.path.mid(slash + 1);
-    SecureFolder parent;
-    const SecureFolder::Walk walk = parent.open(MachineFolder::root(), slash < 0 ? QString() : step.path.left(slash), error);
+    SecureFolder own;
+    const SecureFolder *reached = &own;
+    const SecureFolder::Walk walk = parentOf(slash < 0 ? QString() : step.path.left(slash), &own, &reached, error);
+    const SecureFolder &parent = *reached;
 
     switch (step.kind) {
     case MsiUndoStep::Kind::RemoveEntry:
@@ -83,13 +87,27 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
         const SecureFolder::Entry entry = parent.entry(name);
         if (entry == SecureFolder::Entry::Missing)
             return true;
+        if (entry == SecureFolder::Entry::Link) {
+            *error = QStringLiteral("what stands at its place is a link; it is not followed");
+            return false;
+        }
         if (entry != SecureFolder::Entry::Folder) {
             *error = QStringLiteral("no folder stands at its place");
             return false;
         }
+        if (replacedMadeFolder(step.path, parent, name)) {
+            *error = QStringLiteral("the folder made was moved away; another one stands at its place");
+            return false;
+        }
         // Only when empty: what the call made in it was taken back before this step, and
         // anything else in it is someone else's.
-        return parent.removeFolder(name, error);
+        if (!parent.removeFolder(name, error))
+            return false;
+        // Gone: a folder made again at its place later in the rollback is a new one.
+        QStringList parts;
+        if (m_held && MsiHeldFolders::partsOf(step.path, &parts))
+            m_held->forget(parts);
+        return true;
     }
     case MsiUndoStep::Kind::MakeFolder:
         if (parent.entry(name) == SecureFolder::Entry::Folder)
@@ -99,6 +117,26 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
         break;
     }
     return false;
+}
+
+SecureFolder::Walk MsiRollback::parentOf(const QString &path, SecureFolder *own, const SecureFolder **parent,
+                                         QString *error) const
+{
+    *parent = own;
+    QStringList parts;
+    if (!m_held || !MsiHeldFolders::partsOf(path, &parts))
+        return own->open(MachineFolder::root(), path, error);
+    MsiHeldFolders::Folder *folder = nullptr;
+    const SecureFolder::Walk walk = m_held->reach(path, &folder, error);
+    if (walk == SecureFolder::Walk::Opened)
+        *parent = &folder->folder;
+    return walk;
+}
+
+bool MsiRollback::replacedMadeFolder(const QString &path, const SecureFolder &parent, const QString &name) const
+{
+    const MsiHeldFolders::Folder *made = m_held ? m_held->heldAt(path) : nullptr;
+    return made && parent.identityOf(name) != made->identity;
 }
 
 } // namespace Platform

@@ -155,11 +155,11 @@ void MsiUndoJournal::finish()
     m_steps.clear();
 }
 
-QStringList MsiUndoJournal::rollback()
+QStringList MsiUndoJournal::rollback(MsiHeldFolders *held)
 {
     if (m_fd < 0)
         return {};
-    QStringList failures = MsiRollback(m_saved).run(m_steps);
+    QStringList failures = MsiRollback(m_saved, QString(), held).run(m_steps);
     if (failures.isEmpty()) {
         finish();
         return failures;

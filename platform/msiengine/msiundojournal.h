@@ -14,6 +14,8 @@
 
 namespace Platform {
 
+class MsiHeldFolders;
+
 class MsiUndoJournal
 {
 public:
@@ -36,9 +38,10 @@ public:
     // The call ended normally: the journal file goes first (from then on the call stands,
     // even if this process is killed), then what was set aside.
     void finish();
-    // Takes every change back, last first, and ends the journal. What could not be taken
-    // back, each with its reason.
-    QStringList rollback();
+    // Takes every change back, last first, and ends the journal; `held`, when given, are
+    // the folders the call worked in (see MsiRollback). What could not be taken back, each
+    // with its reason.
+    QStringList rollback(MsiHeldFolders *held = nullptr);
 
     // When an interrupted call left its journal, takes its changes back and removes it;
     // true then, with the number of changes in `changes`. Only a caller holding the

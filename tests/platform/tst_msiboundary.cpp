@@ -6,9 +6,10 @@
 // what stands at a product file's place: a link, FIFO or folder no longer blocks a removal;
 // a user's files named like the engine's temporary copies, a user's own file and another
 // product's file are kept; the staging folder swapped for a link and a folder moved away
-// during the call.
+// during the call, whose rollback then goes through the folder the call walked.
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiheldfolders.h"
+#include "platform/msiengine/msirollback.h"
 #include "platform/msi.h"
 #include "platform/windowspath.h"
 #include "tests/support/installerfaults.h"
@@ -109,8 +110,12 @@ private slots:
     void copyBesideAFileIsJournalledBeforeItIsMade();
     void stagingFolderSwappedForALinkDuringTheCall();
     void folderMovedAwayBeforeTheCommitFailsTheCall();
+    void rollbackFollowsTheFolderMovedAway_data();
+    void rollbackFollowsTheFolderMovedAway();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data();
     void folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame();
+    void rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame_data();
+    void rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame();
     void usersOwnFileIsKept();
     void anotherProductsFileIsNotReplaced();
 };
@@ -510,6 +515,63 @@ void TestMsiBoundary::folderMovedAwayBeforeTheCommitFailsTheCall()
     QVERIFY(!QFileInfo::exists(desktop() + QStringLiteral("/Many Files.lnk")));
 }
 
+void TestMsiBoundary::rollbackFollowsTheFolderMovedAway_data()
+{
+    QTest::addColumn<QString>("standIn");     // what is put at the moved folder's place
+    QTest::addColumn<QStringList>("userFiles"); // in it, or in the folder a link there points to
+    const QStringList sameNames{QStringLiteral("lessons-1.dat"), QStringLiteral("lessons-240.dat")};
+    QTest::newRow("another folder with a user's files") << QStringLiteral("folder")
+                                                        << sameNames + QStringList{QStringLiteral("notes.txt")};
+    QTest::newRow("another folder, empty") << QStringLiteral("folder") << QStringList();
+    QTest::newRow("a link to a folder outside") << QStringLiteral("link") << sameNames;
+}
+
+// The product folder is moved aside while the call runs and something else takes its
+// place: the failed call takes back the files it laid in the folder it walked, wherever
+// that now is, and leaves what stands at the old place, and what a link there points to,
+// byte for byte as it was, though it holds files of the same names.
+void TestMsiBoundary::rollbackFollowsTheFolderMovedAway()
+{
+    QFETCH(QString, standIn);
+    QFETCH(QStringList, userFiles);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    const QString lessons = drive(ManyFolder + QStringLiteral("/Lessons"));
+    const QString movedAside = drive(ManyFolder + QStringLiteral("/Lessons (old)"));
+    const QString standing = standIn == QLatin1String("link") ? outside : lessons;
+    MachineSnapshot::State before;
+    bool swapped = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (!swapped && message.kind() == INSTALLMESSAGE_ACTIONSTART
+            && message.fields.value(1) == QLatin1String("WriteRegistryValues") && QFile::rename(lessons, movedAside)) {
+            const QString filled = standIn == QLatin1String("link") ? outside : lessons;
+            QDir().mkpath(filled);
+            fillOutside(filled, userFiles);
+            swapped = standIn != QLatin1String("link") || QFile::link(outside, lessons);
+            before = tree(standing);
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(swapped);
+    QCOMPARE(result, UINT(ERROR_INSTALL_FAILURE));
+    QVERIFY(!MsiFixture::isInstalled(ManyCode));
+    const QStringList changed = MachineSnapshot::differences(before, tree(standing));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+    QCOMPARE(QFileInfo(lessons).isSymLink(), standIn == QLatin1String("link"));
+    QVERIFY(QFileInfo(standing).isDir());
+    const QStringList left =
+        QDir(movedAside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char('\n'))));
+    QVERIFY(!QFileInfo::exists(drive(ManyFolder + QStringLiteral("/many.exe"))));
+}
+
 void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame_data()
 {
     QTest::addColumn<QString>("change"); // what happens to the first folder after it was closed
@@ -557,6 +619,70 @@ void TestMsiBoundary::folderClosedToMakeRoomIsReachedAgainOnlyIfTheSame()
     QCOMPARE(held.inPlace(&moved), reached);
     if (!reached)
         QCOMPARE(moved, QStringLiteral("C:\\Lessons\\Lesson 0"));
+}
+
+void TestMsiBoundary::rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame_data()
+{
+    QTest::addColumn<QString>("change"); // what happens to the first folder after it was closed
+    QTest::newRow("left alone") << QString();
+    QTest::newRow("moved away") << QStringLiteral("moved");
+    QTest::newRow("replaced by another folder") << QStringLiteral("folder");
+    QTest::newRow("replaced by a link") << QStringLiteral("link");
+}
+
+// The rollback of a file laid in a folder the call closed to make room: taken back when the
+// folder is the one walked; otherwise the step fails and says why, the file stays in the
+// moved folder, and whatever stands at the old path keeps its same-named file.
+void TestMsiBoundary::rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame()
+{
+    QFETCH(QString, change);
+
+    TestMachine machine;
+    QTemporaryDir outsideRoot;
+    const QString outside = outsideRoot.filePath(QStringLiteral("share"));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(QDir().mkpath(drive(QStringLiteral("Lessons/Lesson %1").arg(i))));
+    Platform::MsiHeldFolders held;
+    Platform::MsiHeldFolders::Folder *folder = nullptr;
+    QString stoppedAt;
+    QString error;
+    for (int i = 0; i < 100; ++i) {
+        const QStringList parts{QStringLiteral("Lessons"), QStringLiteral("Lesson %1").arg(i)};
+        QCOMPARE(held.open(parts, false, {}, &folder, &stoppedAt, &error), Platform::SecureFolder::Walk::Opened);
+    }
+    const QString first = drive(QStringLiteral("Lessons/Lesson 0"));
+    const QString moved = drive(QStringLiteral("Lesson 0 moved"));
+    writeFile(first + QStringLiteral("/laid.txt"), "laid by the call");
+    MachineSnapshot::State before;
+    if (!change.isEmpty()) {
+        QVERIFY(QFile::rename(first, moved));
+        if (change == QLatin1String("folder"))
+            fillOutside(first, {QStringLiteral("laid.txt")});
+        else if (change == QLatin1String("link")) {
+            fillOutside(outside, {QStringLiteral("laid.txt")});
+            QVERIFY(QFile::link(outside, first));
+        }
+        before = tree(change == QLatin1String("link") ? outside : first);
+    }
+
+    Platform::MsiUndoStep laid;
+    laid.kind = Platform::MsiUndoStep::Kind::RemoveEntry;
+    laid.path = QStringLiteral("drive/Lessons/Lesson 0/laid.txt");
+    const Platform::SecureFolder noneSetAside;
+    const QStringList failures = Platform::MsiRollback(noneSetAside, QString(), &held).run({laid});
+
+    if (change.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QVERIFY(!QFileInfo::exists(first + QStringLiteral("/laid.txt")));
+        return;
+    }
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains(QStringLiteral("The folder \"C:\\Lessons\\Lesson 0\" was moved or replaced")),
+             qPrintable(failures.first()));
+    QCOMPARE(fileContents(moved + QStringLiteral("/laid.txt")), QByteArray("laid by the call"));
+    const QStringList changed =
+        MachineSnapshot::differences(before, tree(change == QLatin1String("link") ? outside : first));
+    QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 void TestMsiBoundary::usersOwnFileIsKept()
