@@ -593,8 +593,9 @@ void TestRun::secondStartBesideAnUnansweringFirst()
 
 // Three runs at once on one machine (the demo's, with its earlier installation), each with
 // its temporary folder: they take turns at Windows Installer and share the package cache,
-// and each ends as a whole run does (0), or as a run that found the installer busy (1618),
-// never as a failed product. Repeated a few times within a time budget.
+// and each ends as a whole run does (0), as a run that found the installer busy (1618), or
+// as one that found a file in use by a program another run started (3010), never as a failed
+// product. Repeated a few times within a time budget.
 void TestRun::runsAtOnceNeverFailForARace()
 {
     QElapsedTimer budget;
@@ -617,11 +618,25 @@ void TestRun::runsAtOnceNeverFailForARace()
         for (int i = 0; i < runs.size(); ++i) {
             QVERIFY(runs.at(i)->waitForFinished(180000));
             const QString log = logText(temps.at(size_t(i))->path());
-            const QString context = QStringLiteral("round %1, run %2: %3").arg(rounds).arg(i + 1).arg(log.right(4000));
+            // The warnings say why a run ended as it did; the end of the log says where.
+            QStringList warnings;
+            for (const QString &line : log.split(QLatin1Char('\n'))) {
+                if (line.contains(QLatin1String("[W]")))
+                    warnings << line;
+            }
+            const QString context = QStringLiteral("round %1, run %2: warnings:\n%3\nend of the log:\n%4")
+                                        .arg(rounds)
+                                        .arg(i + 1)
+                                        .arg(warnings.join(QLatin1Char('\n')).right(6000), log.right(3000));
             QVERIFY2(runs.at(i)->exitStatus() == QProcess::NormalExit, qPrintable(context));
             const int code = runs.at(i)->exitCode();
-            QVERIFY2(code == 0 || code == ProgramProcess::exitStatusOf(1618), qPrintable(context));
-            QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(code == 0 ? 0 : 1618)), qPrintable(context));
+            // A suite program another run started may still be running from a file this run
+            // replaces: the file is in use, and the run ends asking for a restart, as on Windows.
+            const bool fileInUse = code == ProgramProcess::exitStatusOf(3010)
+                                   && log.contains(QLatin1String("Installer question: files in use by"));
+            QVERIFY2(code == 0 || code == ProgramProcess::exitStatusOf(1618) || fileInUse, qPrintable(context));
+            const int fullCode = code == 0 ? 0 : fileInUse ? 3010 : 1618;
+            QVERIFY2(log.contains(QStringLiteral("Exit code: %1").arg(fullCode)), qPrintable(context));
             QVERIFY2(!log.contains(QStringLiteral("installFailed - begin")), qPrintable(context));
         }
         const QStringList names = registeredNames();
