@@ -17,6 +17,8 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
+
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -1070,27 +1072,35 @@ qint64 readTimeNs(const QString &hive, const QByteArray &text, int count, int at
     return threadCpuNs() - start;
 }
 
-void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
+// The best processor time of `attempts` each for 2,000 and 20,000 values of one key, taken
+// in turns so that both sizes meet the same conditions: ten times the values must take about
+// ten times the time, far from the hundred of work per value that grows with the count.
+// `measure` gives the time for a hive text with that many values, or -1 when the work failed.
+void verifyTenTimesTheValuesTakeAboutTenTimes(const QString &hive,
+                                              const std::function<qint64(const QString &, const QByteArray &, int, int)> &measure,
+                                              int attempts)
 {
-    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
     const QByteArray smallHive = hiveWithValues(2000);
     const QByteArray largeHive = hiveWithValues(20000);
     qint64 small = std::numeric_limits<qint64>::max();
     qint64 large = std::numeric_limits<qint64>::max();
-    // The best of five each, taken in turns so that both sizes meet the same conditions.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const qint64 smallTime = readTimeNs(hive, smallHive, 2000, attempt);
-        const qint64 largeTime = readTimeNs(hive, largeHive, 20000, attempt);
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const qint64 smallTime = measure(hive, smallHive, 2000, attempt);
+        const qint64 largeTime = measure(hive, largeHive, 20000, attempt);
         QVERIFY(smallTime > 0);
         QVERIFY(largeTime > 0);
         small = std::min(small, smallTime);
         large = std::min(large, largeTime);
     }
-    // Ten times the values: about ten times the time, far from the hundred of a scan per value.
     const double ratio = double(large) / double(small);
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
                                         .arg(small / 1e6)
                                         .arg(large / 1e6)));
+}
+
+void TestRegistry::readingGrowsLinearlyWithTheValuesOfAKey()
+{
+    verifyTenTimesTheValuesTakeAboutTenTimes(hivePath(QStringLiteral("HKCU.reg")), readTimeNs, 5);
 }
 
 // The processor time to remove every value of the key one by one, as an uninstall does;
@@ -1113,25 +1123,7 @@ qint64 removeTimeNs(const QString &hive, const QByteArray &text, int count, int 
 
 void TestRegistry::removingGrowsLinearlyWithTheValuesOfAKey()
 {
-    const QString hive = hivePath(QStringLiteral("HKCU.reg"));
-    const QByteArray smallHive = hiveWithValues(2000);
-    const QByteArray largeHive = hiveWithValues(20000);
-    qint64 small = std::numeric_limits<qint64>::max();
-    qint64 large = std::numeric_limits<qint64>::max();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const qint64 smallTime = removeTimeNs(hive, smallHive, 2000, attempt);
-        const qint64 largeTime = removeTimeNs(hive, largeHive, 20000, attempt);
-        QVERIFY(smallTime > 0);
-        QVERIFY(largeTime > 0);
-        small = std::min(small, smallTime);
-        large = std::min(large, largeTime);
-    }
-    // Ten times the values: about ten times the time, far from the hundred of a shift of
-    // every later value per removal.
-    const double ratio = double(large) / double(small);
-    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("2,000 values: %1 ms, 20,000 values: %2 ms")
-                                        .arg(small / 1e6)
-                                        .arg(large / 1e6)));
+    verifyTenTimesTheValuesTakeAboutTenTimes(hivePath(QStringLiteral("HKCU.reg")), removeTimeNs, 3);
 }
 
 void TestRegistry::damagedContentIsCopiedOncePerContent_data()
