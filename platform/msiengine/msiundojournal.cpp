@@ -125,9 +125,17 @@ bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
     QByteArray lines;
     for (const MsiUndoStep &step : steps)
         lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
-    const ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
+    ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
+    int reason = written < 0 ? errno : ENOSPC;
+    if (written >= 0 && written < ssize_t(lines.size())) {
+        // A short write: the next one says why (a full disk, a file-size limit).
+        const ssize_t more = ::write(m_fd, lines.constData() + written, size_t(lines.size() - written));
+        if (more < 0)
+            reason = errno;
+        else
+            written += more;
+    }
     if (written != ssize_t(lines.size())) {
-        const int reason = written < 0 ? errno : ENOSPC;
         // Part of the steps written down would be taken back for changes never made, and
         // a torn line would make the next step unreadable.
         if (written > 0)

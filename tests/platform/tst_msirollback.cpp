@@ -321,7 +321,9 @@ void TestMsiRollback::stepsAreNotedAllOrNone()
         QVERIFY(after.startsWith(before));
         QCOMPARE(after.count('\n'), 1 + steps.size());
     } else {
-        QVERIFY2(error.contains(QLatin1String("Cannot write the installer's undo journal")), qPrintable(error));
+        // The reason is the size limit's, also when part of the lines went in first.
+        QVERIFY2(error.contains(QLatin1String("Cannot write the installer's undo journal: File too large")),
+                 qPrintable(error));
         QCOMPARE(after, before);
     }
 
