@@ -17,11 +17,6 @@ QString joined(const QString &folder, const QString &name)
 
 } // namespace
 
-QString PayloadFolder::descriptorPath(const Platform::SecureFolder &folder)
-{
-    return QStringLiteral("/proc/self/fd/%1").arg(folder.descriptor());
-}
-
 QString PayloadFolder::partName(const QString &fileName)
 {
     return QLatin1Char('.') + fileName + QStringLiteral(".extracting");
@@ -68,7 +63,7 @@ PayloadFolder::Walk PayloadFolder::openBelow(const Platform::SecureFolder &from,
     m_stoppedAt.clear();
     m_path = fromPath;
     Platform::SecureFolder base;
-    const Walk opened = base.open(descriptorPath(from), QString(), error);
+    const Walk opened = base.openIn(from, QString(), error);
     if (opened != Walk::Opened) {
         m_stoppedAt = fromPath;
         return opened;
@@ -84,15 +79,11 @@ PayloadFolder::Walk PayloadFolder::walk(Platform::SecureFolder base, const QStri
     for (const QString &name : names) {
         path = joined(path, name);
         // One name at a time from the folder held last: no path string is opened again.
-        const QString from = descriptorPath(m_levels.back());
         Platform::SecureFolder next;
-        QString reason;
-        const Walk step = make ? next.make(from, name, Platform::SecureFolder::BeforeMake(), &reason)
-                               : next.open(from, name, &reason);
+        const Walk step = make ? next.makeIn(m_levels.back(), name, Platform::SecureFolder::BeforeMake(), error)
+                               : next.openIn(m_levels.back(), name, error);
         if (step != Walk::Opened) {
             m_stoppedAt = path;
-            if (error)
-                *error = reason.replace(from, QDir::toNativeSeparators(path.section(QLatin1Char('/'), 0, -2)));
             return step;
         }
         m_levels.push_back(std::move(next));

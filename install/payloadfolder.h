@@ -39,9 +39,6 @@ public:
     // `keep` of them (and the folder taken as named).
     void removeWhileEmpty(int keep) const;
 
-    // A path naming the open folder `folder` itself, for calls that take a path: whatever
-    // stands at the folder's own path later does not change what this names.
-    static QString descriptorPath(const Platform::SecureFolder &folder);
     // The name an entry's file is written under beside its place until it is complete. It
     // follows from the file's name alone, so that what an extraction killed on the way
     // leaves is found again through the payload's own table.

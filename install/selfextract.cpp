@@ -383,7 +383,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     QString openError;
     if (!run.folder.isOpen() || run.folderName != folderName) {
         run.folderName = folderName;
-        run.folder.open(PayloadFolder::descriptorPath(run.destination.folder()), folderName, &openError);
+        run.folder.open(run.destination.folder().descriptorPath(), folderName, &openError);
     }
     // The file is written beside its place and renamed over it once complete: another run
     // that has the old file open or mapped (an installation from the same folder) keeps it
@@ -398,7 +398,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     }
     if (!opened) {
         const int number = errno;
-        openError.replace(PayloadFolder::descriptorPath(run.destination.folder()), QDir::toNativeSeparators(destinationPath));
+        openError.replace(run.destination.folder().descriptorPath(), QDir::toNativeSeparators(destinationPath));
         m_lastWriteError = openError;
         qCritical().noquote() << QStringLiteral("CSelfExtract::extractFile fail 4; GetLastError: %1 %2; %3")
                                      .arg(number)

@@ -62,9 +62,6 @@ public:
     // The same two, from a folder already walked and held: nothing is looked up by path.
     Walk openIn(const SecureFolder &base, const QString &relativePath, QString *error);
     Walk makeIn(const SecureFolder &base, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
-    // Walks `relativePath` below the open folder `base`, through its descriptor: wherever
-    // `base` has gone since it was walked, and whatever stands at its path now.
-    Walk open(const SecureFolder &base, const QString &relativePath, QString *error);
 
     bool isOpen() const { return m_fd >= 0; }
     // The open folder's descriptor, for calls relative to it; owned by this object.

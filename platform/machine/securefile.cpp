@@ -1,5 +1,6 @@
 #include "platform/securefile.h"
 
+#include "platform/plainname.h"
 #include "platform/securefolder.h"
 
 #include <QDir>
@@ -451,8 +452,7 @@ bool replaceContents(const SecureFolder &folder, const QString &name, const QStr
     if (!folder.isOpen())
         return setError(error, QStringLiteral("Cannot write \"%1\": its folder is not open.").arg(shown));
     for (const QString &entryName : {name, replacementName}) {
-        if (entryName.isEmpty() || entryName == QLatin1String(".") || entryName == QLatin1String("..")
-            || entryName.contains(QLatin1Char('/')) || !refuseUnencodable(entryName, error))
+        if (!isPlainName(entryName))
             return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(entryName));
     }
     const int folderFd = folder.descriptor();

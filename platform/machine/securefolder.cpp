@@ -90,11 +90,6 @@ SecureFolder::Walk SecureFolder::makeIn(const SecureFolder &base, const QString 
     return walk(base.m_fd, base.m_path, relativePath, &beforeMake, error);
 }
 
-SecureFolder::Walk SecureFolder::open(const SecureFolder &base, const QString &relativePath, QString *error)
-{
-    return openIn(base, relativePath, error);
-}
-
 SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &relativePath,
                                       const BeforeMake &beforeMake, QString *error)
 {
