@@ -89,7 +89,7 @@ bool PackageCache::store(const QString &packageFile, const QString &upgradeCode,
         const bool copyUnderWay = std::any_of(kept.cbegin(), kept.cend(), [&name](const QString &keptName) {
             return name.startsWith(QLatin1Char('.') + keptName + QStringLiteral(".new-"));
         });
-        if (copyUnderWay && QFileInfo(QDir(cache.path()).filePath(name)).lastModified().toUTC() > abandoned)
+        if (copyUnderWay && QFileInfo(cache.descriptorPath() + QLatin1Char('/') + name).lastModified().toUTC() > abandoned)
             continue;
         if (cache.removeEntry(name, nullptr))
             qDebug().noquote() << "Removed cached file " + WindowsPath::join(cacheFolder, name);
