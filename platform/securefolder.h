@@ -40,7 +40,9 @@ public:
         Entry entry = Entry::Missing;
         qint64 size = -1;
         int mode = -1;
+        Identity identity; // of whatever stands there (a link's own)
     };
+    enum class Move { Moved, Occupied, Failed };
 
     // Called before a missing folder is made, with its path relative to the base folder;
     // false (with the reason) stops the walk, as Failed.
@@ -64,6 +66,9 @@ public:
     Walk makeIn(const SecureFolder &base, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
 
     bool isOpen() const { return m_fd >= 0; }
+    // A second holder of the same open folder (a descriptor of its own), for another
+    // thread; not open when the system refuses one.
+    SecureFolder duplicate() const;
     // The open folder's descriptor, for calls relative to it; owned by this object.
     int descriptor() const { return m_fd; }
     QString path() const { return m_path; }
@@ -92,6 +97,10 @@ public:
     // Moves the entry at `name` (whatever it is) to `targetName` in `target`, replacing a
     // file or link there; both folders must be on one file system.
     bool moveEntry(const QString &name, const SecureFolder &target, const QString &targetName, QString *error) const;
+    // The same to a place that must be empty: Occupied, with nothing moved, when anything
+    // stands at `targetName` by the time of the move.
+    Move moveToEmptyPlace(const QString &name, const SecureFolder &target, const QString &targetName,
+                          QString *error) const;
     // Sets the mode of the plain file at `name` (never through a link).
     bool setMode(const QString &name, unsigned mode, QString *error) const;
     // The permission bits of the plain file at `name`; -1 for anything else.

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -51,6 +52,14 @@ SecureFolder::SecureFolder(SecureFolder &&other) noexcept
     , m_stoppedAt(std::move(other.m_stoppedAt))
 {
     other.m_fd = -1;
+}
+
+SecureFolder SecureFolder::duplicate() const
+{
+    SecureFolder copy;
+    copy.m_fd = m_fd >= 0 ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    copy.m_path = m_path;
+    return copy;
 }
 
 SecureFolder &SecureFolder::operator=(SecureFolder &&other) noexcept
@@ -224,6 +233,7 @@ SecureFolder::Details SecureFolder::details(const QString &name) const
     struct stat info {};
     if (m_fd < 0 || !isPlainName(name) || ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return details;
+    details.identity = Identity{quint64(info.st_dev), quint64(info.st_ino)};
     if (S_ISLNK(info.st_mode)) {
         details.entry = Entry::Link;
     } else if (S_ISDIR(info.st_mode)) {
@@ -323,6 +333,31 @@ bool SecureFolder::moveEntry(const QString &name, const SecureFolder &target, co
         return setError(error, QStringLiteral("Cannot move \"%1\" to \"%2\": %3.")
                                    .arg(shown(name), target.shown(targetName), SecureFile::errorText(errno)));
     return true;
+}
+
+SecureFolder::Move SecureFolder::moveToEmptyPlace(const QString &name, const SecureFolder &target,
+                                                   const QString &targetName, QString *error) const
+{
+    if (m_fd < 0 || target.m_fd < 0 || !isPlainName(name) || !isPlainName(targetName)) {
+        setError(error, QStringLiteral("\"%1\" is not a name in an open folder.").arg(shown(name)));
+        return Move::Failed;
+    }
+    const QByteArray from = encoded(name);
+    const QByteArray to = encoded(targetName);
+    if (::renameat2(m_fd, from.constData(), target.m_fd, to.constData(), RENAME_NOREPLACE) == 0)
+        return Move::Moved;
+    if (errno == EEXIST)
+        return Move::Occupied;
+    // A file system without the flag: looked at first, then moved as before.
+    if (errno == EINVAL || errno == ENOSYS) {
+        struct stat info {};
+        if (::fstatat(target.m_fd, to.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            return Move::Occupied;
+        return moveEntry(name, target, targetName, error) ? Move::Moved : Move::Failed;
+    }
+    setError(error, QStringLiteral("Cannot move \"%1\" to \"%2\": %3.")
+                        .arg(shown(name), target.shown(targetName), SecureFile::errorText(errno)));
+    return Move::Failed;
 }
 
 bool SecureFolder::setMode(const QString &name, unsigned mode, QString *error) const

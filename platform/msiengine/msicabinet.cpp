@@ -51,7 +51,7 @@ struct MsiCabinet::Run
         if (staged.size != cabinet->m_wanted.value(entry))
             return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entry));
         // The handler moves the file away; whatever it leaves goes with the staging folder.
-        if (!cabinet->m_handler(entry, name, staged.mode))
+        if (!cabinet->m_handler(entry, name, staged))
             return cabinet->fail(Failure::Stopped, entry, QString());
         return true;
     }

@@ -31,9 +31,10 @@ public:
     };
 
     // Called with each wanted entry once its bytes are complete in the regular file
-    // `stagedName` of the staging folder (its permission bits `mode`); the handler takes the
+    // `stagedName` of the staging folder (`staged` says what it is); the handler takes the
     // file away (or leaves it to be removed). False stops the decoding.
-    using EntryHandler = std::function<bool(const QString &entry, const QString &stagedName, int mode)>;
+    using EntryHandler =
+        std::function<bool(const QString &entry, const QString &stagedName, const SecureFolder::Details &staged)>;
 
     // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
     // The entries are decoded into the held `staging` folder, reached only through its

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -82,11 +83,10 @@ void MsiExecution::index()
     }
 }
 
-bool MsiExecution::mayReplace(const QString &windowsPath, bool *shared)
+bool MsiExecution::mayReplace(const QString &windowsPath, SecureFolder::Entry entry, bool *shared)
 {
     *shared = false;
     // A folder at the place is no one's file: laying fails there with the reason.
-    const SecureFolder::Entry entry = m_files.entryAt(windowsPath);
     if (entry == SecureFolder::Entry::Missing || entry == SecureFolder::Entry::Folder)
         return true;
     const QString key = WindowsName::key(windowsPath);
@@ -117,7 +117,7 @@ bool MsiExecution::layItem(const QString &windowsPath,
         return true;
     }
     bool shared = false;
-    if (folder == MsiFileChanges::Outcome::Done && !mayReplace(windowsPath, &shared)) {
+    if (folder == MsiFileChanges::Outcome::Done && !mayReplace(windowsPath, m_files.entryAt(windowsPath), &shared)) {
         // A file both products lay stays until the last of them goes.
         if (shared)
             laidList->append(windowsPath);
@@ -156,6 +156,9 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
 {
     QList<MsiFileChanges::Laying> ready;
     QSet<QString> places;
+    // The files of a batch share one folder: it is made (or found) once.
+    QString folderReason;
+    const MsiFileChanges::Outcome folder = makeFolderOf(batch.constFirst().windowsPath, &folderReason);
     for (MsiFileChanges::Laying &laying : batch) {
         // A second file for the same place finds the first there, as it would one by one.
         const QString place = WindowsName::key(laying.windowsPath);
@@ -165,50 +168,120 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
                        .arg(laying.windowsPath));
             continue;
         }
-        QString reason;
-        const MsiFileChanges::Outcome folder = makeFolderOf(laying.windowsPath, &reason);
         if (folder == MsiFileChanges::Outcome::Left) {
-            m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, reason));
+            m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, folderReason));
             continue;
         }
         if (folder == MsiFileChanges::Outcome::Failed) {
-            *error = writeError(laying.windowsPath, reason);
+            *error = writeError(laying.windowsPath, folderReason);
             return false;
         }
+        // One look at the place says what stands there, for the decision and for the laying.
+        QString reason;
+        const MsiFileChanges::Outcome prepared = m_files.prepare(&laying, &reason);
+        if (prepared == MsiFileChanges::Outcome::Left)
+            continue;
         bool shared = false;
-        if (!mayReplace(laying.windowsPath, &shared)) {
+        if (!mayReplace(laying.windowsPath, laying.existing.entry, &shared)) {
             // A file both products lay stays until the last of them goes.
             if (shared)
                 m_laid.files.append(laying.windowsPath);
             continue;
         }
-        const MsiFileChanges::Outcome prepared = m_files.prepare(&laying, &reason);
         if (prepared == MsiFileChanges::Outcome::Failed) {
             *error = writeError(laying.windowsPath, reason);
             return false;
         }
-        if (prepared == MsiFileChanges::Outcome::Done) {
-            places.insert(place);
-            ready.append(laying);
-        }
+        places.insert(place);
+        ready.append(laying);
     }
     QString reason;
     if (!ready.isEmpty() && !m_files.noteBatch(ready, &reason)) {
         *error = writeError(ready.constFirst().windowsPath, reason);
         return false;
     }
-    for (const MsiFileChanges::Laying &laying : qAsConst(ready)) {
-        if (m_files.finish(laying, staging, &reason) != MsiFileChanges::Outcome::Done) {
+    // Files going to empty places are moved on the mover's thread while the next batch is
+    // decoded; the others (something to set aside first) are laid here and now.
+    QList<MsiFileChanges::Laying> moving;
+    QList<MsiBackgroundMoves::Item> moves;
+    for (MsiFileChanges::Laying &laying : ready) {
+        if (laying.saved.isEmpty() && laying.staged) {
+            moving.append(laying);
+            moves.append(MsiBackgroundMoves::Item{laying.stagedName, laying.name, laying.windowsPath, laying.stagedMode});
+            continue;
+        }
+        MsiFileChanges::Outcome laid = m_files.finish(laying, staging, &reason);
+        if (laid == MsiFileChanges::Outcome::Occupied && !layOnSomethingNew(&laying, staging, &laid, &reason))
+            continue;
+        if (laid != MsiFileChanges::Outcome::Done) {
             *error = writeError(laying.windowsPath, reason);
             return false;
         }
         m_laid.files.append(laying.windowsPath);
+    }
+    if (!moves.isEmpty()) {
+        if (!collectMoves(staging, error))
+            return false;
+        if (!m_moves.start(staging, moving.constFirst().folder->folder, moves, &reason)) {
+            *error = writeError(moving.constFirst().windowsPath, reason);
+            return false;
+        }
+        m_moving = moving;
     }
     for (const qint64 size : sizes) {
         if (!progress(int(size))) {
             *cancelled = true;
             return false;
         }
+    }
+    return true;
+}
+
+bool MsiExecution::collectMoves(const SecureFolder &staging, QString *error)
+{
+    const QList<MsiBackgroundMoves::Result> results = m_moves.wait();
+    const QList<MsiFileChanges::Laying> moving = std::exchange(m_moving, {});
+    for (int i = 0; i < results.size(); ++i) {
+        MsiFileChanges::Laying laying = moving.at(i);
+        const MsiBackgroundMoves::Result &result = results.at(i);
+        QString reason = result.error;
+        MsiFileChanges::Outcome laid =
+            result.move == SecureFolder::Move::Moved ? MsiFileChanges::Outcome::Done : MsiFileChanges::Outcome::Failed;
+        if (result.move == SecureFolder::Move::Occupied && !layOnSomethingNew(&laying, staging, &laid, &reason))
+            continue;
+        if (laid != MsiFileChanges::Outcome::Done) {
+            *error = writeError(laying.windowsPath, reason);
+            return false;
+        }
+        m_laid.files.append(laying.windowsPath);
+    }
+    return true;
+}
+
+bool MsiExecution::layOnSomethingNew(MsiFileChanges::Laying *laying, const SecureFolder &staging,
+                                     MsiFileChanges::Outcome *laid, QString *error)
+{
+    // Something came to the empty place since the folder was listed: it is decided on as
+    // any file found at a place is, with a look at it this time.
+    *laid = m_files.prepare(laying, error, true);
+    if (*laid == MsiFileChanges::Outcome::Left)
+        return false;
+    bool shared = false;
+    if (!mayReplace(laying->windowsPath, laying->existing.entry, &shared)) {
+        if (shared)
+            m_laid.files.append(laying->windowsPath);
+        return false;
+    }
+    if (*laid != MsiFileChanges::Outcome::Done)
+        return true;
+    if (!m_files.noteBatch({*laying}, error)) {
+        *laid = MsiFileChanges::Outcome::Failed;
+        return true;
+    }
+    *laid = m_files.finish(*laying, staging, error);
+    if (*laid == MsiFileChanges::Outcome::Occupied) {
+        *error = QStringLiteral("\"%1\" appeared while it was being laid.").arg(laying->windowsPath);
+        *laid = MsiFileChanges::Outcome::Failed;
     }
     return true;
 }
@@ -357,6 +430,11 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         *error = writeError(m_plan->files().constFirst().windowsPath, reason);
         return ERROR_INSTALL_FAILURE;
     }
+    // However the call leaves, the mover is done before the staging folder goes.
+    const auto stopMoves = qScopeGuard([this] {
+        m_moves.stop();
+        m_moving.clear();
+    });
     for (const QString &cabinetName : qAsConst(cabinets)) {
         const QHash<QString, const MsiPlannedFile *> &files = filesByCabinet[cabinetName];
         QHash<QString, qint64> wanted;
@@ -373,7 +451,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             sizes.clear();
             return laid;
         };
-        const auto lay = [&](const QString &entry, const QString &stagedName, int mode) {
+        const auto lay = [&](const QString &entry, const QString &stagedName, const SecureFolder::Details &staged) {
             const MsiPlannedFile &file = *files.value(entry);
             const QString folder = WindowsName::key(parentFolder(file.windowsPath));
             if (!batch.isEmpty() && (folder != batchFolder || batch.size() >= BatchSize) && !flush())
@@ -382,7 +460,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             MsiFileChanges::Laying laying;
             laying.windowsPath = file.windowsPath;
             laying.stagedName = stagedName;
-            laying.stagedMode = mode;
+            laying.stagedMode = staged.mode;
+            laying.staged = staged.identity;
             batch.append(laying);
             sizes.append(file.size);
             return true;
@@ -411,7 +490,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             }
             extracted = cabinet.extractFile(local);
         }
-        if (extracted && flush())
+        if (extracted && flush() && collectMoves(staging.folder(), error))
             continue;
         if (cancelled)
             return ERROR_INSTALL_USEREXIT;

@@ -8,6 +8,7 @@
 // installed product's record names is that product's; both are kept, with a warning.
 #pragma once
 
+#include "platform/msiengine/msibackgroundmoves.h"
 #include "platform/msiengine/msifilechanges.h"
 #include "platform/msiengine/msiinstallplan.h"
 #include "platform/msiengine/msiproductrecord.h"
@@ -73,10 +74,17 @@ private:
     bool isKept(const MsiRegistryItem &item) const;
     // Whether the file or shortcut may go to its place; false when it is left there (and
     // `shared` when another product's record names what stands there).
-    bool mayReplace(const QString &windowsPath, bool *shared);
+    bool mayReplace(const QString &windowsPath, SecureFolder::Entry entry, bool *shared);
     // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
     // Makes the folder of a file; the folders made are added to what the call laid.
     MsiFileChanges::Outcome makeFolderOf(const QString &windowsPath, QString *error);
+    // Waits for the batch on the mover's thread and takes its results: false, with the
+    // reason in `error`, when a file could not be laid.
+    bool collectMoves(const SecureFolder &staging, QString *error);
+    // A batch's file whose empty place was taken meanwhile: false when it stays unlaid
+    // (what stands there is kept), true when `laid` says how laying it went.
+    bool layOnSomethingNew(MsiFileChanges::Laying *laying, const SecureFolder &staging, MsiFileChanges::Outcome *laid,
+                           QString *error);
     void addLaidFolder(const QString &windowsFolder);
     bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
                  QStringList *laidList, QString *error);
@@ -99,6 +107,9 @@ private:
     QSet<QString> m_keptPaths;          // every file, shortcut and folder of the products that stay
     QSet<QString> m_replaceable;        // files and shortcuts of the products reinstalled or removed
     QSet<QString> m_laidFolders;        // m_laid.folders, keyed as Windows compares names
+    // Last, so that it is done before anything it works for goes.
+    MsiBackgroundMoves m_moves;
+    QList<MsiFileChanges::Laying> m_moving; // what m_moves is laying, in its order
 };
 
 } // namespace Platform

@@ -95,7 +95,7 @@ SecureFolder::Walk MsiFileChanges::placeOf(const QString &windowsPath, Place *pl
     const SecureFolder::Walk walk = m_held.open(parts, false, {}, &place->folder, stoppedAt, error);
     if (walk != SecureFolder::Walk::Opened)
         return walk;
-    place->name = m_held.nameIn(place->folder, name);
+    place->name = m_held.nameIn(place->folder, name, &place->seen);
     place->relative = place->folder->relative + QLatin1Char('/') + place->name;
     return walk;
 }
@@ -182,16 +182,20 @@ MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const 
 {
     Laying laying;
     laying.windowsPath = windowsPath;
-    const Outcome prepared = prepare(&laying, error);
+    const Outcome prepared = prepare(&laying, error, true);
     if (prepared != Outcome::Done)
         return prepared;
     if (!noteBatch({laying}, error))
         return Outcome::Failed;
     Place at{laying.folder, laying.name, laying.relative};
-    return settle(windowsPath, at, laying.existing, laying.saved, source, sourceName, sourceMode, error);
+    const Outcome settled = settle(windowsPath, at, laying.existing, laying.saved, source, sourceName, sourceMode, error);
+    if (settled != Outcome::Occupied)
+        return settled;
+    *error = QStringLiteral("\"%1\" appeared while it was being laid.").arg(windowsPath);
+    return Outcome::Failed;
 }
 
-MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error)
+MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error, bool look)
 {
     Place at;
     QString stoppedAt;
@@ -207,7 +211,9 @@ MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error)
     laying->folder = at.folder;
     laying->name = at.name;
     laying->relative = at.relative;
-    laying->existing = at.folder->folder.details(at.name);
+    // A name the listing of the folder did not hold is empty unless someone laid a file
+    // there since; the move to it refuses to replace one, so that look is spared.
+    laying->existing = at.seen || look ? at.folder->folder.details(at.name) : SecureFolder::Details();
     if (laying->existing.entry == SecureFolder::Entry::Folder) {
         *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(laying->windowsPath);
         return Outcome::Failed;
@@ -221,8 +227,12 @@ bool MsiFileChanges::noteBatch(const QList<Laying> &batch, QString *error)
     QList<MsiUndoStep> steps;
     steps.reserve(batch.size());
     for (const Laying &laying : batch) {
-        steps.append(laying.saved.isEmpty() ? step(MsiUndoStep::Kind::RemoveEntry, laying.relative)
-                                            : step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
+        if (laying.saved.isEmpty()) {
+            steps.append(step(MsiUndoStep::Kind::RemoveEntry, laying.relative));
+            steps.last().made = laying.staged;
+        } else {
+            steps.append(step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
+        }
     }
     return m_journal->note(steps, error);
 }
@@ -240,20 +250,36 @@ MsiFileChanges::Outcome MsiFileChanges::settle(const QString &windowsPath, const
                                                QString *error)
 {
     const SecureFolder &folder = at.folder->folder;
-    if (!saved.isEmpty() && !folder.moveEntry(at.name, m_journal->savedFolder(), saved, error))
-        return Outcome::Failed;
-    if (!source.moveEntry(sourceName, folder, at.name, error))
-        return Outcome::Failed;
-    // A replaced file keeps its mode; a program gets the execute bits.
-    const int laidMode = sourceMode >= 0 ? sourceMode : folder.mode(at.name);
-    int mode = existing.mode >= 0 ? existing.mode : laidMode;
-    if (Program::isProgramName(at.name) && mode >= 0)
-        mode |= 0111;
-    if (mode >= 0 && mode != laidMode && !folder.setMode(at.name, unsigned(mode), error)) {
-        *error = QStringLiteral("\"%1\" cannot be made a program: %2").arg(windowsPath, *error);
+    if (saved.isEmpty()) {
+        // Nothing stood there: whatever came since is someone's, and is not replaced.
+        switch (source.moveToEmptyPlace(sourceName, folder, at.name, error)) {
+        case SecureFolder::Move::Moved:
+            break;
+        case SecureFolder::Move::Occupied:
+            return Outcome::Occupied;
+        case SecureFolder::Move::Failed:
+            return Outcome::Failed;
+        }
+    } else if (!folder.moveEntry(at.name, m_journal->savedFolder(), saved, error)
+               || !source.moveEntry(sourceName, folder, at.name, error)) {
         return Outcome::Failed;
     }
-    return Outcome::Done;
+    return settleMode(folder, at.name, existing.mode, sourceMode, windowsPath, error) ? Outcome::Done : Outcome::Failed;
+}
+
+bool MsiFileChanges::settleMode(const SecureFolder &folder, const QString &name, int existingMode, int laidMode,
+                                const QString &windowsPath, QString *error)
+{
+    if (laidMode < 0)
+        laidMode = folder.mode(name);
+    int mode = existingMode >= 0 ? existingMode : laidMode;
+    if (Program::isProgramName(name) && mode >= 0)
+        mode |= 0111;
+    if (mode >= 0 && mode != laidMode && !folder.setMode(name, unsigned(mode), error)) {
+        *error = QStringLiteral("\"%1\" cannot be made a program: %2").arg(windowsPath, *error);
+        return false;
+    }
+    return true;
 }
 
 MsiFileChanges::Outcome MsiFileChanges::write(const QString &windowsPath, const QByteArray &data, QString *error)

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -25,7 +26,8 @@ class MsiFileChanges
 {
 public:
     using Warn = std::function<void(const QString &text)>;
-    enum class Outcome { Done, Left, Failed };
+    // Occupied: finish() only; something came to a place that was empty, and nothing moved.
+    enum class Outcome { Done, Left, Failed, Occupied };
 
     MsiFileChanges(MsiUndoJournal *journal, Warn warn);
 
@@ -51,6 +53,7 @@ public:
         QString windowsPath;
         QString stagedName;
         int stagedMode = -1;
+        std::optional<SecureFolder::Identity> staged; // the staged file itself, when known
         MsiHeldFolders::Folder *folder = nullptr;
         QString name;     // at its place, as it stands on the drive
         QString relative; // below the machine folder
@@ -58,7 +61,9 @@ public:
         QString saved; // where what stands at the place is set aside; empty: nothing stands there
     };
     // Done when the file can go to its place; Left (with a warning) or Failed as lay() says.
-    Outcome prepare(Laying *laying, QString *error);
+    // A name the folder did not hold when the call listed it is not looked at again unless
+    // `look`: the move to it then fails (Occupied) if anything came there since.
+    Outcome prepare(Laying *laying, QString *error, bool look = false);
     bool noteBatch(const QList<Laying> &batch, QString *error);
     // Lays a prepared and noted file; on failure the staged file stays as it is.
     Outcome finish(const Laying &laying, const SecureFolder &staging, QString *error);
@@ -79,6 +84,11 @@ public:
     // `names`, when given, keeps the folders' names between calls (see WindowsPathNames).
     static QString localPath(const QString &windowsPath, WindowsPathNames *names = nullptr);
 
+    // After a file came to its place: a replaced file keeps its mode, a program gets the
+    // execute bits. Touches only the folder it is given (any thread may call it).
+    static bool settleMode(const SecureFolder &folder, const QString &name, int existingMode, int laidMode,
+                           const QString &windowsPath, QString *error);
+
 private:
     // A file's place: its held folder and its name there.
     struct Place
@@ -86,6 +96,7 @@ private:
         MsiHeldFolders::Folder *folder = nullptr;
         QString name;
         QString relative; // below the machine folder
+        bool seen = false; // the name was in the folder, or asked for before
     };
 
     static bool isStandardFolder(const QString &windowsFolder);

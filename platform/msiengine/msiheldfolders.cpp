@@ -81,11 +81,24 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
     if (walk != SecureFolder::Walk::Opened)
         return walk;
 
+    // Each folder's key is its parent's and its own name's, built once per level.
+    QStringList keys;
+    keys.reserve(parts.size() + 1);
+    keys.append(DriveKey);
+    for (int depth = 1; depth <= parts.size(); ++depth) {
+        keys.append(depth == 1 ? WindowsName::key(parts.at(0))
+                               : keys.at(depth - 1) + QLatin1Char('\\') + WindowsName::key(parts.at(depth - 1)));
+    }
+    // The usual case: the folder is held open already, and nothing needs walking.
+    const auto deepest = m_folders.constFind(keys.constLast());
+    if (deepest != m_folders.constEnd() && (*deepest)->folder.isOpen()) {
+        *folder = deepest->get();
+        return SecureFolder::Walk::Opened;
+    }
+
     Folder *current = nullptr;
-    QSet<QString> chain;
     for (int depth = 0; depth <= parts.size(); ++depth) {
-        const QString key = depth == 0 ? DriveKey : keyOf(parts, depth);
-        chain.insert(key);
+        const QString &key = keys.at(depth);
         const SecureFolder &parent = current ? current->folder : *m_root;
         const auto held = m_folders.constFind(key);
         if (held != m_folders.constEnd()) {
@@ -99,7 +112,7 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         }
         auto next = std::make_shared<Folder>();
         next->key = key;
-        next->parentKey = current ? (depth == 1 ? DriveKey : keyOf(parts, depth - 1)) : QString();
+        next->parentKey = current ? keys.at(depth - 1) : QString();
         next->name = current ? nameIn(current, parts.at(depth - 1)) : QStringLiteral("drive");
         next->relative = current ? current->relative + QLatin1Char('/') + next->name : next->name;
         next->windows = current ? current->windows + QLatin1Char('\\') + next->name : QStringLiteral("C:");
@@ -130,7 +143,7 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         m_folders.insert(key, std::move(next));
     }
     if (m_openCount > MaxOpen)
-        closeAllBut(chain);
+        closeAllBut(QSet<QString>(keys.cbegin(), keys.cend()));
     *folder = current;
     return SecureFolder::Walk::Opened;
 }
@@ -173,7 +186,7 @@ void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
     }
 }
 
-QString MsiHeldFolders::nameIn(Folder *folder, const QString &name)
+QString MsiHeldFolders::nameIn(Folder *folder, const QString &name, bool *seen)
 {
     if (!folder->listed) {
         folder->listed = true;
@@ -183,6 +196,8 @@ QString MsiHeldFolders::nameIn(Folder *folder, const QString &name)
     }
     const QString key = WindowsName::key(name);
     const auto found = folder->names.constFind(key);
+    if (seen)
+        *seen = found != folder->names.constEnd();
     if (found != folder->names.constEnd())
         return *found;
     folder->names.insert(key, name);

@@ -52,7 +52,8 @@ public:
                             QString *stoppedAt, QString *error);
     // The name on the drive of the entry `name` of the folder: an entry whose name Windows
     // takes for the same, or `name` itself (kept, as the caller is about to make it).
-    QString nameIn(Folder *folder, const QString &name);
+    // `seen`: whether the name was in the folder when it was listed, or asked for since.
+    QString nameIn(Folder *folder, const QString &name, bool *seen = nullptr);
     // The call removed the folder of the parts: it is no longer held.
     void forget(const QStringList &parts);
     // The machine folder's path, as this call found it (empty before the first open()).

@@ -58,6 +58,7 @@ UINT MsiPackage::open(const QString &path, Kind kind)
         readDirectoryTable(database.get());
         m_contents.read(database.get());
     }
+    m_database = std::move(database);
     return ERROR_SUCCESS;
 }
 
@@ -117,13 +118,11 @@ namespace Platform {
 
 bool MsiPackage::readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const
 {
-    MsiHandle database;
-    if (MsiOpenDatabaseW(reinterpret_cast<LPCWSTR>(m_windowsPath.utf16()), MSIDBOPEN_READONLY, database.put())
-        != ERROR_SUCCESS) {
-        *error = QStringLiteral("the package %1 cannot be opened again").arg(m_windowsPath);
+    if (!m_database) {
+        *error = QStringLiteral("the package %1 is not open").arg(m_windowsPath);
         return false;
     }
-    return readDatabaseStream(database.get(), cabinet.mid(1), use, error);
+    return readDatabaseStream(m_database.get(), cabinet.mid(1), use, error);
 }
 
 QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const

@@ -10,6 +10,7 @@
 #include "platform/msiengine/msidirectorytable.h"
 #include "platform/msiengine/msipackagecontents.h"
 #include "platform/msiengine/msiupgraderule.h"
+#include "platform/msihandle.h"
 #include "platform/msiquery.h"
 
 #include <QHash>
@@ -54,6 +55,9 @@ private:
     void readUpgradeTable(MSIHANDLE database);
     void readDirectoryTable(MSIHANDLE database);
 
+    // Open from `open` until the package goes: its cabinets are read from the very file
+    // whose tables were read, and the database is parsed once.
+    MsiHandle m_database;
     QString m_windowsPath;
     QHash<QString, QString> m_properties;
     bool m_hasUpgradeTable = false;

@@ -99,6 +99,7 @@ bool MsiProductChanges::makeFolder(QString *error)
         m_warn(QStringLiteral("The install folder \"%1\" was not made: %2.").arg(m_folder, reason));
         return true;
     case MsiFileChanges::Outcome::Failed:
+    case MsiFileChanges::Outcome::Occupied:
         break;
     }
     *error = QStringLiteral("the install folder \"%1\" cannot be created: %2").arg(m_folder, reason);

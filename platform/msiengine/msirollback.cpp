@@ -73,12 +73,19 @@ bool MsiRollback::undoOnDrive(const MsiUndoStep &step, QString *error) const
         return false; // a link on the way is never followed; the error names it
 
     switch (step.kind) {
-    case MsiUndoStep::Kind::RemoveEntry:
-        if (parent.entry(name) == SecureFolder::Entry::Folder) {
+    case MsiUndoStep::Kind::RemoveEntry: {
+        const SecureFolder::Details there = parent.details(name);
+        if (there.entry == SecureFolder::Entry::Missing)
+            return true;
+        // Not the entry the call made: someone's own, which came after the step was noted.
+        if (step.made && there.identity != *step.made)
+            return true;
+        if (there.entry == SecureFolder::Entry::Folder) {
             *error = QStringLiteral("a folder stands at its place");
             return false;
         }
         return parent.removeEntry(name, error);
+    }
     case MsiUndoStep::Kind::PutBack:
         if (parent.entry(name) == SecureFolder::Entry::Folder && !parent.removeFolder(name, error))
             return false;

@@ -2,20 +2,25 @@
 
 #include "platform/msihandle.h"
 
+#include <string>
+
 namespace Platform {
 
 namespace {
 
-QString fieldText(MSIHANDLE record, UINT field)
+// One call for the usual short field; a longer one is asked for again with room for it.
+QString fieldText(MSIHANDLE record, UINT field, std::u16string *buffer)
 {
-    DWORD size = 0;
-    if (MsiRecordGetStringW(record, field, nullptr, &size) != ERROR_SUCCESS || size == 0)
+    DWORD chars = DWORD(buffer->size());
+    UINT result = MsiRecordGetStringW(record, field, &(*buffer)[0], &chars);
+    if (result == ERROR_MORE_DATA) {
+        buffer->resize(chars + 1);
+        chars = DWORD(buffer->size());
+        result = MsiRecordGetStringW(record, field, &(*buffer)[0], &chars);
+    }
+    if (result != ERROR_SUCCESS || chars == 0)
         return QString();
-    std::u16string buffer(size + 1, u'\0');
-    DWORD chars = size + 1;
-    if (MsiRecordGetStringW(record, field, &buffer[0], &chars) != ERROR_SUCCESS)
-        return QString();
-    return QString::fromUtf16(buffer.data(), int(chars));
+    return QString::fromUtf16(buffer->data(), int(chars));
 }
 
 } // namespace
@@ -28,13 +33,14 @@ std::optional<QList<QStringList>> MsiTableRows::select(MSIHANDLE database, const
     if (MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
         return std::nullopt;
     QList<QStringList> rows;
+    std::u16string buffer(256, u'\0');
     for (;;) {
         MsiHandle record;
         if (MsiViewFetch(view.get(), record.put()) != ERROR_SUCCESS)
             break;
         QStringList row;
         for (int column = 1; column <= columns; ++column)
-            row.append(fieldText(record.get(), UINT(column)));
+            row.append(fieldText(record.get(), UINT(column), &buffer));
         rows.append(row);
     }
     MsiViewClose(view.get());

@@ -57,6 +57,11 @@ QJsonObject MsiUndoStep::toJson() const
     object.insert(QStringLiteral("path"), path);
     if (kind == Kind::PutBack)
         object.insert(QStringLiteral("saved"), saved);
+    // As text: a JSON number loses the low bits of a large inode.
+    if (kind == Kind::RemoveEntry && made) {
+        object.insert(QStringLiteral("device"), QString::number(made->device));
+        object.insert(QStringLiteral("inode"), QString::number(made->inode));
+    }
     return object;
 }
 
@@ -89,6 +94,15 @@ std::optional<MsiUndoStep> MsiUndoStep::fromJson(const QJsonObject &object)
     step.saved = object.value(QStringLiteral("saved")).toString();
     if (step.path.isEmpty() || (step.kind == Kind::PutBack && step.saved.isEmpty()))
         return std::nullopt;
+    if (step.kind == Kind::RemoveEntry && object.contains(QStringLiteral("inode"))) {
+        bool deviceRead = false;
+        bool inodeRead = false;
+        const SecureFolder::Identity made{object.value(QStringLiteral("device")).toString().toULongLong(&deviceRead),
+                                          object.value(QStringLiteral("inode")).toString().toULongLong(&inodeRead)};
+        if (!deviceRead || !inodeRead)
+            return std::nullopt;
+        step.made = made;
+    }
     return step;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/msiengine/msiproductrecord.h"
+#include "platform/securefolder.h"
 #include "platform/windefs.h"
 
 #include <QByteArray>
@@ -43,6 +44,9 @@ struct MsiUndoStep
     Kind kind = Kind::RemoveEntry;
     QString path;  // the entry's path below the machine folder
     QString saved; // PutBack: its name in the journal's folder
+    // RemoveEntry: the entry the call made, when known; whatever else stands at the path
+    // then (someone's file that appeared there meanwhile) is not the call's to remove.
+    std::optional<SecureFolder::Identity> made;
     MsiKeyState key;
 
     // What the step puts back, in words, for the log.
