@@ -7,54 +7,87 @@
 
 namespace Platform {
 
+namespace {
+
+// The thread is woken once this many files, or batches, wait, not for each small batch:
+// waking it costs about as much as a few moves.
+const int WakeAtItems = 128;
+const int WakeAtBatches = 8;
+
+} // namespace
+
 MsiBackgroundMoves::~MsiBackgroundMoves()
 {
     stop();
 }
 
-bool MsiBackgroundMoves::start(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items,
-                               QString *error)
+bool MsiBackgroundMoves::add(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items,
+                             QString *error)
 {
-    wait();
-    if (!m_staging.isOpen())
-        m_staging = staging.duplicate();
-    m_target = target.duplicate();
-    if (!m_staging.isOpen() || !m_target.isOpen()) {
-        *error = QStringLiteral("no descriptor is left to lay the files with");
-        return false;
-    }
     if (!m_thread.joinable()) {
+        m_staging = staging.duplicate();
+        if (!m_staging.isOpen()) {
+            *error = QStringLiteral("no descriptor is left to lay the files with");
+            return false;
+        }
         try {
             m_thread = std::thread(&MsiBackgroundMoves::run, this);
         } catch (const std::system_error &failure) {
+            m_staging = SecureFolder();
             *error = QStringLiteral("no thread can be started to lay the files: %1").arg(QString::fromLocal8Bit(failure.what()));
             return false;
         }
     }
+    Batch batch;
+    batch.target = target.duplicate();
+    if (!batch.target.isOpen()) {
+        *error = QStringLiteral("no descriptor is left to lay the files with");
+        return false;
+    }
+    batch.items = items;
+    bool wakeNow = false;
     {
         const std::lock_guard<std::mutex> locked(m_lock);
-        m_items = items;
-        m_given = true;
-        m_pending = true;
+        m_queue.push_back(std::move(batch));
+        ++m_batches;
+        m_waitingItems += items.size();
+        ++m_waitingBatches;
+        wakeNow = m_asleep && worthWaking();
     }
-    m_changed.notify_all();
+    if (wakeNow)
+        m_changed.notify_all();
     return true;
 }
 
-QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::wait()
+bool MsiBackgroundMoves::worthWaking() const
 {
-    std::unique_lock<std::mutex> locked(m_lock);
-    if (!m_given)
+    return m_waitingBatches > 0 && (m_waitingItems >= WakeAtItems || m_waitingBatches >= WakeAtBatches);
+}
+
+QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::takeOldest()
+{
+    if (m_batches == 0)
         return {};
-    m_changed.wait(locked, [this] { return !m_pending; });
-    m_given = false;
-    m_items.clear();
-    return std::exchange(m_results, {});
+    std::unique_lock<std::mutex> locked(m_lock);
+    if (!m_queue.front().done) {
+        // Whatever waits is worth the thread now.
+        m_waitingItems = qMax(m_waitingItems, WakeAtItems);
+        if (m_asleep)
+            m_changed.notify_all();
+        m_changed.wait(locked, [this] { return m_queue.front().done; });
+    }
+    QList<Result> results = std::move(m_queue.front().results);
+    Batch taken = std::move(m_queue.front());
+    m_queue.pop_front();
+    --m_batches;
+    locked.unlock();
+    return results; // `taken` closes its descriptor out of the lock
 }
 
 void MsiBackgroundMoves::stop()
 {
-    wait();
+    while (m_batches > 0)
+        takeOldest();
     if (m_thread.joinable()) {
         {
             const std::lock_guard<std::mutex> locked(m_lock);
@@ -65,24 +98,41 @@ void MsiBackgroundMoves::stop()
         m_stopping = false;
     }
     m_staging = SecureFolder();
-    m_target = SecureFolder();
 }
 
 void MsiBackgroundMoves::run()
 {
     std::unique_lock<std::mutex> locked(m_lock);
     for (;;) {
-        m_changed.wait(locked, [this] { return m_pending || m_stopping; });
-        if (!m_pending)
+        m_asleep = true;
+        m_changed.wait(locked, [this] { return m_stopping || worthWaking(); });
+        m_asleep = false;
+        // Once awake, every batch queued is moved before the thread sleeps again.
+        for (size_t next = firstNotDone(); next < m_queue.size(); next = firstNotDone()) {
+            Batch &batch = m_queue[next]; // a deque keeps its elements in place as it grows
+            m_waitingItems -= batch.items.size();
+            --m_waitingBatches;
+            const QList<Item> items = batch.items;
+            locked.unlock();
+            QList<Result> results = move(m_staging, batch.target, items);
+            locked.lock();
+            batch.results = std::move(results);
+            batch.done = true;
+            m_changed.notify_all();
+        }
+        m_waitingItems = 0;
+        m_waitingBatches = 0;
+        if (m_stopping)
             return;
-        const QList<Item> items = m_items;
-        locked.unlock();
-        QList<Result> results = move(m_staging, m_target, items);
-        locked.lock();
-        m_results = std::move(results);
-        m_pending = false;
-        m_changed.notify_all();
     }
+}
+
+size_t MsiBackgroundMoves::firstNotDone() const
+{
+    size_t first = 0;
+    while (first < m_queue.size() && m_queue[first].done)
+        ++first;
+    return first;
 }
 
 QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::move(const SecureFolder &staging, const SecureFolder &target,

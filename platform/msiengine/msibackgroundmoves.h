@@ -1,7 +1,8 @@
-// Moves the decoded files of one batch onto their empty places on a thread of its own while
-// the caller decodes the next batch: for a small file the rename onto its place costs about
-// as much as writing it. One batch is under way at a time, and only moves onto places that
-// were empty: replacing a file (setting the old one aside first) stays with the caller.
+// Moves decoded files onto their empty places on a thread of its own while the caller
+// decodes the next entries: for a small file the rename onto its place costs about as much
+// as writing it. Only moves onto places that were empty go here; replacing a file (setting
+// the old one aside first) stays with the caller. Batches are moved in the order they come,
+// and their results are taken in that order.
 #pragma once
 
 #include "platform/securefolder.h"
@@ -10,6 +11,7 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -36,31 +38,43 @@ public:
     MsiBackgroundMoves &operator=(const MsiBackgroundMoves &) = delete;
     ~MsiBackgroundMoves(); // stop()
 
-    // Starts moving `items` from `staging` into `target`, after waiting for the batch under
-    // way. The thread keeps descriptors of its own of both folders (the staging folder's
-    // until stop()), so the caller may close its own meanwhile. False, with the reason,
-    // when the folders cannot be handed over or no thread can start; nothing moved then.
-    bool start(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items, QString *error);
-    // Waits for the batch under way: one result per item, in order, up to the first that
-    // failed (those after it were not tried). Empty when no batch is under way.
-    QList<Result> wait();
-    // Waits, ends the thread and lets go of the folders.
+    // Queues moving `items` from `staging` into `target`. The thread keeps descriptors of
+    // its own of both folders (the staging folder's until stop()), so the caller may close
+    // its own meanwhile. False, with the reason, when the folders cannot be handed over or
+    // no thread can start; nothing is queued then.
+    bool add(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items, QString *error);
+    // Batches queued and not yet taken.
+    int batches() const { return int(m_batches); }
+    // Waits for the oldest batch not yet taken: one result per item, in order, up to the
+    // first that failed (those after it were not tried). Empty when none is queued.
+    QList<Result> takeOldest();
+    // Waits for every batch, ends the thread and lets go of the folders; the results of
+    // batches not taken are dropped.
     void stop();
 
 private:
+    struct Batch
+    {
+        SecureFolder target;
+        QList<Item> items;
+        QList<Result> results;
+        bool done = false;
+    };
+
     void run();
+    size_t firstNotDone() const; // under m_lock
+    bool worthWaking() const;    // under m_lock
     static QList<Result> move(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items);
 
     std::mutex m_lock;
     std::condition_variable m_changed;
     std::thread m_thread;
-    // Set by the caller while no batch is under way, read by the thread while one is.
-    SecureFolder m_staging;
-    SecureFolder m_target;
-    QList<Item> m_items;
-    QList<Result> m_results;
-    bool m_given = false;   // a batch was handed over and its results not yet taken
-    bool m_pending = false; // the thread has not finished the batch handed over
+    SecureFolder m_staging; // set before the thread starts
+    std::deque<Batch> m_queue; // oldest first; the thread works on the first not done
+    size_t m_batches = 0;
+    int m_waitingItems = 0; // in batches the thread has not begun (under m_lock)
+    int m_waitingBatches = 0;
+    bool m_asleep = false;
     bool m_stopping = false;
 };
 

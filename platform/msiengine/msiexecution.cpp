@@ -36,6 +36,7 @@ QString parentFolder(const QString &windowsPath)
 
 // Decoded files laid together, at most: their journal lines are one write.
 const int BatchSize = 256;
+const int MaxQueuedBatches = 32;
 
 } // namespace
 
@@ -142,10 +143,11 @@ void MsiExecution::addLaidFolder(const QString &windowsFolder)
     }
 }
 
-MsiFileChanges::Outcome MsiExecution::makeFolderOf(const QString &windowsPath, QString *error)
+MsiFileChanges::Outcome MsiExecution::makeFolderOf(const QString &windowsPath, QString *error,
+                                                   QList<MsiFileChanges::Laying> *files)
 {
     QStringList made;
-    const MsiFileChanges::Outcome outcome = m_files.makeFolder(parentFolder(windowsPath), &made, error);
+    const MsiFileChanges::Outcome outcome = m_files.makeFolder(parentFolder(windowsPath), &made, error, files);
     for (const QString &folder : qAsConst(made))
         addLaidFolder(folder);
     return outcome;
@@ -158,7 +160,7 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
     QSet<QString> places;
     // The files of a batch share one folder: it is made (or found) once.
     QString folderReason;
-    const MsiFileChanges::Outcome folder = makeFolderOf(batch.constFirst().windowsPath, &folderReason);
+    const MsiFileChanges::Outcome folder = makeFolderOf(batch.constFirst().windowsPath, &folderReason, &batch);
     for (MsiFileChanges::Laying &laying : batch) {
         // A second file for the same place finds the first there, as it would one by one.
         const QString place = WindowsName::key(laying.windowsPath);
@@ -220,13 +222,16 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
         m_laid.files.append(laying.windowsPath);
     }
     if (!moves.isEmpty()) {
-        if (!collectMoves(staging, error))
-            return false;
-        if (!m_moves.start(staging, moving.constFirst().folder->folder, moves, &reason)) {
+        if (!m_moves.add(staging, moving.constFirst().folder->folder, moves, &reason)) {
             *error = writeError(moving.constFirst().windowsPath, reason);
             return false;
         }
-        m_moving = moving;
+        m_moving.append(moving);
+        // Each batch queued holds a descriptor of its folder: only so many wait at once.
+        while (m_moves.batches() > MaxQueuedBatches) {
+            if (!collectMoves(staging, error, 1))
+                return false;
+        }
     }
     for (const qint64 size : sizes) {
         if (!progress(int(size))) {
@@ -237,10 +242,19 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
     return true;
 }
 
-bool MsiExecution::collectMoves(const SecureFolder &staging, QString *error)
+bool MsiExecution::collectMoves(const SecureFolder &staging, QString *error, int batches)
 {
-    const QList<MsiBackgroundMoves::Result> results = m_moves.wait();
-    const QList<MsiFileChanges::Laying> moving = std::exchange(m_moving, {});
+    for (; batches != 0 && m_moves.batches() > 0; --batches) {
+        if (!collectOldestMoves(staging, error))
+            return false;
+    }
+    return true;
+}
+
+bool MsiExecution::collectOldestMoves(const SecureFolder &staging, QString *error)
+{
+    const QList<MsiBackgroundMoves::Result> results = m_moves.takeOldest();
+    const QList<MsiFileChanges::Laying> moving = m_moving.takeFirst();
     for (int i = 0; i < results.size(); ++i) {
         MsiFileChanges::Laying laying = moving.at(i);
         const MsiBackgroundMoves::Result &result = results.at(i);

@@ -77,10 +77,13 @@ private:
     bool mayReplace(const QString &windowsPath, SecureFolder::Entry entry, bool *shared);
     // Makes the folder of a file or shortcut and lays it; false only on a failure (1310).
     // Makes the folder of a file; the folders made are added to what the call laid.
-    MsiFileChanges::Outcome makeFolderOf(const QString &windowsPath, QString *error);
-    // Waits for the batch on the mover's thread and takes its results: false, with the
-    // reason in `error`, when a file could not be laid.
-    bool collectMoves(const SecureFolder &staging, QString *error);
+    // `files` (all going into that folder) are noted with it when it is made (see makeFolder).
+    MsiFileChanges::Outcome makeFolderOf(const QString &windowsPath, QString *error,
+                                         QList<MsiFileChanges::Laying> *files = nullptr);
+    // Waits for the oldest `batches` (-1: all) on the mover's thread and takes their
+    // results: false, with the reason in `error`, when a file could not be laid.
+    bool collectMoves(const SecureFolder &staging, QString *error, int batches = -1);
+    bool collectOldestMoves(const SecureFolder &staging, QString *error);
     // A batch's file whose empty place was taken meanwhile: false when it stays unlaid
     // (what stands there is kept), true when `laid` says how laying it went.
     bool layOnSomethingNew(MsiFileChanges::Laying *laying, const SecureFolder &staging, MsiFileChanges::Outcome *laid,
@@ -109,7 +112,7 @@ private:
     QSet<QString> m_laidFolders;        // m_laid.folders, keyed as Windows compares names
     // Last, so that it is done before anything it works for goes.
     MsiBackgroundMoves m_moves;
-    QList<MsiFileChanges::Laying> m_moving; // what m_moves is laying, in its order
+    QList<QList<MsiFileChanges::Laying>> m_moving; // what m_moves is laying, by batch in its order
 };
 
 } // namespace Platform

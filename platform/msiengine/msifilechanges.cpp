@@ -2,6 +2,7 @@
 
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiundojournal.h"
+#include "platform/plainname.h"
 #include "platform/program.h"
 #include "platform/windowsname.h"
 #include "platform/windowspath.h"
@@ -107,7 +108,8 @@ bool MsiFileChanges::setAside(const SecureFolder &folder, const QString &name, c
            && folder.moveEntry(name, m_journal->savedFolder(), saved, error);
 }
 
-MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder, QStringList *made, QString *error)
+MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder, QStringList *made, QString *error,
+                                                   QList<Laying> *files)
 {
     QStringList parts;
     if (!MsiHeldFolders::split(windowsFolder, &parts)) {
@@ -115,9 +117,30 @@ MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder,
         return Outcome::Failed;
     }
     QStringList madeNow;
-    const auto noteFirst = [this, &madeNow](const QString &path, QString *noteError) {
-        if (!m_journal->note(step(MsiUndoStep::Kind::RemoveFolder, path), noteError))
+    const int depth = parts.size();
+    const auto noteFirst = [this, &madeNow, files, depth](const QString &path, QString *noteError) {
+        QList<MsiUndoStep> steps{step(MsiUndoStep::Kind::RemoveFolder, path)};
+        // The folder the files go into ("drive/" and one name per level): nothing is in it yet.
+        const bool forFiles = files && path.count(QLatin1Char('/')) == depth;
+        if (forFiles) {
+            QSet<QString> names;
+            for (Laying &laying : *files) {
+                const QString name = laying.windowsPath.section(QLatin1Char('\\'), -1);
+                const QString key = WindowsName::key(name);
+                if (names.contains(key) || !Platform::isPlainName(name))
+                    continue;
+                names.insert(key);
+                laying.notedRelative = path + QLatin1Char('/') + name;
+                steps.append(step(MsiUndoStep::Kind::RemoveEntry, laying.notedRelative));
+                steps.last().made = laying.staged;
+            }
+        }
+        if (!m_journal->note(steps, noteError))
             return false;
+        if (forFiles) {
+            for (Laying &laying : *files)
+                laying.noted = !laying.notedRelative.isEmpty();
+        }
         madeNow.append(path);
         return true;
     };
@@ -151,20 +174,31 @@ QStringList MsiFileChanges::placesOnDrive(const QStringList &windowsPaths)
     MsiHeldFolders lookup;
     QStringList places;
     QSet<QString> known;
-    QSet<QString> unreachable; // folders missing or behind a link: asked once
+    // Folders missing or behind a link, and those below them: asked once.
+    QSet<QString> unreachable;
+    const auto reachable = [&unreachable](const QStringList &parts) {
+        QString key;
+        for (const QString &part : parts) {
+            key += (key.isEmpty() ? QString() : QStringLiteral("\\")) + WindowsName::key(part);
+            if (unreachable.contains(key))
+                return false;
+        }
+        return true;
+    };
     for (const QString &windowsPath : windowsPaths) {
         QStringList parts;
         if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty())
             continue;
         const QString name = parts.takeLast();
-        const QString folderKey = WindowsName::key(parts.join(QLatin1Char('\\')));
-        if (unreachable.contains(folderKey))
+        if (!reachable(parts))
             continue;
         MsiHeldFolders::Folder *folder = nullptr;
         QString stoppedAt;
         QString error;
         if (lookup.open(parts, false, {}, &folder, &stoppedAt, &error) != SecureFolder::Walk::Opened) {
-            unreachable.insert(folderKey);
+            QStringList stopped;
+            const bool named = MsiHeldFolders::split(stoppedAt, &stopped) && !stopped.isEmpty();
+            unreachable.insert(WindowsName::key((named ? stopped : parts).join(QLatin1Char('\\'))));
             continue;
         }
         const QString local = lookup.machineRoot() + QLatin1Char('/') + folder->relative + QLatin1Char('/')
@@ -214,6 +248,9 @@ MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error, 
     // A name the listing of the folder did not hold is empty unless someone laid a file
     // there since; the move to it refuses to replace one, so that look is spared.
     laying->existing = at.seen || look ? at.folder->folder.details(at.name) : SecureFolder::Details();
+    // Noted with its new folder only if it is what was noted: else it is noted as usual.
+    if (laying->noted && (laying->relative != laying->notedRelative || laying->existing.entry != SecureFolder::Entry::Missing))
+        laying->noted = false;
     if (laying->existing.entry == SecureFolder::Entry::Folder) {
         *error = QStringLiteral("\"%1\" is a folder, not a file.").arg(laying->windowsPath);
         return Outcome::Failed;
@@ -227,6 +264,8 @@ bool MsiFileChanges::noteBatch(const QList<Laying> &batch, QString *error)
     QList<MsiUndoStep> steps;
     steps.reserve(batch.size());
     for (const Laying &laying : batch) {
+        if (laying.noted)
+            continue;
         if (laying.saved.isEmpty()) {
             steps.append(step(MsiUndoStep::Kind::RemoveEntry, laying.relative));
             steps.last().made = laying.staged;

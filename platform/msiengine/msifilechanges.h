@@ -28,13 +28,18 @@ public:
     using Warn = std::function<void(const QString &text)>;
     // Occupied: finish() only; something came to a place that was empty, and nothing moved.
     enum class Outcome { Done, Left, Failed, Occupied };
+    struct Laying;
 
     MsiFileChanges(MsiUndoJournal *journal, Warn warn);
 
     // Makes the folder and those above it that are missing; appends the ones made
     // (Windows paths, outermost first) to `made`. Left, with the reason in `error`, when
     // a link stands at a folder on the way: nothing is made past it.
-    Outcome makeFolder(const QString &windowsFolder, QStringList *made, QString *error);
+    // When `files` are given (all going into that folder) and the folder itself is made, the
+    // steps of the files, whose places cannot hold anything yet, are written to the journal
+    // with the folder's own in one write, and each of them is `noted`.
+    Outcome makeFolder(const QString &windowsFolder, QStringList *made, QString *error,
+                       QList<Laying> *files = nullptr);
     // What stands at a file's place; Missing also when the way to it is not plain folders.
     SecureFolder::Entry entryAt(const QString &windowsPath);
     // The local paths of the files' places whose folders are plain folders (the files may
@@ -59,11 +64,14 @@ public:
         QString relative; // below the machine folder
         SecureFolder::Details existing;
         QString saved; // where what stands at the place is set aside; empty: nothing stands there
+        bool noted = false;    // its step is in the journal already (with its new folder's)
+        QString notedRelative; // as it was noted
     };
     // Done when the file can go to its place; Left (with a warning) or Failed as lay() says.
     // A name the folder did not hold when the call listed it is not looked at again unless
     // `look`: the move to it then fails (Occupied) if anything came there since.
     Outcome prepare(Laying *laying, QString *error, bool look = false);
+    // Skips the files `noted` already.
     bool noteBatch(const QList<Laying> &batch, QString *error);
     // Lays a prepared and noted file; on failure the staged file stays as it is.
     Outcome finish(const Laying &laying, const SecureFolder &staging, QString *error);

@@ -176,7 +176,7 @@ SecureFolder::Walk MsiHeldFolders::reopen(Folder *folder, const SecureFolder &pa
 void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
 {
     for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
-        if (!chain.contains(it.key()) && (*it)->folder.isOpen()) {
+        if ((*it)->folder.isOpen() && !chain.contains(it.key())) {
             (*it)->folder = SecureFolder();
             --m_openCount;
             // Listed again when it is reached again: it then holds what the call laid in it.

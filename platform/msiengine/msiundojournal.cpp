@@ -123,8 +123,11 @@ bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
     // page cache, so no sync is needed for the next call to read it; a torn last line is
     // passed over.
     QByteArray lines;
-    for (const MsiUndoStep &step : steps)
-        lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact) + '\n';
+    lines.reserve(steps.size() * 128);
+    for (const MsiUndoStep &step : steps) {
+        lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact);
+        lines += '\n';
+    }
     ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
     int reason = written < 0 ? errno : ENOSPC;
     if (written >= 0 && written < ssize_t(lines.size())) {
