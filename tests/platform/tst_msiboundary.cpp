@@ -6,7 +6,9 @@
 // what stands at a product file's place: a link, FIFO or folder no longer blocks a removal;
 // a user's files named like the engine's temporary copies, a user's own file and another
 // product's file are kept; the staging folder swapped for a link and a folder moved away
-// during the call, whose rollback then goes through the folder the call walked.
+// during the call, whose rollback then goes through the folder the call walked; a user's
+// file that comes to an empty place after its folder was looked at is kept, and so is it by
+// the rollback.
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiheldfolders.h"
 #include "platform/msiengine/msirollback.h"
@@ -36,7 +38,9 @@ const QString ManyCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000501}"
 const QString ManyNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000502}");
 const QString AppCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000301}");
 const QString ToolCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000311}");
+const QString WideCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000601}");
 const QString ManyFolder = QStringLiteral("Program Files (x86)/Boundary Maker/Many Files");
+const QString WideFolder = QStringLiteral("Program Files (x86)/Boundary Maker/Wide Folder");
 const QString AppFolder = QStringLiteral("C:\\Program Files (x86)\\Layout Maker\\Layout App\\");
 const QString NotFollowed = QStringLiteral("is a link; it is not followed");
 
@@ -118,6 +122,8 @@ private slots:
     void rollbackReachesAFolderClosedToMakeRoomOnlyIfTheSame();
     void usersOwnFileIsKept();
     void anotherProductsFileIsNotReplaced();
+    void fileThatCameToAnEmptyPlaceDuringTheCallIsKept_data();
+    void fileThatCameToAnEmptyPlaceDuringTheCallIsKept();
 };
 
 void TestMsiBoundary::linksNeverLeadOutside_data()
@@ -267,13 +273,10 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
 
     // The swap: the real folder moves aside (inside the machine folder) and a link to the
     // outside folder takes its place, as another program could do at any moment.
-    QString action;
     bool swapped = false;
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) {
-        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
-            action = message.fields.value(1);
-        const bool now = action == swapAt
+        const bool now = recorder.action == swapAt
                          && (afterFirstFile ? message.kind() == INSTALLMESSAGE_PROGRESS
                                             : message.kind() == INSTALLMESSAGE_ACTIONSTART);
         if (now && !swapped && QFileInfo(lessons).isDir()) {
@@ -446,14 +449,11 @@ void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
     writeFile(outside + QStringLiteral("/inner/notes.txt"), "kept");
     const QMap<QString, QByteArray> before = tree(outside);
 
-    QString action;
     QString swappedFolder;
     int laidBeforeSwap = -1;
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) {
-        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
-            action = message.fields.value(1);
-        if (action != QLatin1String("InstallFiles") || message.kind() != INSTALLMESSAGE_PROGRESS || !swappedFolder.isEmpty())
+        if (recorder.action != QLatin1String("InstallFiles") || message.kind() != INSTALLMESSAGE_PROGRESS || !swappedFolder.isEmpty())
             return IDOK;
         // The call's staging folder, wherever the engine keeps it.
         QStringList candidates{machine.filePath(QStringLiteral("installer/staging"))};
@@ -723,6 +723,55 @@ void TestMsiBoundary::anotherProductsFileIsNotReplaced()
     QCOMPARE(MsiFixture::removeProduct(ToolCode), UINT(ERROR_SUCCESS));
     QCOMPARE(fileContents(TestMachine::localPath(AppFolder + QStringLiteral("app.exe"))), appProgram);
     QVERIFY(MsiFixture::isInstalled(AppCode));
+}
+
+void TestMsiBoundary::fileThatCameToAnEmptyPlaceDuringTheCallIsKept_data()
+{
+    QTest::addColumn<int>("ending"); // 0: the call ends well
+
+    QTest::newRow("installed") << 0;
+    QTest::newRow("failed and rolled back") << 1603;
+}
+
+void TestMsiBoundary::fileThatCameToAnEmptyPlaceDuringTheCallIsKept()
+{
+    QFETCH(int, ending);
+
+    TestMachine machine;
+    if (ending != 0)
+        machine.setFacts(InstallerFaults::fact(QStringLiteral("wide-folder.msi"), InstallerFaults::ending(ending)));
+    // The folder holds more files than the engine lays at once: the teacher saves a file in
+    // it after the first of them were laid, at the place of one still to come, which the
+    // folder did not hold when the call made it.
+    const QString teachers = drive(WideFolder + QStringLiteral("/lesson-300.dat"));
+    bool saved = false;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (!saved && recorder.action == QLatin1String("InstallFiles") && message.kind() == INSTALLMESSAGE_PROGRESS
+            && QFileInfo(QFileInfo(teachers).absolutePath()).isDir()) {
+            writeFile(teachers, "the teacher's lesson");
+            saved = true;
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("wide-folder.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(saved);
+    QCOMPARE(result, ending == 0 ? UINT(ERROR_SUCCESS) : UINT(ending));
+    QCOMPARE(fileContents(teachers), QByteArray("the teacher's lesson"));
+    const QStringList laid = QDir(drive(WideFolder)).entryList(QDir::Files);
+    if (ending == 0) {
+        QVERIFY(anyMessageSays(recorder, QStringLiteral("it is the user's own and is kept")));
+        QCOMPARE(laid.size(), 300);
+        QCOMPARE(fileContents(drive(WideFolder + QStringLiteral("/lesson-299.dat"))),
+                 fileContents(QStringLiteral(CORRIMAND_FIXTURE_SOURCE_DIR "/files/layout/v1/app.exe")));
+    } else {
+        // Everything the call laid is taken back; the teacher's file is not the call's.
+        QCOMPARE(laid, QStringList{QStringLiteral("lesson-300.dat")});
+        QVERIFY(!MsiFixture::isInstalled(WideCode));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMsiBoundary)

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -147,6 +148,8 @@ private slots:
     void failedStepIsTriedOnceMore_data();
     void failedStepIsTriedOnceMore();
     void usersFileNamedLikeALeftoverIsKept();
+    void entryMadeIsNamedExactly_data();
+    void entryMadeIsNamedExactly();
 };
 
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
@@ -604,13 +607,10 @@ void TestMsiRollback::usersFileNamedLikeALeftoverIsKept()
     // name looks like a replacement's part file.
     const QString folder = machine.filePath(QStringLiteral("drive/Program Files (x86)/Layout Maker/Layout App"));
     const QString userFile = folder + QStringLiteral("/.plan.new-2024");
-    QString action;
     bool saved = false;
     MsiMessageRecorder recorder;
-    recorder.answer = [&](const MsiMessage &message) {
-        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
-            action = message.fields.value(1);
-        if (!saved && action == QLatin1String("InstallFiles") && QFileInfo(folder).isDir())
+    recorder.answer = [&](const MsiMessage &) {
+        if (!saved && recorder.action == QLatin1String("InstallFiles") && QFileInfo(folder).isDir())
             saved = writeTestFile(userFile, "the teacher's plan");
         return IDOK;
     };
@@ -631,6 +631,43 @@ void TestMsiRollback::usersFileNamedLikeALeftoverIsKept()
                                          "\"C:\\Program Files (x86)\\Layout Maker\\Layout App\"")),
              qPrintable(said));
     QCOMPARE(keptFolders(machine).size(), 1);
+}
+
+void TestMsiRollback::entryMadeIsNamedExactly_data()
+{
+    QTest::addColumn<QJsonObject>("line");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<quint64>("device");
+    QTest::addColumn<quint64>("inode");
+
+    // Beyond what a JSON number holds exactly.
+    Platform::MsiUndoStep made = removeEntry(QStringLiteral("drive/Lessons/1.txt"));
+    made.made = Platform::SecureFolder::Identity{0xFFFFFFFFFFFFFFFEull, (1ull << 63) + 12345};
+    QTest::newRow("large numbers") << made.toJson() << true << made.made->device << made.made->inode;
+    QJsonObject damaged = made.toJson();
+    damaged.insert(QStringLiteral("inode"), QStringLiteral("12ab"));
+    QTest::newRow("damaged inode") << damaged << false << quint64(0) << quint64(0);
+    // A line written before the entry made was named: whatever stands there is removed.
+    QTest::newRow("no identity") << removeEntry(QStringLiteral("drive/Lessons/1.txt")).toJson() << true << quint64(0)
+                                 << quint64(0);
+}
+
+void TestMsiRollback::entryMadeIsNamedExactly()
+{
+    QFETCH(QJsonObject, line);
+    QFETCH(bool, read);
+    QFETCH(quint64, device);
+    QFETCH(quint64, inode);
+
+    const std::optional<Platform::MsiUndoStep> step = Platform::MsiUndoStep::fromJson(line);
+    QCOMPARE(step.has_value(), read);
+    if (!step)
+        return;
+    QCOMPARE(step->made.has_value(), inode != 0);
+    if (step->made) {
+        QCOMPARE(step->made->device, device);
+        QCOMPARE(step->made->inode, inode);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)

@@ -53,6 +53,8 @@ int MsiMessageRecorder::handle(LPVOID context, UINT type, MSIHANDLE record)
     DWORD chars = size + 1;
     if (MsiFormatRecordW(0, record, &buffer[0], &chars) == UINT(ERROR_SUCCESS))
         message.formatted = QString::fromUtf16(buffer.data(), int(chars));
+    if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+        recorder->action = message.fields.value(1);
     recorder->messages.append(message);
     return recorder->answer(message);
 }

@@ -25,6 +25,8 @@ class MsiMessageRecorder
 {
 public:
     QList<MsiMessage> messages;
+    // The action the call runs, from its last action-start message; set before `answer`.
+    QString action;
     // The handler's answer to a message; IDOK unless a test says otherwise.
     std::function<int(const MsiMessage &)> answer = [](const MsiMessage &) { return IDOK; };
 
