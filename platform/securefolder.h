@@ -64,6 +64,9 @@ public:
     // The same two, from a folder already walked and held: nothing is looked up by path.
     Walk openIn(const SecureFolder &base, const QString &relativePath, QString *error);
     Walk makeIn(const SecureFolder &base, const QString &relativePath, const BeforeMake &beforeMake, QString *error);
+    // makeIn() of one name that cannot be there yet (its folder was just made): made
+    // without looking first.
+    Walk makeNewIn(const SecureFolder &base, const QString &name, const BeforeMake &beforeMake, QString *error);
 
     bool isOpen() const { return m_fd >= 0; }
     // A second holder of the same open folder (a descriptor of its own), for another

@@ -99,6 +99,31 @@ SecureFolder::Walk SecureFolder::makeIn(const SecureFolder &base, const QString 
     return walk(base.m_fd, base.m_path, relativePath, &beforeMake, error);
 }
 
+SecureFolder::Walk SecureFolder::makeNewIn(const SecureFolder &base, const QString &name, const BeforeMake &beforeMake,
+                                           QString *error)
+{
+    if (!base.isOpen()) {
+        setError(error, QStringLiteral("The folder \"%1\" is not open.").arg(QDir::toNativeSeparators(base.m_path)));
+        return Walk::Failed;
+    }
+    if (!isPlainName(name)) {
+        setError(error, QStringLiteral("The path \"%1\" leaves its folder or cannot be a file name.").arg(name));
+        return Walk::Failed;
+    }
+    if (beforeMake && !beforeMake(name, error)) {
+        m_stoppedAt = name;
+        return Walk::Failed;
+    }
+    // Something that came there meanwhile is walked as any folder found is (never a link).
+    if (::mkdirat(base.m_fd, encoded(name).constData(), 0777) != 0 && errno != EEXIST) {
+        setError(error, QStringLiteral("Cannot create the folder \"%1\": %2.")
+                            .arg(QDir::toNativeSeparators(joined(base.m_path, name)), SecureFile::errorText(errno)));
+        m_stoppedAt = name;
+        return Walk::Failed;
+    }
+    return walk(base.m_fd, base.m_path, name, nullptr, error);
+}
+
 SecureFolder::Walk SecureFolder::make(const QString &baseFolder, const QString &relativePath,
                                       const BeforeMake &beforeMake, QString *error)
 {

@@ -5,6 +5,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <vector>
 
 namespace Platform {
@@ -124,8 +125,13 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
             made = true;
             return true;
         };
-        walk = make ? next->folder.makeIn(parent, next->name, noteFirst, error)
-                    : next->folder.openIn(parent, next->name, error);
+        // In a folder this call made, nothing is there to look at first.
+        if (make && current && current->made)
+            walk = next->folder.makeNewIn(parent, next->name, noteFirst, error);
+        else if (make)
+            walk = next->folder.makeIn(parent, next->name, noteFirst, error);
+        else
+            walk = next->folder.openIn(parent, next->name, error);
         if (walk != SecureFolder::Walk::Opened) {
             *stoppedAt = shownPath(*next);
             return walk;
@@ -138,11 +144,12 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         next->identity = *identity;
         // A folder this call just made holds nothing: no need to list it.
         next->listed = made;
-        ++m_openCount;
+        next->made = made;
+        m_open.push_back(next.get());
         current = next.get();
         m_folders.insert(key, std::move(next));
     }
-    if (m_openCount > MaxOpen)
+    if (int(m_open.size()) > MaxOpen)
         closeAllBut(QSet<QString>(keys.cbegin(), keys.cend()));
     *folder = current;
     return SecureFolder::Walk::Opened;
@@ -169,21 +176,24 @@ SecureFolder::Walk MsiHeldFolders::reopen(Folder *folder, const SecureFolder &pa
         *error = QStringLiteral("The folder \"%1\" was moved or replaced while the installation ran.").arg(folder->windows);
         return SecureFolder::Walk::Failed;
     }
-    ++m_openCount;
+    m_open.push_back(folder);
     return walk;
 }
 
 void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
 {
-    for (auto it = m_folders.begin(); it != m_folders.end(); ++it) {
-        if ((*it)->folder.isOpen() && !chain.contains(it.key())) {
-            (*it)->folder = SecureFolder();
-            --m_openCount;
-            // Listed again when it is reached again: it then holds what the call laid in it.
-            (*it)->names = QHash<QString, QString>();
-            (*it)->listed = false;
+    std::vector<Folder *> kept;
+    for (Folder *folder : m_open) {
+        if (chain.contains(folder->key)) {
+            kept.push_back(folder);
+            continue;
         }
+        folder->folder = SecureFolder();
+        // Listed again when it is reached again: it then holds what the call laid in it.
+        folder->names = QHash<QString, QString>();
+        folder->listed = false;
     }
+    m_open = std::move(kept);
 }
 
 QString MsiHeldFolders::nameIn(Folder *folder, const QString &name, bool *seen)
@@ -209,8 +219,7 @@ void MsiHeldFolders::forget(const QStringList &parts)
     const auto held = m_folders.find(keyOf(parts, parts.size()));
     if (held == m_folders.end())
         return;
-    if ((*held)->folder.isOpen())
-        --m_openCount;
+    m_open.erase(std::remove(m_open.begin(), m_open.end(), held->get()), m_open.end());
     m_folders.erase(held);
 }
 

@@ -2,8 +2,8 @@
 // the rest of the call: a folder is reached from the nearest folder already held, one name
 // at a time without following a link, and every later change in it is made relative to the
 // held folder, never again through its path. Only so many are open at once: one closed to
-// make room is reached again from its open parent and must be the very folder walked. Names are matched as Windows matches them,
-// from one listing of each folder. Before the call commits, each held folder is checked to
+// make room is reached again from its open parent and must be the very folder walked. Names
+// are matched as Windows matches them, from one listing of each folder. Before the call commits, each held folder is checked to
 // be still the one its path leads to, so that a folder moved away meanwhile is noticed.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace Platform {
 
@@ -31,6 +32,7 @@ public:
         QString name; // its name in the parent folder, as it stands on the drive
         SecureFolder::Identity identity;
         bool listed = false;
+        bool made = false; // by this call
         QHash<QString, QString> names; // WindowsName::key -> the name on the drive
     };
     // Called before a missing folder is made, with its path below the machine folder.
@@ -85,7 +87,7 @@ private:
     std::unique_ptr<SecureFolder> m_root;
     SecureFolder::Identity m_rootIdentity;
     QHash<QString, std::shared_ptr<Folder>> m_folders; // key: WindowsName::key of "a\b\c"; "" is C:\ itself
-    int m_openCount = 0; // of the folders in m_folders
+    std::vector<Folder *> m_open; // the folders of m_folders whose descriptor is open
 };
 
 } // namespace Platform

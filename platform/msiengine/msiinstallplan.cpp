@@ -226,6 +226,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         }
     };
     QSet<QString> laidPaths;
+    QSet<QString> directoriesAdded; // of the files: their folders are added once each
     for (const MsiFileRow &row : contents.files) {
         const MsiComponentRow *component = contents.component(row.component);
         if (!component) {
@@ -255,7 +256,10 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         }
         const QString path = folder + row.fileName;
         formatter.setFilePath(row.file, path);
-        addFolders(directories.ownFolders(component->directory));
+        if (!directoriesAdded.contains(component->directory)) {
+            directoriesAdded.insert(component->directory);
+            addFolders(directories.ownFolders(component->directory));
+        }
         // Two components laying the same file lay it once.
         if (laidPaths.contains(path.toLower()))
             continue;

@@ -124,10 +124,8 @@ bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
     // passed over.
     QByteArray lines;
     lines.reserve(steps.size() * 128);
-    for (const MsiUndoStep &step : steps) {
-        lines += QJsonDocument(step.toJson()).toJson(QJsonDocument::Compact);
-        lines += '\n';
-    }
+    for (const MsiUndoStep &step : steps)
+        lines += step.toLine();
     ssize_t written = ::write(m_fd, lines.constData(), size_t(lines.size()));
     int reason = written < 0 ? errno : ENOSPC;
     if (written >= 0 && written < ssize_t(lines.size())) {

@@ -4,6 +4,7 @@
 #include "platform/windowspath.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace Platform {
 
@@ -19,6 +20,36 @@ const char *kindName(MsiUndoStep::Kind kind)
     case MsiUndoStep::Kind::RestoreKey: return "restoreKey";
     }
     return "";
+}
+
+// `text` as a JSON string, quotes included.
+void appendJsonString(QByteArray *line, const QString &text)
+{
+    static const char hex[] = "0123456789abcdef";
+    line->append('"');
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            line->append('\\');
+            line->append(c);
+        } else if (byte < 0x20) {
+            line->append("\\u00");
+            line->append(hex[byte >> 4]);
+            line->append(hex[byte & 0xF]);
+        } else {
+            line->append(c);
+        }
+    }
+    line->append('"');
+}
+
+void appendField(QByteArray *line, const char *name, const QString &value)
+{
+    line->append(line->size() > 1 ? ",\"" : "\"");
+    line->append(name);
+    line->append("\":");
+    appendJsonString(line, value);
 }
 
 } // namespace
@@ -63,6 +94,26 @@ QJsonObject MsiUndoStep::toJson() const
         object.insert(QStringLiteral("inode"), QString::number(made->inode));
     }
     return object;
+}
+
+QByteArray MsiUndoStep::toLine() const
+{
+    if (kind == Kind::RestoreKey)
+        return QJsonDocument(toJson()).toJson(QJsonDocument::Compact) + '\n';
+    // The same fields as toJson(), in the same words.
+    QByteArray line;
+    line.reserve(64 + path.size() * 2);
+    line.append('{');
+    appendField(&line, "kind", QLatin1String(kindName(kind)));
+    appendField(&line, "path", path);
+    if (kind == Kind::PutBack)
+        appendField(&line, "saved", saved);
+    if (kind == Kind::RemoveEntry && made) {
+        appendField(&line, "device", QString::number(made->device));
+        appendField(&line, "inode", QString::number(made->inode));
+    }
+    line.append("}\n");
+    return line;
 }
 
 std::optional<MsiUndoStep> MsiUndoStep::fromJson(const QJsonObject &object)

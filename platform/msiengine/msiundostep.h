@@ -53,6 +53,10 @@ struct MsiUndoStep
     QString describe() const;
 
     QJsonObject toJson() const;
+    // Its line in the journal file: toJson() as compact JSON, with a newline. A step on the
+    // drive is written directly (one per file laid: the document classes cost more than
+    // the rest of noting it).
+    QByteArray toLine() const;
     static std::optional<MsiUndoStep> fromJson(const QJsonObject &object);
 };
 

@@ -32,6 +32,8 @@
 
 #include <unistd.h>
 
+Q_DECLARE_METATYPE(Platform::MsiUndoStep)
+
 namespace {
 
 const QString ManyCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000501}");
@@ -150,6 +152,8 @@ private slots:
     void usersFileNamedLikeALeftoverIsKept();
     void entryMadeIsNamedExactly_data();
     void entryMadeIsNamedExactly();
+    void journalLineReadsBackAsWritten_data();
+    void journalLineReadsBackAsWritten();
 };
 
 void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
@@ -668,6 +672,33 @@ void TestMsiRollback::entryMadeIsNamedExactly()
         QCOMPARE(step->made->device, device);
         QCOMPARE(step->made->inode, inode);
     }
+}
+
+void TestMsiRollback::journalLineReadsBackAsWritten_data()
+{
+    QTest::addColumn<Platform::MsiUndoStep>("step");
+
+    using Kind = Platform::MsiUndoStep::Kind;
+    QTest::newRow("plain") << driveStep(Kind::RemoveFolder, QStringLiteral("drive/Program Files (x86)/App"));
+    Platform::MsiUndoStep made = driveStep(Kind::RemoveEntry, QStringLiteral("drive/App/\"quoted\" \\ back\\slash"));
+    made.made = Platform::SecureFolder::Identity{66306, 1234567};
+    QTest::newRow("quotes and backslashes") << made;
+    QTest::newRow("control characters") << driveStep(Kind::PutBack, QStringLiteral("drive/App/a\nb\tc\x01d\x1f"),
+                                                     QStringLiteral("7"));
+    QTest::newRow("beyond ASCII") << driveStep(Kind::MakeFolder, QStringLiteral("drive/Lektionen für Ärzte/€ \U0001F600"));
+}
+
+void TestMsiRollback::journalLineReadsBackAsWritten()
+{
+    QFETCH(Platform::MsiUndoStep, step);
+
+    const QByteArray line = step.toLine();
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(line.count('\n'), 1);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    QVERIFY2(parseError.error == QJsonParseError::NoError, qPrintable(parseError.errorString()));
+    QCOMPARE(document.object(), step.toJson());
 }
 
 QTEST_GUILESS_MAIN(TestMsiRollback)
