@@ -293,15 +293,22 @@ bool MsiHeldFolders::inPlace(QString *moved) const
             continue;
         }
         const Folder *folder = stack.back().below.takeLast();
+        const QList<const Folder *> inner = children.value(folder->key);
+        // A folder with none held below it is only looked at (a link is its own entry).
+        if (inner.isEmpty()) {
+            if (stack.back().folder.identityOf(folder->name) != folder->identity) {
+                *moved = folder->windows;
+                return false;
+            }
+            continue;
+        }
         SecureFolder now;
         if (now.openIn(stack.back().folder, folder->name, &ignored) != SecureFolder::Walk::Opened
             || now.identity() != folder->identity) {
             *moved = folder->windows;
             return false;
         }
-        const QList<const Folder *> inner = children.value(folder->key);
-        if (!inner.isEmpty())
-            stack.push_back(Level{std::move(now), inner});
+        stack.push_back(Level{std::move(now), inner});
     }
     // A folder whose parent the call no longer holds (it removed it) was not reached.
     for (auto it = m_folders.cbegin(); it != m_folders.cend(); ++it) {
