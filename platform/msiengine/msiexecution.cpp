@@ -179,7 +179,10 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             return false;
         }
         // One look at the place says what stands there, for the decision and for the laying.
+        // The files of the batch share the folder found for the first.
         QString reason;
+        if (!ready.isEmpty())
+            laying.folder = ready.constFirst().folder;
         const MsiFileChanges::Outcome prepared = m_files.prepare(&laying, &reason);
         if (prepared == MsiFileChanges::Outcome::Left)
             continue;
@@ -467,7 +470,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         };
         const auto lay = [&](const QString &entry, const QString &stagedName, const SecureFolder::Details &staged) {
             const MsiPlannedFile &file = *files.value(entry);
-            const QString folder = WindowsName::key(parentFolder(file.windowsPath));
+            // The plan names one folder with one string: a case variant only starts a batch.
+            const QString folder = parentFolder(file.windowsPath);
             if (!batch.isEmpty() && (folder != batchFolder || batch.size() >= BatchSize) && !flush())
                 return false;
             batchFolder = folder;

@@ -101,6 +101,14 @@ SecureFolder::Walk MsiFileChanges::placeOf(const QString &windowsPath, Place *pl
     return walk;
 }
 
+SecureFolder::Walk MsiFileChanges::placeIn(MsiHeldFolders::Folder *folder, const QString &windowsPath, Place *place)
+{
+    place->folder = folder;
+    place->name = m_held.nameIn(folder, windowsPath.section(QLatin1Char('\\'), -1), &place->seen);
+    place->relative = folder->relative + QLatin1Char('/') + place->name;
+    return SecureFolder::Walk::Opened;
+}
+
 bool MsiFileChanges::setAside(const SecureFolder &folder, const QString &name, const QString &relative, QString *error)
 {
     const QString saved = m_journal->newSavedName();
@@ -233,7 +241,10 @@ MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error, 
 {
     Place at;
     QString stoppedAt;
-    const SecureFolder::Walk walk = placeOf(laying->windowsPath, &at, &stoppedAt, error);
+    // The folder the caller already found for it (that of the file before it), while open.
+    const SecureFolder::Walk walk = laying->folder && laying->folder->folder.isOpen()
+                                        ? placeIn(laying->folder, laying->windowsPath, &at)
+                                        : placeOf(laying->windowsPath, &at, &stoppedAt, error);
     if (walk == SecureFolder::Walk::Link) {
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying->windowsPath, walkReason(walk, stoppedAt, *error)));
         return Outcome::Left;

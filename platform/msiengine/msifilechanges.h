@@ -59,7 +59,7 @@ public:
         QString stagedName;
         int stagedMode = -1;
         std::optional<SecureFolder::Identity> staged; // the staged file itself, when known
-        MsiHeldFolders::Folder *folder = nullptr;
+        MsiHeldFolders::Folder *folder = nullptr; // when set (and open), prepare() takes it as the file's
         QString name;     // at its place, as it stands on the drive
         QString relative; // below the machine folder
         SecureFolder::Details existing;
@@ -109,6 +109,8 @@ private:
 
     static bool isStandardFolder(const QString &windowsFolder);
     SecureFolder::Walk placeOf(const QString &windowsPath, Place *place, QString *stoppedAt, QString *error);
+    // The same for a file known to be in `folder` (a plain name after the last "\").
+    SecureFolder::Walk placeIn(MsiHeldFolders::Folder *folder, const QString &windowsPath, Place *place);
     Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, int sourceMode,
                   QString *error);
     // Moves the file over its place and gives it its mode (the step is in the journal).
