@@ -273,10 +273,13 @@ void TestMsiBoundary::folderSwappedForALinkDuringTheCall()
 
     // The swap: the real folder moves aside (inside the machine folder) and a link to the
     // outside folder takes its place, as another program could do at any moment.
+    QString action;
     bool swapped = false;
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) {
-        const bool now = recorder.action == swapAt
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        const bool now = action == swapAt
                          && (afterFirstFile ? message.kind() == INSTALLMESSAGE_PROGRESS
                                             : message.kind() == INSTALLMESSAGE_ACTIONSTART);
         if (now && !swapped && QFileInfo(lessons).isDir()) {
@@ -449,11 +452,14 @@ void TestMsiBoundary::stagingFolderSwappedForALinkDuringTheCall()
     writeFile(outside + QStringLiteral("/inner/notes.txt"), "kept");
     const QMap<QString, QByteArray> before = tree(outside);
 
+    QString action;
     QString swappedFolder;
     int laidBeforeSwap = -1;
     MsiMessageRecorder recorder;
     recorder.answer = [&](const MsiMessage &message) {
-        if (recorder.action != QLatin1String("InstallFiles") || message.kind() != INSTALLMESSAGE_PROGRESS || !swappedFolder.isEmpty())
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        if (action != QLatin1String("InstallFiles") || message.kind() != INSTALLMESSAGE_PROGRESS || !swappedFolder.isEmpty())
             return IDOK;
         // The call's staging folder, wherever the engine keeps it.
         QStringList candidates{machine.filePath(QStringLiteral("installer/staging"))};

@@ -611,10 +611,13 @@ void TestMsiRollback::usersFileNamedLikeALeftoverIsKept()
     // name looks like a replacement's part file.
     const QString folder = machine.filePath(QStringLiteral("drive/Program Files (x86)/Layout Maker/Layout App"));
     const QString userFile = folder + QStringLiteral("/.plan.new-2024");
+    QString action;
     bool saved = false;
     MsiMessageRecorder recorder;
-    recorder.answer = [&](const MsiMessage &) {
-        if (!saved && recorder.action == QLatin1String("InstallFiles") && QFileInfo(folder).isDir())
+    recorder.answer = [&](const MsiMessage &message) {
+        if (message.kind() == INSTALLMESSAGE_ACTIONSTART)
+            action = message.fields.value(1);
+        if (!saved && action == QLatin1String("InstallFiles") && QFileInfo(folder).isDir())
             saved = writeTestFile(userFile, "the teacher's plan");
         return IDOK;
     };
