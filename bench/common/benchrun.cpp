@@ -107,6 +107,8 @@ Sample runProcess(const QString &program, const QStringList &arguments, ChildOut
     if (waited != pid)
         return sample;
     sample.seconds = clock.nsecsElapsed() / 1e9;
+    sample.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+                              + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     sample.peakKiB = usage.ru_maxrss;
     sample.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     sample.ok = sample.exitStatus == 0;

@@ -38,6 +38,7 @@ struct Sample
     int exitStatus = -1;    // the exit code, or -1 when the child did not start or exit normally
     double seconds = 0;     // the time the side reports for its own work, else the wall time
     qint64 peakKiB = 0;     // peak resident memory of the child (and the children it waited for)
+    double processorSeconds = 0; // user and system time of the child (and the children it waited for)
     QByteArray output;      // what the child wrote to its standard output, when captured
 };
 

@@ -20,16 +20,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <cstdio>
-#include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char **environ;
 
 namespace {
 
@@ -189,35 +180,8 @@ QPair<int, qint64> filesBelow(const QString &folder)
 // time it used (user and system), which the other work on a shared machine moves least.
 Bench::Sample processorRun(const QStringList &command)
 {
-    Bench::Sample sample;
-    QByteArrayList storage;
-    for (const QString &argument : command)
-        storage.append(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return sample;
-    int status = 0;
-    struct rusage usage = {};
-    pid_t waited;
-    while ((waited = wait4(pid, &status, 0, &usage)) == -1 && errno == EINTR) {
-    }
-    if (waited != pid)
-        return sample;
-    sample.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-                     + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    sample.peakKiB = usage.ru_maxrss;
-    sample.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    sample.ok = sample.exitStatus == 0;
+    Bench::Sample sample = Bench::runProcess(command.first(), command.mid(1), Bench::ChildOutput::Discard);
+    sample.seconds = sample.processorSeconds;
     return sample;
 }
 

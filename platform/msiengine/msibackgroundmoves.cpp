@@ -49,7 +49,6 @@ bool MsiBackgroundMoves::add(const SecureFolder &staging, const SecureFolder &ta
     {
         const std::lock_guard<std::mutex> locked(m_lock);
         m_queue.push_back(std::move(batch));
-        ++m_batches;
         m_waitingItems += items.size();
         ++m_waitingBatches;
         wakeNow = m_asleep && worthWaking();
@@ -66,7 +65,7 @@ bool MsiBackgroundMoves::worthWaking() const
 
 QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::takeOldest()
 {
-    if (m_batches == 0)
+    if (m_queue.empty())
         return {};
     std::unique_lock<std::mutex> locked(m_lock);
     if (!m_queue.front().done) {
@@ -79,14 +78,13 @@ QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::takeOldest()
     QList<Result> results = std::move(m_queue.front().results);
     Batch taken = std::move(m_queue.front());
     m_queue.pop_front();
-    --m_batches;
     locked.unlock();
     return results; // `taken` closes its descriptor out of the lock
 }
 
 void MsiBackgroundMoves::stop()
 {
-    while (m_batches > 0)
+    while (!m_queue.empty())
         takeOldest();
     if (m_thread.joinable()) {
         {

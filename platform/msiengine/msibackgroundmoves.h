@@ -43,8 +43,9 @@ public:
     // its own meanwhile. False, with the reason, when the folders cannot be handed over or
     // no thread can start; nothing is queued then.
     bool add(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items, QString *error);
-    // Batches queued and not yet taken.
-    int batches() const { return int(m_batches); }
+    // Batches queued and not yet taken. Only the caller's thread adds and takes them, so it
+    // may count them without the lock.
+    int batches() const { return int(m_queue.size()); }
     // Waits for the oldest batch not yet taken: one result per item, in order, up to the
     // first that failed (those after it were not tried). Empty when none is queued.
     QList<Result> takeOldest();
@@ -71,7 +72,6 @@ private:
     std::thread m_thread;
     SecureFolder m_staging; // set before the thread starts
     std::deque<Batch> m_queue; // oldest first; the thread works on the first not done
-    size_t m_batches = 0;
     int m_waitingItems = 0; // in batches the thread has not begun (under m_lock)
     int m_waitingBatches = 0;
     bool m_asleep = false;

@@ -215,14 +215,9 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             moves.append(MsiBackgroundMoves::Item{laying.stagedName, laying.name, laying.windowsPath, laying.stagedMode});
             continue;
         }
-        MsiFileChanges::Outcome laid = m_files.finish(laying, staging, &reason);
-        if (laid == MsiFileChanges::Outcome::Occupied && !layOnSomethingNew(&laying, staging, &laid, &reason))
-            continue;
-        if (laid != MsiFileChanges::Outcome::Done) {
-            *error = writeError(laying.windowsPath, reason);
+        const MsiFileChanges::Outcome laid = m_files.finish(laying, staging, &reason);
+        if (!takeLaid(&laying, laid, reason, staging, error))
             return false;
-        }
-        m_laid.files.append(laying.windowsPath);
     }
     if (!moves.isEmpty()) {
         if (!m_moves.add(staging, moving.constFirst().folder->folder, moves, &reason)) {
@@ -261,17 +256,25 @@ bool MsiExecution::collectOldestMoves(const SecureFolder &staging, QString *erro
     for (int i = 0; i < results.size(); ++i) {
         MsiFileChanges::Laying laying = moving.at(i);
         const MsiBackgroundMoves::Result &result = results.at(i);
-        QString reason = result.error;
-        MsiFileChanges::Outcome laid =
-            result.move == SecureFolder::Move::Moved ? MsiFileChanges::Outcome::Done : MsiFileChanges::Outcome::Failed;
-        if (result.move == SecureFolder::Move::Occupied && !layOnSomethingNew(&laying, staging, &laid, &reason))
-            continue;
-        if (laid != MsiFileChanges::Outcome::Done) {
-            *error = writeError(laying.windowsPath, reason);
+        const MsiFileChanges::Outcome laid = result.move == SecureFolder::Move::Moved      ? MsiFileChanges::Outcome::Done
+                                             : result.move == SecureFolder::Move::Occupied ? MsiFileChanges::Outcome::Occupied
+                                                                                           : MsiFileChanges::Outcome::Failed;
+        if (!takeLaid(&laying, laid, result.error, staging, error))
             return false;
-        }
-        m_laid.files.append(laying.windowsPath);
     }
+    return true;
+}
+
+bool MsiExecution::takeLaid(MsiFileChanges::Laying *laying, MsiFileChanges::Outcome laid, QString reason,
+                            const SecureFolder &staging, QString *error)
+{
+    if (laid == MsiFileChanges::Outcome::Occupied && !layOnSomethingNew(laying, staging, &laid, &reason))
+        return true;
+    if (laid != MsiFileChanges::Outcome::Done) {
+        *error = writeError(laying->windowsPath, reason);
+        return false;
+    }
+    m_laid.files.append(laying->windowsPath);
     return true;
 }
 
@@ -297,7 +300,7 @@ bool MsiExecution::layOnSomethingNew(MsiFileChanges::Laying *laying, const Secur
     }
     *laid = m_files.finish(*laying, staging, error);
     if (*laid == MsiFileChanges::Outcome::Occupied) {
-        *error = QStringLiteral("\"%1\" appeared while it was being laid.").arg(laying->windowsPath);
+        *error = MsiFileChanges::appearedWhileLaying(laying->windowsPath);
         *laid = MsiFileChanges::Outcome::Failed;
     }
     return true;

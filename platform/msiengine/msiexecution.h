@@ -84,6 +84,10 @@ private:
     // results: false, with the reason in `error`, when a file could not be laid.
     bool collectMoves(const SecureFolder &staging, QString *error, int batches = -1);
     bool collectOldestMoves(const SecureFolder &staging, QString *error);
+    // How laying one file went: a file laid is added to what the call laid; Occupied is
+    // decided on again (layOnSomethingNew); false, with the reason in `error`, on a failure.
+    bool takeLaid(MsiFileChanges::Laying *laying, MsiFileChanges::Outcome laid, QString reason,
+                  const SecureFolder &staging, QString *error);
     // A batch's file whose empty place was taken meanwhile: false when it stays unlaid
     // (what stands there is kept), true when `laid` says how laying it went.
     bool layOnSomethingNew(MsiFileChanges::Laying *laying, const SecureFolder &staging, MsiFileChanges::Outcome *laid,

@@ -45,6 +45,21 @@ MsiUndoStep step(MsiUndoStep::Kind kind, const QString &path, const QString &sav
     return undo;
 }
 
+// The step that takes back a file the call makes where nothing stood: only that very file,
+// when it is known, is removed again.
+MsiUndoStep newEntryStep(const QString &relative, const std::optional<SecureFolder::Identity> &made)
+{
+    MsiUndoStep undo = step(MsiUndoStep::Kind::RemoveEntry, relative);
+    undo.made = made;
+    return undo;
+}
+
+// A file's name, after the last "\" of its Windows path.
+QString fileNameOf(const QString &windowsPath)
+{
+    return windowsPath.section(QLatin1Char('\\'), -1);
+}
+
 QString withoutTrailingSeparators(QString path)
 {
     while (path.endsWith(QLatin1Char('\\')))
@@ -104,7 +119,7 @@ SecureFolder::Walk MsiFileChanges::placeOf(const QString &windowsPath, Place *pl
 SecureFolder::Walk MsiFileChanges::placeIn(MsiHeldFolders::Folder *folder, const QString &windowsPath, Place *place)
 {
     place->folder = folder;
-    place->name = m_held.nameIn(folder, windowsPath.section(QLatin1Char('\\'), -1), &place->seen);
+    place->name = m_held.nameIn(folder, fileNameOf(windowsPath), &place->seen);
     place->relative = folder->relative + QLatin1Char('/') + place->name;
     return SecureFolder::Walk::Opened;
 }
@@ -133,14 +148,13 @@ MsiFileChanges::Outcome MsiFileChanges::makeFolder(const QString &windowsFolder,
         if (forFiles) {
             QSet<QString> names;
             for (Laying &laying : *files) {
-                const QString name = laying.windowsPath.section(QLatin1Char('\\'), -1);
+                const QString name = fileNameOf(laying.windowsPath);
                 const QString key = WindowsName::key(name);
                 if (names.contains(key) || !Platform::isPlainName(name))
                     continue;
                 names.insert(key);
                 laying.notedRelative = path + QLatin1Char('/') + name;
-                steps.append(step(MsiUndoStep::Kind::RemoveEntry, laying.notedRelative));
-                steps.last().made = laying.staged;
+                steps.append(newEntryStep(laying.notedRelative, laying.staged));
             }
         }
         if (!m_journal->note(steps, noteError))
@@ -233,7 +247,7 @@ MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const 
     const Outcome settled = settle(windowsPath, at, laying.existing, laying.saved, source, sourceName, sourceMode, error);
     if (settled != Outcome::Occupied)
         return settled;
-    *error = QStringLiteral("\"%1\" appeared while it was being laid.").arg(windowsPath);
+    *error = appearedWhileLaying(windowsPath);
     return Outcome::Failed;
 }
 
@@ -277,12 +291,8 @@ bool MsiFileChanges::noteBatch(const QList<Laying> &batch, QString *error)
     for (const Laying &laying : batch) {
         if (laying.noted)
             continue;
-        if (laying.saved.isEmpty()) {
-            steps.append(step(MsiUndoStep::Kind::RemoveEntry, laying.relative));
-            steps.last().made = laying.staged;
-        } else {
-            steps.append(step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
-        }
+        steps.append(laying.saved.isEmpty() ? newEntryStep(laying.relative, laying.staged)
+                                            : step(MsiUndoStep::Kind::PutBack, laying.relative, laying.saved));
     }
     return m_journal->note(steps, error);
 }
@@ -315,6 +325,11 @@ MsiFileChanges::Outcome MsiFileChanges::settle(const QString &windowsPath, const
         return Outcome::Failed;
     }
     return settleMode(folder, at.name, existing.mode, sourceMode, windowsPath, error) ? Outcome::Done : Outcome::Failed;
+}
+
+QString MsiFileChanges::appearedWhileLaying(const QString &windowsPath)
+{
+    return QStringLiteral("\"%1\" appeared while it was being laid.").arg(windowsPath);
 }
 
 bool MsiFileChanges::settleMode(const SecureFolder &folder, const QString &name, int existingMode, int laidMode,

@@ -96,6 +96,8 @@ public:
     // execute bits. Touches only the folder it is given (any thread may call it).
     static bool settleMode(const SecureFolder &folder, const QString &name, int existingMode, int laidMode,
                            const QString &windowsPath, QString *error);
+    // Why a file could not be laid when its place was taken again after it was looked at.
+    static QString appearedWhileLaying(const QString &windowsPath);
 
 private:
     // A file's place: its held folder and its name there.

@@ -4,7 +4,7 @@
 #       [-DREGISTRY=key>name>value,...] -DDATA_KB=<kilobytes of lesson data>
 #       -P makepackage.cmake
 #
-# Builds one product package of the demo with its files: the programs (program.sh under
+# Builds one product package of the demo with its files: the programs (program.sh.in under
 # each name, below the install folder; SYSTEM_PROGRAMS below the common program files),
 # a desktop shortcut to the first program, an icon, a help page, lesson data (compressible
 # text, spread over four files so that the installation's progress moves file by file)
@@ -18,7 +18,9 @@ endforeach()
 
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${STAGE}")
-file(COPY "${SOURCE_DIR}/program.sh" "${SOURCE_DIR}/product.ico" DESTINATION "${STAGE}")
+file(COPY "${SOURCE_DIR}/product.ico" DESTINATION "${STAGE}")
+file(READ "${SOURCE_DIR}/appendline.sh" APPEND_LINE)
+configure_file("${SOURCE_DIR}/program.sh.in" "${STAGE}/program.sh" @ONLY)
 configure_file("${SOURCE_DIR}/help.html.in" "${STAGE}/help.html" @ONLY)
 
 # Lesson data: the same paragraph again and again compresses to almost nothing in the
