@@ -8,6 +8,7 @@
 #include "common/versionrange.h"
 #include "install/obsoleteupgradecodes.h"
 #include "install/selfextract.h"
+#include "platform/windowsname.h"
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
 #include "platform/winsysinfo.h"
@@ -267,7 +268,7 @@ QString EducationBundle::suiteFolderOf(const QString &program, const QString &gr
     if (group.isEmpty())
         return folder;
     const int parentEnd = folder.lastIndexOf(QLatin1Char('\\'));
-    if (parentEnd <= 0 || folder.mid(parentEnd + 1).compare(group, Qt::CaseInsensitive) != 0)
+    if (parentEnd <= 0 || !Platform::WindowsName::same(folder.mid(parentEnd + 1), group))
         return folder;
     const QString parent = folder.left(parentEnd);
     // A drive's root keeps its backslash ("C:\\").

@@ -4,6 +4,7 @@
 #include "common/uilevel.h"
 #include "platform/handleguard.h"
 #include "platform/restartmanager.h"
+#include "platform/windowsname.h"
 #include "platform/winpower.h"
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
@@ -43,7 +44,7 @@ FilesInUseHandler::FilesInUseHandler(QWidget *dialogParent, int uiLevel, QObject
 
 bool FilesInUseHandler::isWhiteListed(const QString &imagePath)
 {
-    return whiteList().contains(imageFileName(imagePath), Qt::CaseInsensitive);
+    return Platform::WindowsName::contains(whiteList(), imageFileName(imagePath));
 }
 
 QMessageBox::StandardButtons FilesInUseHandler::answer(const Files &files, const QString &shutdownMode)
@@ -87,12 +88,12 @@ QMessageBox::StandardButtons FilesInUseHandler::decide(const Files &files, const
         if (QueryFullProcessImageNameW(process.get(), 0, image, &size)) {
             const QString fileName = imageFileName(QString::fromUtf16(image, int(size)));
             for (const QString &entry : whiteList()) {
-                if (fileName.compare(entry, Qt::CaseInsensitive) == 0) {
+                if (Platform::WindowsName::same(fileName, entry)) {
                     qDebug().noquote() << "Found" << entry << "; won't notify user about it if it's the only thing";
                     ++whitelisted;
                 }
             }
-            if (fileName.compare(NotRestartable, Qt::CaseInsensitive) == 0) {
+            if (Platform::WindowsName::same(fileName, NotRestartable)) {
                 qDebug().noquote() << "Not registering " << NotRestartable
                                    << " with Restart Manager because it's not restartable and ends nicely when its "
                                       "parent exits anyway";

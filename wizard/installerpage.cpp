@@ -12,6 +12,7 @@
 #include "install/installuihandler.h"
 #include "install/selfextract.h"
 #include "platform/winbase.h"
+#include "platform/windowsname.h"
 #include "platform/windowspath.h"
 #include "platform/winpower.h"
 #include "platform/winsysinfo.h"
@@ -267,7 +268,7 @@ void CInstallerPage::useExtractionFolder(const QString &folder)
     const QString previous = windowsFolder(m_payloadDir);
     const QString replacement = windowsFolder(extractionDir);
     for (CBaseProduct *product : qAsConst(m_products)) {
-        if (product->getSourceFolder().compare(previous, Qt::CaseInsensitive) == 0)
+        if (Platform::WindowsName::same(product->getSourceFolder(), previous))
             product->setSourceFolder(replacement);
     }
     m_payloadDir = extractionDir;

@@ -1,6 +1,7 @@
 #include "wizard/installfolderrules.h"
 
 #include "platform/regkeyguard.h"
+#include "platform/windowsname.h"
 #include "platform/winreg.h"
 #include "platform/winshell.h"
 
@@ -12,7 +13,7 @@ namespace {
 bool isReservedDeviceName(const QString &component)
 {
     // The device is reserved with any extension, and Windows drops the spaces before it.
-    const QString base = component.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    const QString base = Platform::WindowsName::key(component.section(QLatin1Char('.'), 0, 0).trimmed());
     static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])$"));
     return device.match(base).hasMatch();
 }
@@ -61,16 +62,22 @@ QString InstallFolderRules::movedToProgramFiles32(const QString &folder, const Q
     // An unknown 64-bit folder would be found in almost any folder.
     if (programFiles64.isEmpty() || programFiles32.isEmpty())
         return folder;
-    const QString inside64 = programFiles64 + QLatin1Char('\\');
-    const QString inside32 = programFiles32 + QLatin1Char('\\');
-    const bool needsMove = (folder.contains(inside64, Qt::CaseInsensitive)
-                            && !folder.contains(inside32, Qt::CaseInsensitive))
-        || folder.compare(programFiles64, Qt::CaseInsensitive) == 0;
+    // Folder names compare as Windows compares them. A name's key keeps every character's
+    // place, so what is found in the keys is found at the same place in the names.
+    const QString key = Platform::WindowsName::key(folder);
+    const QString key64 = Platform::WindowsName::key(programFiles64);
+    const QString key32 = Platform::WindowsName::key(programFiles32);
+    const bool needsMove = (key.contains(key64 + QLatin1Char('\\')) && !key.contains(key32 + QLatin1Char('\\')))
+                           || key == key64;
     if (!needsMove)
         return folder;
-    QString moved = folder;
-    moved.replace(programFiles64, programFiles32, Qt::CaseInsensitive);
-    return moved;
+    QString moved;
+    int copied = 0;
+    for (int at = key.indexOf(key64); at >= 0; at = key.indexOf(key64, at + key64.size())) {
+        moved += folder.mid(copied, at - copied) + programFiles32;
+        copied = at + key64.size();
+    }
+    return moved + folder.mid(copied);
 }
 
 QString InstallFolderRules::programFiles64()

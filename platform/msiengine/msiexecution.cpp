@@ -162,14 +162,10 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
     QString folderReason;
     const MsiFileChanges::Outcome folder = makeFolderOf(batch.constFirst().windowsPath, &folderReason, &batch);
     for (MsiFileChanges::Laying &laying : batch) {
-        // A second file for the same place finds the first there, as it would one by one.
+        // The plan lays one file per place; a second for the same place would be the same file.
         const QString place = WindowsName::key(laying.windowsPath);
-        if (places.contains(place)) {
-            m_warn(QStringLiteral("The file \"%1\" was not replaced: no installed product holds it, so it is the user's "
-                                  "own and is kept.")
-                       .arg(laying.windowsPath));
+        if (places.contains(place))
             continue;
-        }
         if (folder == MsiFileChanges::Outcome::Left) {
             m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying.windowsPath, folderReason));
             continue;

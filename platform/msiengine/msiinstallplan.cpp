@@ -47,7 +47,7 @@ QString nameProblem(const QString &name)
     if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         return QStringLiteral("it ends in a dot or a space");
     // The device names stay devices whatever extension follows them ("nul.txt").
-    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    const QString base = WindowsName::key(name.section(QLatin1Char('.'), 0, 0).trimmed());
     static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
                                         QStringLiteral("NUL")};
     const bool numbered = base.size() == 4 && (base.startsWith(QLatin1String("COM")) || base.startsWith(QLatin1String("LPT")))
@@ -260,10 +260,11 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             directoriesAdded.insert(component->directory);
             addFolders(directories.ownFolders(component->directory));
         }
-        // Two components laying the same file lay it once.
-        if (laidPaths.contains(path.toLower()))
+        // Two rows at one place, as Windows compares names, are one file: it is laid once.
+        const QString place = WindowsName::key(path);
+        if (laidPaths.contains(place))
             continue;
-        laidPaths.insert(path.toLower());
+        laidPaths.insert(place);
         m_files.append(MsiPlannedFile{path, medium->cabinet, row.file, row.size});
     }
 

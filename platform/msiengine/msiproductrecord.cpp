@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductrecord.h"
+#include "platform/registry/registrykey.h"
 #include "platform/windowsname.h"
 
 #include <QJsonArray>
@@ -66,8 +67,9 @@ void appendMissing(QList<MsiRegistryItem> &into, const QList<MsiRegistryItem> &f
 
 bool MsiRegistryItem::sameAs(const MsiRegistryItem &other) const
 {
-    return root == other.root && view64 == other.view64 && key.compare(other.key, Qt::CaseInsensitive) == 0
-           && name.compare(other.name, Qt::CaseInsensitive) == 0;
+    // Key and value names compare as the hives compare them.
+    return root == other.root && view64 == other.view64 && RegistryKey::sameName(key, other.key)
+           && RegistryKey::sameName(name, other.name);
 }
 
 QJsonObject MsiRegistryItem::toJson() const

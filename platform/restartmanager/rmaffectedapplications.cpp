@@ -3,6 +3,7 @@
 #include "platform/fileusers.h"
 #include "platform/kernel/processfiles.h"
 #include "platform/processcreationtime.h"
+#include "platform/windowsname.h"
 #include "platform/windowspath.h"
 
 #include <QFileInfo>
@@ -22,10 +23,11 @@ bool containsText(const QStringList &list, const QString &text)
     });
 }
 
+// File names compare as Windows compares them, so two names it keeps apart stay apart.
 bool namesRegisteredFile(const RmApplicationRow &row, const QStringList &registeredFiles)
 {
     return std::any_of(row.files.cbegin(), row.files.cend(), [&registeredFiles](const QString &file) {
-        return containsText(registeredFiles, WindowsPath::toBackslashes(file));
+        return WindowsName::contains(registeredFiles, WindowsPath::toBackslashes(file));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/journal.h"
 #include "platform/srclient.h"
+#include "platform/windowsname.h"
 #include "platform/windowspath.h"
 #include "platform/winprocess.h"
 
@@ -160,7 +161,7 @@ HMODULE LoadLibraryW(LPCWSTR fileName)
     const QString name = moduleFileName(given);
     QMutexLocker locker(&moduleLock);
     for (ModuleInstance &known : knownModules) {
-        if (name.compare(QLatin1String(known.fileName), Qt::CaseInsensitive) == 0 && known.isPresent()) {
+        if (Platform::WindowsName::same(name, QLatin1String(known.fileName)) && known.isPresent()) {
             ++known.references;
             return &known;
         }

@@ -5,6 +5,7 @@
 // are built by wixl at test time and then altered with msibuild, as a damaged or hostile
 // package would be.
 #include "platform/machinefolder.h"
+#include "platform/msiengine/msiproductregistry.h"
 #include "platform/msi.h"
 #include "platform/winreg.h"
 #include "tests/support/filesizelimit.h"
@@ -180,6 +181,8 @@ private slots:
     void moreFoldersThanOpenFilesAllowed();
     void namesCompareAsWindowsComparesThem_data();
     void namesCompareAsWindowsComparesThem();
+    void namesWindowsKeepsApartAreEachLaid_data();
+    void namesWindowsKeepsApartAreEachLaid();
     void fullDiskWhileWritingTheRegistrySaysSo();
     void failedCallLeavesNoStandardFolderItNamed_data();
     void failedCallLeavesNoStandardFolderItNamed();
@@ -687,6 +690,88 @@ void TestMsiHostile::namesCompareAsWindowsComparesThem()
     QCOMPARE(QFileInfo::exists(usersFile), !sameName);
     if (!sameName)
         QCOMPARE(fileContents(usersFile), QByteArray("the user's own"));
+}
+
+void TestMsiHostile::namesWindowsKeepsApartAreEachLaid_data()
+{
+    QTest::addColumn<QStringList>("names"); // File rows of one folder, in the package's order
+    QTest::addColumn<QStringList>("laid");  // what the drive and the record hold afterwards
+
+    const auto names = [](std::initializer_list<const char16_t *> list) {
+        QStringList result;
+        for (const char16_t *name : list)
+            result.append(QString::fromUtf16(name) + QStringLiteral(".txt"));
+        return result;
+    };
+    // Windows upper-cases each UTF-16 unit by its simple mapping: these pairs stay two files.
+    QTest::newRow("Kelvin sign") << names({u"k", u"\u212A"}) << names({u"k", u"\u212A"});
+    QTest::newRow("sharp s") << names({u"\u00DF", u"\u1E9E"}) << names({u"\u00DF", u"\u1E9E"});
+    QTest::newRow("Ohm sign") << names({u"\u03C9", u"\u2126"}) << names({u"\u03C9", u"\u2126"});
+    QTest::newRow("Angstrom sign") << names({u"\u00E5", u"\u212B"}) << names({u"\u00E5", u"\u212B"});
+    QTest::newRow("outside the BMP") << names({u"\U00010400", u"\U00010428"}) << names({u"\U00010400", u"\U00010428"});
+    // These upper-case to one name: one place, laid once from the first row.
+    QTest::newRow("sigmas") << names({u"\u03C3", u"\u03C2", u"\u03A3"}) << names({u"\u03C3"});
+    QTest::newRow("dotless i") << names({u"I", u"\u0131"}) << names({u"I"});
+}
+
+// File rows whose names a comparison by lower case takes for one are each laid and recorded
+// when Windows keeps them apart; rows at one Windows place are one file of the package, never
+// "the user's own". The removal takes back everything.
+void TestMsiHostile::namesWindowsKeepsApartAreEachLaid()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, laid);
+
+    TestMachine machine;
+    QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+    // wixl writes a database without a code page, which holds no such name: the rows are
+    // built under plain names and renamed once the database takes UTF-8.
+    QString files;
+    QMap<QString, QByteArray> contents;
+    for (int i = 0; i < names.size(); ++i) {
+        files += QStringLiteral("<File Id=\"n%1\" Name=\"n%1.txt\" Source=\"n%1.txt\"/>").arg(i);
+        contents.insert(QStringLiteral("n%1.txt").arg(i), names.at(i).toUtf8());
+    }
+    const QString package = stagePackage({}, files, contents);
+    QVERIFY(!package.isEmpty());
+    const QString local = Platform::MachineFolder::filePath(QStringLiteral("drive/Packages/hostile.msi"));
+    QVERIFY(writeFile(m_work.filePath(QStringLiteral("codepage/_ForceCodepage.idt")), "\r\n\r\n65001\t_ForceCodepage\r\n"));
+    QVERIFY(run(QStringLiteral("msibuild"), {local, QStringLiteral("-i"), QStringLiteral("_ForceCodepage.idt")},
+                m_work.filePath(QStringLiteral("codepage"))));
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(run(QStringLiteral("msibuild"),
+                    {local, QStringLiteral("-q"),
+                     QStringLiteral("UPDATE `File` SET `FileName` = '%1' WHERE `File` = 'n%2'").arg(names.at(i)).arg(i)},
+                    m_work.path()));
+    }
+
+    MsiMessageRecorder recorder;
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiInstallProductW(wide(package).c_str(), u"");
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+    QCOMPARE(result, UINT(ERROR_SUCCESS));
+    for (const MsiMessage &message : qAsConst(recorder.messages))
+        QVERIFY2(!message.formatted.contains(QLatin1String("user's own")), qPrintable(message.formatted));
+
+    const QString folder = TestMachine::localPath(AppFolder);
+    QStringList onDrive = QDir(folder).entryList(QDir::Files);
+    onDrive.removeAll(QStringLiteral("app.txt"));
+    onDrive.removeAll(QStringLiteral("Hostile App.lnk"));
+    QStringList expected = laid;
+    expected.sort();
+    onDrive.sort();
+    QCOMPARE(onDrive, expected);
+    for (const QString &name : laid)
+        QCOMPARE(fileContents(folder + QLatin1Char('/') + name), name.toUtf8());
+
+    const std::optional<Platform::MsiProductRecord> record = Platform::MsiProductRegistry::find(ProductCode);
+    QVERIFY(record);
+    for (const QString &name : laid)
+        QVERIFY2(record->laid.files.contains(AppFolder + name), qPrintable(record->laid.files.join(QLatin1Char('\n'))));
+    QCOMPARE(record->laid.files.size(), laid.size() + 2); // and app.txt, Sub\sub.txt
+
+    QCOMPARE(MsiFixture::removeProduct(ProductCode), UINT(ERROR_SUCCESS));
+    QVERIFY(!QFileInfo::exists(folder));
 }
 
 // A hive that cannot grow fails the installation with the reason Windows gives, and the

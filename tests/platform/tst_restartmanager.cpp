@@ -379,6 +379,13 @@ void TestRestartManager::listFromMachineFacts_data()
     QTest::newRow("file named in other case and with slashes")
         << QStringList{QStringLiteral("c:/program files (x86)/zelto/VIEWER/Viewer.DLL")} << QString() << DWORD(0)
         << quint64(0) << QList<DWORD>{Viewer};
+    // Names as Windows compares them: each character upper-cased, nothing folded beyond that.
+    QTest::newRow("Kelvin sign is not k")
+        << QStringList{QStringLiteral("C:\\Windows\\System32\\\u212Aernel.dll")} << QString() << DWORD(0)
+        << quint64(0) << QList<DWORD>();
+    QTest::newRow("dotless i upper-cases to I")
+        << QStringList{QStringLiteral("C:\\Program Files (x86)\\Zelto\\V\u0131ewer\\viewer.dll")} << QString()
+        << DWORD(0) << quint64(0) << QList<DWORD>{Viewer};
     QTest::newRow("file shared by two, in process order")
         << QStringList{SharedDll} << QString() << DWORD(0) << quint64(0) << QList<DWORD>{Viewer, Reporter};
     QTest::newRow("two files of one application listed once")

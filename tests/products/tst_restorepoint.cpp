@@ -108,6 +108,8 @@ void RestorePointTest::libraryIsLoadedByName_data()
     QTest::newRow("plain name") << "srclient.dll" << QJsonObject() << true;
     QTest::newRow("other case, no extension") << "SRCLIENT" << QJsonObject() << true;
     QTest::newRow("system folder") << "C:\\Windows\\System32\\srclient.dll" << QJsonObject() << true;
+    // Windows upper-cases each character: the dotless i becomes "I", and the name is the library's.
+    QTest::newRow("dotless i") << QStringLiteral("SRCL\u0131ENT.DLL") << QJsonObject() << true;
     QTest::newRow("absent on this machine") << "srclient.dll" << QJsonObject{{"present", false}} << false;
     QTest::newRow("unknown library") << "notthere.dll" << QJsonObject() << false;
 }

@@ -608,6 +608,9 @@ void SuiteBundleTest::plumetProposesItsFolder_data()
     QTest::newRow("own subfolder of a drive") << true << false << true << QStringLiteral("C:\\")
                                               << QStringLiteral("C:\\Halvenne") << QStringLiteral("Halvenne");
     QTest::newRow("another folder") << true << false << true << folder << folder << QStringLiteral("Halvenne");
+    // Windows keeps the Kelvin sign apart from "K": the folder is not the product's subfolder.
+    const QString kelvin = suite + QStringLiteral("\\\u212Ait");
+    QTest::newRow("Kelvin sign is no K") << true << false << true << kelvin << kelvin << QStringLiteral("Kit");
 }
 
 void SuiteBundleTest::plumetProposesItsFolder()

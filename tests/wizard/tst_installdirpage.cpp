@@ -311,6 +311,8 @@ void InstallDirPageTest::move_data()
     const QList<std::tuple<QString, QString, QString>> folders = {
         {QStringLiteral("inside 64-bit"), QStringLiteral("C:\\Program Files\\Quorvane"), DefaultPath},
         {QStringLiteral("inside 64-bit, other case"), QStringLiteral("c:\\program files\\Quorvane"), DefaultPath},
+        // Windows upper-cases each character: the dotless i is an "I", so this is the 64-bit folder.
+        {QStringLiteral("inside 64-bit, dotless i"), QStringLiteral("C:\\Program F\u0131les\\Quorvane"), DefaultPath},
         {QStringLiteral("is 64-bit"), QStringLiteral("C:\\PROGRAM FILES"), QStringLiteral("C:\\Program Files (x86)")},
         {QStringLiteral("inside x86"), DefaultPath, DefaultPath},
         {QStringLiteral("elsewhere"), QStringLiteral("D:\\Apps\\Quorvane"), QStringLiteral("D:\\Apps\\Quorvane")},
