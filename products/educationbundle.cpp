@@ -150,8 +150,10 @@ void EducationBundle::endRunForUnwritableSourceFolder(const QString &reason)
                                   .arg(getSourceFolder()),
                               QMessageBox::Ok);
     }
+    // The reason is a sentence of its own, usually with its full stop: the line adds one.
+    const QString sentence = reason.endsWith(QLatin1Char('.')) ? reason.chopped(1) : reason;
     qCritical().noquote() << QStringLiteral("*** The suite's version file cannot be extracted to %1: %2. Exiting ***")
-                                 .arg(LogText::escaped(getSourceFolder()), LogText::escaped(reason));
+                                 .arg(LogText::escaped(getSourceFolder()), LogText::escaped(sentence));
     endRunAtOnce(ExitCode::ExtractionFailed);
 }
 

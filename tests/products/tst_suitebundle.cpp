@@ -356,9 +356,12 @@ void SuiteBundleTest::unwritableSourceFolderEndsTheRun_data()
 {
     QTest::addColumn<int>("uiLevel");
     QTest::addColumn<bool>("box");
+    QTest::addColumn<bool>("link"); // the folder is a link, not below a file
 
-    QTest::newRow("full") << 5 << true;
-    QTest::newRow("none") << 2 << false;
+    QTest::newRow("full") << 5 << true << false;
+    QTest::newRow("none") << 2 << false << false;
+    QTest::newRow("link, full") << 5 << true << true;
+    QTest::newRow("link, none") << 2 << false << true;
 }
 
 // The version file is in the payload but cannot be written: the run ends as a failed
@@ -367,6 +370,7 @@ void SuiteBundleTest::unwritableSourceFolderEndsTheRun()
 {
     QFETCH(int, uiLevel);
     QFETCH(bool, box);
+    QFETCH(bool, link);
 
     TestMachine machine;
     QTemporaryDir dir;
@@ -378,9 +382,11 @@ void SuiteBundleTest::unwritableSourceFolderEndsTheRun()
     CSelfExtract writer(program);
     QVERIFY2(writer.writePayload({CSelfExtract::PayloadSource(QFileInfo(packages))}, {}, output),
              qPrintable(writer.lastError()));
-    // No folder can be made below a file.
+    // No folder can be made below a file, and a link is not followed.
     QVERIFY(writeTestFile(dir.filePath(QStringLiteral("blocker")), "a file"));
-    const QString source = dir.filePath(QStringLiteral("blocker/source"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("link"))));
+    const QString source = dir.filePath(link ? QStringLiteral("link") : QStringLiteral("blocker/source"));
 
     QProcess process;
     process.start(ProgramProcess::builtProgram(QStringLiteral("bundlerun")), {source, QString::number(uiLevel), output});
@@ -393,10 +399,13 @@ void SuiteBundleTest::unwritableSourceFolderEndsTheRun()
     QVERIFY2(!errors.contains(MissingFileLine), qPrintable(errors));
     // The product names its folders in Windows form.
     const QString shownSource = QString(source).replace(QLatin1Char('/'), QLatin1Char('\\'));
-    QVERIFY2(errors.contains(QStringLiteral("*** The suite's version file cannot be extracted to %1: the folder \"%2\" "
-                                            "cannot be created: ")
-                                 .arg(shownSource, source)),
+    const QString reason = QStringLiteral("the folder \"%1\" cannot be created: ").arg(source)
+                           + (link ? QStringLiteral("\"%1\" is a link; it is not followed. Exiting ***").arg(source)
+                                   : QString());
+    QVERIFY2(errors.contains(QStringLiteral("*** The suite's version file cannot be extracted to %1: %2").arg(shownSource, reason)),
              qPrintable(errors));
+    QVERIFY2(!errors.contains(QStringLiteral(".. Exiting")), qPrintable(errors));
+    QVERIFY(QDir(dir.filePath(QStringLiteral("elsewhere"))).isEmpty());
     QVERIFY(errors.contains(QStringLiteral("Exit code: 1612")));
     if (box) {
         QCOMPARE(printed.trimmed(),
