@@ -8,6 +8,7 @@
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
 #include "products/hwrwrapper.h"
+#include "ui/collatedlistitem.h"
 #include "ui/layoutdirection.h"
 #include "wizard/pageneedrules.h"
 #include "wizard/pagetitle.h"
@@ -17,10 +18,12 @@
 #include <QNetworkProxy>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QCollator>
 #include <QDebug>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -58,6 +61,7 @@ QPushButton *arrowButton(const QString &text, const QString &role, QWidget *pare
 CHWRPage::CHWRPage(const QList<CHWRWrapper *> &packs, CCorrimand *wizard)
     : CProductPage(wizard)
     , m_packs(packs)
+    , m_collator(std::make_shared<const QCollator>(QLocale(wizard ? wizard->getLanguage() : QString())))
     , m_downloadQueue(std::make_unique<QtDownloader::QHttpManager>(
           QtDownloader::ProxyHandler::Create(QtDownloader::ProxyHandler::StoredOrWindowsSettings), nullptr))
     , m_checkBuffer(std::make_shared<QBuffer>())
@@ -228,7 +232,7 @@ void CHWRPage::initializePage()
     if (!languageFromSystemLocale(systemCode))
         systemCode.clear();
 
-    auto *english = new QListWidgetItem(itemText(nullptr, false), m_selectedList, ItemType);
+    auto *english = new CollatedListItem(itemText(nullptr, false), m_selectedList, ItemType, m_collator);
     english->setFlags(english->flags() & ~Qt::ItemIsEnabled);
 
     for (CHWRWrapper *pack : qAsConst(m_packs)) {
@@ -240,7 +244,8 @@ void CHWRPage::initializePage()
             pack->getCode() == systemCode || hasInstalled || oldGeneration || isPackFieldTrue(pack);
         // The lists and the selection agree: a line of the available list is not installed.
         pack->setInstallProduct(selected);
-        auto *item = new QListWidgetItem(itemText(pack, false), selected ? m_selectedList : m_availableList, ItemType);
+        auto *item = new CollatedListItem(itemText(pack, false), selected ? m_selectedList : m_availableList, ItemType,
+                                          m_collator);
         if (hasInstalled) {
             item->setFlags(item->flags() | Qt::ItemIsEnabled);
             // Listed as chosen, but a package that is there already, or older than what is,

@@ -19,6 +19,7 @@
 
 class CHWRWrapper;
 class QAuthenticator;
+class QCollator;
 class QBuffer;
 class QLabel;
 class QListWidget;
@@ -92,6 +93,8 @@ private:
     bool isPackFieldTrue(CHWRWrapper *pack) const;
 
     QList<CHWRWrapper *> m_packs;
+    // The lines sort by the UI language's collation.
+    std::shared_ptr<const QCollator> m_collator;
     QListWidget *m_availableList = nullptr;
     QListWidget *m_selectedList = nullptr;
     QWidget *m_checkPanel = nullptr;

@@ -90,12 +90,12 @@ public:
 class RoadWizard
 {
 public:
-    explicit RoadWizard(bool customWorkflow = true, int uiLevel = UiLevel::Full)
+    explicit RoadWizard(bool customWorkflow = true, int uiLevel = UiLevel::Full,
+                        const QString &language = QStringLiteral("en_US"))
     {
         QVERIFY(m_dir.isValid());
         QDir().mkpath(sourceFolder());
-        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), QStringLiteral("en_US"), uiLevel, false,
-                                              false, true);
+        wizard = std::make_unique<CCorrimand>(QString(), QDir(m_dir.path()), language, uiLevel, false, false, true);
         wizard->setCustomWorkflow(customWorkflow);
         wizard->setDownloadBaseUrl(MakerHosts::downloadBaseUrl());
         wizard->setWindowTitle(QStringLiteral("Zelto Mellary 17.1"));

@@ -33,6 +33,7 @@
 #include <QGlyphRun>
 #include <QTextLayout>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -72,8 +73,8 @@ PackSpec packSpec(const QString &code, const QString &english, const QString &na
 class PageFixture : public RoadWizard
 {
 public:
-    explicit PageFixture(int uiLevel = UiLevel::Full)
-        : RoadWizard(true, uiLevel)
+    explicit PageFixture(int uiLevel = UiLevel::Full, const QString &language = QStringLiteral("en_US"))
+        : RoadWizard(true, uiLevel, language)
     {
     }
 
@@ -167,6 +168,7 @@ private slots:
     void arrowButtons();
     void usEnglishNeverMoves();
     void nativeNamesResort();
+    void namesSortByTheUiLanguage();
     void rightToLeft();
     void nativeNamesDrawn_data();
     void nativeNamesDrawn();
@@ -590,6 +592,35 @@ void HwrPageTest::nativeNamesResort()
     QCOMPARE(texts(page->selectedList()), (QStringList{"English (United States)", "Magyar"}));
     box->click();
     QCOMPARE(texts(page->availableList()), (QStringList{"Finnish", "German", "Norwegian"}));
+}
+
+// In a German UI the lines sort as a German reader expects, not by code point: "Dänisch"
+// before "Deutsch", "čeština" before "dansk", whatever the case of the first letter.
+void HwrPageTest::namesSortByTheUiLanguage()
+{
+    // The process's own locale sorts otherwise (Swedish puts "\u00E4" after "z"): the UI's
+    // language decides.
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+    const auto restore = qScopeGuard([&previous] { QLocale::setDefault(previous); });
+    RoadLanguage german(QStringLiteral("de"));
+    PageFixture road(UiLevel::Full, QStringLiteral("de"));
+    road.addPack(packSpec(QStringLiteral("fi"), QStringLiteral("Finnish"), QStringLiteral("suomi")));
+    road.addPack(packSpec(QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch")));
+    road.addPack(packSpec(QStringLiteral("cs"), QStringLiteral("Czech"), QStringLiteral("\u010De\u0161tina")));
+    road.addPack(packSpec(QStringLiteral("da"), QStringLiteral("Danish"), QStringLiteral("dansk")));
+    CHWRPage *page = road.makePage();
+    page->initializePage();
+    page->onSelectNone();
+    QCOMPARE(texts(page->availableList()),
+             (QStringList{QStringLiteral("D\u00E4nisch"), "Deutsch", "Finnisch", "Tschechisch"}));
+
+    page->findChild<QAbstractButton *>(QStringLiteral("CHWRPage::CheckBox::NativeNames"))->click();
+    QCOMPARE(texts(page->availableList()), (QStringList{QStringLiteral("\u010De\u0161tina"), "dansk", "Deutsch", "suomi"}));
+    // Moving lines keeps the order.
+    page->onSelectAll();
+    QCOMPARE(texts(page->selectedList()),
+             (QStringList{QStringLiteral("\u010De\u0161tina"), "dansk", "Deutsch", "English (United States)", "suomi"}));
 }
 
 void HwrPageTest::nativeNamesDrawn_data()
