@@ -209,6 +209,7 @@ private slots:
     void fullDiskEndsWithExtractionFailure_data();
     void fullDiskEndsWithExtractionFailure();
     void sizeLimitIsAnOrdinaryWriteError();
+    void programsOfARunEndWithTheRuns();
 
 private:
     int run(const QStringList &arguments, const QString &program = QString()) { return m_runs->run(arguments, program); }
@@ -963,6 +964,25 @@ void TestRun::sizeLimitIsAnOrdinaryWriteError()
     QVERIFY2(errors.contains(QStringLiteral("(File too large)")), qPrintable(errors.left(3000)));
     QVERIFY2(errors.contains(QStringLiteral("] Exit code: 1612\n")), qPrintable(errors.right(3000)));
     QCOMPARE(registeredNames(), QStringList());
+}
+
+// The driver product starts the codec's installer through the shell, so it may still run when
+// the run has ended (here it keeps running, as a program left open does). The runs end it
+// with themselves, and the test's folders go with them.
+void TestRun::programsOfARunEndWithTheRuns()
+{
+    const QString root = m_runs->machine().root();
+    qputenv("DEMO_KEEP_RUNNING", "TSCC.exe");
+    const int status = run({QStringLiteral("/qn"), QStringLiteral("INSTALL_BOARD=1")});
+    qunsetenv("DEMO_KEEP_RUNNING");
+    QCOMPARE(status, 0);
+    const QString journal = QString::fromUtf8(m_runs->machine().readFile(QStringLiteral("journal.log")));
+    QVERIFY2(journal.contains(QStringLiteral("\\TSCC.exe\" /s (started)")), qPrintable(journal.right(3000)));
+    QTRY_VERIFY(!DemoRuns::processesOn(root).isEmpty());
+
+    m_runs.reset();
+    QCOMPARE(DemoRuns::processesOn(root), QList<qint64>());
+    QVERIFY(!QFileInfo::exists(QFileInfo(root).path()));
 }
 
 QTEST_GUILESS_MAIN(TestRun)
