@@ -363,3 +363,18 @@ void SessionLog::writeFooter()
     logLine(QStringLiteral("======") + nowForBanner() + QStringLiteral("======"));
     logLine(equals);
 }
+
+void SessionLog::writeSignalEnding(const QString &signalName, int exitCode)
+{
+    const QString line = QStringLiteral("The run was ended by %1. Exit code: %2").arg(signalName).arg(exitCode);
+    // A warning is on disk at once: the process ends right after.
+    qWarning().noquote() << line;
+    bool toFile = false;
+    {
+        QMutexLocker locker(&s_logMutex);
+        toFile = s_logFile && !s_logFailed;
+    }
+    // Otherwise the line went to the standard error output already.
+    if (toFile)
+        writeToStandardError(line.toLocal8Bit() + '\n');
+}

@@ -42,6 +42,9 @@ public:
 
     static void writeBanner(const QString &productVersion);
     static void writeFooter();
+    // The last line of a run that a signal ends, which names it and the exit status; also
+    // on the standard error output, for whoever started the run from a shell.
+    static void writeSignalEnding(const QString &signalName, int exitCode);
 
 private:
     QString m_fileName;

@@ -25,6 +25,9 @@ class FileUsers
 public:
     // `localPaths`: local paths of existing files (links are resolved before comparing).
     static QList<FileUser> find(const QStringList &localPaths);
+    // The process `processId` when it runs from or holds open a file below the existing
+    // local folder `localFolder`, with those files in heldFiles (as the kernel names them).
+    static bool findBelow(int processId, const QString &localFolder, FileUser *user);
 };
 
 } // namespace Platform

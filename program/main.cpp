@@ -22,6 +22,7 @@
 #include "install/selfextract.h"
 #include "platform/processsignals.h"
 #include "platform/securefile.h"
+#include "platform/terminationwatch.h"
 #include "platform/testcertificateauthority.h"
 #include "platform/temporaryfolder.h"
 #include "platform/winbase.h"
@@ -312,6 +313,12 @@ int main(int argc, char *argv[])
     SessionLog sessionLog(productVersion);
     sessionLog.open();
     SessionLog::writeBanner(productVersion);
+    // SIGINT and SIGTERM still end the run where it stands (the next run takes back what a
+    // package left half done), but the log says so in its last line.
+    const Platform::TerminationWatch terminationWatch([](int signal) {
+        SessionLog::writeSignalEnding(QString::fromLatin1(Platform::TerminationWatch::signalName(signal)),
+                                      Platform::TerminationWatch::exitStatusOf(signal));
+    });
     if (!sessionLog.takenFileName().isEmpty())
         qWarning().noquote() << QStringLiteral("The log file name \"%1\" is taken; this run logs to \"%2\".")
                                     .arg(LogText::escaped(sessionLog.takenFileName()), LogText::escaped(sessionLog.fileName()));

@@ -33,6 +33,25 @@ quint64 startTime(const QString &processFolder)
     return fields.size() > 19 ? fields.at(19).toULongLong() : 0;
 }
 
+// The program's name for a process that holds `user.heldFiles`: the executable's file name
+// when it is one of them, else a held program file's, else the kernel's command name.
+void nameUser(const QString &processFolder, const QString &executable, bool executableHeld, FileUser *user)
+{
+    if (executableHeld) {
+        user->name = QFileInfo(executable).fileName();
+    } else {
+        for (const QString &held : qAsConst(user->heldFiles)) {
+            if (Program::isProgramName(QFileInfo(held).fileName())) {
+                user->name = QFileInfo(held).fileName();
+                break;
+            }
+        }
+    }
+    if (user->name.isEmpty())
+        user->name = commandName(processFolder);
+    user->startTime = startTime(processFolder);
+}
+
 } // namespace
 
 QList<FileUser> FileUsers::find(const QStringList &localPaths)
@@ -74,22 +93,35 @@ QList<FileUser> FileUsers::find(const QStringList &localPaths)
         }
         if (user.heldFiles.isEmpty())
             continue;
-        if (wanted.contains(executable)) {
-            user.name = QFileInfo(executable).fileName();
-        } else {
-            for (const QString &held : qAsConst(user.heldFiles)) {
-                if (Program::isProgramName(QFileInfo(held).fileName())) {
-                    user.name = QFileInfo(held).fileName();
-                    break;
-                }
-            }
-        }
-        if (user.name.isEmpty())
-            user.name = commandName(folder);
-        user.startTime = startTime(folder);
+        nameUser(folder, executable, wanted.contains(executable), &user);
         users.append(user);
     }
     return users;
+}
+
+bool FileUsers::findBelow(int processId, const QString &localFolder, FileUser *user)
+{
+    const QString canonical = QFileInfo(localFolder).canonicalFilePath();
+    if (processId <= 0 || canonical.isEmpty() || processId == QCoreApplication::applicationPid())
+        return false;
+    const QString prefix = canonical + QLatin1Char('/');
+    const QString folder = QStringLiteral("/proc/") + QString::number(processId);
+    FileUser found;
+    found.processId = processId;
+    const QString executable = ProcessFiles::executable(folder);
+    const bool executableHeld = executable.startsWith(prefix);
+    if (executableHeld)
+        found.heldFiles.append(executable);
+    const QStringList openFiles = ProcessFiles::openFiles(folder);
+    for (const QString &target : openFiles) {
+        if (target.startsWith(prefix) && !found.heldFiles.contains(target))
+            found.heldFiles.append(target);
+    }
+    if (found.heldFiles.isEmpty())
+        return false;
+    nameUser(folder, executable, executableHeld, &found);
+    *user = found;
+    return true;
 }
 
 } // namespace Platform

@@ -4,16 +4,22 @@
 #include "platform/statefolder.h"
 #include "platform/winsync.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace Platform {
@@ -49,6 +55,59 @@ void closeFd(int &fd)
     fd = -1;
 }
 
+// The abstract socket address that stands for the ownership of `name` on this machine: the
+// machine folder's device and inode, which stay with the folder whatever is renamed inside
+// it, and a digest of the name, which keeps the address within the kernel's length limit.
+QByteArray ownerAddress(const QString &name)
+{
+    SecureFolder machine;
+    QString ignored;
+    if (!MachineFolder::open(&machine, &ignored))
+        return QByteArray();
+    const std::optional<SecureFolder::Identity> identity = machine.identity();
+    if (!identity)
+        return QByteArray();
+    return QByteArray(1, '\0') + "corrimand-mutex/" + QByteArray::number(identity->device, 16) + ':'
+           + QByteArray::number(identity->inode, 16) + '/'
+           + QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex();
+}
+
+// A datagram socket with `address` as the one to bind or reach; -1 when none can be made.
+int socketFor(const QByteArray &address, sockaddr_un *where, socklen_t *length)
+{
+    *where = sockaddr_un{};
+    where->sun_family = AF_UNIX;
+    if (address.isEmpty() || size_t(address.size()) > sizeof(where->sun_path))
+        return -1;
+    std::copy(address.cbegin(), address.cend(), where->sun_path);
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(address.size()));
+    return ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+}
+
+// The owning socket, bound to `address`; -1 while another handle, of any process, owns it.
+int bindOwner(const QByteArray &address)
+{
+    sockaddr_un where;
+    socklen_t length = 0;
+    int fd = socketFor(address, &where, &length);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&where), length) != 0)
+        closeFd(fd);
+    return fd;
+}
+
+// Whether some handle owns the mutex now: a socket is bound at its address.
+bool isOwned(const QByteArray &address)
+{
+    sockaddr_un where;
+    socklen_t length = 0;
+    int fd = socketFor(address, &where, &length);
+    if (fd < 0)
+        return false;
+    const bool bound = ::connect(fd, reinterpret_cast<const sockaddr *>(&where), length) == 0;
+    closeFd(fd);
+    return bound;
+}
+
 } // namespace
 
 QString NamedMutex::lockFileBase(const QString &name)
@@ -76,7 +135,17 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
     }
 
     std::shared_ptr<NamedMutex> mutex(new NamedMutex);
-    mutex->m_existsFd = openLockFile(folder, fileName + QStringLiteral(".exists"), mode == OpenMode::CreateOrOpen);
+    mutex->m_ownerAddress = ownerAddress(name);
+    if (mutex->m_ownerAddress.isEmpty()) {
+        qWarning("The named mutex \"%s\" cannot be opened: the machine folder %s cannot be opened",
+                 qPrintable(name), qPrintable(MachineFolder::root()));
+        errno = EACCES;
+        return nullptr;
+    }
+    // An owned mutex exists, even when its lock file is not where it was (its folder moved).
+    const bool owned = isOwned(mutex->m_ownerAddress);
+    mutex->m_existsFd = openLockFile(folder, fileName + QStringLiteral(".exists"),
+                                     mode == OpenMode::CreateOrOpen || owned);
     if (mutex->m_existsFd < 0) {
         // A mutex that is not there is what OpenMutex asks about; any other failure is the
         // machine folder's, and the caller's error code alone would not tell it.
@@ -86,7 +155,7 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
     }
 
     // Nobody else holds it open when an exclusive lock succeeds.
-    const bool nobodyElse = ::flock(mutex->m_existsFd, LOCK_EX | LOCK_NB) == 0;
+    const bool nobodyElse = ::flock(mutex->m_existsFd, LOCK_EX | LOCK_NB) == 0 && !owned;
     if (nobodyElse && mode == OpenMode::OpenExisting) {
         closeFd(mutex->m_existsFd);
         return nullptr;
@@ -95,12 +164,6 @@ std::shared_ptr<NamedMutex> NamedMutex::open(const QString &name, OpenMode mode,
         return nullptr;
     if (alreadyExisted)
         *alreadyExisted = !nobodyElse;
-
-    mutex->m_ownerFd = openLockFile(folder, fileName + QStringLiteral(".owner"), true);
-    if (mutex->m_ownerFd < 0) {
-        reportLockFileFailure(name, base + QStringLiteral(".owner"), errno);
-        return nullptr;
-    }
     return mutex;
 }
 
@@ -115,13 +178,14 @@ bool NamedMutex::acquire(DWORD timeoutMs)
     for (;;) {
         {
             QMutexLocker locker(&m_guard);
-            if (m_ownerFd < 0)
+            if (m_existsFd < 0)
                 return false;
             if (m_ownedCount > 0) {
                 ++m_ownedCount;
                 return true;
             }
-            if (::flock(m_ownerFd, LOCK_EX | LOCK_NB) == 0) {
+            m_ownerSocket = bindOwner(m_ownerAddress);
+            if (m_ownerSocket >= 0) {
                 m_ownedCount = 1;
                 return true;
             }
@@ -138,7 +202,7 @@ bool NamedMutex::release()
     if (m_ownedCount <= 0)
         return false;
     if (--m_ownedCount == 0)
-        ::flock(m_ownerFd, LOCK_UN);
+        closeFd(m_ownerSocket);
     return true;
 }
 
@@ -146,8 +210,8 @@ void NamedMutex::close()
 {
     QMutexLocker locker(&m_guard);
     m_ownedCount = 0;
-    closeFd(m_ownerFd); // closing drops the locks
-    closeFd(m_existsFd);
+    closeFd(m_ownerSocket); // closing frees the address
+    closeFd(m_existsFd);    // and drops the lock
 }
 
 } // namespace Platform

@@ -1,11 +1,15 @@
 // A named mutex shared across processes. Its existence is a shared lock on
-// "<name>.exists" held by every open handle; its ownership an exclusive lock on
-// "<name>.owner". Both lock files live in the machine folder's "mutex" folder, and
-// the kernel drops a process's locks when it dies, so nothing stays locked after a crash.
+// "<name>.exists", a lock file in the machine folder's "mutex" folder, held by every open
+// handle. Its ownership is a socket bound to an abstract address of the kernel, named after
+// the machine folder's identity and the mutex's name: unlike a file, nothing can rename,
+// move or replace it, so a "mutex" folder moved aside while one call owns the mutex gives
+// no other call of this machine a second one. The kernel drops a process's locks and
+// sockets when it dies, so nothing stays held after a crash.
 #pragma once
 
 #include "platform/kernel/handletable.h"
 
+#include <QByteArray>
 #include <QMutex>
 #include <QString>
 
@@ -34,7 +38,8 @@ private:
 
     QMutex m_guard;
     int m_existsFd = -1;
-    int m_ownerFd = -1;
+    QByteArray m_ownerAddress;
+    int m_ownerSocket = -1; // bound while this handle owns the mutex
     int m_ownedCount = 0;
 };
 

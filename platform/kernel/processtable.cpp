@@ -1,11 +1,13 @@
 #include "platform/processtable.h"
 
+#include "platform/fileusers.h"
 #include "platform/journal.h"
 #include "platform/lockfile.h"
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/securefile.h"
 #include "platform/securefolder.h"
+#include "platform/windowspath.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,7 +217,15 @@ bool ProcessTable::find(DWORD processId, ProcessInfo *info)
             return true;
         }
     }
-    return false;
+    // A process the installer found using a file of the drive, by the same rule.
+    FileUser user;
+    KernelProcess process;
+    if (!FileUsers::findBelow(int(processId), WindowsPath::toLocal(QStringLiteral("C:\\")), &user)
+        || !readKernelProcess(processId, &process) || process.state == 'Z')
+        return false;
+    *info = realProcessInfo(process, ProcessInfo::Kind::OnDrive);
+    info->exeFile = user.name;
+    return true;
 }
 
 DWORD ProcessTable::terminate(const ProcessInfo &process, UINT exitCode)
@@ -224,6 +234,7 @@ DWORD ProcessTable::terminate(const ProcessInfo &process, UINT exitCode)
     QString kind;
     switch (process.kind) {
     case ProcessInfo::Kind::ThisProgram:
+    case ProcessInfo::Kind::OnDrive:
         return ERROR_ACCESS_DENIED;
     case ProcessInfo::Kind::Simulated:
         result = removeSimulatedProcess(process);

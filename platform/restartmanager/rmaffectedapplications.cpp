@@ -92,6 +92,12 @@ QList<RmApplication> RmAffectedApplications::find(const RmResources &resources)
     }
 
     // Any other process of this computer that holds a registered file.
+    const auto foreign = [](const ProcessInfo &process) {
+        RmApplication application = describe(process, nullptr);
+        application.appType = RmUnknownApp;
+        application.foreign = true;
+        return application;
+    };
     const QList<FileUser> users = FileUsers::find(QStringList(registeredLocalFiles.cbegin(), registeredLocalFiles.cend()));
     for (const FileUser &user : users) {
         const bool listed = std::any_of(processes.cbegin(), processes.cend(), [&user](const ProcessInfo &process) {
@@ -102,12 +108,21 @@ QList<RmApplication> RmAffectedApplications::find(const RmResources &resources)
         ProcessInfo process;
         process.processId = DWORD(user.processId);
         process.exeFile = user.name;
-        process.kind = ProcessInfo::Kind::Started; // a real process: its kernel start time counts
+        process.kind = ProcessInfo::Kind::OnDrive;
         process.startTime = user.startTime;
-        RmApplication application = describe(process, nullptr);
-        application.appType = RmUnknownApp;
-        application.foreign = true;
-        affected.append(application);
+        affected.append(foreign(process));
+    }
+    // A registered process that the table finds only by its id, as it finds any that holds a
+    // file of the drive (the installer names such processes as using its files).
+    for (const RmProcessKey &key : resources.processes) {
+        const bool listed = std::any_of(affected.cbegin(), affected.cend(),
+                                        [&key](const RmApplication &application) { return application.key == key; });
+        ProcessInfo process;
+        if (listed || !ProcessTable::find(key.processId, &process) || process.kind != ProcessInfo::Kind::OnDrive)
+            continue;
+        const RmApplication application = foreign(process);
+        if (application.key == key) // not another process that took the id since
+            affected.append(application);
     }
     return affected;
 }

@@ -16,6 +16,7 @@ DWORD RmApplicationCloser::close(const RmApplication &application, bool force)
     case ProcessInfo::Kind::Simulated:
         return RmStatusStopped;
     case ProcessInfo::Kind::ThisProgram:
+    case ProcessInfo::Kind::OnDrive:
         return RmStatusErrorOnStop;
     case ProcessInfo::Kind::Started:
         break;

@@ -210,6 +210,8 @@ private slots:
     void fullDiskEndsWithExtractionFailure();
     void sizeLimitIsAnOrdinaryWriteError();
     void programsOfARunEndWithTheRuns();
+    void signalEndsTheLogWithALine_data();
+    void signalEndsTheLogWithALine();
 
 private:
     int run(const QStringList &arguments, const QString &program = QString()) { return m_runs->run(arguments, program); }
@@ -983,6 +985,48 @@ void TestRun::programsOfARunEndWithTheRuns()
     m_runs.reset();
     QCOMPARE(DemoRuns::processesOn(root), QList<qint64>());
     QVERIFY(!QFileInfo::exists(QFileInfo(root).path()));
+}
+
+void TestRun::signalEndsTheLogWithALine_data()
+{
+    QTest::addColumn<QStringList>("uiSwitch");
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("runningLine"); // the signal comes once the log shows it
+
+    const QString installing = QStringLiteral("Start install of product: Zelto Korrand");
+    QTest::newRow("/qn, SIGTERM while installing") << QStringList{"/qn"} << int(SIGTERM) << "SIGTERM" << installing;
+    QTest::newRow("/qn, SIGINT while installing") << QStringList{"/qn"} << int(SIGINT) << "SIGINT" << installing;
+    QTest::newRow("/qb, SIGINT while installing") << QStringList{"/qb"} << int(SIGINT) << "SIGINT" << installing;
+    QTest::newRow("/qr, SIGTERM while installing") << QStringList{"/qr"} << int(SIGTERM) << "SIGTERM" << installing;
+    QTest::newRow("full UI, SIGTERM once the wizard starts") << QStringList() << int(SIGTERM) << "SIGTERM"
+                                                             << QStringLiteral("isMSILocked() no");
+}
+
+// A run that SIGINT or SIGTERM ends still ends as a signal ends a process (whoever started
+// it sees the signal), but its session log says so in its last line, and so does the
+// standard error output.
+void TestRun::signalEndsTheLogWithALine()
+{
+    QFETCH(QStringList, uiSwitch);
+    QFETCH(int, signal);
+    QFETCH(QString, name);
+    QFETCH(QString, runningLine);
+
+    m_runs->machine().setFacts(
+        InstallerFaults::fact(QStringLiteral("Zelto Korrand.msi"), InstallerFaults::ending(0, {}, 8000)));
+    QProcess *program = m_runs->start(uiSwitch + Selection);
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains(runningLine), 30000);
+    QCOMPARE(::kill(pid_t(program->processId()), signal), 0);
+    QVERIFY(program->waitForFinished(30000));
+    QCOMPARE(program->exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program->exitCode(), signal);
+
+    const QString ending = QStringLiteral("The run was ended by %1. Exit code: %2").arg(name).arg(128 + signal);
+    const QStringList lines = logText().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.last().endsWith(QStringLiteral("] ") + ending), qPrintable(lines.mid(lines.size() - 5).join(QLatin1Char('\n'))));
+    QVERIFY2(QString::fromLocal8Bit(program->readAllStandardError()).contains(ending), "the line is on stderr too");
 }
 
 QTEST_GUILESS_MAIN(TestRun)

@@ -326,7 +326,7 @@ int installerMutexHandles()
     const QFileInfoList descriptors =
         QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &descriptor : descriptors) {
-        if (descriptor.symLinkTarget().endsWith(QLatin1String("_MSIExecute.owner")))
+        if (descriptor.symLinkTarget().endsWith(QLatin1String("_MSIExecute.exists")))
             ++count;
     }
     return count;

@@ -6,6 +6,7 @@
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
 #include "platform/msiengine/msiundojournal.h"
+#include "platform/winsync.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
 #include "tests/support/logcapture.h"
@@ -145,6 +146,8 @@ private slots:
     void interruptedCallIsRolledBackWhateverItsProcessId_data();
     void interruptedCallIsRolledBackWhateverItsProcessId();
     void queryFromTheHandlerLeavesTheRunningCallAlone();
+    void movedMutexFolderLetsNoSecondCallIn_data();
+    void movedMutexFolderLetsNoSecondCallIn();
     void unreachableSetAsideFolderIsAFailure_data();
     void unreachableSetAsideFolderIsAFailure();
     void failedStepIsTriedOnceMore_data();
@@ -482,6 +485,76 @@ void TestMsiRollback::queryFromTheHandlerLeavesTheRunningCallAlone()
     QVERIFY(MsiFixture::isInstalled(AppNextCode));
     QVERIFY(!MsiFixture::isInstalled(AppCode));
     QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+}
+
+void TestMsiRollback::movedMutexFolderLetsNoSecondCallIn_data()
+{
+    QTest::addColumn<QString>("inItsPlace"); // what stands at "mutex" once it moved: "", "link", "folder"
+
+    QTest::newRow("moved away") << QString();
+    QTest::newRow("moved, a link in its place") << QStringLiteral("link");
+    QTest::newRow("moved, an empty folder in its place") << QStringLiteral("folder");
+}
+
+// While an upgrade holds the execution mutex, the machine's "mutex" folder moves aside and
+// another msiexec-sim starts on the same machine: it finds a new "mutex" folder, but the
+// mutex is still owned, so it waits and answers 1618, leaving the running upgrade's journal
+// alone; the upgrade ends as if nothing had happened.
+void TestMsiRollback::movedMutexFolderLetsNoSecondCallIn()
+{
+    QFETCH(QString, inItsPlace);
+
+    TestMachine machine;
+    QTemporaryDir outside;
+    QVERIFY(writeTestFile(outside.filePath(QStringLiteral("notes.txt")), "outside"));
+    const MachineSnapshot::State outsideBefore = outsideState(outside.path());
+    QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
+
+    const QString mutexFolder = machine.filePath(QStringLiteral("mutex"));
+    bool moved = false;
+    bool seenOwned = false;
+    int secondResult = -1;
+    QString secondErrors;
+    MsiMessageRecorder recorder;
+    recorder.answer = [&](const MsiMessage &message) {
+        if (moved || message.kind() != INSTALLMESSAGE_ACTIONSTART
+            || message.fields.value(1) != QLatin1String("InstallFiles"))
+            return IDOK;
+        moved = QFile::rename(mutexFolder, machine.filePath(QStringLiteral("mutex-moved")));
+        if (inItsPlace == QLatin1String("link"))
+            moved = moved && QFile::link(outside.path(), mutexFolder);
+        else if (inItsPlace == QLatin1String("folder"))
+            moved = moved && QDir().mkdir(mutexFolder);
+        // What a program's probe sees: the mutex is there and taken.
+        HANDLE probe = OpenMutexW(SYNCHRONIZE, FALSE, u"Global\\_MSIExecute");
+        seenOwned = probe && WaitForSingleObject(probe, 0) == WAIT_TIMEOUT;
+        if (probe)
+            CloseHandle(probe);
+
+        QProcess second;
+        second.start(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"), {QStringLiteral("/f"), AppCode, QStringLiteral("/qn")});
+        if (second.waitForFinished(60000)) {
+            secondResult = second.exitCode();
+            secondErrors = QString::fromLocal8Bit(second.readAllStandardError());
+        }
+        return IDOK;
+    };
+    recorder.registerFor(0xFFFFFFFFu);
+    const UINT result = MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi"));
+    MsiSetExternalUIRecord(nullptr, 0, nullptr, nullptr);
+
+    QVERIFY(moved);
+    QVERIFY(seenOwned);
+    QCOMPARE(secondResult, int(ERROR_INSTALL_ALREADY_RUNNING) & 0xFF); // an exit status keeps the low 8 bits
+    QVERIFY2(!secondErrors.contains(QStringLiteral("rolled back")), qPrintable(secondErrors));
+    QCOMPARE(result, UINT(ERROR_SUCCESS));
+    QVERIFY(MsiFixture::isInstalled(AppNextCode));
+    QVERIFY(!MsiFixture::isInstalled(AppCode));
+    QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("installer/rollback"))));
+    const QStringList outsideChanged = MachineSnapshot::differences(outsideBefore, outsideState(outside.path()));
+    QVERIFY2(outsideChanged.isEmpty(), qPrintable(outsideChanged.join(QLatin1Char('\n'))));
+    // Once the upgrade has ended, the next call takes the mutex at once.
+    QCOMPARE(MsiFixture::removeProduct(AppNextCode), UINT(ERROR_SUCCESS));
 }
 
 void TestMsiRollback::unreachableSetAsideFolderIsAFailure_data()

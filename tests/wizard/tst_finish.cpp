@@ -3,8 +3,10 @@
 #include "app/uilanguage.h"
 #include "common/preferences.h"
 #include "common/uilevel.h"
+#include "platform/fileusers.h"
 #include "platform/journal.h"
 #include "platform/processcreationtime.h"
+#include "platform/processtable.h"
 #include "platform/windowspath.h"
 #include "platform/winprocess.h"
 #include "platform/winsync.h"
@@ -31,12 +33,15 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 
 #include <memory>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -155,6 +160,8 @@ private slots:
     void crashHandlerIsNotRegistered();
     void emptyListStartsASession();
     void unknownProcessIsLeftOut();
+    void reportedProcessOnTheDriveIsFound_data();
+    void reportedProcessOnTheDriveIsFound();
     void shutdownMode_data();
     void shutdownMode();
     void failingRestartManager_data();
@@ -353,6 +360,76 @@ void TestFinish::unknownProcessIsLeftOut()
     QCOMPARE(handler.answer({{999999999, L"Gone"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
     QCOMPARE(handler.sessionHandles().size(), size_t(1));
     QVERIFY(journalWith(QStringLiteral("Restart Manager shutdown:")).isEmpty());
+}
+
+void TestFinish::reportedProcessOnTheDriveIsFound_data()
+{
+    QTest::addColumn<bool>("runsFromIt"); // else a copy of sleep elsewhere holds it open
+
+    QTest::newRow("runs from the drive") << true;
+    QTest::newRow("holds a file of the drive open") << false;
+}
+
+// A program of the drive left open by someone else, not started by this program: the
+// installer names it as using a file, and the process calls find the same process (asked
+// about, never ended), so that Restart Manager says it could not close it instead of the
+// handler doubting it exists.
+void TestFinish::reportedProcessOnTheDriveIsFound()
+{
+    QFETCH(bool, runsFromIt);
+    TestMachine machine;
+    const QString program = Platform::WindowsPath::toLocal(
+        QStringLiteral("C:\\Program Files (x86)\\Quorvane\\Zelto Korrand\\Drillo.exe"));
+    QVERIFY(QDir().mkpath(QFileInfo(program).absolutePath()));
+    QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), program));
+    QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Detached: its parent is not this process.
+    qint64 pid = 0;
+    const bool started = runsFromIt
+        ? QProcess::startDetached(program, {QStringLiteral("60")}, QString(), &pid)
+        : QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("exec 3<\"$0\"; exec sleep 60"), program},
+                                  QString(), &pid);
+    QVERIFY(started && pid > 0);
+    const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+    const auto alive = [pid] { return ::kill(pid_t(pid), 0) == 0; };
+
+    // What the installer reports.
+    Platform::FileUser reported;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const Platform::FileUser &user : Platform::FileUsers::find({program})) {
+                if (user.processId == pid)
+                    reported = user;
+            }
+            return reported.processId == pid;
+        }(),
+        5000);
+    QCOMPARE(reported.name, QStringLiteral("Drillo.exe"));
+
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE, DWORD(pid));
+    QVERIFY(process);
+    FILETIME created{}, other{};
+    QVERIFY(GetProcessTimes(process, &created, &other, &other, &other));
+    Platform::ProcessInfo info;
+    QVERIFY(Platform::ProcessTable::find(DWORD(pid), &info));
+    QCOMPARE(info.exeFile, reported.name);
+    QCOMPARE((quint64(created.dwHighDateTime) << 32) | created.dwLowDateTime, Platform::ProcessCreationTime::of(info));
+    QVERIFY(!TerminateProcess(process, 1));
+    QCOMPARE(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    CloseHandle(process);
+    QVERIFY(alive());
+
+    LogCapture log;
+    FilesInUseHandler handler(nullptr, UiLevel::None);
+    QCOMPARE(handler.answer({{int(pid), L"Drillo.exe"}}, QString()), QMessageBox::StandardButtons(QMessageBox::Ignore));
+    QVERIFY2(LogCapture::lines().filter(QStringLiteral("Failed to find PID")).isEmpty(),
+             qPrintable(LogCapture::lines().join(QLatin1Char('\n'))));
+    QCOMPARE(restartManagerLines(), (QStringList{QStringLiteral("RestartManager: Error 351 shutting down apps"),
+                                                 QStringLiteral("process Drillo.exe , apptype: 0 , appstatus: 16 , "
+                                                                "restartable: 0")}));
+    QVERIFY(journalWith(QStringLiteral("Restart Manager shutdown:")).isEmpty());
+    QVERIFY(alive());
 }
 
 void TestFinish::shutdownMode_data()
