@@ -74,7 +74,7 @@ QList<QSslCertificate> ErrorController::builtInServerCertificates()
     QList<QSslCertificate> certificates;
     for (const QString &name : {QStringLiteral(":/res/errorreportserver1.pem"), QStringLiteral(":/res/errorreportserver2.pem")}) {
         QFile file(name);
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a compiled-in resource
             certificates += QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     }
     return certificates;
@@ -305,7 +305,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
                                   const QList<QSslError> &acceptedErrors, QEventLoop &loop)
 {
     QFile archive(WindowsPath::toLocal(m_archivePath));
-    if (!archive.open(QIODevice::ReadOnly))
+    if (!archive.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the report archive this run wrote, sent as it stands
         return false;
 
     const QByteArray productVersion = m_wizard ? m_wizard->getProductVersion().toUtf8() : QByteArray();
