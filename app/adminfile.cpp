@@ -54,7 +54,7 @@ bool loadAdminFile(const QString &path, QMap<QString, QString> &propertyMap)
     QString readError;
     if (!Platform::SecureFile::isRegularFile(path, &readError))
         parseError = readError;
-    else if (!file.open(QIODevice::ReadOnly))
+    else if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the admin file named on the command line or beside the program, a host path
         parseError = file.errorString();
     else
         BoundedXml::setContent(&document, &file, &parseError);

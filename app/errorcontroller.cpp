@@ -11,6 +11,7 @@
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
 #include "platform/securefile.h"
+#include "platform/securefolder.h"
 #include "platform/systemproxy.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
@@ -74,7 +75,7 @@ QList<QSslCertificate> ErrorController::builtInServerCertificates()
     QList<QSslCertificate> certificates;
     for (const QString &name : {QStringLiteral(":/res/errorreportserver1.pem"), QStringLiteral(":/res/errorreportserver2.pem")}) {
         QFile file(name);
-        if (file.open(QIODevice::ReadOnly))
+        if (file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a compiled-in resource
             certificates += QSslCertificate::fromData(file.readAll(), QSsl::Pem);
     }
     return certificates;
@@ -304,9 +305,17 @@ bool ErrorController::uploadReport()
 bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &step1,
                                   const QList<QSslError> &acceptedErrors, QEventLoop &loop)
 {
-    QFile archive(WindowsPath::toLocal(m_archivePath));
-    if (!archive.open(QIODevice::ReadOnly))
+    // Read back through its folder, never through a link planted at its name since it was
+    // written: that would send another file of this machine to the report server.
+    const QFileInfo archivePath(WindowsPath::toLocal(m_archivePath));
+    Platform::SecureFolder reportFolder;
+    QByteArray archive;
+    QString readError;
+    if (reportFolder.open(archivePath.absolutePath(), QString(), &readError) != Platform::SecureFolder::Walk::Opened
+        || !reportFolder.readFile(archivePath.fileName(), &archive, &readError)) {
+        qWarning().noquote() << "The error report archive cannot be read:" << LogText::escaped(readError);
         return false;
+    }
 
     const QByteArray productVersion = m_wizard ? m_wizard->getProductVersion().toUtf8() : QByteArray();
     QNetworkRequest request(step1);
@@ -342,7 +351,7 @@ bool ErrorController::postArchive(QNetworkAccessManager &manager, const QUrl &st
     post.setRawHeader(ProductVersionHeader, productVersion);
     post.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
     post.setHeader(QNetworkRequest::ContentLengthHeader, archive.size());
-    ReplyPtr postReply(manager.post(post, &archive));
+    ReplyPtr postReply(manager.post(post, archive));
     postReply->ignoreSslErrors(acceptedErrors);
     const bool completed = waitForReply(postReply.get(), m_timeouts.post, loop);
     if (m_progress)

@@ -41,7 +41,7 @@ QList<CHWRWrapper *> readLanguagePackTable(const QString &path, const QString &s
 {
     QList<CHWRWrapper *> packs;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the table compiled in as a resource
         return packs;
     // Compiled in, but read as any outside document is: within the reader's bounds, and with
     // its packages kept inside the payload folder and its address to https.

@@ -20,7 +20,7 @@ bool LanguageTable::load(const QString &path)
     m_codes.clear();
 
     QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the table compiled in as a resource
         return false;
 
     // Compiled in, but read as any outside document is: within the reader's bounds.

@@ -48,7 +48,7 @@ QStringList ReportFiles::furtherLogs(const QString &sessionLogPath)
 bool ReportFiles::readFrom(const QString &localPath, qint64 skip, QByteArray *data)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a log file of the log folder, checked to be a regular file there
         return false;
     if (skip > 0 && !file.seek(skip))
         return false;

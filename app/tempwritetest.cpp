@@ -43,12 +43,12 @@ bool TempWriteTest::tryWrite(const QString &folder, QString *written)
     const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
     if (temp.isEmpty() || !absolute.startsWith(temp + QLatin1Char('/'))) {
         // A folder of the caller's choice outside the temporary folder.
-        QTemporaryFile file(folder + QStringLiteral("/.testwrite"));
+        QTemporaryFile file(folder + QStringLiteral("/.testwrite")); // file-call(QTemporaryFile): a folder the user names outside the temporary folder, a host path
         if (!file.open())
             return false;
         *written = file.fileName();
         file.close();
-        file.remove();
+        file.remove(); // file-call(QFile::remove): the probe just made in a folder the user names outside the temporary folder
         return true;
     }
     // In the temporary folder, which other users may share, the file is made and removed in

@@ -35,7 +35,7 @@ bool matchesSum(const QString &digest, const QString &sumLine)
 bool readSumLine(const QString &filePath, QString *line)
 {
     QFile sumFile(sumFilePath(filePath));
-    if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!sumFile.open(QIODevice::ReadOnly | QIODevice::Text)) // file-call(QFile::open): read-only: a sum file; nothing is changed through its path
         return false;
     // A sum line is a digest and a file name. A downloaded sum file can be anything, so only
     // its head is read: a huge file without a line break never lands in memory whole.
@@ -49,7 +49,7 @@ QString computeMd5(const QString &filePath, const std::atomic<bool> *cancelled)
 {
     QFile file(filePath);
     // Read straight into the hash buffer, without a copy through the file's own buffer.
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) // file-call(QFile::open): read-only: the file whose sum is taken; nothing is changed through its path
         return QString();
     qDebug().noquote() << "Validating file: " + filePath;
 

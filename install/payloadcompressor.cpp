@@ -26,7 +26,7 @@ void PayloadCompressor::submit(int key, const QString &path, qint64 size)
     m_queue.submit(key, [path, size] {
         Result result;
         QFile input(path);
-        if (!input.open(QIODevice::ReadOnly)) {
+        if (!input.open(QIODevice::ReadOnly)) { // file-call(QFile::open): read-only: an input file the payload writer's user names, a host path
             result.status = Status::OpenFailed;
         } else {
             // One byte more than expected shows a file that grew since its size was taken.

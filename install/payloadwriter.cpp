@@ -91,7 +91,7 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
         if (isOwnInput(outputPath, sources, virtualSources))
             return fail(QStringLiteral("The output \"%1\" is one of the files the payload is written from")
                             .arg(outputPath));
-        QFile::remove(outputPath);
+        QFile::remove(outputPath); // file-call(QFile::remove): the output file the payload writer's user names, a host path
         m_targetPath = outputPath;
         // The copy is a new file: never written through a link standing at its name.
         QString error;
@@ -107,7 +107,7 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
     } else {
         // The program itself, as its maker named it, gets the payload appended.
         output.setFileName(m_programPath);
-        if (!output.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (!output.open(QIODevice::WriteOnly | QIODevice::Append)) // file-call(QFile::open): the output file the payload writer's user names, a host path
             return fail(QStringLiteral("Failed to open \"%1\"").arg(m_programPath));
     }
     const qint64 start = output.size();
@@ -120,10 +120,10 @@ bool PayloadWriter::write(const QList<PayloadSource> &sources, const QList<Paylo
 bool PayloadWriter::copyProgramInto(QFile &output)
 {
     QFile program(m_programPath);
-    if (!program.open(QIODevice::ReadOnly))
+    if (!program.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the program file the payload writer's user names, a host path
         return false;
     // The copy is a program too: it keeps the program's mode, execute bits included.
-    if (!output.setPermissions(program.permissions()))
+    if (!output.setPermissions(program.permissions())) // file-call(QFile::setPermissions): the output file the payload writer's user names, a host path
         return false;
     // Copied inside the kernel; the length is taken once, so a program that grows while
     // it is copied gives a copy of what it was.
@@ -231,14 +231,14 @@ void PayloadWriter::discardPartialOutput(QFile &output, qint64 originalSize, boo
         // The copy was made by this write: without its payload it is of no use, and a
         // half-written one would pass for an installer.
         output.close();
-        if (QFile::remove(m_targetPath))
+        if (QFile::remove(m_targetPath)) // file-call(QFile::remove): the output file the payload writer's user names, a host path
             qWarning().noquote() << QStringLiteral("Removed the partial output \"%1\"").arg(m_targetPath);
         else
             qWarning().noquote() << QStringLiteral("Could not remove the partial output \"%1\"").arg(m_targetPath);
         return;
     }
     // Appending to the program itself: cut off what was appended, so the program is as it was.
-    if (!output.resize(originalSize))
+    if (!output.resize(originalSize)) // file-call(QFile::resize): the program file the payload writer's user names, a host path
         qWarning().noquote() << QStringLiteral("Could not cut \"%1\" back to %2 bytes: %3")
                                     .arg(m_targetPath)
                                     .arg(originalSize)
@@ -379,7 +379,7 @@ bool PayloadWriter::copyStored(QFile &output, PendingEntry &pending)
     PayloadFileEntry &entry = pending.entry;
     const QString sourcePath = pending.source.filePath();
     QFile input(sourcePath);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!input.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: an input file the payload writer's user names, a host path
         return fail(QStringLiteral("Failed to open \"%1\" for reading").arg(sourcePath));
     entry.compressed = false;
     entry.storedSize = entry.size;

@@ -153,7 +153,7 @@ bool CSelfExtract::readFileList(QList<FileEntry> &files)
         return false;
     }
     QFile program(m_programPath);
-    if (!program.open(QIODevice::ReadOnly)) {
+    if (!program.open(QIODevice::ReadOnly)) { // file-call(QFile::open): read-only: the running program's own file
         qCritical() << "Cannot open" << m_programPath << "to read its payload:" << program.errorString();
         // Whatever the file carries is out of reach, so extracting it cannot succeed.
         m_tableUnusable = true;
@@ -343,7 +343,7 @@ bool CSelfExtract::extractFile(ExtractionRun &run, const FileEntry &entry, const
     QFile &program = run.program;
     if (!program.isOpen()) {
         program.setFileName(m_programPath);
-        if (!program.open(QIODevice::ReadOnly)) {
+        if (!program.open(QIODevice::ReadOnly)) { // file-call(QFile::open): read-only: the running program's own file
             qCritical() << "CSelfExtract::extractFile fail 1; GetLastError:" << GetLastError() << entry.name
                         << fileErrorText(program.error()) << program.errorString();
             return false;

@@ -95,7 +95,7 @@ CVersion EducationBundle::readVersionFile(const QString &localPath)
     QFile file(localPath);
     QDomDocument document;
     QString parseError;
-    if (file.open(QIODevice::ReadOnly)) {
+    if (file.open(QIODevice::ReadOnly)) { // file-call(QFile::open): read-only: the suite's version file, parsed within bounds
         // The file comes from the payload or a download: one too large or too deeply nested
         // to parse safely counts as one that does not parse.
         if (BoundedXml::setContent(&document, &file, &parseError)) {

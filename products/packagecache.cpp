@@ -130,7 +130,7 @@ bool PackageCache::copyReplacing(const QString &localSource, const Platform::Sec
                                  const QString &name, QString *error)
 {
     QFile source(localSource);
-    if (!source.open(QIODevice::ReadOnly)) {
+    if (!source.open(QIODevice::ReadOnly)) { // file-call(QFile::open): read-only: the package copied into the cache, which is written through its held folder
         *error = source.errorString();
         return false;
     }

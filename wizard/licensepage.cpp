@@ -137,7 +137,7 @@ void CLicensePage::fillLanguages()
 QString CLicensePage::readText(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a licence text compiled in as a resource
         return QString();
     QTextStream stream(&file);
     // A byte-order mark still selects its Unicode encoding; without one the text is UTF-8.

@@ -16,7 +16,7 @@ namespace {
 QString commandName(const QString &processFolder)
 {
     QFile file(processFolder + QStringLiteral("/comm"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a file of /proc
         return QString();
     return QString::fromUtf8(file.readAll()).trimmed();
 }
@@ -24,7 +24,7 @@ QString commandName(const QString &processFolder)
 quint64 startTime(const QString &processFolder)
 {
     QFile file(processFolder + QStringLiteral("/stat"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a file of /proc
         return 0;
     // The command name may hold blanks and parentheses: the fields follow the last ")".
     const QByteArray stat = file.readAll();

@@ -16,7 +16,7 @@ constexpr quint64 UnitsPerSecond = 10000000ULL;
 quint64 bootSecondsSinceUnixEpoch()
 {
     QFile file(QStringLiteral("/proc/stat"));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a file of /proc
         return 0;
     // /proc files report a size of 0, so QFile::atEnd() cannot end a loop over lines.
     const QList<QByteArray> lines = file.readAll().split('\n');

@@ -41,7 +41,7 @@ struct KernelProcess
 bool readKernelProcess(DWORD processId, KernelProcess *process)
 {
     QFile file(QStringLiteral("/proc/%1/stat").arg(processId));
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: a file of /proc
         return false;
     const QByteArray line = file.readAll();
     const int open = line.indexOf('(');

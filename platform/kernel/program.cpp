@@ -14,7 +14,7 @@ namespace {
 bool startsAsProgram(const QString &localPath)
 {
     QFile file(localPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the first bytes of a program about to run
         return false;
     const QByteArray head = file.read(4);
     return head.startsWith("#!") || head == QByteArrayLiteral("\x7F" "ELF");
@@ -42,7 +42,7 @@ bool Program::allowToRun(const QString &localPath)
 bool Program::allowToRun(QFile &file)
 {
     // An open file without a name is changed through its descriptor.
-    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeGroup // file-call(QFile::setPermissions): through the descriptor of an open file; by name only for the tests' own machines
                                | QFileDevice::ExeOther);
 }
 

@@ -42,7 +42,7 @@ QStringList Journal::entries()
 {
     QFile file(journalPath());
     QStringList lines;
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the journal's lines for a report; every write goes through the walk
         return lines;
     const QList<QByteArray> rawLines = file.readAll().split('\n');
     for (const QByteArray &raw : rawLines) {

@@ -16,7 +16,7 @@ namespace Platform {
 
 LockFile::LockFile(const QString &path)
     : m_path(path)
-    , m_folderFd(AT_FDCWD)
+    , m_folderFd(AT_FDCWD) // file-call(AT_FDCWD): a lock file directly in a folder its caller names by path (a base folder such as the machine folder); a link at its name is never followed
     , m_name(QFile::encodeName(path))
 {
 }

@@ -68,7 +68,7 @@ bool MachineFolder::replaceFile(const SecureFolder &folder, const QString &name,
 bool MachineFolder::ensureDefaults(const QString &root)
 {
     // The machine folder itself is where the user points: made by its path (a host path).
-    QDir().mkpath(root);
+    QDir().mkpath(root); // file-call(QDir::mkpath): the machine folder itself, made where $CORRIMAND_MACHINE or the default points, a host path
     SecureFolder folder;
     QString error;
     if (folder.open(root, QString(), &error) != SecureFolder::Walk::Opened) {

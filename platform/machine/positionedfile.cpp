@@ -14,7 +14,7 @@ PositionedFile::PositionedFile(int fd, qint64 fileLength, int windowBytes)
     , m_length(fileLength)
     , m_window(windowBytes, Qt::Uninitialized)
 {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 qint64 PositionedFile::readAt(qint64 offset, char *data, qint64 count)

@@ -125,7 +125,7 @@ Descriptor openBase(const QString &baseFolder, QString *error)
     const QString base = baseFolder.isEmpty() ? QStringLiteral(".") : baseFolder;
     if (!refuseUnencodable(base, error))
         return Descriptor();
-    Descriptor fd(::open(encoded(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    Descriptor fd(::open(encoded(base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); // file-call(open): the base folder of a walk as its caller names it; everything below is reached without following links
     if (!fd.isValid())
         setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.").arg(nativePath(base), errorText(errno)));
     return fd;
@@ -347,7 +347,7 @@ bool makeUniqueFolder(const QString &baseFolder, const QString &prefix, QString 
         return false;
     QByteArray pattern = encoded(joined(baseFolder, prefix)) + "XXXXXX";
     // mkdtemp makes the folder with mode 0700, under a name that no other process took.
-    if (!::mkdtemp(pattern.data()))
+    if (!::mkdtemp(pattern.data())) // file-call(mkdtemp): a new folder of a unique name, mode 0700, in a base folder its caller names; used from then on by its walk
         return setError(error, QStringLiteral("Cannot create a folder in \"%1\": %2.")
                                    .arg(nativePath(baseFolder), errorText(errno)));
     if (path)
@@ -515,7 +515,7 @@ bool openForReading(QFile &file, const QString &path, QString *error)
     if (!refuseUnencodable(path, error))
         return false;
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)); // file-call(open): read-only: a file its caller names, refused unless it is a regular file
     if (!fd.isValid())
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
     struct stat info {};

@@ -167,7 +167,7 @@ SecureFolder::Walk SecureFolder::walkFrom(int baseDescriptor, const QString &bas
             ::close(current);
     };
     if (current < 0) {
-        current = ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        current = ::open(encoded(baseFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); // file-call(open): the base folder of a walk as its caller names it; everything below is reached without following links
         if (current < 0) {
             setError(error, QStringLiteral("Cannot open the folder \"%1\": %2.")
                                 .arg(QDir::toNativeSeparators(baseFolder), SecureFile::errorText(errno)));

@@ -133,7 +133,7 @@ bool MsiCabinet::extractFile(const QString &localPath)
     if (!SecureFile::openForReading(file, localPath, &reason))
         return fail(Failure::Unreadable, QString(), reason);
     const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(file.handle());
-    GObjectPtr<GFile> location(g_file_new_for_path(descriptorPath.constData()));
+    GObjectPtr<GFile> location(g_file_new_for_path(descriptorPath.constData())); // file-call(g_file_new_for_path): /proc/self/fd/N of a file held open, so the library reads what was checked
     GErrorSlot openError;
     GObjectPtr<GFileInputStream> input(g_file_read(location.get(), nullptr, openError.out()));
     if (!input)
@@ -155,7 +155,7 @@ bool MsiCabinet::extract(void *stream)
     // Asked once per cabinet: the entries decoded so far are counted against it.
     run.freeBytes = m_staging.freeBytes();
     // The held folder, named by its descriptor: whatever stands at its path later is not it.
-    GObjectPtr<GFile> folder(g_file_new_for_path(QFile::encodeName(m_staging.descriptorPath()).constData()));
+    GObjectPtr<GFile> folder(g_file_new_for_path(QFile::encodeName(m_staging.descriptorPath()).constData())); // file-call(g_file_new_for_path): /proc/self/fd/N of the held staging folder, so the library writes nowhere else
     GErrorSlot extractError;
     const bool extracted = gcab_cabinet_extract(cab.get(), folder.get(), &Run::nextEntry, nullptr, &run,
                                                 cancellable.get(), extractError.out());

@@ -69,7 +69,7 @@ bool PeVersionReader::read()
     const QFileInfo info(m_file.fileName());
     if (!info.exists())
         return fail(info.dir().exists() ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    if (!info.isFile() || !m_file.open(QIODevice::ReadOnly))
+    if (!info.isFile() || !m_file.open(QIODevice::ReadOnly)) // file-call(QFile::open): read-only: the file whose version resource is read
         return fail(ERROR_ACCESS_DENIED);
     m_fileSize = quint64(std::max<qint64>(m_file.size(), 0));
 

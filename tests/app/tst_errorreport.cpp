@@ -73,6 +73,7 @@ private slots:
     void unwritableReportFolder();
     void linkAtArchiveIsNotFollowed_data();
     void linkAtArchiveIsNotFollowed();
+    void linkPlantedAfterWritingIsNotSent();
 };
 
 void TestErrorReport::initTestCase()
@@ -540,4 +541,33 @@ void TestErrorReport::linkAtArchiveIsNotFollowed()
 }
 
 QTEST_MAIN(TestErrorReport)
+// Between the archive's write and its upload a link may replace it: the upload reads the
+// archive through its folder and sends nothing rather than the file the link points to.
+void TestErrorReport::linkPlantedAfterWritingIsNotSent()
+{
+    ReportFixture fixture;
+    if (!fixture.writeLogs())
+        return;
+    const QString elsewhere = fixture.tempPath(QStringLiteral("elsewhere.txt"));
+    const QByteArray secret = "a file of this machine that no report may carry\n";
+    ReportFixture::writeFile(elsewhere, secret, QDateTime::currentDateTime());
+    const QString archivePath = QDir(fixture.reportFolder).filePath(QStringLiteral("errorReport.zip"));
+
+    TestHttpServer server(TestHttpServer::Transport::Tls);
+    QVERIFY(server.isListening());
+    ReportFixture::acceptUploads(server);
+    auto controller = fixture.makeController(server);
+    bool planted = false;
+    connect(controller.get(), &ErrorController::filePrepared, this, [&] {
+        planted = QFile::remove(archivePath) && QFile::link(elsewhere, archivePath);
+    });
+    controller->gatherReport();
+    QVERIFY(!controller->uploadReport());
+    QVERIFY(planted);
+
+    for (const TestHttpRequest &post : server.requests(QStringLiteral("/upload")))
+        QVERIFY(!post.body.contains(secret));
+    QCOMPARE(server.requests(QStringLiteral("/upload")).size(), 0);
+}
+
 #include "tst_errorreport.moc"
