@@ -12,8 +12,6 @@
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -29,31 +27,32 @@ constexpr QDataStream::Version streamVersion = QDataStream::Qt_5_15;
 // The folder of this user's locks and sockets: "<temp>/Corrimand-u<uid>", made with mode
 // 0700 and used only when it is this user's own. The temporary folder may be shared with
 // other users, who could otherwise plant a lock and a socket of theirs under our name.
-// Empty, with the reason in `problem`, when there is no such folder.
-QString privateFolder(QString *problem)
+// Walked without following a link and held; not open, with the reason in `problem`, when
+// there is no such folder.
+Platform::SecureFolder privateFolder(QString *problem)
 {
+    Platform::SecureFolder folder;
     const QString temp = Platform::TemporaryFolder::path();
     if (temp.isEmpty()) {
         *problem = QStringLiteral("There is no temporary folder for the single instance lock; running without it.");
-        return QString();
+        return folder;
     }
     const QString name = QStringLiteral("Corrimand-u") + Platform::localAccountId();
     QString error;
-    if (!Platform::SecureFile::makeFolders(temp, name, Platform::SecureFile::FolderAccess::Private, &error)) {
+    if (!Platform::SecureFile::makeFolders(temp, name, Platform::SecureFile::FolderAccess::Private, &error)
+        || folder.open(temp, name, &error) != Platform::SecureFolder::Walk::Opened) {
         *problem = QStringLiteral("Cannot use the folder %1 for the single instance lock (%2); running without it.")
                        .arg(LogText::escaped(QDir::toNativeSeparators(temp + QLatin1Char('/') + name)),
                             LogText::escaped(error));
-        return QString();
+        return Platform::SecureFolder();
     }
-    return temp + QLatin1Char('/') + name;
+    return folder;
 }
 
-// "<private folder>/<id>-<hash>": one name per id. The readable part keeps the id's safe
-// characters; the hash of the exact id keeps ids apart that read alike.
-QString serverPathFor(const QString &folder, const QString &id)
+// "<id>-<hash>": one name per id. The readable part keeps the id's safe characters; the
+// hash of the exact id keeps ids apart that read alike.
+QString socketNameFor(const QString &id)
 {
-    if (folder.isEmpty())
-        return QString();
     QString readable = id.left(32);
     for (QChar &c : readable) {
         const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
@@ -63,7 +62,20 @@ QString serverPathFor(const QString &folder, const QString &id)
             c = QLatin1Char('_');
     }
     const QByteArray hash = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return folder + QLatin1Char('/') + readable + QLatin1Char('-') + QString::fromLatin1(hash);
+    return readable + QLatin1Char('-') + QString::fromLatin1(hash);
+}
+
+QString lockNameFor(const QString &socketName)
+{
+    return socketName + QLatin1String(".lock");
+}
+
+// An entry that may be taken for ours: nothing, or a plain file or socket of this user's.
+bool isOwnEntryOrMissing(const Platform::SecureFolder::Details &details)
+{
+    using Entry = Platform::SecureFolder::Entry;
+    return details.entry == Entry::Missing
+           || ((details.entry == Entry::File || details.entry == Entry::Other) && details.ownedByUser);
 }
 
 int remainingMs(const QDeadlineTimer &deadline)
@@ -76,31 +88,26 @@ int remainingMs(const QDeadlineTimer &deadline)
 SingleInstance::SingleInstance(const QString &id, QObject *parent)
     : QObject(parent)
     , m_id(id)
-    , m_serverName(serverPathFor(privateFolder(&m_folderProblem), id))
-    , m_lock(m_serverName + QLatin1String(".lock"))
+    , m_folder(privateFolder(&m_folderProblem))
+    , m_socketName(socketNameFor(id))
+    , m_lock(m_folder, lockNameFor(m_socketName))
 {
     // A live instance keeps its lock however long it runs; the lock of a process that
     // is gone is free again.
     // Without a private folder there is no lock; a lock that is not this user's is never
     // taken for a running instance of ours.
-    const bool hasFolder = !m_serverName.isEmpty();
-    if (!hasFolder) {
+    if (!m_folder.isOpen()) {
         m_problems.append(m_folderProblem);
         return;
     }
-    const QString lockPath = m_serverName + QLatin1String(".lock");
-    if (hasFolder && !Platform::SecureFile::isOwnEntryOrMissing(lockPath)) {
-        // Removed from the private folder reached by the walk: a link at the lock's name
-        // goes itself, never what it points to.
-        const QString temp = Platform::TemporaryFolder::path();
-        Platform::SecureFolder folder;
+    const QString lockName = lockNameFor(m_socketName);
+    if (!isOwnEntryOrMissing(m_folder.details(lockName))) {
+        // A link at the lock's name goes itself, never what it points to.
         QString error;
-        if (folder.open(temp, QDir(temp).relativeFilePath(QFileInfo(lockPath).absolutePath()), &error)
-                != Platform::SecureFolder::Walk::Opened
-            || !folder.removeEntry(QFileInfo(lockPath).fileName(), &error))
+        if (!m_folder.removeEntry(lockName, &error))
             m_problems.append(LogText::escaped(error));
     }
-    const bool usable = hasFolder && Platform::SecureFile::isOwnEntryOrMissing(lockPath);
+    const bool usable = isOwnEntryOrMissing(m_folder.details(lockName));
     if (usable && m_lock.tryLock()) {
         listen();
         return;
@@ -110,7 +117,7 @@ SingleInstance::SingleInstance(const QString &id, QObject *parent)
         return;
     }
     m_problems.append(QStringLiteral("Cannot create the single instance lock %1; running without it.")
-                          .arg(LogText::escaped(QDir::toNativeSeparators(lockPath))));
+                          .arg(LogText::escaped(QDir::toNativeSeparators(shownPath(lockName)))));
 }
 
 QStringList SingleInstance::problems() const
@@ -120,8 +127,20 @@ QStringList SingleInstance::problems() const
 
 SingleInstance::~SingleInstance()
 {
-    // Stop listening before the lock goes, so a successor never meets our socket.
+    // Stop listening before the lock goes, so a successor never meets our socket. The
+    // server removes its socket by the address it listened on, which leads through the
+    // held folder: it is still open here.
     m_server.reset();
+}
+
+QString SingleInstance::socketAddress() const
+{
+    return m_folder.descriptorPath() + QLatin1Char('/') + m_socketName;
+}
+
+QString SingleInstance::shownPath(const QString &name) const
+{
+    return m_folder.path() + QLatin1Char('/') + name;
 }
 
 QString SingleInstance::id() const
@@ -139,10 +158,12 @@ void SingleInstance::listen()
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     // We hold the lock, so a socket left here belongs to a process that is gone.
-    QLocalServer::removeServer(m_serverName);
-    if (!m_server->listen(m_serverName)) {
+    QString error;
+    if (m_folder.entry(m_socketName) != Platform::SecureFolder::Entry::Missing && !m_folder.removeEntry(m_socketName, &error))
+        m_problems.append(LogText::escaped(error));
+    if (!m_server->listen(socketAddress())) {
         m_problems.append(QStringLiteral("Cannot listen for other instances on %1: %2")
-                              .arg(LogText::escaped(QDir::toNativeSeparators(m_serverName)),
+                              .arg(LogText::escaped(QDir::toNativeSeparators(shownPath(m_socketName))),
                                    LogText::escaped(m_server->errorString())));
         return;
     }
@@ -178,13 +199,13 @@ bool SingleInstance::sendMessage(const QString &message, int timeoutMs)
         return false;
 
     // Only an instance of this user's own is sent anything.
-    if (!Platform::SecureFile::isOwnEntryOrMissing(m_serverName))
+    if (!isOwnEntryOrMissing(m_folder.details(m_socketName)))
         return false;
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
     // The other instance may hold its lock but not listen yet: try again until the time is up.
     for (;;) {
-        socket.connectToServer(m_serverName);
+        socket.connectToServer(socketAddress());
         if (socket.waitForConnected(remainingMs(deadline)))
             break;
         if (deadline.hasExpired())

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/lockfile.h"
+#include "platform/securefolder.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,10 +51,20 @@ Q_SIGNALS:
 private:
     void listen();
     void acceptConnections();
+    // The place of the socket for the local server and socket, reached through the held
+    // folder, never through the folder's own path.
+    QString socketAddress() const;
+    // The socket's or lock's path as the user knows it, for messages.
+    QString shownPath(const QString &name) const;
 
     QString m_id;
     QString m_folderProblem;
-    QString m_serverName;
+    // The private folder, walked once and held for the object's life: the lock and the
+    // socket are made, used and removed through it, so a folder swapped for a link
+    // meanwhile leads nowhere else. Declared before the lock and the server, which use it
+    // and go first.
+    Platform::SecureFolder m_folder;
+    QString m_socketName;
     Platform::LockFile m_lock;
     bool m_running = false;
     std::unique_ptr<QLocalServer> m_server;

@@ -1,28 +1,32 @@
 #include "download/downloadfiles.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "download/downloadtarget.h"
 
 namespace QtDownloader {
 namespace DownloadFiles {
 
-QString partPath(const QString &targetPath)
+QString partPath(const QString &target)
 {
-    return targetPath + QStringLiteral(".part");
+    return target + QStringLiteral(".part");
 }
 
-QString statePath(const QString &targetPath)
+QString statePath(const QString &target)
 {
-    return targetPath + QStringLiteral(".st");
+    return target + QStringLiteral(".st");
 }
 
-bool remove(const QString &targetPath)
+bool remove(const DownloadTarget &target)
 {
+    const Platform::SecureFolder *folder = target.folder();
+    if (target.isNull())
+        return true;
+    if (!folder)
+        return false;
     bool removed = true;
-    for (const QString &path : {targetPath, partPath(targetPath), statePath(targetPath)}) {
-        // A link left at one of the names goes as a link; nothing it points at is touched.
-        const QFileInfo info(path);
-        if ((info.exists() || info.isSymLink()) && !QFile::remove(path))
+    const QString name = target.fileName();
+    for (const QString &entry : {name, partPath(name), statePath(name)}) {
+        QString ignored;
+        if (folder->entry(entry) != Platform::SecureFolder::Entry::Missing && !folder->removeEntry(entry, &ignored))
             removed = false;
     }
     return removed;

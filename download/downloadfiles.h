@@ -6,13 +6,18 @@
 #include <QString>
 
 namespace QtDownloader {
+
+class DownloadTarget;
+
 namespace DownloadFiles {
 
-QString partPath(const QString &targetPath);
-QString statePath(const QString &targetPath);
+// The names (or paths) of the companions of the target named (or at) `target`.
+QString partPath(const QString &target);
+QString statePath(const QString &target);
 
-// Removes T and both companions; true when none of them is left.
-bool remove(const QString &targetPath);
+// Removes T and both companions from the target's held folder (a link at one of the names
+// goes itself, never what it points to); true when none of them is left.
+bool remove(const DownloadTarget &target);
 
 } // namespace DownloadFiles
 } // namespace QtDownloader

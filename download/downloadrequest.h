@@ -2,6 +2,7 @@
 #pragma once
 
 #include "download/downloadid.h"
+#include "download/downloadtarget.h"
 
 #include <QString>
 #include <QUrl>
@@ -21,8 +22,8 @@ struct DownloadRequest
     // The running request, kept current across redirections; null while queued.
     QNetworkReply *reply = nullptr;
     QHttpWithResume *transfer = nullptr;
-    // Empty for an in-memory download.
-    QString targetPath;
+    // Null for an in-memory download.
+    DownloadTarget target;
     // The buffer of an in-memory download; null for a file download.
     std::shared_ptr<QBuffer> device;
     // As left by the overrideUrl receivers.

@@ -1,12 +1,15 @@
 #include "download/qhttpmanager.h"
 
+#include "common/logtext.h"
+#include "download/downloadfiles.h"
 #include "download/proxyfactory.h"
 #include "download/qhttpwithresume.h"
+#include "platform/securefile.h"
+#include "platform/securefolder.h"
 
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -58,10 +61,19 @@ QHttpManager::~QHttpManager()
 
 DownloadID QHttpManager::Download(const QUrl &url, const QString &targetPath, int hashType)
 {
+    QString error;
+    const DownloadTarget target = DownloadTarget::forPath(targetPath, &error);
+    if (!target.folder() && !target.isNull())
+        qWarning().noquote() << LogText::escaped(error);
+    return Download(url, target, hashType);
+}
+
+DownloadID QHttpManager::Download(const QUrl &url, const DownloadTarget &target, int hashType)
+{
     qDebug().noquote() << "Queuing download: " + forLog(url);
     DownloadRequest request;
     request.url = url;
-    request.targetPath = targetPath;
+    request.target = target;
     request.hashType = hashType;
     return enqueue(request);
 }
@@ -100,7 +112,7 @@ void QHttpManager::OnDownloadNext()
 
     // Nothing to download into: the item fails and the queue goes on.
     if (!m_current.transfer || m_current.id == 0
-        || (m_current.targetPath.isEmpty() && !m_current.device)) {
+        || (m_current.target.isNull() && !m_current.device)) {
         finishItem(Error(QNetworkReply::UnknownContentError,
                          tr("No target file or buffer for %1.").arg(forLog(m_current.url))));
         return;
@@ -123,9 +135,8 @@ void QHttpManager::OnDownloadNext()
             &QHttpManager::OnRequestFinished, Qt::UniqueConnection);
     transfer->SetTimeout(m_timeout);
 
-    if (!m_current.targetPath.isEmpty())
-        m_current.reply =
-            transfer->Get(m_current.url, m_current.targetPath, m_decoders, m_current.hashType);
+    if (!m_current.target.isNull())
+        m_current.reply = transfer->Get(m_current.url, m_current.target, m_decoders, m_current.hashType);
     else
         m_current.reply = transfer->GetToDevice(m_current.url, m_current.device, m_decoders,
                                                 m_current.hashType);
@@ -139,24 +150,53 @@ void QHttpManager::OnHandleLocalFile()
 Error QHttpManager::copyLocalFile() const
 {
     const QString source = m_current.url.toLocalFile();
+    // The source is a file the caller names, taken as named.
+    const QFileInfo sourceInfo(source);
+    Platform::SecureFolder sourceFolder;
+    QString error;
+    const bool sourceOpened =
+        sourceFolder.open(sourceInfo.absolutePath(), QString(), &error) == Platform::SecureFolder::Walk::Opened;
+    QFile input;
+    const bool readable =
+        sourceOpened && Platform::SecureFile::openForReading(input, sourceFolder, sourceInfo.fileName(), &error);
 
-    if (!m_current.targetPath.isEmpty()) {
+    if (!m_current.target.isNull()) {
+        const DownloadTarget &target = m_current.target;
+        const Platform::SecureFolder *folder = target.folder();
+        const Error unwritable(QNetworkReply::UnknownContentError,
+                               tr("Unable to open %1 for writing.").arg(target.path()));
+        if (!folder)
+            return unwritable;
         // A file that already is the target needs no copy.
-        const QFileInfo sourceInfo(source);
-        const QFileInfo targetInfo(m_current.targetPath);
-        if (sourceInfo.absoluteFilePath() == targetInfo.absoluteFilePath()
-            || (sourceInfo.exists()
-                && sourceInfo.canonicalFilePath() == targetInfo.canonicalFilePath()))
+        const auto sourceIdentity = sourceOpened ? sourceFolder.identityOf(sourceInfo.fileName()) : std::nullopt;
+        if (sourceIdentity && sourceIdentity == folder->identityOf(target.fileName()))
             return Error();
-        QFile::remove(m_current.targetPath);
-        if (!QFile::copy(source, m_current.targetPath))
-            return Error(QNetworkReply::UnknownContentError,
-                         tr("Unable to open %1 for writing.").arg(m_current.targetPath));
+        if (!readable) {
+            qWarning().noquote() << LogText::escaped(error);
+            return unwritable;
+        }
+        // Written beside the target and renamed over it once complete, within the held folder.
+        const QString partName = DownloadFiles::partPath(target.fileName());
+        QFile output;
+        if (!Platform::SecureFile::openForWriting(output, *folder, partName, Platform::SecureFile::WriteMode::Truncate,
+                                                  &error)) {
+            qWarning().noquote() << LogText::escaped(error);
+            return unwritable;
+        }
+        QByteArray block;
+        bool copied = true;
+        while (copied && !(block = input.read(1 << 20)).isEmpty())
+            copied = output.write(block) == block.size();
+        copied = copied && input.error() == QFile::NoError && output.flush();
+        output.close();
+        if (!copied || !folder->moveEntry(partName, *folder, target.fileName(), &error)) {
+            folder->removeEntry(partName, &error);
+            return unwritable;
+        }
         return Error();
     }
 
-    QFile input(source);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!readable)
         return Error(QNetworkReply::UnknownContentError,
                      tr("Unable to open source file for reading."));
     QBuffer &buffer = *m_current.device;

@@ -12,6 +12,7 @@
 #include "download/contentdecoder.h"
 #include "download/downloadid.h"
 #include "download/downloadrequest.h"
+#include "download/downloadtarget.h"
 #include "download/error.h"
 #include "download/proxyhandler.h"
 
@@ -44,7 +45,10 @@ public:
     QHttpManager(ProxyHandlerPtr proxyHandler, std::shared_ptr<QNetworkAccessManager> manager);
     ~QHttpManager() override;
 
-    // Queues a download into the file at targetPath; hashType as QHttpWithResume takes it.
+    // Queues a download into the target, in the folder it holds; hashType as
+    // QHttpWithResume takes it.
+    DownloadID Download(const QUrl &url, const DownloadTarget &target, int hashType);
+    // The same into the file at targetPath, a host path whose folder is taken as named now.
     DownloadID Download(const QUrl &url, const QString &targetPath, int hashType);
     // Queues a download into the buffer.
     DownloadID DownloadToDevice(const QUrl &url, const std::shared_ptr<QBuffer> &device,

@@ -10,9 +10,8 @@
 #include <QAuthenticator>
 #include <QBuffer>
 #include <QDebug>
-#include <QFile>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -38,35 +37,66 @@ const char *const UserAgent = "Mozilla/5.0 (quorvex_QNetworkAccessManager, like 
 
 using ResumeRules::StoredState;
 
-StoredState readStateFile(const QString &path)
+// The files beside a download's target, in its held folder. The part file is opened by
+// descriptor and knows no name of its own.
+QString partNameOf(const DownloadTarget &target)
+{
+    return DownloadFiles::partPath(target.fileName());
+}
+
+QString stateNameOf(const DownloadTarget &target)
+{
+    return DownloadFiles::statePath(target.fileName());
+}
+
+QString partPathOf(const DownloadTarget &target)
+{
+    return DownloadFiles::partPath(target.path());
+}
+
+StoredState readStateFile(const DownloadTarget &target)
 {
     StoredState state;
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    const Platform::SecureFolder *folder = target.folder();
+    if (!folder)
+        return state;
+    const QString name = stateNameOf(target);
+    const Platform::SecureFolder::Details details = folder->details(name);
+    if (details.entry == Platform::SecureFolder::Entry::Missing)
         return state;
     // A FIFO would block the reader; a link or an oversized file is damaged. A damaged
     // state starts the download afresh.
-    if (info.isSymLink() || !info.isFile() || info.size() > ResumeRules::MaxStateFileSize) {
+    QByteArray contents;
+    QString error;
+    if (details.entry != Platform::SecureFolder::Entry::File || details.size > ResumeRules::MaxStateFileSize
+        || !folder->readFile(name, &contents, &error)) {
         qWarning().noquote() << QStringLiteral("The download state file %1 is damaged; the download starts afresh.")
-                                    .arg(LogText::escaped(QDir::toNativeSeparators(path)));
+                                    .arg(LogText::escaped(QDir::toNativeSeparators(DownloadFiles::statePath(target.path()))));
         return state;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return state;
-    return ResumeRules::parseState(file.read(ResumeRules::MaxStateFileSize));
+    return ResumeRules::parseState(contents.left(ResumeRules::MaxStateFileSize));
 }
 
-// The files beside a download's target. The part file is opened by descriptor and knows
-// no name of its own.
-QString partPathOf(const QString &targetPath)
+// Removes the entry `name` of the target's folder when anything stands there (a link goes
+// itself, never what it points to).
+void removeBeside(const DownloadTarget &target, const QString &name)
 {
-    return DownloadFiles::partPath(targetPath);
+    const Platform::SecureFolder *folder = target.folder();
+    QString error;
+    if (folder && folder->entry(name) != Platform::SecureFolder::Entry::Missing && !folder->removeEntry(name, &error))
+        qWarning().noquote() << LogText::escaped(error);
 }
 
-QString statePathOf(const QString &targetPath)
+// The size of the complete target, -1 when no plain file stands at its name.
+qint64 targetSize(const DownloadTarget &target)
 {
-    return DownloadFiles::statePath(targetPath);
+    return target.folder() ? target.folder()->details(target.fileName()).size : -1;
+}
+
+bool targetExists(const DownloadTarget &target)
+{
+    return target.folder()
+           && target.folder()->entry(target.fileName()) == Platform::SecureFolder::Entry::File;
 }
 
 QString withoutPassword(const QUrl &url)
@@ -138,48 +168,57 @@ QHttpWithResume::~QHttpWithResume()
 QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
                                     const ContentDecoderList &decoders, int hashType)
 {
+    QString error;
+    const DownloadTarget target = DownloadTarget::forPath(targetPath, &error);
+    if (!target.folder() && !target.isNull())
+        qWarning().noquote() << LogText::escaped(error);
+    return Get(url, target, decoders, hashType);
+}
+
+QNetworkReply *QHttpWithResume::Get(const QUrl &url, const DownloadTarget &target,
+                                    const ContentDecoderList &decoders, int hashType)
+{
     m_lastError.clear();
     m_abortReason.clear();
     if (m_internetAccessBlocked)
         return failBeforeSending(tr("Internet access is disabled by the system administrator."));
 
-    const QString target = QFileInfo(targetPath).absoluteFilePath();
-    const QString partPath = partPathOf(target);
-    const QString statePath = statePathOf(target);
-
-    const StoredState stored = readStateFile(statePath);
+    const StoredState stored = readStateFile(target);
     if ((stored.eTag.isEmpty() && stored.lastModified.isEmpty())
         || withoutPassword(QUrl(stored.url)) != withoutPassword(url)) {
-        QFile::remove(statePath);
-        QFile::remove(target);
-        QFile::remove(partPath);
+        removeBeside(target, stateNameOf(target));
+        removeBeside(target, target.fileName());
+        removeBeside(target, partNameOf(target));
     }
-    if (QFileInfo(target).size() != stored.size)
-        QFile::remove(target);
-    if (QFileInfo::exists(target) && QFileInfo::exists(partPath)) {
-        QFile::remove(target);
-        QFile::remove(partPath);
+    if (targetSize(target) != stored.size)
+        removeBeside(target, target.fileName());
+    if (targetExists(target) && target.folder()->entry(partNameOf(target)) != Platform::SecureFolder::Entry::Missing) {
+        removeBeside(target, target.fileName());
+        removeBeside(target, partNameOf(target));
     }
 
     // Unbuffered: the body sink writes whole blocks, and a failed write (a full disk) shows
     // at the block that failed.
     auto partFile = std::make_shared<QFile>();
     QString openError;
-    if (!Platform::SecureFile::openForWriting(*partFile, partPath, Platform::SecureFile::WriteMode::Keep, &openError)) {
-        qWarning().noquote() << LogText::escaped(openError);
-        return failBeforeSending(tr("Unable to open %1 for writing.").arg(partPath));
+    if (!target.folder()
+        || !Platform::SecureFile::openForWriting(*partFile, *target.folder(), partNameOf(target),
+                                                 Platform::SecureFile::WriteMode::Keep, &openError)) {
+        if (!openError.isEmpty())
+            qWarning().noquote() << LogText::escaped(openError);
+        return failBeforeSending(tr("Unable to open %1 for writing.").arg(partPathOf(target)));
     }
 
     QNetworkRequest request = buildRequest(url, decoders);
     const ResumeRules::HeaderList conditions =
-        ResumeRules::requestHeaders(stored, QFileInfo::exists(target), partFile->size());
+        ResumeRules::requestHeaders(stored, targetExists(target), partFile->size());
     for (const auto &header : conditions)
         request.setRawHeader(header.first, header.second);
 
     TransferState state;
     state.output = partFile;
     state.partFile = partFile;
-    state.targetPath = target;
+    state.target = target;
     state.url = url;
     state.decoders = decoders;
     state.hashType = hashType;
@@ -359,11 +398,11 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
     if (answer == ResumeRules::Answer::Whole) {
         // The whole body follows: start the part file over and keep its validators.
         if (state.partFile) {
-            QFile::remove(state.targetPath);
+            removeBeside(state.target, state.target.fileName());
             if (resp->hasRawHeader("Content-Length")) {
                 QFile stateFile;
                 QString openError;
-                if (!Platform::SecureFile::openForWriting(stateFile, statePathOf(state.targetPath),
+                if (!Platform::SecureFile::openForWriting(stateFile, *state.target.folder(), stateNameOf(state.target),
                                                           Platform::SecureFile::WriteMode::Truncate, &openError)) {
                     qWarning().noquote() << LogText::escaped(openError);
                 } else {
@@ -397,8 +436,11 @@ void QHttpWithResume::httpResponseHeaderReceived(QNetworkReply *resp)
         state.notModified = true;
         if (state.sink->hasDigest()) {
             state.sink->resetDigest();
-            QFile target(state.targetPath);
-            if (target.open(QIODevice::ReadOnly))
+            QFile target;
+            QString openError;
+            if (state.target.folder()
+                && Platform::SecureFile::openForReading(target, *state.target.folder(), state.target.fileName(),
+                                                        &openError))
                 state.sink->addToDigest(target);
         }
     } else if (answer == ResumeRules::Answer::RangeNotSatisfiable) {
@@ -445,7 +487,7 @@ void QHttpWithResume::readBody(QNetworkReply *reply, bool finishing)
         if (finishing)
             state.sink->flush();
         if (state.sink->failed() && !failedBefore) {
-            m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state.targetPath))
+            m_lastError = state.partFile ? tr("Unable to write to %1.").arg(partPathOf(state.target))
                                          : state.output->errorString();
         }
     } else if (reply->bytesAvailable() > 0) {
@@ -535,9 +577,9 @@ QNetworkReply *QHttpWithResume::repeatElsewhere(TransferState &state)
         next = GetToDevice(target, state.buffer, state.decoders, state.hashType);
     } else {
         state.partFile->close();
-        QFile::remove(statePathOf(state.targetPath));
-        QFile::remove(partPathOf(state.targetPath));
-        next = Get(target, state.targetPath, state.decoders, state.hashType);
+        removeBeside(state.target, stateNameOf(state.target));
+        removeBeside(state.target, partNameOf(state.target));
+        next = Get(target, state.target, state.decoders, state.hashType);
     }
     if (next) {
         TransferState &nextState = m_replies[next];
@@ -551,20 +593,20 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
 {
     if (state.notModified) {
         // Only a complete earlier copy can be "not modified"; the part file stays.
-        if (!QFileInfo::exists(state.targetPath)) {
+        if (!targetExists(state.target)) {
             m_lastError = tr("The server reported %1 as unchanged, but there is no earlier copy of it.")
-                              .arg(state.targetPath);
+                              .arg(state.target.path());
             return false;
         }
         state.partFile->close();
-        QFile::remove(partPathOf(state.targetPath));
+        removeBeside(state.target, partNameOf(state.target));
         return true;
     }
     if (state.rangeMismatch) {
         // The next attempt starts from the beginning instead of asking for the same range.
         state.partFile->close();
-        QFile::remove(partPathOf(state.targetPath));
-        QFile::remove(statePathOf(state.targetPath));
+        removeBeside(state.target, partNameOf(state.target));
+        removeBeside(state.target, stateNameOf(state.target));
         m_lastError = tr("The server sent a part of %1 that does not continue the partial download.")
                           .arg(forLog(reply->url()));
         return false;
@@ -584,12 +626,14 @@ bool QHttpWithResume::completeFile(QNetworkReply *reply, const TransferState &st
                           .arg(QString::fromLatin1(reply->rawHeader("Content-Length")));
         return false;
     }
-    QFile::remove(state.targetPath);
-    const QString partPath = partPathOf(state.targetPath);
     state.partFile->close();
-    if (!QFile::rename(partPath, state.targetPath)) {
-        m_lastError = tr("Unable to rename %1 to %2.").arg(partPath, state.targetPath);
-        QFile::remove(statePathOf(state.targetPath));
+    // Renamed over whatever stands at the target's name, within the held folder.
+    QString moveError;
+    if (!state.target.folder()->moveEntry(partNameOf(state.target), *state.target.folder(), state.target.fileName(),
+                                          &moveError)) {
+        qWarning().noquote() << LogText::escaped(moveError);
+        m_lastError = tr("Unable to rename %1 to %2.").arg(partPathOf(state.target), state.target.path());
+        removeBeside(state.target, stateNameOf(state.target));
         return false;
     }
     return true;

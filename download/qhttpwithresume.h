@@ -11,6 +11,7 @@
 #pragma once
 
 #include "download/contentdecoder.h"
+#include "download/downloadtarget.h"
 #include "download/progresslimit.h"
 #include "download/transferstate.h"
 
@@ -46,8 +47,12 @@ public:
     // Aborts every running reply.
     ~QHttpWithResume() override;
 
-    // Starts a file download into targetPath; null when it failed before sending
-    // (the failure then arrives as a completion with a negative id and no reply).
+    // Starts a file download into the target, whose held folder receives the file and
+    // the files beside it; null when it failed before sending (the failure then arrives as
+    // a completion with a negative id and no reply).
+    QNetworkReply *Get(const QUrl &url, const DownloadTarget &target,
+                       const ContentDecoderList &decoders, int hashType);
+    // The same into the file at targetPath, a host path whose folder is taken as named.
     QNetworkReply *Get(const QUrl &url, const QString &targetPath,
                        const ContentDecoderList &decoders, int hashType);
     // Starts a download into buffer, which is emptied first.

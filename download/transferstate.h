@@ -2,6 +2,7 @@
 #pragma once
 
 #include "download/contentdecoder.h"
+#include "download/downloadtarget.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,10 +22,10 @@ struct TransferState
 {
     // Receives the body: the part file, or the caller's buffer.
     std::shared_ptr<QIODevice> output;
-    // The target path followed by ".part" (file downloads only).
+    // The target's name followed by ".part" in its held folder (file downloads only).
     std::shared_ptr<QFile> partFile;
-    // Absolute; empty for buffer downloads.
-    QString targetPath;
+    // Null for buffer downloads.
+    DownloadTarget target;
     std::shared_ptr<QBuffer> buffer;
     // Fully encoded URL at which the request must be repeated; empty otherwise.
     QString redirectTarget;

@@ -81,6 +81,14 @@ private:
     QString m_path;
 };
 
+// As openForWriting, for the file `name` directly in the walked `folder`: nothing is looked
+// up by the folder's path, so a folder swapped for a link meanwhile leads nowhere else.
+bool openForWriting(QFile &file, const SecureFolder &folder, const QString &name, WriteMode mode, QString *error,
+                    bool privateFile = false);
+// Opens the plain file `name` of the walked `folder` read-only into `file`; a link at the
+// name is never followed, and anything but a regular file is refused with the reason.
+bool openForReading(QFile &file, const SecureFolder &folder, const QString &name, QString *error);
+
 // Replaces the file `name` of the walked `folder` by `contents` at once: written to the new
 // file `replacementName` beside it, synced, then renamed over it, so readers see the old or
 // the new contents and a link at `name` is replaced, never written through. The file's mode

@@ -41,6 +41,7 @@ public:
         qint64 size = -1;
         int mode = -1;
         Identity identity; // of whatever stands there (a link's own)
+        bool ownedByUser = false; // the entry (a link itself) belongs to this process's user
     };
     enum class Move { Moved, Occupied, Failed };
 

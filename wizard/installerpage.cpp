@@ -575,7 +575,7 @@ void CInstallerPage::installFinished(bool bSuccess)
     // The packages are no longer needed once installed; after a failure or before a restart
     // they stay for the next run.
     if (bSuccess && !immediateReboot)
-        InstallFinisher::removeDownloadedFiles(m_downloads->downloadedFiles());
+        InstallFinisher::removeDownloadedFiles(m_downloads->downloadedTargets());
     m_bFinished = true;
     emit completeChanged();
     qDebug() << "installFinished - end";

@@ -14,10 +14,10 @@ constexpr int MachineScope = 3;
 
 } // namespace
 
-void InstallFinisher::removeDownloadedFiles(const QStringList &files)
+void InstallFinisher::removeDownloadedFiles(const QList<QtDownloader::DownloadTarget> &files)
 {
     // The state files beside them name the full address they came from: they go too.
-    for (const QString &file : files)
+    for (const QtDownloader::DownloadTarget &file : files)
         QtDownloader::DownloadFiles::remove(file);
 }
 

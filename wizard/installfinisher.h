@@ -3,14 +3,17 @@
 // ends by itself.
 #pragma once
 
-#include <QStringList>
+#include "download/downloadtarget.h"
+
+#include <QList>
 
 class InstallFinisher
 {
 public:
     // Deletes the downloaded packages, transforms and sum files with the transfer's state
-    // files beside them; a file that cannot be deleted stays.
-    static void removeDownloadedFiles(const QStringList &files);
+    // files beside them, from the folders that were walked when they were queued; a file
+    // that cannot be deleted stays.
+    static void removeDownloadedFiles(const QList<QtDownloader::DownloadTarget> &files);
 
     // Stores the usage-statistics choice as the machine's "Participate" value; a failed
     // write is ignored.

@@ -7,6 +7,9 @@
 #include "download/proxydialog.h"
 #include "download/proxyhandler.h"
 #include "download/qhttpmanager.h"
+#include "install/payloadfolder.h"
+#include "platform/securefolder.h"
+#include "platform/temporaryfolder.h"
 #include "platform/windowspath.h"
 #include "platform/winsysinfo.h"
 #include "products/baseproduct.h"
@@ -44,6 +47,9 @@ PackageDownloads::~PackageDownloads() = default;
 
 PackageDownloads::QueueResult PackageDownloads::queueProducts(const QList<CBaseProduct *> &products)
 {
+    // Each download folder is walked once, without following a link, and held: the
+    // transfers write, rename and remove through it, never again through its path.
+    QHash<QString, std::shared_ptr<const Platform::SecureFolder>> folders;
     bool queued = false;
     for (CBaseProduct *product : products) {
         qDebug().noquote() << "Product:" << product->getDisplayName();
@@ -57,39 +63,51 @@ PackageDownloads::QueueResult PackageDownloads::queueProducts(const QList<CBaseP
         const QFileInfo target(Platform::WindowsPath::toLocal(packagePath));
         // The installation takes the package from the payload folder.
         product->setLocal(true);
-        if (!QDir().mkpath(target.absolutePath())) {
-            stopQueue();
-            // The texts belong to the installation page's catalogue.
-            m_folderError = QCoreApplication::translate("CInstallerPage", "Unable to open %1 for writing.")
-                                .arg(Platform::WindowsPath::fromLocal(target.absoluteFilePath()));
-            return QueueResult::FolderFailed;
+        std::shared_ptr<const Platform::SecureFolder> &folder = folders[target.absolutePath()];
+        if (!folder) {
+            PayloadFolder walked;
+            QString error;
+            if (walked.open(target.absolutePath(), Platform::TemporaryFolder::path(), true, &error)
+                == PayloadFolder::Walk::Opened)
+                folder = std::make_shared<const Platform::SecureFolder>(walked.folder().duplicate());
+            if (!folder || !folder->isOpen()) {
+                folder.reset();
+                qWarning().noquote() << LogText::escaped(error);
+                stopQueue();
+                // The texts belong to the installation page's catalogue.
+                m_folderError = QCoreApplication::translate("CInstallerPage", "Unable to open %1 for writing.")
+                                    .arg(Platform::WindowsPath::fromLocal(target.absoluteFilePath()));
+                return QueueResult::FolderFailed;
+            }
         }
         queued = true;
 
         const QString transform = product->getLanguageTransform();
         if (packagePath.endsWith(QLatin1String(".msi")) && !transform.isEmpty()) {
-            const QString transformFile = QDir(target.absolutePath()).absoluteFilePath(transform);
             const QString transformAddress = address.left(address.lastIndexOf(QLatin1Char('/'))) + QLatin1Char('/')
                                              + transform;
-            queueWithSum(transformAddress, transformFile, product);
+            queueWithSum(transformAddress, QtDownloader::DownloadTarget(folder, transform), product);
         }
-        queueWithSum(address, target.absoluteFilePath(), product);
+        queueWithSum(address, QtDownloader::DownloadTarget(folder, target.fileName()), product);
     }
     return queued ? QueueResult::Queued : QueueResult::Nothing;
 }
 
-void PackageDownloads::queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product)
+void PackageDownloads::queueWithSum(const QString &address, const QtDownloader::DownloadTarget &target,
+                                    CBaseProduct *product)
 {
-    queueOne(address, localFile, product);
-    queueOne(Md5SumFile::sumFilePath(address), Md5SumFile::sumFilePath(localFile), product);
+    queueOne(address, target, product);
+    queueOne(Md5SumFile::sumFilePath(address),
+             QtDownloader::DownloadTarget(target.sharedFolder(), Md5SumFile::sumFilePath(target.fileName())), product);
 }
 
-void PackageDownloads::queueOne(const QString &address, const QString &localFile, CBaseProduct *product)
+void PackageDownloads::queueOne(const QString &address, const QtDownloader::DownloadTarget &target,
+                                CBaseProduct *product)
 {
-    m_downloadedFiles.append(localFile);
-    const QtDownloader::DownloadID id =
-        m_downloadQueue->Download(QUrl(address, QUrl::TolerantMode), localFile, 0);
-    m_downloads.insert(id, DownloadRecord{address, localFile, 0});
+    m_downloadedFiles.append(target.path());
+    m_downloadedTargets.append(target);
+    const QtDownloader::DownloadID id = m_downloadQueue->Download(QUrl(address, QUrl::TolerantMode), target, 0);
+    m_downloads.insert(id, DownloadRecord{address, target, 0});
     m_downloadProducts.insert(id, product->getDisplayName());
 }
 
@@ -102,7 +120,7 @@ void PackageDownloads::discardDownloads(const QStringList &failedFiles)
     for (const QString &file : failedFiles) {
         const QString failed = QFileInfo(file).absoluteFilePath();
         for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
-            if (QFileInfo(record->localFile).absoluteFilePath() != failed)
+            if (QFileInfo(record->target.path()).absoluteFilePath() != failed)
                 continue;
             const QString product = m_downloadProducts.value(record.key());
             products.insert(product);
@@ -116,8 +134,8 @@ void PackageDownloads::discardDownloads(const QStringList &failedFiles)
     for (auto record = m_downloads.cbegin(); record != m_downloads.cend(); ++record) {
         if (!products.contains(m_downloadProducts.value(record.key())))
             continue;
-        QtDownloader::DownloadFiles::remove(record->localFile);
-        qDebug().noquote() << "Removed the download" << LogText::escaped(QDir::toNativeSeparators(record->localFile));
+        QtDownloader::DownloadFiles::remove(record->target);
+        qDebug().noquote() << "Removed the download" << LogText::escaped(QDir::toNativeSeparators(record->target.path()));
     }
 }
 
@@ -187,7 +205,8 @@ void PackageDownloads::downloadDone(QtDownloader::DownloadID id, const QtDownloa
         qDebug() << "CInstallerPage::downloadDone stats not available";
     } else {
         const quint32 ms = now - record->startTick;
-        const qint64 size = QFileInfo(record->localFile).size();
+        const Platform::SecureFolder *folder = record->target.folder();
+        const qint64 size = folder ? qMax<qint64>(0, folder->details(record->target.fileName()).size) : 0;
         const double rate = ms == 0 ? 0.0 : size / 1024.0 / (ms / 1000.0);
         qDebug().noquote() << QStringLiteral("CInstallerPage::downloadDone stats |%1|%2|ms|%3|bytes|%4|kB/s|")
                                   .arg(LogText::address(record->url), QString::number(ms), QString::number(size),

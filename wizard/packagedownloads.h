@@ -5,6 +5,7 @@
 #pragma once
 
 #include "download/downloadid.h"
+#include "download/downloadtarget.h"
 #include "download/error.h"
 
 #include <QHash>
@@ -49,6 +50,8 @@ public:
     QString folderError() const { return m_folderError; }
     // The local files in queue order.
     QStringList downloadedFiles() const { return m_downloadedFiles; }
+    // The same in the folders walked when they were queued, for removing them.
+    QList<QtDownloader::DownloadTarget> downloadedTargets() const { return m_downloadedTargets; }
 
     // Removes everything this queue downloaded for each product one of failedFiles belongs
     // to (package, transform, their sum files and the transfer's state files): a bad copy
@@ -86,13 +89,14 @@ private:
     struct DownloadRecord
     {
         QString url;
-        QString localFile;
+        QtDownloader::DownloadTarget target;
         quint32 startTick = 0;
     };
 
-    // Queues address into localFile, then address + ".md5sum.txt" into localFile + ".md5sum.txt".
-    void queueWithSum(const QString &address, const QString &localFile, CBaseProduct *product);
-    void queueOne(const QString &address, const QString &localFile, CBaseProduct *product);
+    // Queues address into the target, then address + ".md5sum.txt" into the target's name +
+    // ".md5sum.txt" beside it.
+    void queueWithSum(const QString &address, const QtDownloader::DownloadTarget &target, CBaseProduct *product);
+    void queueOne(const QString &address, const QtDownloader::DownloadTarget &target, CBaseProduct *product);
     // Cancels the queue after a failure; the end of the cancelled queue is not reported.
     void stopQueue();
 
@@ -102,6 +106,7 @@ private:
     QHash<QtDownloader::DownloadID, DownloadRecord> m_downloads;
     QHash<QtDownloader::DownloadID, QString> m_downloadProducts;
     QStringList m_downloadedFiles;
+    QList<QtDownloader::DownloadTarget> m_downloadedTargets;
     QString m_folderError;
     qint64 m_iDownloadTotal = 0;
     qint64 m_iDownloadDone = 0;

@@ -322,6 +322,24 @@ bool attachToFile(QFile &file, Descriptor fd, WriteMode mode, const QString &ful
     return true;
 }
 
+// Hands a descriptor opened for reading (without blocking) to `file` once it proves to be a
+// regular file: a FIFO, device, socket or folder put in its place is refused at once.
+bool attachForReading(QFile &file, Descriptor fd, const QString &path, QString *error)
+{
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
+    if (!refuseIrregular(info, path, error))
+        return false;
+    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+    file.close();
+    file.setFileName(QString());
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), file.errorString()));
+    fd.release();
+    return true;
+}
+
 QString joined(const QString &folder, const QString &relativePath)
 {
     if (folder.isEmpty())
@@ -445,6 +463,35 @@ bool openForWriting(QFile &file, const QString &path, WriteMode mode, QString *e
     return openForWriting(file, info.absolutePath(), info.fileName(), mode, error, privateFile);
 }
 
+bool openForWriting(QFile &file, const SecureFolder &folder, const QString &name, WriteMode mode, QString *error,
+                    bool privateFile)
+{
+    const QString fullPath = joined(folder.path(), name);
+    if (!folder.isOpen())
+        return setError(error, QStringLiteral("Cannot open \"%1\" for writing: its folder is not open.").arg(nativePath(fullPath)));
+    if (!isPlainName(name))
+        return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(nativePath(fullPath)));
+    Descriptor fd = openFileIn(folder.descriptor(), name, nativePath(fullPath), mode, privateFile, error);
+    if (!fd.isValid())
+        return false;
+    return attachToFile(file, std::move(fd), mode, fullPath, error);
+}
+
+bool openForReading(QFile &file, const SecureFolder &folder, const QString &name, QString *error)
+{
+    const QString fullPath = joined(folder.path(), name);
+    if (!folder.isOpen())
+        return setError(error, QStringLiteral("\"%1\" cannot be read: its folder is not open.").arg(nativePath(fullPath)));
+    if (!isPlainName(name))
+        return setError(error, QStringLiteral("\"%1\" is not a file name.").arg(nativePath(fullPath)));
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    Descriptor fd(::openat(folder.descriptor(), encoded(name).constData(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid())
+        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(fullPath), errorText(errno)));
+    return attachForReading(file, std::move(fd), fullPath, error);
+}
+
 bool replaceContents(const SecureFolder &folder, const QString &name, const QString &replacementName,
                      const QByteArray &contents, QString *error)
 {
@@ -518,16 +565,7 @@ bool openForReading(QFile &file, const QString &path, QString *error)
     Descriptor fd(::open(encoded(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)); // file-call(open): read-only: a file its caller names, refused unless it is a regular file
     if (!fd.isValid())
         return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), errorText(errno)));
-    if (!refuseIrregular(info, path, error))
-        return false;
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        return setError(error, QStringLiteral("\"%1\" cannot be read: %2.").arg(nativePath(path), file.errorString()));
-    fd.release();
-    return true;
+    return attachForReading(file, std::move(fd), path, error);
 }
 
 bool isOwnEntryOrMissing(const QString &path)

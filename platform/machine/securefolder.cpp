@@ -259,6 +259,7 @@ SecureFolder::Details SecureFolder::details(const QString &name) const
     if (m_fd < 0 || !isPlainName(name) || ::fstatat(m_fd, encoded(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
         return details;
     details.identity = Identity{quint64(info.st_dev), quint64(info.st_ino)};
+    details.ownedByUser = info.st_uid == ::geteuid();
     if (S_ISLNK(info.st_mode)) {
         details.entry = Entry::Link;
     } else if (S_ISDIR(info.st_mode)) {

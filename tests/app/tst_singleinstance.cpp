@@ -3,7 +3,11 @@
 #include "tests/support/testmachine.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QtTest>
@@ -57,6 +61,8 @@ private Q_SLOTS:
     void messageReachesFirstInstance();
     void messageActivatesWindow();
     void killedInstanceDoesNotBlock();
+    void swappedFolderLeavesTheNewPlaceAlone_data();
+    void swappedFolderLeavesTheNewPlaceAlone();
 
 private:
     std::unique_ptr<TestMachine> m_machine;
@@ -174,6 +180,65 @@ void TestSingleInstance::killedInstanceDoesNotBlock()
     QSignalSpy received(&successor, &SingleInstance::messageReceived);
     QCOMPARE(sendFromOtherProcess(id, QStringLiteral("bump")), 0);
     QTRY_COMPARE(received.count(), 1);
+}
+
+void TestSingleInstance::swappedFolderLeavesTheNewPlaceAlone_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("a link to a folder elsewhere") << true;
+    QTest::newRow("another folder") << false;
+}
+
+// The private folder is renamed away while the instance runs, and a link (or a folder)
+// holding files of the lock's and the socket's names takes its place: the instance lets go
+// of its lock and socket in the folder it made, and the files at the new place stay.
+void TestSingleInstance::swappedFolderLeavesTheNewPlaceAlone()
+{
+    QFETCH(bool, link);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    const bool hadTemp = qEnvironmentVariableIsSet("TMPDIR");
+    const auto restoreTemp = qScopeGuard([&] {
+        if (hadTemp)
+            qputenv("TMPDIR", previousTemp);
+        else
+            qunsetenv("TMPDIR");
+    });
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+
+    const QString id = uniqueId();
+    auto first = std::make_unique<SingleInstance>(id);
+    QVERIFY2(first->problems().isEmpty(), qPrintable(first->problems().join(QLatin1Char('\n'))));
+    QVERIFY(!first->isRunning());
+
+    const QStringList folders = QDir(temp.path()).entryList({QStringLiteral("Corrimand-u*")}, QDir::Dirs);
+    QCOMPARE(folders.size(), 1);
+    const QString folder = temp.filePath(folders.first());
+    const QString moved = temp.filePath(QStringLiteral("moved"));
+    const QStringList made = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QCOMPARE(made.size(), 2); // the socket and its lock
+
+    QVERIFY(QDir().rename(folder, moved));
+    const QString other = link ? temp.filePath(QStringLiteral("elsewhere")) : folder;
+    QVERIFY(QDir().mkdir(other));
+    for (const QString &name : made) {
+        QFile planted(QDir(other).filePath(name));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QVERIFY(planted.write("not the instance's") > 0);
+    }
+    if (link)
+        QVERIFY(QFile::link(other, folder));
+
+    first.reset();
+
+    for (const QString &name : made) {
+        QFile planted(QDir(other).filePath(name));
+        QVERIFY2(planted.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(planted.readAll(), QByteArray("not the instance's"));
+    }
+    // What the instance made went from the folder it made.
+    QCOMPARE(QDir(moved).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 QTEST_MAIN(TestSingleInstance)

@@ -114,6 +114,8 @@ private slots:
     void progressLimitSetting();
     void drippingServerTimesOut_data();
     void drippingServerTimesOut();
+    void swappedFolderLeavesTheNewPlaceAlone_data();
+    void swappedFolderLeavesTheNewPlaceAlone();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -628,6 +630,64 @@ void TestDownloadQueue::drippingServerTimesOut()
         QCOMPARE(result.Code(), 0);
         QCOMPARE(QFileInfo(file(QStringLiteral("drip.bin"))).size(), qint64(body.size()));
     }
+}
+
+void TestDownloadQueue::swappedFolderLeavesTheNewPlaceAlone_data()
+{
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("whileArriving");
+    QTest::newRow("before the transfer starts") << false << false;
+    QTest::newRow("while the body arrives") << false << true;
+    QTest::newRow("a local copy") << true << false;
+}
+
+// The target's folder is renamed away after the download was queued (or while its body
+// arrives), and a link to another folder takes its place, with files there under the
+// target's own names: the download lands complete in the folder it was queued into, and
+// the other folder keeps what it holds.
+void TestDownloadQueue::swappedFolderLeavesTheNewPlaceAlone()
+{
+    QFETCH(bool, local);
+    QFETCH(bool, whileArriving);
+
+    const QByteArray data = content(150000);
+    TestHttpServer server;
+    server.addResource(QStringLiteral("/pkg.msi"), data);
+    server.setResponse(QStringLiteral("/pkg.msi"), TestHttpResponse::resource().limitRate(300000));
+    for (const QString &folder : {QStringLiteral("source"), QStringLiteral("download"), QStringLiteral("elsewhere")})
+        QVERIFY(QDir(m_dir->path()).mkpath(folder));
+    QVERIFY(writeFile(file(QStringLiteral("source/pkg.msi")), data));
+
+    const QStringList names{QStringLiteral("pkg.msi"), QStringLiteral("pkg.msi.part"), QStringLiteral("pkg.msi.st")};
+    for (const QString &name : names)
+        QVERIFY(writeFile(file(QStringLiteral("elsewhere/") + name), "not the download's"));
+    const auto swap = [this] {
+        return QDir().rename(file(QStringLiteral("download")), file(QStringLiteral("moved")))
+               && QFile::link(file(QStringLiteral("elsewhere")), file(QStringLiteral("download")));
+    };
+
+    QHttpManager queue(nullptr, nullptr);
+    QueueRecorder recorder(queue);
+    bool swapped = false;
+    if (whileArriving) {
+        connect(&queue, &QHttpManager::DataReadProgress, this, [&] {
+            if (!swapped)
+                swapped = swap();
+        });
+    }
+    const QUrl url = local ? QUrl::fromLocalFile(file(QStringLiteral("source/pkg.msi")))
+                           : server.url(QStringLiteral("/pkg.msi"));
+    queue.Download(url, file(QStringLiteral("download/pkg.msi")), 0);
+    if (!whileArriving)
+        swapped = swap();
+    QVERIFY(waitAllDone(queue, recorder));
+    QVERIFY(swapped);
+
+    QCOMPARE(recorder.events, expectedRun({{1, 0}}));
+    QVERIFY(readFile(file(QStringLiteral("moved/pkg.msi"))) == data);
+    QVERIFY(!QFile::exists(file(QStringLiteral("moved/pkg.msi.part"))));
+    for (const QString &name : names)
+        QCOMPARE(readFile(file(QStringLiteral("elsewhere/") + name)), QByteArray("not the download's"));
 }
 
 QTEST_MAIN(TestDownloadQueue)

@@ -73,6 +73,7 @@ private slots:
     void sumLineStaysOnOneLine();
     void twoBadFilesOneStop();
     void unwritableDownloadFolder();
+    void linkedDownloadFolderIsNotFollowed();
     void downloadedPackageWithoutSumFileIsRefused();
     void cancelledVerificationSaysSo();
     void credentialsAreNotAskedForWithoutUi();
@@ -427,6 +428,40 @@ void DownloadsVerifyTest::unwritableDownloadFolder()
     QCOMPARE(verify.count(), 0);
     QCOMPARE(wizard->getExitCode(), ExitCode::ProductFailed);
     QCOMPARE(server.requests().size(), 0);
+}
+
+// The payload folder lies in the temporary folder, which other users may share: a link
+// planted there at a package's folder is never followed, and nothing is downloaded
+// through it.
+void DownloadsVerifyTest::linkedDownloadFolderIsNotFollowed()
+{
+    TestMachine machine;
+    TestHttpServer server;
+    QVERIFY(server.isListening());
+    server.addResource(QStringLiteral("/b.exe"), "package b");
+    server.addResource(QStringLiteral("/b.exe.md5sum.txt"), md5SumLine("package b", "b.exe"));
+    InstallRun run;
+    run.setPayloadFolder(run.tempFolder() + QStringLiteral("/payload"));
+    QVERIFY(QDir().mkpath(run.payloadFolder()));
+    QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("elsewhere"))));
+    QVERIFY(QFile::link(run.filePath(QStringLiteral("elsewhere")), run.payloadFolder() + QStringLiteral("/B")));
+    QVERIFY(run.addFile(QStringLiteral("readme.txt"), "present"));
+    QVERIFY(run.writePayload());
+    auto wizard = run.makeWizard(UiLevel::None);
+    addDownloadProduct(wizard.get(), run, QStringLiteral("B\\b.exe"), QStringLiteral("Product B"),
+                       server.url(QStringLiteral("/b.exe")).toString(), 1);
+
+    CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
+    QSignalSpy fatal(page, &CInstallerPage::fatalError);
+    QSignalSpy verify(page, &CInstallerPage::startVerifyFiles);
+    page->initializePage();
+    QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
+
+    QCOMPARE(fatal.count(), 1);
+    QCOMPARE(verify.count(), 0);
+    QCOMPARE(server.requests().size(), 0);
+    QCOMPARE(QDir(run.filePath(QStringLiteral("elsewhere"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 void DownloadsVerifyTest::downloadedPackageWithoutSumFileIsRefused()

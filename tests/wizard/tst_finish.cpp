@@ -169,6 +169,7 @@ private slots:
     void finishRestartsOrNot_data();
     void finishRestartsOrNot();
     void downloadsRemoved();
+    void downloadsRemovedFromTheFolderTheyWentTo();
     void participationStored_data();
     void participationStored();
     void endsByItself_data();
@@ -575,10 +576,45 @@ void TestFinish::downloadsRemoved()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.close();
     // A file that is already gone does not stop the others.
-    InstallFinisher::removeDownloadedFiles(QStringList{dir.filePath(QStringLiteral("gone.msi"))} + files);
+    QList<QtDownloader::DownloadTarget> targets;
+    for (const QString &name : QStringList{dir.filePath(QStringLiteral("gone.msi"))} + files)
+        targets.append(QtDownloader::DownloadTarget::forPath(name));
+    InstallFinisher::removeDownloadedFiles(targets);
     QVERIFY(!QFile::exists(files.at(0)));
     QVERIFY(!QFile::exists(files.at(1)));
     QVERIFY(QFile::exists(kept));
+}
+
+// The download folder is renamed away after the downloads and a link to another folder
+// takes its place, with files there under the downloads' names: the downloads go from the
+// folder they went to, and the other folder keeps what it holds.
+void TestFinish::downloadsRemovedFromTheFolderTheyWentTo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QStringList names{QStringLiteral("a.msi"), QStringLiteral("a.msi.st"), QStringLiteral("a.msi.md5sum.txt")};
+    for (const QString &folder : {QStringLiteral("download"), QStringLiteral("elsewhere")}) {
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        for (const QString &name : names) {
+            QFile file(dir.filePath(folder + QLatin1Char('/') + name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(folder.toUtf8()) > 0);
+        }
+    }
+    const QList<QtDownloader::DownloadTarget> targets{
+        QtDownloader::DownloadTarget::forPath(dir.filePath(QStringLiteral("download/a.msi"))),
+        QtDownloader::DownloadTarget::forPath(dir.filePath(QStringLiteral("download/a.msi.md5sum.txt")))};
+    QVERIFY(QDir().rename(dir.filePath(QStringLiteral("download")), dir.filePath(QStringLiteral("moved"))));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), dir.filePath(QStringLiteral("download"))));
+
+    InstallFinisher::removeDownloadedFiles(targets);
+
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("moved"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    for (const QString &name : names) {
+        QFile file(dir.filePath(QStringLiteral("elsewhere/") + name));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(name));
+        QCOMPARE(file.readAll(), QByteArray("elsewhere"));
+    }
 }
 
 void TestFinish::participationStored_data()
