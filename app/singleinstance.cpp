@@ -161,7 +161,7 @@ void SingleInstance::listen()
     QString error;
     if (m_folder.entry(m_socketName) != Platform::SecureFolder::Entry::Missing && !m_folder.removeEntry(m_socketName, &error))
         m_problems.append(LogText::escaped(error));
-    if (!m_server->listen(socketAddress())) {
+    if (!m_server->listen(socketAddress())) { // file-call(QLocalServer::listen): /proc/self/fd/N of the held private folder, so the socket is made nowhere else
         m_problems.append(QStringLiteral("Cannot listen for other instances on %1: %2")
                               .arg(LogText::escaped(QDir::toNativeSeparators(shownPath(m_socketName))),
                                    LogText::escaped(m_server->errorString())));
