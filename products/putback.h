@@ -1,6 +1,6 @@
 // Which products a run puts back: those that an earlier run removed in order to install them
 // again (ReinstallRecord) and did not install again. A run that removes products (the
-// UNINSTALL_EXISTING mode) puts nothing back.
+// UNINSTALL_EXISTING mode) puts nothing back, and the products it leaves out lose their note.
 #pragma once
 
 #include <QString>

@@ -334,20 +334,12 @@ void InstallChain::rebootRequired(bool bImmediateReboot)
 void InstallChain::selectProductsToPutBack()
 {
     const QStringList recorded = ReinstallRecord::ids();
-    // A run that removes products installs none against the administrator's choice; the
-    // note stays for a run that installs.
     if (m_host->isUninstallMode()) {
-        for (const QString &id : recorded)
-            qDebug().noquote() << "An earlier run removed" << ReinstallRecord::displayName(id)
-                               << "to install it again; this run removes products and does not put it back";
+        endNotesOfRemovedProducts(recorded);
         return;
     }
     for (const QString &id : recorded) {
-        CBaseProduct *product = nullptr;
-        for (CBaseProduct *candidate : qAsConst(m_products)) {
-            if (PutBack::recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
-                product = candidate;
-        }
+        CBaseProduct *product = productNotedAs(id);
         const QString name = product ? product->getDisplayName() : ReinstallRecord::displayName(id);
         if (!product) {
             qWarning().noquote() << "An earlier run removed" << name
@@ -371,6 +363,43 @@ void InstallChain::selectProductsToPutBack()
     }
 }
 
+// A run that removes products installs none against the administrator's choice. A noted
+// product that it leaves out is one the administrator removes: that removal is the last word,
+// so its note ends and no later run puts it back. A product the run keeps (chosen, or kept by
+// its kind) keeps its note; one chosen is installed and loses it as any put-back does.
+void InstallChain::endNotesOfRemovedProducts(const QStringList &recorded)
+{
+    for (const QString &id : recorded) {
+        CBaseProduct *product = productNotedAs(id);
+        const QString name = product ? product->getDisplayName() : ReinstallRecord::displayName(id);
+        if (product && product->isInstallProduct()) {
+            qDebug().noquote() << "An earlier run removed" << name << "to install it again; this run installs it as chosen";
+            continue;
+        }
+        if (!product || product->isKeptOnUninstallExisting()) {
+            qDebug().noquote() << "An earlier run removed" << name
+                               << "to install it again; this run removes products and does not put it back";
+            continue;
+        }
+        if (ReinstallRecord::remove(id))
+            qDebug().noquote() << "An earlier run removed" << name
+                               << "to install it again; this run removes it, so it is not put back by a later run";
+        else
+            qWarning().noquote() << "An earlier run removed" << name
+                                 << "to install it again; this run removes it, but its note cannot be cleared";
+    }
+}
+
+CBaseProduct *InstallChain::productNotedAs(const QString &id) const
+{
+    CBaseProduct *product = nullptr;
+    for (CBaseProduct *candidate : m_products) {
+        if (PutBack::recordKeyOf(candidate).compare(id, Qt::CaseInsensitive) == 0)
+            product = candidate;
+    }
+    return product;
+}
+
 void InstallChain::stepFailed()
 {
     // A removal that fails is undone: its product is still installed.
@@ -385,12 +414,8 @@ QStringList InstallChain::productsNotPutBack() const
 {
     QStringList names;
     for (const QString &id : ReinstallRecord::ids()) {
-        QString name = ReinstallRecord::displayName(id);
-        for (CBaseProduct *product : m_products) {
-            if (PutBack::recordKeyOf(product).compare(id, Qt::CaseInsensitive) == 0)
-                name = product->getDisplayName();
-        }
-        names << name;
+        const CBaseProduct *product = productNotedAs(id);
+        names << (product ? product->getDisplayName() : ReinstallRecord::displayName(id));
     }
     return names;
 }

@@ -53,8 +53,9 @@ public:
     static bool needsRemoval(CBaseProduct *product);
 
     // Selects every product that an earlier run removed to install it again and did not put
-    // back, whatever the selection says; forgets those that are installed again. Called
-    // before the run's work is added up.
+    // back, whatever the selection says; forgets those that are installed again. A run that
+    // removes products selects none and forgets those it leaves out. Called before the run's
+    // work is added up.
     void selectProductsToPutBack();
     // The running step failed: a removal that failed left its product installed.
     void stepFailed();
@@ -89,6 +90,10 @@ signals:
 
 private:
     void enterInstallStep();
+    // In a run that removes products: ends the notes of the products it leaves out.
+    void endNotesOfRemovedProducts(const QStringList &recorded);
+    // The product noted under id; null when this installer does not carry it.
+    CBaseProduct *productNotedAs(const QString &id) const;
     // "Install successful", or what else the product's step really came to.
     void logStepResult(CBaseProduct *product, const QString &name);
     void startRestorePoint();

@@ -32,6 +32,9 @@ const QStringList Selection{"INSTALL_BOARD=1", "INSTALL_INK=1", "INSTALL_PLUMET=
 // A selection without the ink product.
 const QStringList WithoutInk{"INSTALL_PLUMET=1", "DISABLE_SYS_DRIVERS=1"};
 const QString DrilloCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A02}");
+const QString KorrandCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A01}");
+const QString PlumetCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A03}");
+const QString CodecCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A06}");
 const QString EarlierDrilloCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A12}");
 const QString NotPutBackLine = QStringLiteral("Removed to be installed again and not installed now: Drillo");
 const QString RecordKey = QStringLiteral("Software\\Quorvane\\Corrimand\\Removed To Install Again");
@@ -52,6 +55,7 @@ private slots:
     void init();
     void killedAfterRemovalPutsBackNextRun();
     void runThatRemovesProductsPutsNothingBack();
+    void administratorsRemovalEndsThePutBack();
     void failedRunNamesWhatItDidNotPutBack();
     void secondRunLaysThePackInTheSuiteFolder();
     void failedCacheCopyNamesNoPassingSource_data();
@@ -160,8 +164,8 @@ void TestReruns::killedAfterRemovalPutsBackNextRun()
 }
 
 // Killed right after the earlier Drillo was removed; the next run removes products
-// (UNINSTALL_EXISTING) and keeps only Zelto Plumet: it does not put Drillo back, and the note
-// stays for a run that installs.
+// (UNINSTALL_EXISTING) and keeps only Zelto Plumet: it does not put Drillo back, and it ends
+// the note, since the administrator has now removed Drillo.
 void TestReruns::runThatRemovesProductsPutsNothingBack()
 {
     layEarlierInstallation();
@@ -176,13 +180,42 @@ void TestReruns::runThatRemovesProductsPutsNothingBack()
     m_runs->machine().setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
     QCOMPARE(run(QStringList{"/qn", "UNINSTALL_EXISTING=1", "INSTALL_PLUMET=1"}), 0);
     const QString log = logText();
-    QVERIFY2(log.contains(QStringLiteral("An earlier run removed Drillo to install it again; this run removes products "
-                                         "and does not put it back")),
+    QVERIFY2(log.contains(QStringLiteral("An earlier run removed Drillo to install it again; this run removes it, so "
+                                         "it is not put back by a later run")),
              qPrintable(log.right(3000)));
     QVERIFY(!log.contains(QStringLiteral("Start install of product: Drillo")));
     QVERIFY(!records().contains(DrilloCode));
     QVERIFY(!records().contains(EarlierDrilloCode));
+    QCOMPARE(inkRecord(), QStringLiteral("<missing>"));
+}
+
+// Drillo's new package fails after the earlier Drillo was removed; the administrator then
+// removes the suite, then installs Zelto Plumet alone: the third run installs what it is
+// asked for and neither Drillo nor the drivers that Drillo would pull in.
+void TestReruns::administratorsRemovalEndsThePutBack()
+{
+    layEarlierInstallation();
+    m_runs->machine().setFacts(InstallerFaults::fact(QStringLiteral("Drillo.msi"),
+                                              InstallerFaults::ending(1603, {QStringLiteral("install")})));
+    QCOMPARE(run(QStringList{"/qn"} + Selection), ProgramProcess::exitStatusOf(1603));
+    QVERIFY2(logText().contains(NotPutBackLine), qPrintable(logText().right(3000)));
     QCOMPARE(inkRecord(), QStringLiteral("Drillo"));
+    QVERIFY(records().contains(KorrandCode));
+
+    m_runs->machine().setFacts(QJsonObject{{QStringLiteral("installerFaults"), QJsonObject()}});
+    QCOMPARE(run(QStringList{"/qn", "UNINSTALL_EXISTING=1"}), 0);
+    QVERIFY2(!records().contains(KorrandCode), qPrintable(logText().right(3000)));
+    QVERIFY(!records().contains(DrilloCode));
+    QCOMPARE(inkRecord(), QStringLiteral("<missing>"));
+
+    QCOMPARE(run(QStringList{"/qn", "INSTALL_PLUMET=1", "INSTALL_BOARD=0", "INSTALL_INK=0"}), 0);
+    const QString log = logText();
+    QVERIFY2(!log.contains(QStringLiteral("Start install of product: Drillo")), qPrintable(log.right(3000)));
+    const QMap<QString, QJsonObject> installed = records();
+    QVERIFY(!installed.contains(DrilloCode));
+    QVERIFY(!installed.contains(KorrandCode));
+    QVERIFY(installed.contains(PlumetCode));
+    QVERIFY(installed.contains(CodecCode));
 }
 
 // A product after the removal fails: the run ends 1603 and says that Drillo is gone; the
@@ -214,11 +247,10 @@ void TestReruns::secondRunLaysThePackInTheSuiteFolder()
 {
     QCOMPARE(run(QStringList{"/qn"} + Selection), 0);
     const QMap<QString, QJsonObject> before = records();
-    const QString plumetCode = QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A03}");
-    QVERIFY(before.contains(plumetCode));
+    QVERIFY(before.contains(PlumetCode));
     // What Plumet laid, with each file's digest.
     QMap<QString, QByteArray> plumetFiles;
-    const QJsonArray laid = before.value(plumetCode).value(QStringLiteral("laid")).toObject().value(QStringLiteral("files")).toArray();
+    const QJsonArray laid = before.value(PlumetCode).value(QStringLiteral("laid")).toObject().value(QStringLiteral("files")).toArray();
     QVERIFY(!laid.isEmpty());
     auto digestOf = [this](const QString &windowsPath) {
         const QString relative = QStringLiteral("drive/") + windowsPath.mid(3).replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -314,7 +346,7 @@ void TestReruns::failedCacheCopyNamesNoPassingSource()
         QCOMPARE(source, QString());
     }
     // The products whose copies were made name the cache.
-    const QString plumetSource = installed.value(QStringLiteral("{D3E0A1C4-5B27-4E61-9A80-1C2D3E4F5A03}"))
+    const QString plumetSource = installed.value(PlumetCode)
                                      .value(QStringLiteral("installSource"))
                                      .toString();
     QCOMPARE(plumetSource, QStringLiteral("C:\\ProgramData\\Downloaded Installations\\"

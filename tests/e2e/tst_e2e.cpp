@@ -154,6 +154,18 @@ bool copyTree(const QString &from, const QString &to)
     return true;
 }
 
+// The size of the largest file below folder.
+qint64 largestFileBelow(const QString &folder)
+{
+    qint64 largest = 0;
+    QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        largest = qMax(largest, files.fileInfo().size());
+    }
+    return largest;
+}
+
 // UTF-16LE bytes of text as the registry export writes binary data ("47,00,65,00").
 QString hexUtf16(const QString &text)
 {
@@ -997,7 +1009,9 @@ void TestEndToEnd::downloadResumes()
 void TestEndToEnd::failedDownload_data()
 {
     QTest::addColumn<bool>("wrongSum");
-    QTest::addColumn<qint64>("fileSizeLimit");
+    // Room for each file the run writes beyond the largest package of the payload, which the
+    // extraction writes before the download; 0: no limit.
+    QTest::addColumn<qint64>("roomAbovePayload");
     QTest::addColumn<QString>("error");
     QTest::newRow("sum does not match") << true << qint64(0) << "[W][TID:<pid>] Checksum validation failure.";
     QTest::newRow("write fails half-way") << false << qint64(1024 * 1024)
@@ -1011,8 +1025,10 @@ void TestEndToEnd::failedDownload_data()
 void TestEndToEnd::failedDownload()
 {
     QFETCH(bool, wrongSum);
-    QFETCH(qint64, fileSizeLimit);
+    QFETCH(qint64, roomAbovePayload);
     QFETCH(QString, error);
+    const qint64 fileSizeLimit =
+        roomAbovePayload > 0 ? largestFileBelow(QStringLiteral(CORRIMAND_DEMO_DIR "/packages")) + roomAbovePayload : 0;
 
     TestHttpServer server(TestHttpServer::Transport::Tls);
     QVERIFY(server.isListening());

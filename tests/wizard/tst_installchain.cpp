@@ -209,6 +209,7 @@ private slots:
     void removalToInstallAgainThatFails_data();
     void removalToInstallAgainThatFails();
     void failureNamesWhatWasNotPutBack();
+    void runThatRemovesProductsPutsNothingBack_data();
     void runThatRemovesProductsPutsNothingBack();
     void immediateRestart_data();
     void immediateRestart();
@@ -917,11 +918,29 @@ void InstallChainTest::failureNamesWhatWasNotPutBack()
     QCOMPARE(LogCapture::count(QStringLiteral("Removed to be installed again and not installed now: Product C")), 1);
 }
 
+void InstallChainTest::runThatRemovesProductsPutsNothingBack_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("left out: removed for good")
+        << false << false
+        << "An earlier run removed Product A to install it again; this run removes it, so it is not put back by a "
+           "later run";
+    QTest::newRow("chosen: installed as chosen")
+        << true << true << "An earlier run removed Product A to install it again; this run installs it as chosen";
+}
+
 // An earlier run removed Product A to install it again and did not; this run removes products
-// (UNINSTALL_EXISTING): it installs nothing the administrator did not choose, and the note
-// stays for a run that installs.
+// (UNINSTALL_EXISTING): it installs nothing the administrator did not choose, and no note is
+// left that would make a later run put Product A back against that choice.
 void InstallChainTest::runThatRemovesProductsPutsNothingBack()
 {
+    QFETCH(bool, chosen);
+    QFETCH(bool, installed);
+    QFETCH(QString, line);
+
     TestMachine machine;
     QVERIFY(ReinstallRecord::add(QStringLiteral("Product A"), QStringLiteral("Product A")));
     InstallRun run;
@@ -931,7 +950,7 @@ void InstallChainTest::runThatRemovesProductsPutsNothingBack()
     auto wizard = run.makeWizard(UiLevel::None);
     wizard->setUninstallMode(true);
     auto *a = run.addMsiProduct(wizard.get(), PackageA, QStringLiteral("Product A"), 2);
-    a->setInstallProduct(false);
+    a->setInstallProduct(chosen);
     run.addMsiProduct(wizard.get(), PackageB, QStringLiteral("Product B"), 1);
     CInstallerPage *page = run.addPage(wizard.get(), UiLevel::None);
     LogCapture log;
@@ -940,12 +959,11 @@ void InstallChainTest::runThatRemovesProductsPutsNothingBack()
     QTRY_VERIFY_WITH_TIMEOUT(page->isComplete(), Timeout);
 
     QCOMPARE(wizard->getExitCode(), 0);
-    QVERIFY(!isProductInstalled(CodeA));
+    QCOMPARE(isProductInstalled(CodeA), installed);
     QVERIFY(isProductInstalled(CodeB));
-    QVERIFY(!a->isInstallProduct());
-    QVERIFY(ReinstallRecord::contains(QStringLiteral("Product A")));
-    QVERIFY(LogCapture::lines().contains(QStringLiteral("An earlier run removed Product A to install it again; this run "
-                                                        "removes products and does not put it back")));
+    QCOMPARE(a->isInstallProduct(), chosen);
+    QVERIFY(!ReinstallRecord::contains(QStringLiteral("Product A")));
+    QVERIFY2(LogCapture::lines().contains(line), qPrintable(LogCapture::lines().join('\n')));
 }
 
 void InstallChainTest::immediateRestart_data()

@@ -2,15 +2,18 @@
 #       -DPRODUCT_NAME=... -DPRODUCT_CODE=... -DUPGRADE_CODE=... -DCOMPONENT_GUID=... -DVERSION=...
 #       [-DPROGRAMS=a.exe,Folder/b.exe] [-DSYSTEM_PROGRAMS=Quorvane/SystemMenu/c.exe]
 #       [-DREGISTRY=key>name>value,...] -DDATA_KB=<kilobytes of lesson data>
-#       -P makepackage.cmake
+#       -DLESSON_DATA=<corrimand-lessondata> -P makepackage.cmake
 #
 # Builds one product package of the demo with its files: the programs (program.sh.in under
 # each name, below the install folder; SYSTEM_PROGRAMS below the common program files),
-# a desktop shortcut to the first program, an icon, a help page, lesson data (compressible
-# text, spread over four files so that the installation's progress moves file by file)
-# and registry values (HKLM, the 32-bit view; a value may be formatted: [INSTALLDIR],
-# [#P0] for the first program's path). Its Upgrade table replaces every older version.
-foreach(required WIXL SOURCE_DIR STAGE OUTPUT PRODUCT_NAME PRODUCT_CODE UPGRADE_CODE COMPONENT_GUID VERSION DATA_KB)
+# a desktop shortcut to the first program, an icon, a help page, lesson data (pseudo-random
+# bytes that no compression shrinks, so that the package is about as large as what it lays,
+# as the suite's real packages are; spread over four files so that the installation's
+# progress moves file by file) and registry values (HKLM, the 32-bit view; a value may be
+# formatted: [INSTALLDIR], [#P0] for the first program's path). Its Upgrade table replaces
+# every older version.
+foreach(required WIXL SOURCE_DIR STAGE OUTPUT PRODUCT_NAME PRODUCT_CODE UPGRADE_CODE COMPONENT_GUID VERSION DATA_KB
+        LESSON_DATA)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "makepackage.cmake: ${required} is missing")
     endif()
@@ -23,14 +26,16 @@ file(READ "${SOURCE_DIR}/appendline.sh" APPEND_LINE)
 configure_file("${SOURCE_DIR}/program.sh.in" "${STAGE}/program.sh" @ONLY)
 configure_file("${SOURCE_DIR}/help.html.in" "${STAGE}/help.html" @ONLY)
 
-# Lesson data: the same paragraph again and again compresses to almost nothing in the
-# package and the payload, yet lays DATA_KB kilobytes on the drive.
-set(paragraph "${PRODUCT_NAME} lesson material: boards, pens, pages and pictures for the classroom, kept here so that the installation lays real bytes.\n")
-string(LENGTH "${paragraph}" paragraphBytes)
-math(EXPR perFile "${DATA_KB} * 1024 / 4 / ${paragraphBytes} + 1")
-string(REPEAT "${paragraph}" ${perFile} lessonData)
+# Lesson data: DATA_KB kilobytes in four files, drawn from the product's name and version
+# so that every package, and every version of one, lays bytes of its own.
+math(EXPR perFile "${DATA_KB} * 1024 / 4")
 foreach(index RANGE 1 4)
-    file(WRITE "${STAGE}/lessons-${index}.dat" "${lessonData}")
+    execute_process(COMMAND "${LESSON_DATA}" "${PRODUCT_NAME} ${VERSION} lessons-${index}" ${perFile}
+                            "${STAGE}/lessons-${index}.dat"
+                    RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "corrimand-lessondata failed (${result}) on ${STAGE}/lessons-${index}.dat")
+    endif()
 endforeach()
 
 function(escape_xml text outVar)
