@@ -84,24 +84,53 @@ UINT writeHives()
     return ERROR_INSTALL_FAILURE;
 }
 
-UINT commitWithHives(const std::function<UINT()> &commit)
+// A folder the call worked in (on the drive, or one of the machine's state folders) that was
+// moved away or replaced meanwhile: what the call wrote there would not be where its path
+// leads, so the call fails and is taken back.
+UINT foldersInPlace(MsiUndoJournal &journal, const MsiExecution *execution)
+{
+    QString moved;
+    if ((!execution || execution->foldersInPlace(&moved)) && journal.stateFolders().inPlace(&moved))
+        return ERROR_SUCCESS;
+    qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(moved)));
+    MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, moved);
+    return ERROR_INSTALL_FAILURE;
+}
+
+// The folders are checked before the commit, and again once the records and hives are
+// written: one moved while they were written holds them where nobody looks.
+UINT commitWithHives(const std::function<UINT()> &commit, const std::function<UINT()> &inPlace)
 {
     if (const UINT written = writeHives(); written != ERROR_SUCCESS)
         return written;
     MsiRegistryChanges::deferHiveWrites();
-    const UINT committed = commit();
-    return committed == ERROR_SUCCESS ? writeHives() : committed;
+    if (const UINT before = inPlace(); before != ERROR_SUCCESS)
+        return before;
+    if (const UINT committed = commit(); committed != ERROR_SUCCESS)
+        return committed;
+    if (const UINT written = writeHives(); written != ERROR_SUCCESS)
+        return written;
+    return inPlace();
 }
 
-// The rollback's own registry writes reach the hives before the journal that lists them goes.
+// The rollback's registry changes are made in memory, with the call's own, and the hives
+// written once before the journal that lists them goes: a hive the call changed goes back
+// to what it was, one that it did not find stays away.
 // `held`: the folders the call worked in, when it walked any; its changes are taken back
 // through them.
 QStringList rollBackWithHives(MsiUndoJournal &journal, MsiHeldFolders *held = nullptr)
 {
-    QString error;
-    if (!MsiRegistryChanges::writeHives(&error))
+    MsiRegistryChanges::deferHiveWrites();
+    const auto writeNow = [] {
+        QString error;
+        if (MsiRegistryChanges::writeHives(&error))
+            return QString();
         qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
-    return journal.rollback(held);
+        return error;
+    };
+    const QStringList failures = journal.rollback(held, writeNow);
+    writeNow(); // nothing was left to take back
+    return failures;
 }
 
 } // namespace
@@ -137,8 +166,12 @@ UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, 
 {
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     const UINT code = runner.run(
-        subject, actions, [&changes] { return commitWithHives([&changes] { return changes.apply(); }); }, {}, {},
-        [&journal] { return rollBackWithHives(journal); });
+        subject, actions,
+        [&changes, &journal] {
+            return commitWithHives([&changes] { return changes.apply(); },
+                                   [&journal] { return foldersInPlace(journal, nullptr); });
+        },
+        {}, {}, [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);
 }
 
@@ -181,21 +214,14 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     steps.insert(QStringLiteral("WriteRegistryValues"),
                  [&execution](const Progress &, QString *error) { return execution.writeRegistryValues(error); });
 
-    // A folder the call worked in that was moved away or replaced meanwhile: the record
-    // would name files that are not where it says, so the call fails and is taken back.
-    const auto checkedCommit = [&execution, &commit] {
-        QString moved;
-        if (!execution.foldersInPlace(&moved)) {
-            qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(moved)));
-            MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, moved);
-            return UINT(ERROR_INSTALL_FAILURE);
-        }
-        return commit();
-    };
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     // Before the commit point nothing of the call may stay: every change is taken back.
     const UINT code = runner.run(
-        subject, actions, [&checkedCommit] { return commitWithHives(checkedCommit); }, steps,
+        subject, actions,
+        [&commit, &journal, &execution] {
+            return commitWithHives(commit, [&journal, &execution] { return foldersInPlace(journal, &execution); });
+        },
+        steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
         [&journal, &execution] { return rollBackWithHives(journal, execution.heldFolders()); });
     return endJournal(journal, code, execution.heldFolders());

@@ -6,8 +6,11 @@
 // belongs to a call that was killed, and is rolled back before anything else.
 #pragma once
 
+#include "platform/msiengine/msistatefolders.h"
 #include "platform/msiengine/msiundostep.h"
 #include "platform/securefolder.h"
+
+#include <functional>
 
 #include <QList>
 #include <QStringList>
@@ -19,13 +22,19 @@ class MsiHeldFolders;
 class MsiUndoJournal
 {
 public:
+    // Runs once a rollback has taken the changes back; a failure in words, or empty.
+    using BeforeEnd = std::function<QString()>;
+
     MsiUndoJournal() = default;
     ~MsiUndoJournal();
     MsiUndoJournal(const MsiUndoJournal &) = delete;
     MsiUndoJournal &operator=(const MsiUndoJournal &) = delete;
 
-    // Starts this call's journal. An interrupted call's journal must have been recovered.
+    // Starts this call's journal, holding the machine's state folders for the call. An
+    // interrupted call's journal must have been recovered.
     bool begin(QString *error);
+    // The machine's state folders, held from begin() until this journal goes.
+    MsiStateFolders &stateFolders() { return m_state; }
     // Writes the step down; the change may be made only when this succeeds.
     bool note(const MsiUndoStep &step, QString *error);
     // Writes the steps down together, all or none; the changes may be made only when this
@@ -33,15 +42,20 @@ public:
     bool note(const QList<MsiUndoStep> &steps, QString *error);
     // A new name in the folder of entries set aside.
     QString newSavedName();
+    // The name of a copy of the entry `name` written beside it and then renamed over it,
+    // ".<name>.new-<random>": its step goes to the journal before the copy is made, so that
+    // a call killed meanwhile has exactly it removed by the next.
+    static QString copyNameBeside(const QString &name);
     const SecureFolder &savedFolder() const { return m_saved; }
 
     // The call ended normally: the journal file goes first (from then on the call stands,
     // even if this process is killed), then what was set aside.
     void finish();
     // Takes every change back, last first, and ends the journal; `held`, when given, are
-    // the folders the call worked in (see MsiRollback). What could not be taken back, each
-    // with its reason.
-    QStringList rollback(MsiHeldFolders *held = nullptr);
+    // the folders the call worked in (see MsiRollback). `beforeEnd` runs once the changes
+    // are taken back, before the journal goes (the hives are written then); what it says
+    // failed counts as not taken back. What could not be taken back, each with its reason.
+    QStringList rollback(MsiHeldFolders *held = nullptr, const BeforeEnd &beforeEnd = {});
 
     // When an interrupted call left its journal, takes its changes back and removes it;
     // true then, with the number of changes in `changes`. Only a caller holding the
@@ -53,7 +67,6 @@ public:
 
 private:
     static QList<MsiUndoStep> read(const SecureFolder &folder);
-    static bool openOwnFolder(const SecureFolder &parent, const QString &name, SecureFolder *folder, QString *error);
     static void clear(const SecureFolder &installer, const SecureFolder &folder);
     static void clearContents(const SecureFolder &folder);
     static void keepAside(const SecureFolder &installer, const SecureFolder &folder, QStringList *failures);
@@ -61,8 +74,7 @@ private:
 
     // Walked once when the call begins and used through their descriptors until it ends,
     // never again by their paths.
-    SecureFolder m_installer;
-    SecureFolder m_folder;
+    MsiStateFolders m_state;
     SecureFolder m_saved;
     int m_fd = -1;
     int m_nextSaved = 0;
