@@ -113,23 +113,16 @@ UINT commitWithHives(const std::function<UINT()> &commit, const std::function<UI
     return inPlace();
 }
 
-// The rollback's registry changes are made in memory, with the call's own, and the hives
-// written once before the journal that lists them goes: a hive the call changed goes back
-// to what it was, one that it did not find stays away.
+// The rollback writes the hives before the journal that lists its changes goes; a call
+// whose journal ended already writes what it deferred (nothing that is not on disk).
 // `held`: the folders the call worked in, when it walked any; its changes are taken back
 // through them.
 QStringList rollBackWithHives(MsiUndoJournal &journal, MsiHeldFolders *held = nullptr)
 {
-    MsiRegistryChanges::deferHiveWrites();
-    const auto writeNow = [] {
-        QString error;
-        if (MsiRegistryChanges::writeHives(&error))
-            return QString();
+    const QStringList failures = journal.rollback(held);
+    QString error;
+    if (!MsiRegistryChanges::writeHives(&error))
         qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
-        return error;
-    };
-    const QStringList failures = journal.rollback(held, writeNow);
-    writeNow(); // nothing was left to take back
     return failures;
 }
 

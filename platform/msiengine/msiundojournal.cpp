@@ -1,6 +1,7 @@
 #include "platform/msiengine/msiundojournal.h"
 #include "platform/logescape.h"
 
+#include "platform/msiengine/msiregistrychanges.h"
 #include "platform/msiengine/msirollback.h"
 #include "platform/statefolder.h"
 #include "platform/securefile.h"
@@ -157,13 +158,21 @@ void MsiUndoJournal::finish()
     m_steps.clear();
 }
 
-QStringList MsiUndoJournal::rollback(MsiHeldFolders *held, const BeforeEnd &beforeEnd)
+QStringList MsiUndoJournal::takeBack(const MsiRollback &rollback, const QList<MsiUndoStep> &steps)
+{
+    MsiRegistryChanges::deferHiveWrites();
+    QStringList failures = rollback.run(steps);
+    QString error;
+    if (!MsiRegistryChanges::writeHives(&error))
+        failures.append(error);
+    return failures;
+}
+
+QStringList MsiUndoJournal::rollback(MsiHeldFolders *held)
 {
     if (m_fd < 0)
         return {};
-    QStringList failures = MsiRollback(m_saved, QString(), held, &m_state).run(m_steps);
-    if (const QString failed = beforeEnd ? beforeEnd() : QString(); !failed.isEmpty())
-        failures.append(failed);
+    QStringList failures = takeBack(MsiRollback(m_saved, QString(), held, &m_state), m_steps);
     if (failures.isEmpty()) {
         finish();
         return failures;
@@ -266,7 +275,12 @@ bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
     SecureFolder saved;
     QString savedError;
     saved.openIn(folder, SavedName, &savedError);
-    *failures = MsiRollback(saved, savedError).run(steps);
+    // Without them each step walks its own path.
+    MsiStateFolders state;
+    QString stateError;
+    if (!state.open(&stateError))
+        qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(stateError)));
+    *failures = takeBack(MsiRollback(saved, savedError, nullptr, &state), steps);
     *changes = steps.size();
     if (failures->isEmpty())
         clear(installer, folder);

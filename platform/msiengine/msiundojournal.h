@@ -10,21 +10,17 @@
 #include "platform/msiengine/msiundostep.h"
 #include "platform/securefolder.h"
 
-#include <functional>
-
 #include <QList>
 #include <QStringList>
 
 namespace Platform {
 
 class MsiHeldFolders;
+class MsiRollback;
 
 class MsiUndoJournal
 {
 public:
-    // Runs once a rollback has taken the changes back; a failure in words, or empty.
-    using BeforeEnd = std::function<QString()>;
-
     MsiUndoJournal() = default;
     ~MsiUndoJournal();
     MsiUndoJournal(const MsiUndoJournal &) = delete;
@@ -52,13 +48,15 @@ public:
     // even if this process is killed), then what was set aside.
     void finish();
     // Takes every change back, last first, and ends the journal; `held`, when given, are
-    // the folders the call worked in (see MsiRollback). `beforeEnd` runs once the changes
-    // are taken back, before the journal goes (the hives are written then); what it says
-    // failed counts as not taken back. What could not be taken back, each with its reason.
-    QStringList rollback(MsiHeldFolders *held = nullptr, const BeforeEnd &beforeEnd = {});
+    // the folders the call worked in (see MsiRollback). The registry changes are taken back
+    // in memory and the hives written once, before the journal goes: a hive goes back to
+    // what it was, and one that was not there is not made. What could not be taken back,
+    // each with its reason.
+    QStringList rollback(MsiHeldFolders *held = nullptr);
 
     // When an interrupted call left its journal, takes its changes back and removes it;
-    // true then, with the number of changes in `changes`. Only a caller holding the
+    // true then, with the number of changes in `changes`. It is taken back as rollback()
+    // does, through the machine's state folders walked once. Only a caller holding the
     // installer's execution mutex may call it. A journal of a call of this process that
     // is running (asked from inside its message handler) is left alone.
     static bool recoverInterrupted(int *changes, QStringList *failures);
@@ -69,6 +67,7 @@ private:
     static QList<MsiUndoStep> read(const SecureFolder &folder);
     static void clear(const SecureFolder &installer, const SecureFolder &folder);
     static void clearContents(const SecureFolder &folder);
+    static QStringList takeBack(const MsiRollback &rollback, const QList<MsiUndoStep> &steps);
     static void keepAside(const SecureFolder &installer, const SecureFolder &folder, QStringList *failures);
     void close();
 

@@ -154,10 +154,11 @@ void TestMsiStateFolders::stateFolderMovedDuringTheCallFailsIt()
     const MsiexecRun run = runMsiexec(
         machine, {QStringLiteral("/i"), fixture(QStringLiteral("many-files-1.0.msi")), QStringLiteral("/qn")}, atRename,
         folder);
-    QVERIFY2(QFileInfo(machine.filePath(folder)).isSymLink(), "the folder was not moved");
     QVERIFY2(!run.killed, qPrintable(run.errors));
     QVERIFY2(run.errors.contains(QStringLiteral("msiexec-sim: exit code 1603")), qPrintable(run.errors));
     QVERIFY2(run.errors.contains(QStringLiteral("was moved or replaced while the installation ran")), qPrintable(run.errors));
+    // The link left at its place is not the call's to replace.
+    QVERIFY(QFileInfo(machine.filePath(folder)).isSymLink());
 
     // With the folder back at its place, the machine is as it was: the first product
     // installed, the second nowhere, no copy left beside a record or hive.
