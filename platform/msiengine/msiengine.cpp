@@ -97,20 +97,20 @@ UINT foldersInPlace(MsiUndoJournal &journal, const MsiExecution *execution)
     return ERROR_INSTALL_FAILURE;
 }
 
-// The folders are checked before the commit, and again once the records and hives are
-// written: one moved while they were written holds them where nobody looks.
-UINT commitWithHives(const std::function<UINT()> &commit, const std::function<UINT()> &inPlace)
+// The folders are checked before the commit; the state folders again once the records and
+// hives are written: one moved while they were written holds them where nobody looks.
+UINT commitWithHives(const std::function<UINT()> &commit, MsiUndoJournal &journal, const MsiExecution *execution)
 {
     if (const UINT written = writeHives(); written != ERROR_SUCCESS)
         return written;
     MsiRegistryChanges::deferHiveWrites();
-    if (const UINT before = inPlace(); before != ERROR_SUCCESS)
+    if (const UINT before = foldersInPlace(journal, execution); before != ERROR_SUCCESS)
         return before;
     if (const UINT committed = commit(); committed != ERROR_SUCCESS)
         return committed;
     if (const UINT written = writeHives(); written != ERROR_SUCCESS)
         return written;
-    return inPlace();
+    return foldersInPlace(journal, nullptr);
 }
 
 // The rollback writes the hives before the journal that lists its changes goes; a call
@@ -160,10 +160,7 @@ UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, 
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     const UINT code = runner.run(
         subject, actions,
-        [&changes, &journal] {
-            return commitWithHives([&changes] { return changes.apply(); },
-                                   [&journal] { return foldersInPlace(journal, nullptr); });
-        },
+        [&changes, &journal] { return commitWithHives([&changes] { return changes.apply(); }, journal, nullptr); },
         {}, {}, [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);
 }
@@ -211,9 +208,7 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     // Before the commit point nothing of the call may stay: every change is taken back.
     const UINT code = runner.run(
         subject, actions,
-        [&commit, &journal, &execution] {
-            return commitWithHives(commit, [&journal, &execution] { return foldersInPlace(journal, &execution); });
-        },
+        [&commit, &journal, &execution] { return commitWithHives(commit, journal, &execution); },
         steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
         [&journal, &execution] { return rollBackWithHives(journal, execution.heldFolders()); });

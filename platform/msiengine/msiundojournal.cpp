@@ -275,7 +275,8 @@ bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
     SecureFolder saved;
     QString savedError;
     saved.openIn(folder, SavedName, &savedError);
-    // Without them each step walks its own path.
+    // Taken back through the state folders walked once, as a call's own rollback is; when
+    // they cannot be walked, each step walks its own path.
     MsiStateFolders state;
     QString stateError;
     if (!state.open(&stateError))

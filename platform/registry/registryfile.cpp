@@ -244,7 +244,7 @@ LONG RegistryFile::load(const SecureFolder &folder, const FileStamp &stamp)
     return ERROR_SUCCESS;
 }
 
-LONG RegistryFile::createDefaults(const SecureFolder &folder)
+void RegistryFile::fillDefaults()
 {
     RegistryHive fresh(m_hive.rootName());
     if (m_hiveKind == Hive::Machine)
@@ -253,6 +253,11 @@ LONG RegistryFile::createDefaults(const SecureFolder &folder)
         RegistryDefaults::fillUser(fresh);
     fresh.root().adoptIdentities(m_hive.root());
     m_hive = std::move(fresh);
+}
+
+LONG RegistryFile::createDefaults(const SecureFolder &folder)
+{
+    fillDefaults();
     return save(folder, m_hive.toText());
 }
 
@@ -261,13 +266,7 @@ LONG RegistryFile::useDefaults()
     // Already the tree of the missing file, perhaps with changes deferred in it.
     if (m_haveContents && !m_stamp.exists)
         return ERROR_SUCCESS;
-    RegistryHive fresh(m_hive.rootName());
-    if (m_hiveKind == Hive::Machine)
-        RegistryDefaults::fillMachine(fresh);
-    else
-        RegistryDefaults::fillUser(fresh);
-    fresh.root().adoptIdentities(m_hive.root());
-    m_hive = std::move(fresh);
+    fillDefaults();
     // What the file "holds": a deferred write that ends with the defaults writes nothing.
     remember(m_hive.toText(), FileStamp());
     m_damaged = false;

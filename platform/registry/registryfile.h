@@ -89,6 +89,7 @@ private:
     QString lockFailure(const QString &walkError) const;
     LONG refreshIn(const SecureFolder &folder);
     LONG load(const SecureFolder &folder, const FileStamp &stamp);
+    void fillDefaults();
     LONG createDefaults(const SecureFolder &folder);
     // The defaults as the tree of a hive file that is missing, in memory only.
     LONG useDefaults();
