@@ -14,6 +14,8 @@
 
 namespace Platform {
 
+class SecureFolder;
+
 class RegistryWriteBatch
 {
 public:
@@ -22,6 +24,18 @@ public:
     // (ERROR_DISK_FULL for a full disk) with the hive's root key ("HKEY_LOCAL_MACHINE") in `failedHive`; the hives
     // that failed are read again from their files by the next call.
     static LONG end(QString *failedHive = nullptr);
+    // Whether changes are deferred now.
+    static bool isActive();
+
+    // For the whole of a call: every read and write of this machine's hives goes through
+    // `folder` (the hives' folder the call walked), never again through its path, until
+    // releaseFolder(). A hive missing meanwhile is made on disk only when a change to it
+    // is written.
+    static void holdFolder(const SecureFolder &folder);
+    static void releaseFolder();
+    // Takes each hive's lock and lets go of it, as a writer does: the replacement and lock
+    // file left by a writer killed while it held the lock go.
+    static void clearLeftovers();
 };
 
 } // namespace Platform

@@ -84,24 +84,46 @@ UINT writeHives()
     return ERROR_INSTALL_FAILURE;
 }
 
-UINT commitWithHives(const std::function<UINT()> &commit)
+// A folder the call worked in (on the drive, or one of the machine's state folders) that was
+// moved away or replaced meanwhile: what the call wrote there would not be where its path
+// leads, so the call fails and is taken back.
+UINT foldersInPlace(MsiUndoJournal &journal, const MsiExecution *execution)
+{
+    QString moved;
+    if ((!execution || execution->foldersInPlace(&moved)) && journal.stateFolders().inPlace(&moved))
+        return ERROR_SUCCESS;
+    qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(moved)));
+    MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, moved);
+    return ERROR_INSTALL_FAILURE;
+}
+
+// The folders are checked before the commit; the state folders again once the records and
+// hives are written: one moved while they were written holds them where nobody looks.
+UINT commitWithHives(const std::function<UINT()> &commit, MsiUndoJournal &journal, const MsiExecution *execution)
 {
     if (const UINT written = writeHives(); written != ERROR_SUCCESS)
         return written;
     MsiRegistryChanges::deferHiveWrites();
-    const UINT committed = commit();
-    return committed == ERROR_SUCCESS ? writeHives() : committed;
+    if (const UINT before = foldersInPlace(journal, execution); before != ERROR_SUCCESS)
+        return before;
+    if (const UINT committed = commit(); committed != ERROR_SUCCESS)
+        return committed;
+    if (const UINT written = writeHives(); written != ERROR_SUCCESS)
+        return written;
+    return foldersInPlace(journal, nullptr);
 }
 
-// The rollback's own registry writes reach the hives before the journal that lists them goes.
+// The rollback writes the hives before the journal that lists its changes goes; a call
+// whose journal ended already writes what it deferred (nothing that is not on disk).
 // `held`: the folders the call worked in, when it walked any; its changes are taken back
 // through them.
 QStringList rollBackWithHives(MsiUndoJournal &journal, MsiHeldFolders *held = nullptr)
 {
+    const QStringList failures = journal.rollback(held);
     QString error;
     if (!MsiRegistryChanges::writeHives(&error))
         qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(error)));
-    return journal.rollback(held);
+    return failures;
 }
 
 } // namespace
@@ -137,8 +159,9 @@ UINT MsiEngine::run(const MsiFaultScript &script, const MsiRunSubject &subject, 
 {
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     const UINT code = runner.run(
-        subject, actions, [&changes] { return commitWithHives([&changes] { return changes.apply(); }); }, {}, {},
-        [&journal] { return rollBackWithHives(journal); });
+        subject, actions,
+        [&changes, &journal] { return commitWithHives([&changes] { return changes.apply(); }, journal, nullptr); },
+        {}, {}, [&journal] { return rollBackWithHives(journal); });
     return endJournal(journal, code);
 }
 
@@ -181,21 +204,12 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
     steps.insert(QStringLiteral("WriteRegistryValues"),
                  [&execution](const Progress &, QString *error) { return execution.writeRegistryValues(error); });
 
-    // A folder the call worked in that was moved away or replaced meanwhile: the record
-    // would name files that are not where it says, so the call fails and is taken back.
-    const auto checkedCommit = [&execution, &commit] {
-        QString moved;
-        if (!execution.foldersInPlace(&moved)) {
-            qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(moved)));
-            MsiMessageSender(MsiExternalUi::recordHandler()).message(INSTALLMESSAGE_ERROR | MB_OK | MB_ICONERROR, moved);
-            return UINT(ERROR_INSTALL_FAILURE);
-        }
-        return commit();
-    };
     MsiSequenceRunner runner(MsiExternalUi::recordHandler(), script);
     // Before the commit point nothing of the call may stay: every change is taken back.
     const UINT code = runner.run(
-        subject, actions, [&checkedCommit] { return commitWithHives(checkedCommit); }, steps,
+        subject, actions,
+        [&commit, &journal, &execution] { return commitWithHives(commit, journal, &execution); },
+        steps,
         [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
         [&journal, &execution] { return rollBackWithHives(journal, execution.heldFolders()); });
     return endJournal(journal, code, execution.heldFolders());

@@ -8,7 +8,6 @@
 #include "platform/windowspath.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 #include <QSet>
 
 namespace Platform {
@@ -356,8 +355,7 @@ MsiFileChanges::Outcome MsiFileChanges::write(const QString &windowsPath, const 
     // Written beside and renamed over: a program running from the old file keeps reading it.
     // The copy is in the journal before it exists, so that a call killed meanwhile has it
     // removed by the next; nothing else of that name is ever removed.
-    const QString temporary = QLatin1Char('.') + at.name + QStringLiteral(".new-")
-                              + QString::number(QRandomGenerator::global()->generate(), 16);
+    const QString temporary = MsiUndoJournal::copyNameBeside(at.name);
     const SecureFolder &folder = at.folder->folder;
     if (!m_journal->note(step(MsiUndoStep::Kind::RemoveEntry, at.folder->relative + QLatin1Char('/') + temporary), error))
         return Outcome::Failed;

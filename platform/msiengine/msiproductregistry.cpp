@@ -7,7 +7,6 @@
 #include "platform/msiengine/msiundojournal.h"
 
 #include <QJsonDocument>
-#include <QRandomGenerator>
 
 namespace Platform {
 
@@ -121,17 +120,28 @@ bool MsiProductRegistry::noteChange(const SecureFolder &folder, const QString &n
 
 bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *journal, QString *error)
 {
-    SecureFolder products;
-    if (!StateFolder::open(ProductsFolder, &products, error))
+    // A call writes in the folder it holds; nothing else walks it afresh.
+    SecureFolder walked;
+    const SecureFolder *products = &walked;
+    if (journal ? !journal->stateFolders().products(journal, &products, error)
+                : !StateFolder::open(ProductsFolder, &walked, error)) {
         return false;
+    }
     const QString name = fileName(record.productCode);
     // Written beside and renamed over: readers see the old or the new file, never a part.
-    const QString temporary = QLatin1Char('.') + name + QStringLiteral(".new-")
-                              + QString::number(QRandomGenerator::global()->generate(), 16);
-    if (!products.writeNewFile(temporary, QJsonDocument(record.toJson()).toJson(), 0, error))
+    // The copy is in the journal before it exists.
+    const QString temporary = MsiUndoJournal::copyNameBeside(name);
+    if (journal) {
+        MsiUndoStep copy;
+        copy.kind = MsiUndoStep::Kind::RemoveEntry;
+        copy.path = ProductsFolder + QLatin1Char('/') + temporary;
+        if (!journal->note(copy, error))
+            return false;
+    }
+    if (!products->writeNewFile(temporary, QJsonDocument(record.toJson()).toJson(), 0, error))
         return false;
-    if (!noteChange(products, name, journal, error) || !products.moveEntry(temporary, products, name, error)) {
-        products.removeEntry(temporary, nullptr);
+    if (!noteChange(*products, name, journal, error) || !products->moveEntry(temporary, *products, name, error)) {
+        products->removeEntry(temporary, nullptr);
         return false;
     }
     return true;
@@ -139,15 +149,16 @@ bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *jo
 
 bool MsiProductRegistry::remove(const QString &productCode, MsiUndoJournal *journal, QString *error)
 {
-    SecureFolder products;
-    if (!StateFolder::openExisting(ProductsFolder, &products))
-        return true;
+    SecureFolder walked;
+    const SecureFolder *products = journal ? journal->stateFolders().heldProducts() : &walked;
+    if (!products || (!journal && !StateFolder::openExisting(ProductsFolder, &walked)))
+        return true; // no records at all
     const QString name = fileName(productCode);
-    if (products.entry(name) == SecureFolder::Entry::Missing)
+    if (products->entry(name) == SecureFolder::Entry::Missing)
         return true;
     if (journal)
-        return noteChange(products, name, journal, error);
-    return products.removeEntry(name, error);
+        return noteChange(*products, name, journal, error);
+    return products->removeEntry(name, error);
 }
 
 } // namespace Platform

@@ -4,6 +4,7 @@
 #include "platform/msiengine/msiexecutelock.h"
 #include "platform/msiengine/msiexternalui.h"
 #include "platform/msiengine/msimessagesender.h"
+#include "platform/msiengine/msiregistrychanges.h"
 #include "platform/msiengine/msistagingfolder.h"
 #include "platform/statefolder.h"
 #include "platform/msiengine/msiundojournal.h"
@@ -24,8 +25,10 @@ void MsiRecovery::recoverLocked()
     QStringList failures;
     if (!MsiUndoJournal::recoverInterrupted(&changes, &failures))
         return;
-    // The interrupted call's decoded cabinet entries, if it was killed while laying files.
+    // The interrupted call's decoded cabinet entries, if it was killed while laying files,
+    // and a hive's replacement and lock file, if it was killed while it wrote one.
     MsiStagingFolder::removeLeftOver();
+    MsiRegistryChanges::clearHiveLeftovers();
     QString text = QStringLiteral("An installation that was interrupted has been rolled back (%1 changes taken back).")
                        .arg(changes);
     if (!failures.isEmpty()) {

@@ -200,7 +200,13 @@ bool MsiRegistryChanges::removeKeyIfEmpty(const MsiRegistryItem &key, QString *e
 
 void MsiRegistryChanges::deferHiveWrites()
 {
-    RegistryWriteBatch::begin();
+    if (!RegistryWriteBatch::isActive())
+        RegistryWriteBatch::begin();
+}
+
+void MsiRegistryChanges::clearHiveLeftovers()
+{
+    RegistryWriteBatch::clearLeftovers();
 }
 
 bool MsiRegistryChanges::writeHives(QString *error)

@@ -30,11 +30,14 @@ public:
     bool removeKeyIfEmpty(const MsiRegistryItem &key, QString *error);
 
     // From here on the registry changes of this process stay in memory (the journal has
-    // taken each key before its change) until writeHives().
+    // taken each key before its change) until writeHives(); nothing more when they do.
     static void deferHiveWrites();
     // Writes each hive the call changed, once; false, with the reason, when one cannot be
     // written (that hive is read again from its file by the next change).
     static bool writeHives(QString *error);
+    // Clears what a call killed while it wrote a hive left beside it (see
+    // RegistryWriteBatch::clearLeftovers()).
+    static void clearHiveLeftovers();
 
     // Puts a key back as the state says; false, with the reason, when it cannot.
     static bool restore(const MsiKeyState &state, QString *error);

@@ -4,13 +4,16 @@
 #include "platform/machinefolder.h"
 #include "platform/msiengine/msiheldfolders.h"
 #include "platform/msiengine/msiregistrychanges.h"
+#include "platform/msiengine/msistatefolders.h"
 
 namespace Platform {
 
-MsiRollback::MsiRollback(const SecureFolder &saved, const QString &savedError, MsiHeldFolders *held)
+MsiRollback::MsiRollback(const SecureFolder &saved, const QString &savedError, MsiHeldFolders *held,
+                         const MsiStateFolders *state)
     : m_saved(saved)
     , m_savedError(savedError)
     , m_held(held)
+    , m_state(state)
 {
 }
 
@@ -130,6 +133,10 @@ SecureFolder::Walk MsiRollback::parentOf(const QString &path, SecureFolder *own,
                                          QString *error) const
 {
     *parent = own;
+    if (const SecureFolder *state = m_state ? m_state->heldAt(path) : nullptr) {
+        *parent = state;
+        return SecureFolder::Walk::Opened;
+    }
     QStringList parts;
     if (!m_held || !MsiHeldFolders::partsOf(path, &parts))
         return own->open(MachineFolder::root(), path, error);

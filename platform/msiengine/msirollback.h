@@ -1,8 +1,9 @@
 // Takes the changes of an undo journal back, last first: entries the call made removed,
 // entries it set aside moved back, folders removed or made again, registry keys put back
 // as they were. Within the call that made them, a step's folder is the one the call held
-// (MsiHeldFolders), wherever it stands now, never what took its place; any other path is
-// walked from the machine folder without following a link.
+// (MsiHeldFolders), and a step in one of the machine's state folders the call held
+// (MsiStateFolders) the folder it walked, wherever they stand now, never what took their
+// place; any other path is walked from the machine folder without following a link.
 // A step that fails is logged and tried once more; then it is named with its reason and
 // the rest goes on. What was set aside and cannot be reached is never taken for put back.
 #pragma once
@@ -16,15 +17,16 @@
 namespace Platform {
 
 class MsiHeldFolders;
+class MsiStateFolders;
 
 class MsiRollback
 {
 public:
     // `saved` is the journal's folder of entries set aside; when it could not be opened,
     // `savedError` says why, and nothing set aside can be put back. `held`, when given, are
-    // the folders of the call whose changes these are.
+    // the folders of the call whose changes these are, `state` its state folders.
     explicit MsiRollback(const SecureFolder &saved, const QString &savedError = QString(),
-                         MsiHeldFolders *held = nullptr);
+                         MsiHeldFolders *held = nullptr, const MsiStateFolders *state = nullptr);
 
     // What could not be taken back, each with its reason; empty when all was.
     QStringList run(const QList<MsiUndoStep> &steps) const;
@@ -41,6 +43,7 @@ private:
     const SecureFolder &m_saved;
     const QString m_savedError;
     MsiHeldFolders *m_held;
+    const MsiStateFolders *m_state;
 };
 
 } // namespace Platform

@@ -1,6 +1,7 @@
 #include "platform/msiengine/msiundojournal.h"
 #include "platform/logescape.h"
 
+#include "platform/msiengine/msiregistrychanges.h"
 #include "platform/msiengine/msirollback.h"
 #include "platform/statefolder.h"
 #include "platform/securefile.h"
@@ -8,6 +9,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QLatin1String>
+#include <QRandomGenerator>
 
 #include <atomic>
 
@@ -59,20 +61,6 @@ void MsiUndoJournal::close()
     openJournals().fetch_sub(1, std::memory_order_acq_rel);
 }
 
-bool MsiUndoJournal::openOwnFolder(const SecureFolder &parent, const QString &name, SecureFolder *folder,
-                                   QString *error)
-{
-    // A link at the place of one of the journal's folders is the stand-in's own name: the
-    // link itself goes, never what it points to.
-    if (parent.entry(name) == SecureFolder::Entry::Link) {
-        if (!parent.removeEntry(name, error))
-            return false;
-        qWarning("Windows Installer stand-in: a link stood at the undo journal's folder %s; the link was removed",
-                 qPrintable(LogEscape::escaped(parent.path() + QLatin1Char('/') + name)));
-    }
-    return parent.makeFolder(name, error) && folder->openIn(parent, name, error) == SecureFolder::Walk::Opened;
-}
-
 bool MsiUndoJournal::begin(QString *error)
 {
     // A call made from inside a running call's message handler.
@@ -81,18 +69,19 @@ bool MsiUndoJournal::begin(QString *error)
             *error = QStringLiteral("Another installation of this program is running.");
         return false;
     }
-    if (!StateFolder::open(InstallerName, &m_installer, error) || !openOwnFolder(m_installer, RollbackName, &m_folder, error))
+    if (!m_state.open(error))
         return false;
+    const SecureFolder &folder = m_state.rollback();
     // An interrupted call's journal is recovered before this; one still here could not be.
-    if (m_folder.entry(QLatin1String(JournalName)) != SecureFolder::Entry::Missing) {
+    if (folder.entry(QLatin1String(JournalName)) != SecureFolder::Entry::Missing) {
         if (error)
             *error = QStringLiteral("The undo journal of an interrupted installation could not be rolled back.");
         return false;
     }
-    clearContents(m_folder); // whatever a finished call could not remove
-    if (!openOwnFolder(m_folder, SavedName, &m_saved, error))
+    clearContents(folder); // whatever a finished call could not remove
+    if (!MsiStateFolders::openOwn(folder, SavedName, &m_saved, error))
         return false;
-    m_fd = ::openat(m_folder.descriptor(), JournalName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
+    m_fd = ::openat(folder.descriptor(), JournalName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC,
                     0600);
     if (m_fd < 0) {
         if (error)
@@ -154,28 +143,43 @@ QString MsiUndoJournal::newSavedName()
     return QString::number(++m_nextSaved);
 }
 
+QString MsiUndoJournal::copyNameBeside(const QString &name)
+{
+    return QLatin1Char('.') + name + QStringLiteral(".new-") + QString::number(QRandomGenerator::global()->generate(), 16);
+}
+
 void MsiUndoJournal::finish()
 {
     if (m_fd < 0)
         return;
     close();
-    ::unlinkat(m_folder.descriptor(), JournalName, 0);
-    clear(m_installer, m_folder);
+    ::unlinkat(m_state.rollback().descriptor(), JournalName, 0);
+    clear(m_state.installer(), m_state.rollback());
     m_steps.clear();
+}
+
+QStringList MsiUndoJournal::takeBack(const MsiRollback &rollback, const QList<MsiUndoStep> &steps)
+{
+    MsiRegistryChanges::deferHiveWrites();
+    QStringList failures = rollback.run(steps);
+    QString error;
+    if (!MsiRegistryChanges::writeHives(&error))
+        failures.append(error);
+    return failures;
 }
 
 QStringList MsiUndoJournal::rollback(MsiHeldFolders *held)
 {
     if (m_fd < 0)
         return {};
-    QStringList failures = MsiRollback(m_saved, QString(), held).run(m_steps);
+    QStringList failures = takeBack(MsiRollback(m_saved, QString(), held, &m_state), m_steps);
     if (failures.isEmpty()) {
         finish();
         return failures;
     }
     close();
     m_steps.clear();
-    keepAside(m_installer, m_folder, &failures);
+    keepAside(m_state.installer(), m_state.rollback(), &failures);
     return failures;
 }
 
@@ -271,7 +275,13 @@ bool MsiUndoJournal::recoverInterrupted(int *changes, QStringList *failures)
     SecureFolder saved;
     QString savedError;
     saved.openIn(folder, SavedName, &savedError);
-    *failures = MsiRollback(saved, savedError).run(steps);
+    // Taken back through the state folders walked once, as a call's own rollback is; when
+    // they cannot be walked, each step walks its own path.
+    MsiStateFolders state;
+    QString stateError;
+    if (!state.open(&stateError))
+        qWarning("Windows Installer stand-in: %s", qPrintable(LogEscape::escaped(stateError)));
+    *failures = takeBack(MsiRollback(saved, savedError, nullptr, &state), steps);
     *changes = steps.size();
     if (failures->isEmpty())
         clear(installer, folder);

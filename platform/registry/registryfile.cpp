@@ -93,6 +93,12 @@ RegistryFile::RegistryFile(const QString &filePath, Hive hive)
 
 bool RegistryFile::openFolder(SecureFolder *folder, QString *error) const
 {
+    if (m_heldFolder) {
+        *folder = m_heldFolder->duplicate();
+        if (!folder->isOpen() && error)
+            *error = QStringLiteral("the hives' folder cannot be held once more");
+        return folder->isOpen();
+    }
     const QString relative = QDir(MachineFolder::root()).relativeFilePath(QFileInfo(m_path).absolutePath());
     if (relative == QLatin1String("..") || relative.startsWith(QLatin1String("../")) || QDir::isAbsolutePath(relative)) {
         if (error)
@@ -111,6 +117,8 @@ LONG RegistryFile::refresh()
         return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
     if (m_folder.isOpen())
         return refreshIn(m_folder);
+    if (m_heldFolder)
+        return refreshIn(*m_heldFolder);
     SecureFolder folder;
     if (!openFolder(&folder, nullptr)) {
         qCritical("Cannot lock the registry hive %s: %s", qPrintable(m_path), qPrintable(lockFailure(QString())));
@@ -127,6 +135,8 @@ LONG RegistryFile::refreshIn(const SecureFolder &folder)
         return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
     if (stamp.exists)
         return load(folder, stamp);
+    if (m_heldFolder)
+        return useDefaults();
     if (m_lock)
         return createDefaults(folder);
 
@@ -234,7 +244,7 @@ LONG RegistryFile::load(const SecureFolder &folder, const FileStamp &stamp)
     return ERROR_SUCCESS;
 }
 
-LONG RegistryFile::createDefaults(const SecureFolder &folder)
+void RegistryFile::fillDefaults()
 {
     RegistryHive fresh(m_hive.rootName());
     if (m_hiveKind == Hive::Machine)
@@ -243,7 +253,33 @@ LONG RegistryFile::createDefaults(const SecureFolder &folder)
         RegistryDefaults::fillUser(fresh);
     fresh.root().adoptIdentities(m_hive.root());
     m_hive = std::move(fresh);
+}
+
+LONG RegistryFile::createDefaults(const SecureFolder &folder)
+{
+    fillDefaults();
     return save(folder, m_hive.toText());
+}
+
+LONG RegistryFile::useDefaults()
+{
+    // Already the tree of the missing file, perhaps with changes deferred in it.
+    if (m_haveContents && !m_stamp.exists)
+        return ERROR_SUCCESS;
+    fillDefaults();
+    // What the file "holds": a deferred write that ends with the defaults writes nothing.
+    remember(m_hive.toText(), FileStamp());
+    m_damaged = false;
+    return ERROR_SUCCESS;
+}
+
+void RegistryFile::clearLeftovers()
+{
+    if (m_deferring || m_lock)
+        return;
+    if (openFolder(&m_folder, nullptr))
+        lock(); // removes the replacement
+    unlock();   // removes the lock file, which nobody holds
 }
 
 LONG RegistryFile::save(const SecureFolder &folder, const QByteArray &contents)

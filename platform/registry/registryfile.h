@@ -12,7 +12,9 @@
 //
 // Deferred changes (while the Windows Installer stand-in runs a call) keep the lock and the
 // walked folder from the first change on, and stay in memory until writeDeferred() writes
-// the hive once.
+// the hive once. While a call holds the hives' folder (holdFolder()), every read and write
+// goes through that folder, and a missing hive is not made on disk until a change to it is
+// written: a call that takes its changes back leaves no hive it did not find.
 //
 // Not thread-safe: the registry calls serialise their use of it.
 #pragma once
@@ -69,6 +71,13 @@ public:
     // Writes the deferred changes, if any, once, and lets go of the lock kept for them.
     LONG writeDeferred();
 
+    // The hives' folder walked by the call that holds it, or nullptr: the folder is walked
+    // afresh at each use again. `folder` must outlive its use here.
+    void holdFolder(const SecureFolder *folder) { m_heldFolder = folder; }
+    // Takes the hive's lock and lets go of it, unless this process holds it: a replacement
+    // and lock file left by a writer that was killed while it held the lock go with it.
+    void clearLeftovers();
+
 private:
     // Walks to the hive's folder (making it; a link there gives way to a folder).
     bool openFolder(SecureFolder *folder, QString *error) const;
@@ -80,7 +89,10 @@ private:
     QString lockFailure(const QString &walkError) const;
     LONG refreshIn(const SecureFolder &folder);
     LONG load(const SecureFolder &folder, const FileStamp &stamp);
+    void fillDefaults();
     LONG createDefaults(const SecureFolder &folder);
+    // The defaults as the tree of a hive file that is missing, in memory only.
+    LONG useDefaults();
     LONG save(const SecureFolder &folder, const QByteArray &contents);
     void forgetContents();
     void reportDamage(const SecureFolder &folder, const QByteArray &contents, const RegistryHive::ParseError &error);
@@ -95,6 +107,7 @@ private:
     RegistryHive m_hive;
     // The hive's folder and lock while a change (or a deferral) holds them.
     SecureFolder m_folder;
+    const SecureFolder *m_heldFolder = nullptr;
     std::unique_ptr<LockFile> m_lock;
     bool m_deferring = false;
     bool m_deferredChanges = false;

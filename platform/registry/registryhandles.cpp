@@ -27,6 +27,7 @@ RegistryFile *RegistryHandles::fileFor(const QString &fileName, RegistryFile::Hi
     std::unique_ptr<RegistryFile> &file = m_files[path];
     if (!file)
         file = std::make_unique<RegistryFile>(path, hive);
+    file->holdFolder(m_heldFolder.isOpen() ? &m_heldFolder : nullptr);
     return file.get();
 }
 
@@ -73,6 +74,22 @@ LONG RegistryHandles::endDeferring(QString *failedHive)
         }
     }
     return result;
+}
+
+void RegistryHandles::holdFolder(SecureFolder folder)
+{
+    // Files of another machine folder (an earlier test's) are never reached through it.
+    for (auto &file : m_files)
+        file.second->holdFolder(nullptr);
+    m_heldFolder = std::move(folder);
+    fileFor(QStringLiteral("HKLM.reg"), RegistryFile::Hive::Machine);
+    fileFor(QStringLiteral("HKCU.reg"), RegistryFile::Hive::User);
+}
+
+void RegistryHandles::clearLeftovers()
+{
+    fileFor(QStringLiteral("HKLM.reg"), RegistryFile::Hive::Machine)->clearLeftovers();
+    fileFor(QStringLiteral("HKCU.reg"), RegistryFile::Hive::User)->clearLeftovers();
 }
 
 bool RegistryHandles::remove(HKEY key)

@@ -45,12 +45,19 @@ public:
     // ERROR_SUCCESS, or the first failure with the hive's root key name in `failedHive`.
     LONG endDeferring(QString *failedHive);
 
+    // The hives' folder this machine's hives go through until another (or none: a folder
+    // that is not open) is held. Call with mutex() held.
+    void holdFolder(SecureFolder folder);
+    // See RegistryFile::clearLeftovers(), for both hives of this machine.
+    void clearLeftovers();
+
 private:
     RegistryHandles() = default;
     RegistryFile *fileFor(const QString &fileName, RegistryFile::Hive hive);
 
     QMutex m_mutex;
     std::map<QString, std::unique_ptr<RegistryFile>> m_files; // by path: one per machine folder
+    SecureFolder m_heldFolder;
     std::map<quintptr, RegistryHandle> m_handles;
     quintptr m_nextHandle = 0x100;
     int m_deferring = 0;
