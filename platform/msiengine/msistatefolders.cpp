@@ -63,7 +63,7 @@ bool MsiStateFolders::open(QString *error)
     if (m_root.open(MachineFolder::root(), QString(), error) != SecureFolder::Walk::Opened
         || !identify(m_root, &m_rootIdentity, error) || !openOwn(m_root, InstallerName, &m_installer, error)
         || !identify(m_installer, &m_installerIdentity, error)
-        || !openOwn(m_installer, RollbackName, &m_rollback, error)
+        || !openOwn(m_installer, RollbackName, &m_rollback, error) || !identify(m_rollback, &m_rollbackIdentity, error)
         || !openOwn(m_root, RegistryName, &m_registry, error) || !identify(m_registry, &m_registryIdentity, error)) {
         m_registry = SecureFolder();
         return false;
@@ -124,8 +124,12 @@ bool MsiStateFolders::inPlace(QString *moved) const
         *moved = movedText(InstallerName);
         return false;
     }
-    // The journal's own folder holds nothing a finished call leaves; wherever it went, the
-    // call goes on with it.
+    // The journal must stay where the next call looks for it: moved away, a kill would leave
+    // an interrupted call that nobody rolls back.
+    if (installer.identityOf(RollbackName) != m_rollbackIdentity) {
+        *moved = movedText(InstallerName + QLatin1Char('/') + RollbackName);
+        return false;
+    }
     if (m_products.isOpen() && installer.identityOf(ProductsName) != m_productsIdentity) {
         *moved = movedText(productsPath());
         return false;

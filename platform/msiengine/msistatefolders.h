@@ -61,6 +61,7 @@ private:
     SecureFolder m_registry;
     SecureFolder::Identity m_rootIdentity;
     SecureFolder::Identity m_installerIdentity;
+    SecureFolder::Identity m_rollbackIdentity;
     SecureFolder::Identity m_productsIdentity;
     SecureFolder::Identity m_registryIdentity;
 };

@@ -351,7 +351,8 @@ void TestMsiRollback::journalFolderSwappedForALinkDuringTheCall_data()
     QTest::addColumn<bool>("cancel");        // at the action during which the swap comes
     QTest::addColumn<UINT>("expected");
 
-    QTest::newRow("upgrade") << 0 << false << UINT(ERROR_SUCCESS);
+    // Moved away, the journal is no longer where a next call would look: the call fails.
+    QTest::newRow("upgrade") << 0 << false << UINT(ERROR_INSTALL_FAILURE);
     QTest::newRow("upgrade fails") << 1603 << false << UINT(ERROR_INSTALL_FAILURE);
     QTest::newRow("upgrade cancelled") << 0 << true << UINT(ERROR_INSTALL_USEREXIT);
 }
