@@ -2,8 +2,10 @@
 
 #include "platform/msi.h"
 #include "platform/msiengine/msicabinet.h"
+#include "platform/msiengine/msienginelog.h"
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
+#include "platform/systemerror.h"
 #include "platform/windowsname.h"
 
 #include <QFileInfo>
@@ -17,15 +19,35 @@ namespace Platform {
 
 namespace {
 
-QString cabinetError(const QString &cabinet, const QString &reason)
+// A message names Windows paths and Windows' reason only; the local detail behind it (the
+// machine folder's paths, the system's own words) goes to the debug log.
+QString shownReason(const QString &about, const QString &detail, const QString &otherwise)
 {
-    return QStringLiteral("Error 1335. The cabinet file '%1' required for this installation is corrupt and "
-                          "cannot be used: %2.")
-        .arg(cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet, reason);
+    const QString reason = SystemError::shownReason(detail);
+    if (reason != detail)
+        qCDebug(lcMsiEngine).noquote() << about << "failed:" << detail;
+    return reason.isEmpty() ? otherwise : reason;
 }
 
-QString writeError(const QString &windowsPath, const QString &reason)
+QString shownCabinet(const QString &cabinet)
 {
+    return cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet;
+}
+
+QString cabinetError(const QString &cabinet, const QString &detail)
+{
+    QString reason = shownReason(shownCabinet(cabinet), detail, QStringLiteral("its contents cannot be read"));
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1); // the message ends with its own
+    return QStringLiteral("Error 1335. The cabinet file '%1' required for this installation is corrupt and "
+                          "cannot be used: %2.")
+        .arg(shownCabinet(cabinet), reason);
+}
+
+QString writeError(const QString &windowsPath, const QString &detail)
+{
+    const QString reason =
+        shownReason(windowsPath, detail, QStringLiteral("Verify that you have access to that directory."));
     return QStringLiteral("Error 1310. Error writing to file: %1. %2").arg(windowsPath, reason);
 }
 
@@ -525,8 +547,9 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         case MsiCabinet::Failure::Unreadable:
             *error = QStringLiteral("Error 1335. The cabinet file '%1' required for this installation cannot be "
                                     "read: %2")
-                         .arg(cabinetName.startsWith(QLatin1Char('#')) ? cabinetName.mid(1) : cabinetName,
-                              cabinet.reason());
+                         .arg(shownCabinet(cabinetName),
+                              shownReason(cabinetName, cabinet.reason(),
+                                          QStringLiteral("Verify that the file exists and that you can access it.")));
             break;
         case MsiCabinet::Failure::NoSpace:
         case MsiCabinet::Failure::WriteFailed:
