@@ -19,35 +19,22 @@ namespace Platform {
 
 namespace {
 
-// A message names Windows paths and Windows' reason only; the local detail behind it (the
-// machine folder's paths, the system's own words) goes to the debug log.
-QString shownReason(const QString &about, const QString &detail, const QString &otherwise)
+QString cabinetError(const QString &cabinet, const QString &reason)
 {
-    const QString reason = SystemError::shownReason(detail);
-    if (reason != detail)
-        qCDebug(lcMsiEngine).noquote() << about << "failed:" << detail;
-    return reason.isEmpty() ? otherwise : reason;
-}
-
-QString shownCabinet(const QString &cabinet)
-{
-    return cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet;
-}
-
-QString cabinetError(const QString &cabinet, const QString &detail)
-{
-    QString reason = shownReason(shownCabinet(cabinet), detail, QStringLiteral("its contents cannot be read"));
-    if (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1); // the message ends with its own
     return QStringLiteral("Error 1335. The cabinet file '%1' required for this installation is corrupt and "
                           "cannot be used: %2.")
-        .arg(shownCabinet(cabinet), reason);
+        .arg(cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet, reason);
 }
 
+// The message names the Windows path and Windows' reason only; the local detail behind it
+// (the machine folder's paths, the system's own words) goes to the debug log.
 QString writeError(const QString &windowsPath, const QString &detail)
 {
-    const QString reason =
-        shownReason(windowsPath, detail, QStringLiteral("Verify that you have access to that directory."));
+    QString reason = SystemError::shownReason(detail);
+    if (reason != detail)
+        qCDebug(lcMsiEngine).noquote() << "Writing" << windowsPath << "failed:" << detail;
+    if (reason.isEmpty())
+        reason = QStringLiteral("Verify that you have access to that directory.");
     return QStringLiteral("Error 1310. Error writing to file: %1. %2").arg(windowsPath, reason);
 }
 
@@ -547,9 +534,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         case MsiCabinet::Failure::Unreadable:
             *error = QStringLiteral("Error 1335. The cabinet file '%1' required for this installation cannot be "
                                     "read: %2")
-                         .arg(shownCabinet(cabinetName),
-                              shownReason(cabinetName, cabinet.reason(),
-                                          QStringLiteral("Verify that the file exists and that you can access it.")));
+                         .arg(cabinetName.startsWith(QLatin1Char('#')) ? cabinetName.mid(1) : cabinetName,
+                              cabinet.reason());
             break;
         case MsiCabinet::Failure::NoSpace:
         case MsiCabinet::Failure::WriteFailed:
