@@ -502,7 +502,7 @@ void TestMsiexecSim::writeFailureSaysWhatWindowsSays()
 
     // The verbose log holds the message and, before it, what stands behind it.
     const QString written = QString::fromUtf8(fileContents(log));
-    const int detail = written.indexOf(QStringLiteral("corrimand.msiengine: ") + windowsFolder);
+    const int detail = written.indexOf(QStringLiteral("corrimand.msiengine: Writing ") + windowsFolder);
     QVERIFY2(detail >= 0, qPrintable(written));
     QVERIFY2(written.indexOf(QStringLiteral("\nError 1310. Error writing to file: ") + windowsFolder, detail) > detail,
              qPrintable(written));
