@@ -2,8 +2,10 @@
 
 #include "platform/msi.h"
 #include "platform/msiengine/msicabinet.h"
+#include "platform/msiengine/msienginelog.h"
 #include "platform/msiengine/msipackage.h"
 #include "platform/msiengine/msistagingfolder.h"
+#include "platform/systemerror.h"
 #include "platform/windowsname.h"
 
 #include <QFileInfo>
@@ -24,8 +26,15 @@ QString cabinetError(const QString &cabinet, const QString &reason)
         .arg(cabinet.startsWith(QLatin1Char('#')) ? cabinet.mid(1) : cabinet, reason);
 }
 
-QString writeError(const QString &windowsPath, const QString &reason)
+// The message names the Windows path and Windows' reason only; the local detail behind it
+// (the machine folder's paths, the system's own words) goes to the debug log.
+QString writeError(const QString &windowsPath, const QString &detail)
 {
+    QString reason = SystemError::shownReason(detail);
+    if (reason != detail)
+        qCDebug(lcMsiEngine).noquote() << "Writing" << windowsPath << "failed:" << detail;
+    if (reason.isEmpty())
+        reason = QStringLiteral("Verify that you have access to that directory.");
     return QStringLiteral("Error 1310. Error writing to file: %1. %2").arg(windowsPath, reason);
 }
 

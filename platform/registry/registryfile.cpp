@@ -4,6 +4,7 @@
 #include "platform/machinefolder.h"
 #include "platform/securefile.h"
 #include "platform/statefolder.h"
+#include "platform/systemerror.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -290,7 +291,7 @@ LONG RegistryFile::save(const SecureFolder &folder, const QByteArray &contents)
         qCritical("Cannot write the registry hive %s: %s", qPrintable(m_path), qPrintable(error));
         forgetContents();
         // A full disk (or a size limit, or a quota) is said as such, as Windows says it.
-        return reason == ENOSPC || reason == EFBIG || reason == EDQUOT ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
+        return SystemError::fromErrno(reason) == DWORD(ERROR_DISK_FULL) ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
     remember(contents, FileStamp::at(folder.descriptor(), m_fileName));
     m_damaged = false;

@@ -1,23 +1,9 @@
 #include "platform/formatmessage.h"
 
+#include "platform/systemerror.h"
 #include "platform/windefs.h"
 
 #include <QString>
-
-namespace {
-
-QString systemText(DWORD messageId)
-{
-    switch (messageId) {
-    case ERROR_INSTALL_ALREADY_RUNNING:
-        return QStringLiteral("Another installation is already in progress. Complete that installation before "
-                              "proceeding with this install.\r\n");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
 
 DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR buffer, DWORD size, void *)
 {
@@ -26,11 +12,12 @@ DWORD FormatMessageW(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPWSTR buffer
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const QString text = systemText(messageId);
-    if (text.isEmpty()) {
+    const QString known = Platform::SystemError::text(messageId);
+    if (known.isEmpty()) {
         SetLastError(ERROR_MR_MID_NOT_FOUND);
         return 0;
     }
+    const QString text = known + QStringLiteral("\r\n");
     const DWORD needed = Platform::copyText(text, buffer, size);
     if (needed > size) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

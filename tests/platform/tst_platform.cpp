@@ -4,7 +4,9 @@
 #include "platform/machinefacts.h"
 #include "platform/machinefolder.h"
 #include "platform/registrysettings.h"
+#include "platform/formatmessage.h"
 #include "platform/securefile.h"
+#include "platform/systemerror.h"
 #include "platform/winbase.h"
 #include "platform/windowspath.h"
 #include "platform/winshell.h"
@@ -22,6 +24,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace {
@@ -58,6 +61,8 @@ private slots:
     void factsThatAreNoObjectSayWhatTheyHold();
     void faultCodes_data();
     void faultCodes();
+    void systemFailuresInWindowsWords_data();
+    void systemFailuresInWindowsWords();
     void newFileLeavesWhatStandsAtItsName_data();
     void newFileLeavesWhatStandsAtItsName();
     void missingBaseFolderIsTheReason_data();
@@ -181,6 +186,62 @@ void TestPlatform::faultCodes()
     QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("someFaults"), "step"), code);
     QCOMPARE(Platform::MachineFacts::faultResult(QStringLiteral("someFaults"), "step"), HRESULT(result));
     QCOMPARE(Platform::MachineFacts::faultCode(QStringLiteral("otherFaults"), "step"), quint32(0));
+}
+
+void TestPlatform::systemFailuresInWindowsWords_data()
+{
+    QTest::addColumn<int>("errorNumber");  // 0: a reason of the stand-in's own
+    QTest::addColumn<bool>("cLibraryText"); // the C library's text (GLib's reasons), else Qt's
+    QTest::addColumn<QString>("detail");    // %1: the system's text, %2: the machine folder
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<QString>("shown");
+
+    const QString fullDisk = QStringLiteral("There is not enough space on the disk.");
+    const QString denied = QStringLiteral("Access is denied.");
+    const QString move = QStringLiteral("Cannot move \"%2/installer/staging/entry-8\" to \"%2/drive/Program Files/app.exe\": %1.");
+    QTest::newRow("no space opening a staged file")
+        << ENOSPC << true << QStringLiteral("Error opening file \u201c/proc/self/fd/12/entry-1435\u201d: %1") << quint32(112)
+        << fullDisk;
+    QTest::newRow("size limit") << EFBIG << true << QStringLiteral("Error writing to file: %1") << quint32(112) << fullDisk;
+    QTest::newRow("quota") << EDQUOT << false << QStringLiteral("Cannot write \"%2/installer/undo\": %1.") << quint32(112)
+                           << fullDisk;
+    QTest::newRow("move refused") << EPERM << false << move << quint32(5) << denied;
+    QTest::newRow("no permission") << EACCES << false << QStringLiteral("Cannot create the folder \"%2/drive/A\": %1.")
+                                   << quint32(5) << denied;
+    QTest::newRow("read-only") << EROFS << false << move << quint32(5) << denied;
+    QTest::newRow("descriptors used up") << EMFILE << false << move << quint32(4)
+                                         << QStringLiteral("The system cannot open the file.");
+    QTest::newRow("no Windows counterpart, local paths") << EXDEV << false << move << quint32(0) << QString();
+    QTest::newRow("the stand-in's own words") << 0 << false << QStringLiteral("\"C:\\Blocked\" is not a folder")
+                                              << quint32(0) << QStringLiteral("\"C:\\Blocked\" is not a folder");
+}
+
+// What a message may say of a failed file call: Windows' words for the errno behind it,
+// never the local detail.
+void TestPlatform::systemFailuresInWindowsWords()
+{
+    QFETCH(int, errorNumber);
+    QFETCH(bool, cLibraryText);
+    QFETCH(QString, detail);
+    QFETCH(quint32, code);
+    QFETCH(QString, shown);
+
+    TestMachine machine;
+    const QString systemText = errorNumber == 0 ? QString()
+                               : cLibraryText   ? QString::fromLocal8Bit(std::strerror(errorNumber))
+                                                : Platform::SecureFile::errorText(errorNumber);
+    const QString filled = QString(detail).replace(QLatin1String("%1"), systemText).replace(QLatin1String("%2"), machine.root());
+    QCOMPARE(Platform::SystemError::fromDetail(filled), DWORD(code));
+    if (errorNumber != 0)
+        QCOMPARE(Platform::SystemError::fromErrno(errorNumber), DWORD(code));
+    QCOMPARE(Platform::SystemError::shownReason(filled), shown);
+    // The same words as the system's message table gives.
+    WCHAR buffer[256] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                        buffer, 256, nullptr);
+    QCOMPARE(length > 0, code != 0);
+    if (code != 0)
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(buffer), int(length)), shown + QStringLiteral("\r\n"));
 }
 
 void TestPlatform::newFileLeavesWhatStandsAtItsName_data()

@@ -35,7 +35,18 @@ bool reinstallBits(const QString &letters, unsigned long *mode)
     return true;
 }
 
+// The letters of /l: the kinds of messages, then "+" (append) and "!" (flush each line).
+const QLatin1String LogLetters("iwearucmopvx+!*");
+
 } // namespace
+
+bool MsiexecArguments::logs(char letter) const
+{
+    if (logFile.isEmpty())
+        return false;
+    const bool all = logLetters.contains(QLatin1Char('*')) && letter != 'v' && letter != 'x';
+    return all || logLetters.contains(QLatin1Char(letter));
+}
 
 MsiexecArguments MsiexecArguments::parse(const QStringList &arguments)
 {
@@ -45,6 +56,16 @@ MsiexecArguments MsiexecArguments::parse(const QStringList &arguments)
         parsed.error = why;
         return parsed;
     };
+    // Asked for anywhere on the line, the usage is all there is to do.
+    for (const QString &word : arguments) {
+        const QString option = word.toLower();
+        if (option == QLatin1String("/?") || option == QLatin1String("-?") || option == QLatin1String("/h")
+            || option == QLatin1String("-h") || option == QLatin1String("/help") || option == QLatin1String("-help")
+            || option == QLatin1String("--help")) {
+            parsed.help = true;
+            return parsed;
+        }
+    }
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &word = arguments.at(i);
         const bool isOption = word.size() > 1 && (word.startsWith(QLatin1Char('/')) || word.startsWith(QLatin1Char('-')));
@@ -71,6 +92,22 @@ MsiexecArguments MsiexecArguments::parse(const QStringList &arguments)
         } else if (option == QLatin1String("qb") || option == QLatin1String("qr") || option == QLatin1String("qf")
                    || option == QLatin1String("passive")) {
             parsed.quiet = false;
+            continue;
+        } else if (option == QLatin1String("norestart")) {
+            continue; // the stand-in never restarts the machine
+        } else if (option.startsWith(QLatin1Char('l'))) {
+            const QString letters = option == QLatin1String("log") ? QStringLiteral("*") : option.mid(1);
+            bool namesKind = false;
+            for (const QChar letter : letters) {
+                if (!QString(LogLetters).contains(letter))
+                    return fail(QStringLiteral("%1: unknown log letters").arg(word));
+                namesKind = namesKind || (letter != QLatin1Char('+') && letter != QLatin1Char('!'));
+            }
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).isEmpty())
+                return fail(QStringLiteral("%1 needs a log file").arg(word));
+            // Without a kind named, msiexec logs what "*" names.
+            parsed.logLetters = namesKind ? letters : letters + QLatin1Char('*');
+            parsed.logFile = arguments.at(++i);
             continue;
         } else {
             return fail(QStringLiteral("unknown option %1").arg(word));
