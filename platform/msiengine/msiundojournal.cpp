@@ -100,7 +100,6 @@ bool MsiUndoJournal::begin(QString *error)
         return false;
     }
     openJournals().fetch_add(1, std::memory_order_acq_rel);
-    m_steps.clear();
     m_nextSaved = 0;
     return true;
 }
@@ -145,7 +144,6 @@ bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
             *error = QStringLiteral("Cannot write the installer's undo journal: %1.").arg(SecureFile::errorText(reason));
         return false;
     }
-    m_steps.append(steps);
     return true;
 }
 
@@ -161,20 +159,20 @@ void MsiUndoJournal::finish()
     close();
     ::unlinkat(m_folder.descriptor(), JournalName, 0);
     clear(m_installer, m_folder);
-    m_steps.clear();
 }
 
 QStringList MsiUndoJournal::rollback(MsiHeldFolders *held)
 {
     if (m_fd < 0)
         return {};
-    QStringList failures = MsiRollback(m_saved, QString(), held).run(m_steps);
+    // The steps are read back from the journal: a call of many files does not keep them all
+    // in memory meanwhile, and the file holds exactly the steps whose writes succeeded.
+    QStringList failures = MsiRollback(m_saved, QString(), held).run(read(m_folder));
     if (failures.isEmpty()) {
         finish();
         return failures;
     }
     close();
-    m_steps.clear();
     keepAside(m_installer, m_folder, &failures);
     return failures;
 }
