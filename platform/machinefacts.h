@@ -32,6 +32,18 @@ public:
 
     // The defaults, as written to a new machine folder.
     static QJsonObject defaults();
+
+    // While one lives, this thread takes the facts as they were when the first was made and
+    // does not look at machine.json again: an engine call reads them once, not once for
+    // each registry value it writes or text it formats.
+    class Hold
+    {
+    public:
+        Hold();
+        ~Hold();
+        Hold(const Hold &) = delete;
+        Hold &operator=(const Hold &) = delete;
+    };
 };
 
 } // namespace Platform

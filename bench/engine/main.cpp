@@ -8,8 +8,13 @@
 //
 //   bench-engine [--quick] [--runs N] [--keep]
 //
+// Packages list their cabinet's files folder by folder, or going round the folders file by
+// file (file i in folder i mod N, as a package of one component per file may): the order of a
+// package's cabinet is the package's, and the engine must cost the same either way.
+//
 // --quick uses a few hundred files and 8 MiB and checks every result, for tools/test.
 #include "bench/common/benchrun.h"
+#include "tests/support/orderedpackage.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,10 +40,12 @@ struct DataSet
     int removalFiles;       // each of the two products
     int fewValues;
     int manyValues;
+    int orderFiles;  // the files of the packages that compare cabinet orders by processor time
+    int mostValues;  // registry values of the package whose peak memory is measured
 };
 
-const DataSet Full = {20000, 100, 200, 2000, 5000, 1ll << 30, 5000, 1000, 10000};
-const DataSet Quick = {300, 10, 30, 200, 50, 8ll << 20, 300, 100, 1000};
+const DataSet Full = {20000, 100, 200, 2000, 5000, 1ll << 30, 5000, 1000, 10000, 64000, 50000};
+const DataSet Quick = {300, 10, 30, 200, 50, 8ll << 20, 300, 100, 1000, 600, 2000};
 
 // A product of the benchmark: its name (also its folder's) and its codes.
 struct Product
@@ -176,6 +183,39 @@ QPair<int, qint64> filesBelow(const QString &folder)
     return {count, bytes};
 }
 
+using OrderedPackage::Order;
+
+// Small files of 1 to 8 KiB in a folder of the work folder, f0.dat, f1.dat, ..., made once for
+// every package of as many files.
+QString sourceFiles(const QString &work, int count)
+{
+    const QString folder = QStringLiteral("%1/sources-%2").arg(work).arg(count);
+    if (QFileInfo::exists(folder))
+        return folder;
+    QDir().mkpath(folder);
+    QRandomGenerator generator(17);
+    for (int i = 0; i < count; ++i)
+        writeFile(QStringLiteral("%1/f%2.dat").arg(folder).arg(i), smallFile(generator));
+    return folder;
+}
+
+// `files` small files over `folders` folders (file i in folder i mod `folders`) whose cabinet
+// lists them in `order`, and `values` registry values.
+Package orderedPackage(const QString &work, const QString &task, int files, int folders, Order order, int values = 0)
+{
+    const QString sources = sourceFiles(work, files);
+    const QString folder = work + QLatin1Char('/') + task;
+    const auto xml = [](const QString &directories, const QStringList &components) {
+        return productXml(App, directories, components);
+    };
+    QString error;
+    if (!OrderedPackage::build(folder, sources, {files, folders, order, values}, xml, QStringLiteral("bench.cab"),
+                               Bench::siblingProgram(QStringLiteral("cabwriter")), &error)) {
+        Bench::fail(QStringLiteral("cannot build %1: %2").arg(task, error));
+    }
+    return Package{task, folder + QStringLiteral("/package.msi"), filesBelow(sources).second, files};
+}
+
 // Runs a program to its end, its output discarded; the sample's seconds are the processor
 // time it used (user and system), which the other work on a shared machine moves least.
 Bench::Sample processorRun(const QStringList &command)
@@ -243,6 +283,13 @@ int main(int argc, char *argv[])
                           data.filesInOneFolder / data.manyFolders),
         smallFilesPackage(work.path(), QStringLiteral("small-2000"), 0, data.fewFiles),
         largeFilePackage(work.path(), data.largeFile),
+        // The same files as small-100-folders and small-5000-folders, listed going round the folders.
+        orderedPackage(work.path(), QStringLiteral("round-%1-folders").arg(data.folders), data.filesInOneFolder, data.folders,
+                       Order::RoundRobin),
+        orderedPackage(work.path(), QStringLiteral("round-%1-folders").arg(data.manyFolders), data.filesInOneFolder, data.manyFolders,
+                       Order::RoundRobin),
+        // Many files in one folder: the peak memory of a large package.
+        orderedPackage(work.path(), QStringLiteral("files-%1").arg(data.orderFiles), data.orderFiles, 1, Order::Grouped),
     };
 
     Bench::printHeader();
@@ -282,20 +329,48 @@ int main(int argc, char *argv[])
                        seconds.value(QStringLiteral("small-5000-folders")), "s");
     }
 
-    // System calls per file laid, ours and msiextract's.
-    const Package &few = packages.at(3);
-    if (!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
-        Bench::removeTree(machine);
-        Bench::removeTree(extracted);
-        const qint64 ours = systemCalls(install(few.path), work.path());
-        const qint64 theirs =
-            systemCalls({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, few.path}, work.path());
-        if (ours < 0 || theirs < 0) {
-            std::printf("%-22s FAILED: strace did not count the calls\n", "syscalls-per-file");
+    // The same files in one folder and going round 100 and 5,000 folders, in processor time:
+    // the order of the cabinet must not change what a file costs (ratio: one folder over round).
+    const Package oneFolder = packages.constLast();
+    for (const int folders : {data.folders, data.manyFolders}) {
+        const Package round = orderedPackage(work.path(), QStringLiteral("round-%1-of-%2").arg(folders).arg(data.orderFiles),
+                                             data.orderFiles, folders, Order::RoundRobin);
+        const auto installed = [&](const Package &package) {
+            return [&, package] {
+                Bench::removeTree(machine);
+                const Bench::Sample sample = processorRun(install(package.path));
+                const auto laid = filesBelow(productFolder(App));
+                if (sample.ok && (laid.first != package.files || laid.second != package.bytes))
+                    Bench::fail(QStringLiteral("%1: laid %2 files of %3").arg(package.task).arg(laid.first).arg(package.files));
+                return sample;
+            };
+        };
+        Bench::Result result = Bench::alternate(runs, !options.quick, installed(round), installed(oneFolder));
+        result.task = QStringLiteral("round-%1-vs-one-cpu").arg(folders);
+        if (result.failed) {
+            result.failure = QStringLiteral("an install exited with %1").arg(result.failedSample.exitStatus);
             status = 1;
-        } else {
-            printRatioLine(QStringLiteral("syscalls-per-file"), double(ours) / few.files, double(theirs) / few.files,
-                           " ");
+        }
+        Bench::printResult(result);
+    }
+
+    // System calls per file laid, ours and msiextract's: files in one folder, and going round
+    // 100 and 5,000 folders.
+    if (!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+        for (const int index : {3, 5, 6}) {
+            const Package &package = packages.at(index);
+            Bench::removeTree(machine);
+            Bench::removeTree(extracted);
+            const qint64 ours = systemCalls(install(package.path), work.path());
+            const qint64 theirs =
+                systemCalls({QStringLiteral("msiextract"), QStringLiteral("-C"), extracted, package.path}, work.path());
+            const QString task = index == 3 ? QStringLiteral("syscalls-per-file") : QStringLiteral("syscalls-") + package.task;
+            if (ours < 0 || theirs < 0) {
+                std::printf("%-22s FAILED: strace did not count the calls\n", qPrintable(task));
+                status = 1;
+            } else {
+                printRatioLine(task, double(ours) / package.files, double(theirs) / package.files, " ");
+            }
         }
     } else {
         std::printf("%-22s skipped: strace is not installed\n", "syscalls-per-file");
@@ -382,5 +457,42 @@ int main(int argc, char *argv[])
         }
     }
     Bench::printResult(values);
+
+    // The system calls of one registry value more: the calls of the install of many values less
+    // those of the few, over the values between them.
+    if (!QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty()) {
+        Bench::removeTree(machine);
+        const qint64 many = systemCalls(install(manyValues.path), work.path());
+        Bench::removeTree(machine);
+        const qint64 few = systemCalls(install(fewValues.path), work.path());
+        if (many < 0 || few < 0) {
+            std::printf("%-22s FAILED: strace did not count the calls\n", "syscalls-per-value");
+            status = 1;
+        } else {
+            std::printf("%-22s %9.3f\n", "syscalls-per-value", double(many - few) / (data.manyValues - data.fewValues));
+            std::fflush(stdout);
+        }
+    }
+
+    // The peak memory of an install of many registry values (project), against few (baseline).
+    const Package mostValues = orderedPackage(work.path(), QStringLiteral("values-most"), 1, 1, Order::Grouped, data.mostValues);
+    Bench::Result most = Bench::alternate(
+        runs, !options.quick, [&] { return timedInstall(mostValues); }, [&] { return timedInstall(fewValues); });
+    most.task = QStringLiteral("values-%1").arg(data.mostValues);
+    if (most.failed) {
+        most.failure = QStringLiteral("an install exited with %1").arg(most.failedSample.exitStatus);
+        status = 1;
+    } else {
+        QFile hive(machine + QStringLiteral("/registry/HKLM.reg"));
+        Bench::removeTree(machine);
+        timedInstall(mostValues);
+        const QByteArray text = hive.open(QIODevice::ReadOnly) ? hive.readAll() : QByteArray();
+        if (!text.contains(QByteArray("\"value ") + QByteArray::number(data.mostValues - 1) + "\"")) {
+            most.failed = true;
+            most.failure = QStringLiteral("the values are not in the hive");
+            status = 1;
+        }
+    }
+    Bench::printResult(most);
     return status;
 }

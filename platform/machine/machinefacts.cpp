@@ -29,6 +29,19 @@ FactsCache &cache()
     return instance;
 }
 
+// The facts this thread holds (MachineFacts::Hold), and how many holds are alive.
+struct HeldFacts
+{
+    int holds = 0;
+    QJsonObject facts;
+};
+
+HeldFacts &held()
+{
+    thread_local HeldFacts instance;
+    return instance;
+}
+
 } // namespace
 
 QJsonObject MachineFacts::defaults()
@@ -104,8 +117,25 @@ QJsonObject MachineFacts::defaults()
     return facts;
 }
 
+MachineFacts::Hold::Hold()
+{
+    HeldFacts &facts = held();
+    if (facts.holds == 0)
+        facts.facts = all();
+    ++facts.holds;
+}
+
+MachineFacts::Hold::~Hold()
+{
+    HeldFacts &facts = held();
+    if (--facts.holds == 0)
+        facts.facts = QJsonObject();
+}
+
 QJsonObject MachineFacts::all()
 {
+    if (held().holds > 0)
+        return held().facts;
     const QString path = MachineFolder::filePath(QStringLiteral("machine.json"));
     const FileStamp stamp = FileStamp::of(path);
 

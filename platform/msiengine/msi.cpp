@@ -1,5 +1,6 @@
 // The Windows Installer engine calls of msi.h, over the engine classes.
 #include "platform/msi.h"
+#include "platform/machinefacts.h"
 
 #include "platform/msiengine/msiengine.h"
 #include "platform/msiengine/msiexternalui.h"
@@ -46,6 +47,7 @@ UINT MsiInstallProductW(LPCWSTR packagePath, LPCWSTR commandLine)
 {
     if (!packagePath)
         return ERROR_INVALID_PARAMETER;
+    const MachineFacts::Hold facts; // read once per call
     return MsiEngine::installProduct(toQString(packagePath), toQString(commandLine));
 }
 
@@ -53,16 +55,19 @@ UINT MsiApplyPatchW(LPCWSTR patchPackage, LPCWSTR installPackage, INSTALLTYPE in
 {
     if (!patchPackage || installPackage || installType != INSTALLTYPE_DEFAULT)
         return ERROR_INVALID_PARAMETER;
+    const MachineFacts::Hold facts; // read once per call
     return MsiEngine::applyPatch(toQString(patchPackage), toQString(commandLine));
 }
 
 UINT MsiReinstallProductW(LPCWSTR productCode, DWORD reinstallMode)
 {
+    const MachineFacts::Hold facts; // read once per call
     return MsiEngine::reinstallProduct(toQString(productCode), reinstallMode);
 }
 
 UINT MsiConfigureProductExW(LPCWSTR productCode, int installLevel, INSTALLSTATE installState, LPCWSTR commandLine)
 {
+    const MachineFacts::Hold facts; // read once per call
     return MsiEngine::configureProduct(toQString(productCode), installLevel, installState, toQString(commandLine));
 }
 

@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace Platform {
 
@@ -45,6 +46,17 @@ QString parentFolder(const QString &windowsPath)
 
 // Decoded files laid together, at most: their journal lines are one write.
 const int BatchSize = 256;
+// Decoded files waiting in the staging folder to be laid with others of their folder, at
+// most: a cabinet that goes round this many folders or more has batches of one file.
+const int MaxWaitingFiles = 16384;
+
+// Decoded files of one folder waiting to be laid together.
+struct WaitingBatch
+{
+    QString folder; // as the plan names it
+    QList<MsiFileChanges::Laying> files;
+    QList<qint64> sizes;
+};
 const int MaxQueuedBatches = 32;
 
 } // namespace
@@ -466,31 +478,51 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         for (auto file = files.cbegin(); file != files.cend(); ++file)
             wanted.insert(file.key(), file.value()->size);
         bool cancelled = false;
-        // Consecutive entries of one folder are laid together.
-        QList<MsiFileChanges::Laying> batch;
-        QList<qint64> sizes;
-        QString batchFolder;
-        const auto flush = [&] {
-            const bool laid = batch.isEmpty() || layBatch(batch, sizes, staging.folder(), progress, &cancelled, error);
-            batch.clear();
-            sizes.clear();
+        // The decoded entries wait in the staging folder, by the folder they go to, and the
+        // entries of one folder are laid together: a cabinet that goes round its folders
+        // costs as few folder walks and journal writes as one that lists them in turn.
+        // The plan names one folder with one string: a case variant only starts a batch.
+        std::deque<WaitingBatch> waiting; // in the order their first entries came
+        QHash<QString, WaitingBatch *> waitingFor;
+        int waitingFiles = 0;
+        const auto layWaiting = [&](WaitingBatch &batch) {
+            if (waitingFor.value(batch.folder) == &batch)
+                waitingFor.remove(batch.folder);
+            waitingFiles -= batch.files.size();
+            const bool laid = batch.files.isEmpty()
+                              || layBatch(batch.files, batch.sizes, staging.folder(), progress, &cancelled, error);
+            batch.files.clear();
+            batch.sizes.clear();
             return laid;
+        };
+        const auto flush = [&] {
+            for (; !waiting.empty(); waiting.pop_front()) {
+                if (!layWaiting(waiting.front()))
+                    return false;
+            }
+            return true;
         };
         const auto lay = [&](const QString &entry, const QString &stagedName, const SecureFolder::Details &staged) {
             const MsiPlannedFile &file = *files.value(entry);
-            // The plan names one folder with one string: a case variant only starts a batch.
             const QString folder = parentFolder(file.windowsPath);
-            if (!batch.isEmpty() && (folder != batchFolder || batch.size() >= BatchSize) && !flush())
-                return false;
-            batchFolder = folder;
+            WaitingBatch *batch = waitingFor.value(folder);
+            if (!batch) {
+                waiting.push_back(WaitingBatch{folder, {}, {}});
+                batch = &waiting.back();
+                waitingFor.insert(folder, batch);
+            }
             MsiFileChanges::Laying laying;
             laying.windowsPath = file.windowsPath;
             laying.stagedName = stagedName;
             laying.stagedMode = staged.mode;
             laying.staged = staged.identity;
-            batch.append(laying);
-            sizes.append(file.size);
-            return true;
+            batch->files.append(laying);
+            batch->sizes.append(file.size);
+            ++waitingFiles;
+            // A full batch goes at once; when too many entries wait, all of them go.
+            if (batch->files.size() >= BatchSize && !layWaiting(*batch))
+                return false;
+            return waitingFiles < MaxWaitingFiles || flush();
         };
         MsiCabinet cabinet(wanted, staging.folder(), lay);
         bool extracted = false;

@@ -188,10 +188,11 @@ void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
             kept.push_back(folder);
             continue;
         }
+        // Its listing stays: what the call laid or asked for there since is in it. Reached
+        // again, it must be the very folder walked (reopen()), so the listing still holds;
+        // listing it afresh for each file of a cabinet that goes round more folders than are
+        // held would cost time growing with the folder.
         folder->folder = SecureFolder();
-        // Listed again when it is reached again: it then holds what the call laid in it.
-        folder->names = QHash<QString, QString>();
-        folder->listed = false;
     }
     m_open = std::move(kept);
 }

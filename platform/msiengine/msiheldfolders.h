@@ -2,9 +2,10 @@
 // the rest of the call: a folder is reached from the nearest folder already held, one name
 // at a time without following a link, and every later change in it is made relative to the
 // held folder, never again through its path. Only so many are open at once: one closed to
-// make room is reached again from its open parent and must be the very folder walked. Names
-// are matched as Windows matches them, from one listing of each folder. Before the call commits, each held folder is checked to
-// be still the one its path leads to, so that a folder moved away meanwhile is noticed.
+// make room is reached again from its open parent and must be the very folder walked, so its
+// listing is kept. Names are matched as Windows matches them, from one listing of each folder
+// per call. Before the call commits, each held folder is checked to be still the one its path
+// leads to, so that a folder moved away meanwhile is noticed.
 #pragma once
 
 #include "platform/securefolder.h"

@@ -89,7 +89,6 @@ bool MsiUndoJournal::begin(QString *error)
         return false;
     }
     openJournals().fetch_add(1, std::memory_order_acq_rel);
-    m_steps.clear();
     m_nextSaved = 0;
     return true;
 }
@@ -134,7 +133,6 @@ bool MsiUndoJournal::note(const QList<MsiUndoStep> &steps, QString *error)
             *error = QStringLiteral("Cannot write the installer's undo journal: %1.").arg(SecureFile::errorText(reason));
         return false;
     }
-    m_steps.append(steps);
     return true;
 }
 
@@ -155,7 +153,6 @@ void MsiUndoJournal::finish()
     close();
     ::unlinkat(m_state.rollback().descriptor(), JournalName, 0);
     clear(m_state.installer(), m_state.rollback());
-    m_steps.clear();
 }
 
 QStringList MsiUndoJournal::takeBack(const MsiRollback &rollback, const QList<MsiUndoStep> &steps)
@@ -172,13 +169,14 @@ QStringList MsiUndoJournal::rollback(MsiHeldFolders *held)
 {
     if (m_fd < 0)
         return {};
-    QStringList failures = takeBack(MsiRollback(m_saved, QString(), held, &m_state), m_steps);
+    // The steps are read back from the journal: a call of many files does not keep them all
+    // in memory meanwhile, and the file holds exactly the steps whose writes succeeded.
+    QStringList failures = takeBack(MsiRollback(m_saved, QString(), held, &m_state), read(m_state.rollback()));
     if (failures.isEmpty()) {
         finish();
         return failures;
     }
     close();
-    m_steps.clear();
     keepAside(m_state.installer(), m_state.rollback(), &failures);
     return failures;
 }

@@ -77,7 +77,6 @@ private:
     SecureFolder m_saved;
     int m_fd = -1;
     int m_nextSaved = 0;
-    QList<MsiUndoStep> m_steps;
 };
 
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include "tests/support/machinesnapshot.h"
 #include "tests/support/msifixture.h"
 #include "tests/support/msimessagerecorder.h"
+#include "tests/support/orderedpackage.h"
 #include "tests/support/peakmemory.h"
 #include "tests/support/registrytext.h"
 #include "tests/support/testfiles.h"
@@ -86,6 +87,41 @@ void manyFiles(int count, QString *files, QMap<QString, QByteArray> *contents)
         *files += QStringLiteral("<File Id=\"f%1\" Name=\"%2\" Source=\"many/%2\"/>").arg(i).arg(name);
         contents->insert(QStringLiteral("many/") + name, QByteArray::number(i));
     }
+}
+
+// A package of `count` small files over `folders` folders whose cabinet goes round the
+// folders (file i in "folder <i mod folders>"), built in `folder`; its path, or empty.
+QString roundRobinPackage(const QString &folder, int count, int folders)
+{
+    const QString sources = folder + QStringLiteral("/sources");
+    for (int i = 0; i < count; ++i) {
+        if (!writeFile(QStringLiteral("%1/f%2.dat").arg(sources).arg(i), "lesson " + QByteArray::number(i) + '\n'))
+            return QString();
+    }
+    const auto xml = [](const QString &directories, const QStringList &components) {
+        QString references;
+        for (const QString &component : components)
+            references += QStringLiteral("<ComponentRef Id=\"%1\"/>").arg(component);
+        return QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+                   "<Product Id=\"%1\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000AA0C}\" Version=\"1.0.0\"\n"
+                   " Name=\"Hostile App\" Manufacturer=\"Hostile Maker\" Language=\"1033\">\n"
+                   "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
+                   "<Media Id=\"1\" Cabinet=\"round.cab\" EmbedCab=\"yes\"/>\n"
+                   "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
+                   "<Directory Id=\"INSTALLDIR\" Name=\"Hostile App\">\n%2</Directory></Directory></Directory>\n"
+                   "<Feature Id=\"Main\" Level=\"1\">%3</Feature>\n"
+                   "</Product></Wix>\n")
+            .arg(ProductCode, directories, references);
+    };
+    QString error;
+    if (!OrderedPackage::build(folder, sources, {count, folders, OrderedPackage::Order::RoundRobin, 0}, xml,
+                               QStringLiteral("round.cab"), tool(QStringLiteral("cabwriter")), &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    return folder + QStringLiteral("/package.msi");
 }
 
 // The package every test starts from: a file and a shortcut in the product folder, a file in
@@ -179,6 +215,7 @@ private slots:
     void manyFilesInOneFolderLayInLinearTime();
     void removalBesideAnotherProductIsNotQuadratic();
     void moreFoldersThanOpenFilesAllowed();
+    void filesGoingRoundManyFoldersLayInLinearTime();
     void namesCompareAsWindowsComparesThem_data();
     void namesCompareAsWindowsComparesThem();
     void namesWindowsKeepsApartAreEachLaid_data();
@@ -876,6 +913,35 @@ void TestMsiHostile::hivesAreWrittenPerCallNotPerValue()
     }
     QVERIFY2(writes.at(0) > 0 && writes.at(1) == writes.at(0),
              qPrintable(QStringLiteral("hive writes: %1 for 20 values, %2 for 200").arg(writes.at(0)).arg(writes.at(1))));
+}
+
+// A cabinet that goes round more folders than the call holds open at once: each folder is
+// listed once per call, whether or not it was closed meanwhile to make room, so four times
+// the files cost about four times the processor time (of this process, all its threads);
+// listing a folder again for each file laid in it makes the cost grow with the square.
+void TestMsiHostile::filesGoingRoundManyFoldersLayInLinearTime()
+{
+    const int folders = 65;
+    const int n = folders * 100;
+    const int counts[] = {n, 4 * n};
+    qint64 cost[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        TestMachine machine;
+        QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+        const QString built = roundRobinPackage(m_work.filePath(QStringLiteral("round-%1").arg(round)), counts[round], folders);
+        QVERIFY(!built.isEmpty());
+        QVERIFY(MsiFixture::copyPackage(built, machine.filePath(QStringLiteral("drive/Packages/round.msi"))));
+        const qint64 start = processorTime();
+        QCOMPARE(install(QStringLiteral("C:\\Packages\\round.msi"), QString()), UINT(ERROR_SUCCESS));
+        cost[round] = processorTime() - start;
+        for (const int f : {0, folders - 1}) {
+            const QString lessons = TestMachine::localPath(AppFolder + QStringLiteral("folder %1\\").arg(f));
+            QCOMPARE(QDir(lessons).entryList(QDir::Files).size(), counts[round] / folders);
+        }
+    }
+    // Linear is four times; a second listing per file made it fourteen times here.
+    QVERIFY2(cost[1] < 8 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
+                                                   .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
 }
 
 QTEST_GUILESS_MAIN(TestMsiHostile)

@@ -23,6 +23,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <thread>
+
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -57,6 +59,7 @@ private slots:
     void newMachineFolderHasDefaults();
     void factsOverrideDefaults();
     void damagedFactsFallBackToDefaults();
+    void heldFactsAreReadOnce();
     void factsThatAreNoObjectSayWhatTheyHold_data();
     void factsThatAreNoObjectSayWhatTheyHold();
     void faultCodes_data();
@@ -117,6 +120,29 @@ void TestPlatform::factsOverrideDefaults()
 
     // A change written right after the first read is seen, even at the same size.
     machine.setFacts({{QStringLiteral("userName"), QStringLiteral("Bea")}});
+    QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Bea"));
+}
+
+// An engine call holds the facts it found: a change of machine.json meanwhile is not seen
+// on its thread until the last hold ends, and other threads read the file as before.
+void TestPlatform::heldFactsAreReadOnce()
+{
+    TestMachine machine;
+    machine.setFacts({{QStringLiteral("userName"), QStringLiteral("Ana")}});
+    {
+        const Platform::MachineFacts::Hold call;
+        machine.setFacts({{QStringLiteral("userName"), QStringLiteral("Bea")}});
+        QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Ana"));
+        {
+            const Platform::MachineFacts::Hold inner;
+            QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Ana"));
+        }
+        QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Ana"));
+        QString elsewhere;
+        std::thread other([&elsewhere] { elsewhere = Platform::MachineFacts::userName(); });
+        other.join();
+        QCOMPARE(elsewhere, QStringLiteral("Bea"));
+    }
     QCOMPARE(Platform::MachineFacts::userName(), QStringLiteral("Bea"));
 }
 
