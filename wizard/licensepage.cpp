@@ -8,7 +8,6 @@
 #include "ui/layoutdirection.h"
 #include "wizard/pagetitle.h"
 
-#include <QCollator>
 #include <QComboBox>
 #include <QDebug>
 #include <QDialogButtonBox>
@@ -113,11 +112,7 @@ void CLicensePage::fillLanguages()
         if (pack && hasText(pack->getCode()))
             items.append({LayoutDirection::markedLeftToRight(pack->getNativeName()), pack->getCode()});
     }
-    // Alphabetically as the reader's language orders its letters ("Čeština" among the C's),
-    // not by code points.
-    const QCollator collator{QLocale(uiLanguage)};
-    std::stable_sort(items.begin(), items.end(),
-                     [&collator](const Item &a, const Item &b) { return collator.compare(a.text, b.text) < 0; });
+    std::stable_sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.text < b.text; });
 
     {
         const QSignalBlocker blocker(m_languageBox);

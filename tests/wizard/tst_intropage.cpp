@@ -808,9 +808,6 @@ void IntroPageTest::licencePreselection_data()
                                << "pt_BR";
     QTest::newRow("Norwegian") << "nb" << QStringList{"nb=norsk"} << QStringList{"en", "nb"} << "nb";
     QTest::newRow("no packs") << "de" << QStringList() << QStringList{"en"} << "en";
-    // By the reader's alphabet, not by code points ("Čeština" would come last).
-    QTest::newRow("letters beyond ASCII") << "de" << QStringList{"de=Deutsch", "da=Dansk", "cs=Čeština"}
-                                          << QStringList{"cs", "da", "de", "en"} << "de";
 }
 
 void IntroPageTest::licencePreselection()
