@@ -1,5 +1,8 @@
 #include "download/downloadtarget.h"
 
+#include "common/logtext.h"
+
+#include <QDebug>
 #include <QFileInfo>
 
 namespace QtDownloader {
@@ -11,7 +14,7 @@ DownloadTarget::DownloadTarget(std::shared_ptr<const Platform::SecureFolder> fol
 {
 }
 
-DownloadTarget DownloadTarget::forPath(const QString &path, QString *error)
+DownloadTarget DownloadTarget::forPath(const QString &path)
 {
     DownloadTarget target;
     if (path.isEmpty())
@@ -20,9 +23,11 @@ DownloadTarget DownloadTarget::forPath(const QString &path, QString *error)
     target.m_folderPath = info.absolutePath();
     target.m_fileName = info.fileName();
     auto folder = std::make_shared<Platform::SecureFolder>();
-    QString ignored;
-    if (folder->open(target.m_folderPath, QString(), error ? error : &ignored) == Platform::SecureFolder::Walk::Opened)
+    QString error;
+    if (folder->open(target.m_folderPath, QString(), &error) == Platform::SecureFolder::Walk::Opened)
         target.m_folder = std::move(folder);
+    else
+        qWarning().noquote() << LogText::escaped(error);
     return target;
 }
 

@@ -21,8 +21,8 @@ public:
 
     // The target at `path`, a host path the caller names: its folder is taken as named and
     // held from now on. When that folder cannot be opened the target keeps the path for
-    // messages and every use of it fails; `error` says why.
-    static DownloadTarget forPath(const QString &path, QString *error = nullptr);
+    // messages, every use of it fails, and a warning says why.
+    static DownloadTarget forPath(const QString &path);
 
     // False when no file was named at all.
     bool isNull() const { return m_fileName.isEmpty(); }

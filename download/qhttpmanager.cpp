@@ -61,11 +61,7 @@ QHttpManager::~QHttpManager()
 
 DownloadID QHttpManager::Download(const QUrl &url, const QString &targetPath, int hashType)
 {
-    QString error;
-    const DownloadTarget target = DownloadTarget::forPath(targetPath, &error);
-    if (!target.folder() && !target.isNull())
-        qWarning().noquote() << LogText::escaped(error);
-    return Download(url, target, hashType);
+    return Download(url, DownloadTarget::forPath(targetPath), hashType);
 }
 
 DownloadID QHttpManager::Download(const QUrl &url, const DownloadTarget &target, int hashType)

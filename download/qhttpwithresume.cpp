@@ -168,11 +168,7 @@ QHttpWithResume::~QHttpWithResume()
 QNetworkReply *QHttpWithResume::Get(const QUrl &url, const QString &targetPath,
                                     const ContentDecoderList &decoders, int hashType)
 {
-    QString error;
-    const DownloadTarget target = DownloadTarget::forPath(targetPath, &error);
-    if (!target.folder() && !target.isNull())
-        qWarning().noquote() << LogText::escaped(error);
-    return Get(url, target, decoders, hashType);
+    return Get(url, DownloadTarget::forPath(targetPath), decoders, hashType);
 }
 
 QNetworkReply *QHttpWithResume::Get(const QUrl &url, const DownloadTarget &target,

@@ -164,13 +164,6 @@ QString productXml(const QString &mainFiles)
         .arg(ProductCode, mainFiles);
 }
 
-// Drive C:, the registry hives and the product records, with their bytes.
-MachineSnapshot::State machineState()
-{
-    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")},
-                                    MachineSnapshot::Bytes);
-}
-
 // The engine's warnings while an object lives, as the session log would get them.
 class WarningCapture
 {
@@ -380,7 +373,7 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
                     streams));
         QVERIFY(QFile::copy(streams + QStringLiteral("/_Streams/hostile.cab"), cabinet));
     }
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QElapsedTimer timer;
     timer.start();
     QStringList errors;
@@ -393,7 +386,7 @@ void TestMsiHostile::externalCabinetMustBeARegularFile()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(message), qPrintable(errors.first()));
     QVERIFY2(!errors.first().contains(QLatin1String("corrupt")), qPrintable(errors.first()));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -442,12 +435,12 @@ void TestMsiHostile::namesWindowsRefusesFail()
     QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
     const QString package = stagePackage({statement});
     QVERIFY(!package.isEmpty());
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QStringList errors;
     QCOMPARE(install(package, QString(), &errors), UINT(ERROR_INSTALL_FAILURE));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first()));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -469,7 +462,7 @@ void TestMsiHostile::valueNameLongerThanWindowsTakesFails()
     const QString name(length, QLatin1Char('v'));
     const QString package = stagePackage({QStringLiteral("UPDATE `Registry` SET `Name` = '%1' WHERE `Name` = 'Help'").arg(name)});
     QVERIFY(!package.isEmpty());
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QStringList errors;
     QCOMPARE(install(package, QString(), &errors), expected);
     if (expected == ERROR_SUCCESS) {
@@ -479,7 +472,7 @@ void TestMsiHostile::valueNameLongerThanWindowsTakesFails()
     }
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(QLatin1String("longer than 16383 characters")), qPrintable(errors.first()));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -502,7 +495,7 @@ void TestMsiHostile::overlongInstallFolderFailsAtOnce()
     QString folder = QStringLiteral("C:\\");
     while (folder.size() < length)
         folder += QString(100, QLatin1Char('d')) + QLatin1Char('\\');
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QElapsedTimer timer;
     timer.start();
     QStringList errors;
@@ -510,7 +503,7 @@ void TestMsiHostile::overlongInstallFolderFailsAtOnce()
     QVERIFY(timer.elapsed() < 20000);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1324.")), qPrintable(errors.first().left(300)));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -821,7 +814,7 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     QVERIFY(!package.isEmpty());
     const qint64 hive = QFileInfo(machine.filePath(QStringLiteral("registry/HKLM.reg"))).size();
     QVERIFY(hive > 0);
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QStringList errors;
     UINT result = 0;
     {
@@ -833,7 +826,7 @@ void TestMsiHostile::fullDiskWhileWritingTheRegistrySaysSo()
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().startsWith(QLatin1String("Error 1406.")), qPrintable(errors.first()));
     QVERIFY2(errors.first().contains(QLatin1String("not enough space on the disk")), qPrintable(errors.first()));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -857,9 +850,9 @@ void TestMsiHostile::failedCallLeavesNoStandardFolderItNamed()
         stagePackage({QStringLiteral("UPDATE `Registry` SET `Value` = '%1' WHERE `Name` = 'Folder'").arg(value)});
     QVERIFY(!package.isEmpty());
     machine.setFacts(InstallerFaults::fact(QStringLiteral("hostile.msi"), InstallerFaults::ending(1603)));
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Bytes);
     QCOMPARE(install(package, QString()), UINT(ERROR_INSTALL_FAILURE));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Bytes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Windows\\System32"))));
     QVERIFY(!QFileInfo::exists(TestMachine::localPath(QStringLiteral("C:\\Users\\Teacher\\AppData"))));

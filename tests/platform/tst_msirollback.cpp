@@ -42,13 +42,6 @@ const QString ManyNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000005
 const QString AppCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000301}");
 const QString AppNextCode = QStringLiteral("{E0A1B2C3-0000-4000-8000-000000000302}");
 
-// Drive C:, the registry hives and the product records, with file modes.
-MachineSnapshot::State machineState()
-{
-    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")},
-                                    MachineSnapshot::Modes);
-}
-
 void writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);
@@ -163,7 +156,7 @@ void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
 {
     TestMachine machine;
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("many-files-1.0.msi")), UINT(ERROR_SUCCESS));
-    const QMap<QString, QByteArray> installed = machineState();
+    const QMap<QString, QByteArray> installed = MachineSnapshot::engine(MachineSnapshot::Modes);
     // A slow disk, so that the kill comes while the new files are being laid.
     machine.setFacts(InstallerFaults::fact(QStringLiteral("many-files-2.0.msi"), InstallerFaults::ending(0, {}, 30000)));
 
@@ -195,7 +188,7 @@ void TestMsiRollback::killedUpgradeIsRolledBackByTheNextCall()
     QCOMPARE(repair.exitCode(), 0);
     QVERIFY2(errors.contains(QStringLiteral("An installation that was interrupted has been rolled back")), qPrintable(errors));
 
-    const QStringList changed = MachineSnapshot::differences(installed, machineState());
+    const QStringList changed = MachineSnapshot::differences(installed, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(ManyCode));
     QVERIFY(!MsiFixture::isInstalled(ManyNextCode));
@@ -245,14 +238,14 @@ void TestMsiRollback::rollbackUnderAFileSizeLimitPutsEverythingBack()
 {
     TestMachine machine;
     QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-1.0.msi")), UINT(ERROR_SUCCESS));
-    const QMap<QString, QByteArray> installed = machineState();
+    const QMap<QString, QByteArray> installed = MachineSnapshot::engine(MachineSnapshot::Modes);
     {
         // Room for the hives and small files, not for the lesson data of 107 KiB.
         FileSizeLimit limit(50000);
         QVERIFY(limit.isSet());
         QCOMPARE(MsiFixture::installFixture(QStringLiteral("layout-app-2.0.msi")), UINT(ERROR_INSTALL_FAILURE));
     }
-    const QStringList changed = MachineSnapshot::differences(installed, machineState());
+    const QStringList changed = MachineSnapshot::differences(installed, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QVERIFY(MsiFixture::isInstalled(AppCode));
     QVERIFY(!MsiFixture::isInstalled(AppNextCode));
@@ -261,7 +254,7 @@ void TestMsiRollback::rollbackUnderAFileSizeLimitPutsEverythingBack()
 void TestMsiRollback::failedCallRemovesTheFoldersItMade()
 {
     TestMachine machine;
-    const QMap<QString, QByteArray> before = machineState();
+    const QMap<QString, QByteArray> before = MachineSnapshot::engine(MachineSnapshot::Modes);
     // A folder name no file system takes: making the install folder fails half-way, after
     // "C:\Lesson Tools" was made for it (and the standard folders the package names).
     const QString folder = QStringLiteral("C:\\Lesson Tools\\") + QString(300, QLatin1Char('x'));
@@ -270,7 +263,7 @@ void TestMsiRollback::failedCallRemovesTheFoldersItMade()
     QCOMPARE(MsiInstallProductW(u"C:\\Packages\\many-files-1.0.msi",
                                 wide(QStringLiteral("INSTALLDIR=\"%1\"").arg(folder)).c_str()),
              UINT(ERROR_INSTALL_FAILURE));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 

@@ -31,13 +31,6 @@ const QString RecordCopy = QStringLiteral(".json.new-");
 const QString UserHiveCopy = QStringLiteral("HKCU.reg.new");
 const QString MachineHiveCopy = QStringLiteral("HKLM.reg.new");
 
-// Drive C:, the hives and the product records, byte for byte.
-MachineSnapshot::State machineState()
-{
-    return MachineSnapshot::machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")},
-                                    MachineSnapshot::Modes);
-}
-
 // Every name below a folder of the machine, hidden ones and lock files included.
 QStringList namesBelow(const TestMachine &machine, const QString &folder)
 {
@@ -149,7 +142,7 @@ void TestMsiStateFolders::stateFolderMovedDuringTheCallFailsIt()
     QCOMPARE(runMsiexec(machine, {QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn")})
                  .exitCode,
              0);
-    const MachineSnapshot::State before = machineState();
+    const MachineSnapshot::State before = MachineSnapshot::engine(MachineSnapshot::Modes);
 
     const MsiexecRun run = runMsiexec(
         machine, {QStringLiteral("/i"), fixture(QStringLiteral("many-files-1.0.msi")), QStringLiteral("/qn")}, atRename,
@@ -163,7 +156,7 @@ void TestMsiStateFolders::stateFolderMovedDuringTheCallFailsIt()
     // With the folder back at its place, the machine is as it was: the first product
     // installed, the second nowhere, no copy left beside a record or hive.
     QVERIFY(moveBack(machine, folder));
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
     QCOMPARE(copiesIn(machine.filePath(QStringLiteral("installer/products"))), QStringList());
     QCOMPARE(copiesIn(machine.filePath(QStringLiteral("registry"))), QStringList());
@@ -200,7 +193,7 @@ void TestMsiStateFolders::killedCallLeavesNothingAfterTheNext()
     QCOMPARE(runMsiexec(machine, {QStringLiteral("/i"), fixture(QStringLiteral("layout-app-1.0.msi")), QStringLiteral("/qn")})
                  .exitCode,
              0);
-    const MachineSnapshot::State before = machineState();
+    const MachineSnapshot::State before = MachineSnapshot::engine(MachineSnapshot::Modes);
     const QStringList installerBefore = namesBelow(machine, QStringLiteral("installer"));
     const QStringList registryBefore = namesBelow(machine, QStringLiteral("registry"));
 
@@ -217,7 +210,7 @@ void TestMsiStateFolders::killedCallLeavesNothingAfterTheNext()
         QVERIFY2(removal.errors.contains(QStringLiteral("An installation that was interrupted has been rolled back")),
                  qPrintable(removal.errors));
         QCOMPARE(removal.exitCode, int(ERROR_UNKNOWN_PRODUCT & 0xFF));
-        const QStringList changed = MachineSnapshot::differences(before, machineState());
+        const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Modes));
         QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
         QCOMPARE(namesBelow(machine, QStringLiteral("installer")), installerBefore);
         QCOMPARE(namesBelow(machine, QStringLiteral("registry")), registryBefore);
@@ -227,7 +220,7 @@ void TestMsiStateFolders::killedCallLeavesNothingAfterTheNext()
     // nothing was killed.
     const MsiexecRun again = runMsiexec(machine, install);
     QCOMPARE(again.exitCode, 0);
-    const MachineSnapshot::State afterKilled = machineState();
+    const MachineSnapshot::State afterKilled = MachineSnapshot::engine(MachineSnapshot::Modes);
     const QStringList installerAfterKilled = namesBelow(machine, QStringLiteral("installer"));
     const QStringList registryAfterKilled = namesBelow(machine, QStringLiteral("registry"));
 
@@ -239,7 +232,7 @@ void TestMsiStateFolders::killedCallLeavesNothingAfterTheNext()
     QCOMPARE(installerAfterKilled, namesBelow(clean, QStringLiteral("installer")));
     QCOMPARE(registryAfterKilled, namesBelow(clean, QStringLiteral("registry")));
     // Byte for byte as well (the snapshots name paths relative to each machine folder).
-    const QStringList changed = MachineSnapshot::differences(afterKilled, machineState());
+    const QStringList changed = MachineSnapshot::differences(afterKilled, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
@@ -262,7 +255,7 @@ void TestMsiStateFolders::cancelledCallMakesNoHive()
     TestMachine machine;
     const QStringList registryBefore = namesBelow(machine, QStringLiteral("registry"));
     QVERIFY(!registryBefore.contains(QStringLiteral("HKLM.reg")));
-    const MachineSnapshot::State before = machineState();
+    const MachineSnapshot::State before = MachineSnapshot::engine(MachineSnapshot::Modes);
 
     int ticks = 0;
     MsiMessageRecorder recorder;
@@ -278,7 +271,7 @@ void TestMsiStateFolders::cancelledCallMakesNoHive()
     QCOMPARE(result, UINT(ERROR_INSTALL_USEREXIT));
     QCOMPARE(ticks, tick);
     QCOMPARE(namesBelow(machine, QStringLiteral("registry")), registryBefore);
-    const QStringList changed = MachineSnapshot::differences(before, machineState());
+    const QStringList changed = MachineSnapshot::differences(before, MachineSnapshot::engine(MachineSnapshot::Modes));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
 }
 

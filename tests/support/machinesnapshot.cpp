@@ -48,6 +48,11 @@ MachineSnapshot::State MachineSnapshot::folder(const QString &root, int record)
     return collect(root, root, record, nullptr);
 }
 
+MachineSnapshot::State MachineSnapshot::engine(int record)
+{
+    return machine({QStringLiteral("drive"), QStringLiteral("registry"), QStringLiteral("installer")}, record);
+}
+
 MachineSnapshot::State MachineSnapshot::machine(const QStringList &tops, int record)
 {
     // Locks come and go with every call; staged packages are the test's, not the machine's.

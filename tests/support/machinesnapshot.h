@@ -29,6 +29,8 @@ public:
     // keyed by paths relative to the machine folder; lock files and the packages staged in
     // "C:\Packages" are left out.
     static State machine(const QStringList &tops, int record);
+    // What an engine call changes: drive C:, the hives and the product records.
+    static State engine(int record);
     // What differs between two states, for a readable failure: gone, changed, then new paths.
     static QStringList differences(const State &before, const State &after, Detail detail = NamesOnly);
 };
