@@ -537,7 +537,7 @@ void TestEndToEnd::linkedFoldersStayAsTheyAre()
     };
     const QMap<QString, QByteArray> before = shareFiles();
     QVERIFY(before.contains(QStringLiteral("Desktop/Drillo.lnk")));
-    QVERIFY(before.contains(QStringLiteral("Lessons/lessons-4.dat")));
+    QVERIFY(before.contains(QStringLiteral("Lessons/Zelto Korrand lessons-4.dat")));
 
     QCOMPARE(ProgramRun::waitForExit(m_run->start(QStringList{"/qn"} + Selection)), exitStatusOf(0));
     QCOMPARE(shareFiles(), before);

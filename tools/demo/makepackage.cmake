@@ -128,10 +128,10 @@ ${values}              ${shortcut}
             </Component>
             <Directory Id=\"DataFolder\" Name=\"Lessons\">
               <Component Id=\"LessonData\" Guid=\"*\">
-                <File Id=\"Lessons1\" Name=\"lessons-1.dat\" Source=\"lessons-1.dat\" KeyPath=\"yes\"/>
-                <File Id=\"Lessons2\" Name=\"lessons-2.dat\" Source=\"lessons-2.dat\"/>
-                <File Id=\"Lessons3\" Name=\"lessons-3.dat\" Source=\"lessons-3.dat\"/>
-                <File Id=\"Lessons4\" Name=\"lessons-4.dat\" Source=\"lessons-4.dat\"/>
+                <File Id=\"Lessons1\" Name=\"${name} lessons-1.dat\" Source=\"lessons-1.dat\" KeyPath=\"yes\"/>
+                <File Id=\"Lessons2\" Name=\"${name} lessons-2.dat\" Source=\"lessons-2.dat\"/>
+                <File Id=\"Lessons3\" Name=\"${name} lessons-3.dat\" Source=\"lessons-3.dat\"/>
+                <File Id=\"Lessons4\" Name=\"${name} lessons-4.dat\" Source=\"lessons-4.dat\"/>
               </Component>
             </Directory>
 ${programs}          </Directory>
