@@ -11,6 +11,15 @@ QString WindowsName::key(const QString &name)
     return upper;
 }
 
+uint WindowsName::hash(const QString &name, uint seed)
+{
+    // Each unit upper-cased as key() does it, mixed as it comes: equal under same(), equal here.
+    uint result = seed ^ uint(name.size());
+    for (const QChar unit : name)
+        result = (result << 5) - result + unit.toUpper().unicode();
+    return result;
+}
+
 bool WindowsName::same(const QString &left, const QString &right)
 {
     if (left.size() != right.size())

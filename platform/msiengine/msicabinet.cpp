@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 
 namespace Platform {
 
@@ -29,9 +33,9 @@ struct MsiCabinet::Run
 {
     MsiCabinet *cabinet = nullptr;
     GCancellable *cancellable = nullptr;
-    QSet<QString> seen;
-    QString pendingEntry; // the entry being written
-    QString pendingName;  // its name in the staging folder
+    std::vector<bool> seen; // by index of the wanted list
+    int pendingEntry = -1;  // the entry being written
+    QString pendingName;    // its name in the staging folder
     int count = 0;
     qint64 freeBytes = -1; // on the staging folder's disk when the decoding began; -1: unknown
     qint64 needed = 0;     // by the entries decoded so far, this one included
@@ -39,17 +43,18 @@ struct MsiCabinet::Run
     // Hands over the entry whose bytes are complete; false when the decoding must stop.
     bool handOver()
     {
-        if (pendingEntry.isEmpty())
+        if (pendingEntry < 0)
             return true;
-        const QString entry = pendingEntry;
+        const int entry = pendingEntry;
         const QString name = pendingName;
-        pendingEntry.clear();
+        const QString &entryName = cabinet->m_wanted.at(entry).name;
+        pendingEntry = -1;
         pendingName.clear();
         const SecureFolder::Details staged = cabinet->m_staging.details(name);
         if (staged.entry != SecureFolder::Entry::File)
-            return cabinet->fail(Failure::WriteFailed, entry, QStringLiteral("the decoded %1 is not a regular file").arg(entry));
-        if (staged.size != cabinet->m_wanted.value(entry))
-            return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entry));
+            return cabinet->fail(Failure::WriteFailed, entry, QStringLiteral("the decoded %1 is not a regular file").arg(entryName));
+        if (staged.size != cabinet->m_wanted.at(entry).size)
+            return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entryName));
         // The handler moves the file away; whatever it leaves goes with the staging folder.
         if (!cabinet->m_handler(entry, name, staged))
             return cabinet->fail(Failure::Stopped, entry, QString());
@@ -64,21 +69,22 @@ struct MsiCabinet::Run
             return FALSE;
         }
         const QString name = QString::fromUtf8(gcab_file_get_name(file));
-        const auto wanted = run->cabinet->m_wanted.constFind(name);
+        const int entry = run->cabinet->find(name);
         // An entry the package does not name, or a second entry of the same name, is not decoded.
-        if (wanted == run->cabinet->m_wanted.constEnd() || run->seen.contains(name))
+        if (entry < 0 || run->seen[size_t(entry)])
             return FALSE;
-        run->seen.insert(name);
+        run->seen[size_t(entry)] = true;
         const qint64 size = qint64(gcab_file_get_size(file));
-        if (size != *wanted) {
-            run->cabinet->fail(Failure::WrongSize, name,
-                               QStringLiteral("%1 holds %2 bytes, the package names %3").arg(name).arg(size).arg(*wanted));
+        const qint64 wanted = run->cabinet->m_wanted.at(entry).size;
+        if (size != wanted) {
+            run->cabinet->fail(Failure::WrongSize, entry,
+                               QStringLiteral("%1 holds %2 bytes, the package names %3").arg(name).arg(size).arg(wanted));
             g_cancellable_cancel(run->cancellable);
             return FALSE;
         }
         run->needed += size;
         if (run->freeBytes >= 0 && run->needed > run->freeBytes) {
-            run->cabinet->fail(Failure::NoSpace, name,
+            run->cabinet->fail(Failure::NoSpace, entry,
                                QStringLiteral("There is not enough space on the disk (%1 bytes needed, %2 free)")
                                    .arg(run->needed)
                                    .arg(run->freeBytes));
@@ -88,20 +94,31 @@ struct MsiCabinet::Run
         // Written under a name of ours: the cabinet's own names never reach the file system.
         const QByteArray stagedName = "entry-" + QByteArray::number(++run->count);
         gcab_file_set_extract_name(file, stagedName.constData());
-        run->pendingEntry = name;
+        run->pendingEntry = entry;
         run->pendingName = QString::fromLatin1(stagedName);
         return TRUE;
     }
 };
 
-MsiCabinet::MsiCabinet(const QHash<QString, qint64> &wanted, const SecureFolder &staging, EntryHandler handler)
-    : m_wanted(wanted)
+MsiCabinet::MsiCabinet(QVector<Wanted> wanted, const SecureFolder &staging, EntryHandler handler)
+    : m_wanted(std::move(wanted))
     , m_staging(staging)
     , m_handler(std::move(handler))
 {
+    m_byName.resize(m_wanted.size());
+    std::iota(m_byName.begin(), m_byName.end(), 0);
+    std::stable_sort(m_byName.begin(), m_byName.end(),
+                     [this](int left, int right) { return m_wanted.at(left).name < m_wanted.at(right).name; });
 }
 
-bool MsiCabinet::fail(Failure failure, const QString &entry, const QString &reason)
+int MsiCabinet::find(const QString &name) const
+{
+    const auto found = std::lower_bound(m_byName.cbegin(), m_byName.cend(), name,
+                                        [this](int index, const QString &key) { return m_wanted.at(index).name < key; });
+    return found != m_byName.cend() && m_wanted.at(*found).name == name ? *found : -1;
+}
+
+bool MsiCabinet::fail(Failure failure, int entry, const QString &reason)
 {
     if (m_failure == Failure::None) {
         m_failure = failure;
@@ -115,7 +132,7 @@ bool MsiCabinet::extractStream(void *input)
 {
     QString missing;
     if (!LazyLibraries::loadCabinet(&missing))
-        return fail(Failure::Unreadable, QString(), missing);
+        return fail(Failure::Unreadable, -1, missing);
     return extract(input);
 }
 
@@ -123,21 +140,21 @@ bool MsiCabinet::extractFile(const QString &localPath)
 {
     QString missing;
     if (!LazyLibraries::loadCabinet(&missing))
-        return fail(Failure::Unreadable, QString(), missing);
+        return fail(Failure::Unreadable, -1, missing);
     if (!QFileInfo::exists(localPath) && !QFileInfo(localPath).isSymLink())
-        return fail(Failure::Unreadable, QString(), QStringLiteral("the file is not there"));
+        return fail(Failure::Unreadable, -1, QStringLiteral("the file is not there"));
     // Opened without blocking and checked first: a FIFO, a device or a folder in the
     // cabinet's place is refused at once. libgcab then reads that same open file.
     QFile file;
     QString reason;
     if (!SecureFile::openForReading(file, localPath, &reason))
-        return fail(Failure::Unreadable, QString(), reason);
+        return fail(Failure::Unreadable, -1, reason);
     const QByteArray descriptorPath = "/proc/self/fd/" + QByteArray::number(file.handle());
     GObjectPtr<GFile> location(g_file_new_for_path(descriptorPath.constData())); // file-call(g_file_new_for_path): /proc/self/fd/N of a file held open, so the library reads what was checked
     GErrorSlot openError;
     GObjectPtr<GFileInputStream> input(g_file_read(location.get(), nullptr, openError.out()));
     if (!input)
-        return fail(Failure::Unreadable, QString(), reasonOf(openError.get()));
+        return fail(Failure::Unreadable, -1, reasonOf(openError.get()));
     return extract(input.get());
 }
 
@@ -147,10 +164,11 @@ bool MsiCabinet::extract(void *stream)
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
     GErrorSlot loadError;
     if (!gcab_cabinet_load(cab.get(), input, nullptr, loadError.out()))
-        return fail(Failure::Damaged, QString(), reasonOf(loadError.get()));
+        return fail(Failure::Damaged, -1, reasonOf(loadError.get()));
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     Run run;
     run.cabinet = this;
+    run.seen.assign(size_t(m_wanted.size()), false);
     run.cancellable = cancellable.get();
     // Asked once per cabinet: the entries decoded so far are counted against it.
     run.freeBytes = m_staging.freeBytes();
@@ -165,16 +183,16 @@ bool MsiCabinet::extract(void *stream)
         const GError *error = extractError.get();
         // The cabinet is read from memory or a regular file: an I/O error while an entry is
         // open comes from writing it (a size limit, a full disk).
-        if (error && error->domain == g_io_error_quark() && !run.pendingEntry.isEmpty())
+        if (error && error->domain == g_io_error_quark() && run.pendingEntry >= 0)
             return fail(error->code == G_IO_ERROR_NO_SPACE ? Failure::NoSpace : Failure::WriteFailed, run.pendingEntry,
                         reasonOf(error));
         return fail(Failure::Damaged, run.pendingEntry, reasonOf(error));
     }
     if (!run.handOver())
         return false;
-    for (auto wanted = m_wanted.cbegin(); wanted != m_wanted.cend(); ++wanted) {
-        if (!run.seen.contains(wanted.key()))
-            return fail(Failure::Missing, wanted.key(), QStringLiteral("%1 is not in the cabinet").arg(wanted.key()));
+    for (int entry = 0; entry < m_wanted.size(); ++entry) {
+        if (!run.seen[size_t(entry)])
+            return fail(Failure::Missing, entry, QStringLiteral("%1 is not in the cabinet").arg(m_wanted.at(entry).name));
     }
     return true;
 }

@@ -8,9 +8,8 @@
 
 #include "platform/securefolder.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 
@@ -30,16 +29,23 @@ public:
         Stopped      // the entry handler said stop
     };
 
-    // Called with each wanted entry once its bytes are complete in the regular file
-    // `stagedName` of the staging folder (`staged` says what it is); the handler takes the
-    // file away (or leaves it to be removed). False stops the decoding.
-    using EntryHandler =
-        std::function<bool(const QString &entry, const QString &stagedName, const SecureFolder::Details &staged)>;
+    // An entry to decode: its name in the cabinet and the size it must have.
+    struct Wanted
+    {
+        QString name;
+        qint64 size = 0;
+    };
 
-    // `wanted`: the entries to decode, by name in the cabinet, with the size each must have.
+    // Called with each wanted entry (its index in the wanted list) once its bytes are
+    // complete in the regular file `stagedName` of the staging folder (`staged` says what it
+    // is); the handler takes the file away (or leaves it to be removed). False stops the
+    // decoding.
+    using EntryHandler = std::function<bool(int entry, const QString &stagedName, const SecureFolder::Details &staged)>;
+
     // The entries are decoded into the held `staging` folder, reached only through its
-    // descriptor; it must outlive this object.
-    MsiCabinet(const QHash<QString, qint64> &wanted, const SecureFolder &staging, EntryHandler handler);
+    // descriptor; it must outlive this object. A cabinet may hold many thousand entries:
+    // they are found by a sorted index, a few bytes each.
+    MsiCabinet(QVector<Wanted> wanted, const SecureFolder &staging, EntryHandler handler);
 
     // A cabinet read from a seekable GInputStream (a stream of the package, passed as void *).
     bool extractStream(void *input);
@@ -47,20 +53,23 @@ public:
     bool extractFile(const QString &localPath);
 
     Failure failure() const { return m_failure; }
-    // The entry the failure concerns, when it concerns one.
-    QString failedEntry() const { return m_failedEntry; }
+    // The entry the failure concerns (its index in the wanted list); -1 when none.
+    int failedEntry() const { return m_failedEntry; }
     QString reason() const { return m_reason; }
 
 private:
     struct Run;
     bool extract(void *input);
-    bool fail(Failure failure, const QString &entry, const QString &reason);
+    bool fail(Failure failure, int entry, const QString &reason);
+    // The index of the wanted entry of that name; -1 when none is.
+    int find(const QString &name) const;
 
-    QHash<QString, qint64> m_wanted;
+    QVector<Wanted> m_wanted;
+    QVector<int> m_byName; // indexes of m_wanted, sorted by name
     const SecureFolder &m_staging;
     EntryHandler m_handler;
     Failure m_failure = Failure::None;
-    QString m_failedEntry;
+    int m_failedEntry = -1;
     QString m_reason;
 };
 

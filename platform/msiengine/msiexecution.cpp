@@ -452,12 +452,16 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
     for (const QString &folder : m_plan->folders())
         addLaidFolder(folder);
     // Each cabinet is decoded once, its entries laid as they come out of it.
+    const QVector<MsiPlannedFile> &planned = m_plan->files();
     QStringList cabinets;
-    QHash<QString, QHash<QString, const MsiPlannedFile *>> filesByCabinet;
-    for (const MsiPlannedFile &file : m_plan->files()) {
-        if (!filesByCabinet.contains(file.cabinet))
-            cabinets.append(file.cabinet);
-        filesByCabinet[file.cabinet].insert(file.cabinetKey, &file);
+    QHash<QString, QVector<int>> filesOfCabinet; // the plan's files by cabinet, as indexes
+    for (int index = 0; index < planned.size(); ++index) {
+        auto found = filesOfCabinet.find(planned.at(index).cabinet);
+        if (found == filesOfCabinet.end()) {
+            cabinets.append(planned.at(index).cabinet);
+            found = filesOfCabinet.insert(planned.at(index).cabinet, {});
+        }
+        found->append(index);
     }
     if (cabinets.isEmpty())
         return ERROR_SUCCESS;
@@ -473,10 +477,13 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         m_moving.clear();
     });
     for (const QString &cabinetName : qAsConst(cabinets)) {
-        const QHash<QString, const MsiPlannedFile *> &files = filesByCabinet[cabinetName];
-        QHash<QString, qint64> wanted;
-        for (auto file = files.cbegin(); file != files.cend(); ++file)
-            wanted.insert(file.key(), file.value()->size);
+        // The cabinet's entries in the order of `ofCabinet`, the plan's files they are.
+        const QVector<int> ofCabinet = filesOfCabinet.take(cabinetName);
+        QVector<MsiCabinet::Wanted> wanted;
+        wanted.reserve(ofCabinet.size());
+        for (const int index : ofCabinet)
+            wanted.append({planned.at(index).cabinetKey, planned.at(index).size});
+        const auto plannedOf = [&](int entry) { return entry < 0 ? nullptr : &planned.at(ofCabinet.at(entry)); };
         bool cancelled = false;
         // The decoded entries wait in the staging folder, by the folder they go to, and the
         // entries of one folder are laid together: a cabinet that goes round its folders
@@ -502,8 +509,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             }
             return true;
         };
-        const auto lay = [&](const QString &entry, const QString &stagedName, const SecureFolder::Details &staged) {
-            const MsiPlannedFile &file = *files.value(entry);
+        const auto lay = [&](int entry, const QString &stagedName, const SecureFolder::Details &staged) {
+            const MsiPlannedFile &file = *plannedOf(entry);
             const QString folder = parentFolder(file.windowsPath);
             WaitingBatch *batch = waitingFor.value(folder);
             if (!batch) {
@@ -524,7 +531,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
                 return false;
             return waitingFiles < MaxWaitingFiles || flush();
         };
-        MsiCabinet cabinet(wanted, staging.folder(), lay);
+        MsiCabinet cabinet(std::move(wanted), staging.folder(), lay);
         bool extracted = false;
         if (cabinetName.startsWith(QLatin1Char('#'))) {
             // Read in place from the package: its records would hold the whole stream.
@@ -554,8 +561,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             return ERROR_INSTALL_USEREXIT;
         if (extracted)
             return ERROR_INSTALL_FAILURE; // laying the last files failed; the reason is in `error`
-        const QString entry = cabinet.failedEntry();
-        const MsiPlannedFile *file = files.value(entry);
+        const MsiPlannedFile *file = plannedOf(cabinet.failedEntry());
         switch (cabinet.failure()) {
         case MsiCabinet::Failure::Stopped:
             break; // the reason is already in `error`

@@ -202,16 +202,16 @@ QString MsiHeldFolders::nameIn(Folder *folder, const QString &name, bool *seen)
     if (!folder->listed) {
         folder->listed = true;
         const QStringList entries = folder->folder.entries();
+        folder->names.reserve(entries.size());
         for (const QString &entry : entries)
-            folder->names.insert(WindowsName::key(entry), entry);
+            folder->names.insert(WindowsNameKey{entry});
     }
-    const QString key = WindowsName::key(name);
-    const auto found = folder->names.constFind(key);
+    const auto found = folder->names.constFind(WindowsNameKey{name});
     if (seen)
         *seen = found != folder->names.constEnd();
     if (found != folder->names.constEnd())
-        return *found;
-    folder->names.insert(key, name);
+        return found->name;
+    folder->names.insert(WindowsNameKey{name});
     return name;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/securefolder.h"
+#include "platform/windowsname.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,7 +35,7 @@ public:
         SecureFolder::Identity identity;
         bool listed = false;
         bool made = false; // by this call
-        QHash<QString, QString> names; // WindowsName::key -> the name on the drive
+        QSet<WindowsNameKey> names; // the names on the drive, found as Windows finds a name
     };
     // Called before a missing folder is made, with its path below the machine folder.
     using BeforeMake = SecureFolder::BeforeMake;

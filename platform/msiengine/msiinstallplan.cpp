@@ -225,9 +225,13 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             }
         }
     };
-    QSet<QString> laidPaths;
+    // An advertised shortcut (a target that names no path) starts its component's first file.
+    QHash<QString, QString> firstFileOf; // a shortcut's component -> the key of its first file
+    for (const MsiShortcutRow &row : contents.shortcuts)
+        firstFileOf.insert(row.component, QString());
+    QSet<WindowsNameKey> laidPaths;
     QSet<QString> directoriesAdded; // of the files: their folders are added once each
-    for (const MsiFileRow &row : contents.files) {
+    const auto planFile = [&](const MsiFileRow &row) {
         const MsiComponentRow *component = contents.component(row.component);
         if (!component) {
             *error = QStringLiteral("The component '%1' of the file '%2' is not in the package.")
@@ -245,8 +249,13 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             *error = fileError(row.fileName, problem);
             return false;
         }
-        if (!pathProblem(folder + row.fileName).isEmpty()) {
-            *error = fileError(folder + row.fileName, pathProblem(folder + row.fileName));
+        // Made to its size (an appended string keeps room to grow): the plan holds one path
+        // per file for the whole call.
+        QString path;
+        path.reserve(folder.size() + row.fileName.size());
+        path.append(folder).append(row.fileName);
+        if (!pathProblem(path).isEmpty()) {
+            *error = fileError(path, pathProblem(path));
             return false;
         }
         const MsiMediaRow *medium = contents.mediumOf(row.sequence);
@@ -254,19 +263,30 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             *error = QStringLiteral("The file '%1' is on no cabinet of the package.").arg(row.fileName);
             return false;
         }
-        const QString path = folder + row.fileName;
         formatter.setFilePath(row.file, path);
         if (!directoriesAdded.contains(component->directory)) {
             directoriesAdded.insert(component->directory);
             addFolders(directories.ownFolders(component->directory));
         }
         // Two rows at one place, as Windows compares names, are one file: it is laid once.
-        const QString place = WindowsName::key(path);
-        if (laidPaths.contains(place))
-            continue;
-        laidPaths.insert(place);
-        m_files.append(MsiPlannedFile{path, medium->cabinet, row.file, row.size});
-    }
+        const WindowsNameKey place{path};
+        if (!laidPaths.contains(place)) {
+            laidPaths.insert(place);
+            m_files.append(MsiPlannedFile{path, medium->cabinet, row.file, row.size});
+        }
+        return true;
+    };
+    // The rows come from the package one at a time and are not kept: the plan is what stays.
+    bool valid = true;
+    package.forEachFile([&](const MsiFileRow &row) {
+        valid = valid && planFile(row);
+        const auto first = firstFileOf.find(row.component);
+        if (first != firstFileOf.end() && first->isEmpty())
+            *first = row.file;
+    });
+    if (!valid)
+        return false;
+    m_files.squeeze();
 
     const bool perMachine = !properties.value(QStringLiteral("ALLUSERS")).isEmpty();
     for (const MsiRegistryRow &row : contents.registry) {
@@ -324,14 +344,8 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         addFolders(directories.ownFolders(row.directory));
         // A target that names a Feature (an advertised shortcut) starts the component's key file.
         QString target = formatter.format(row.target);
-        if (!target.contains(QLatin1Char('\\'))) {
-            for (const MsiFileRow &file : contents.files) {
-                if (file.component == row.component) {
-                    target = formatter.format(QStringLiteral("[#%1]").arg(file.file));
-                    break;
-                }
-            }
-        }
+        if (!target.contains(QLatin1Char('\\')) && !firstFileOf.value(row.component).isEmpty())
+            target = formatter.format(QStringLiteral("[#%1]").arg(firstFileOf.value(row.component)));
         m_shortcuts.append(MsiPlannedShortcut{folder + fileName, target, formatter.format(row.arguments),
                                               folders.value(row.workingDirectory)});
     }

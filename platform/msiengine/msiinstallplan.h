@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 namespace Platform {
 
@@ -48,7 +49,7 @@ public:
     bool build(const MsiPackage &package, const QString &installLocation,
                const QList<QPair<QString, QString>> &commandLineProperties, QString *error);
 
-    const QList<MsiPlannedFile> &files() const { return m_files; }
+    const QVector<MsiPlannedFile> &files() const { return m_files; }
     const QList<MsiPlannedValue> &values() const { return m_values; }
     const QList<MsiPlannedShortcut> &shortcuts() const { return m_shortcuts; }
     qint64 totalBytes() const;
@@ -65,7 +66,7 @@ public:
 private:
     static bool planValue(const QString &formattedValue, bool valueIsNull, MsiPlannedValue *value);
 
-    QList<MsiPlannedFile> m_files;
+    QVector<MsiPlannedFile> m_files;
     QList<MsiPlannedValue> m_values;
     QList<MsiPlannedShortcut> m_shortcuts;
     QStringList m_folders;

@@ -125,6 +125,12 @@ bool MsiPackage::readCabinet(const QString &cabinet, const std::function<bool(vo
     return readDatabaseStream(m_database.get(), cabinet.mid(1), use, error);
 }
 
+void MsiPackage::forEachFile(const std::function<void(const MsiFileRow &row)> &row) const
+{
+    if (m_database)
+        m_contents.forEachFile(m_database.get(), row);
+}
+
 QString MsiPackage::externalCabinet(const QString &cabinet, QString *error) const
 {
     // A cabinet beside the package: a plain file name, never a path of its own.

@@ -43,6 +43,8 @@ public:
     const QList<MsiUpgradeRule> &upgradeRules() const { return m_upgradeRules; }
     const MsiDirectoryTable &directories() const { return m_directories; }
     const MsiPackageContents &contents() const { return m_contents; }
+    // The File table's rows, read from the package as they are handed over.
+    void forEachFile(const std::function<void(const MsiFileRow &row)> &row) const;
     // Hands a cabinet that is a stream of the package ("#name") to `use` as it is read from
     // the package (see readDatabaseStream); false, with the reason, when it cannot be opened.
     bool readCabinet(const QString &cabinet, const std::function<bool(void *input)> &use, QString *error) const;

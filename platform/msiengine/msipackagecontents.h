@@ -1,5 +1,5 @@
-// What a product package lays on the machine, as its tables say: components, files,
-// media (cabinets), registry values and shortcuts.
+// What a product package lays on the machine, as its tables say: components, media
+// (cabinets), registry values and shortcuts, and its files, row by row.
 #pragma once
 
 #include "platform/msiquery.h"
@@ -7,6 +7,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QVector>
+
+#include <functional>
 
 namespace Platform {
 
@@ -58,13 +61,15 @@ struct MsiShortcutRow
 struct MsiPackageContents
 {
     QList<MsiComponentRow> components;
-    QList<MsiFileRow> files;
     QList<MsiMediaRow> media;
-    QList<MsiRegistryRow> registry;
+    QVector<MsiRegistryRow> registry;
     QList<MsiShortcutRow> shortcuts;
 
     // Absent tables read as empty.
     void read(MSIHANDLE database);
+    // Hands the File table's rows to `row` one at a time: a package's files may be many
+    // thousand, and what the engine makes of them is all it keeps. An absent table has none.
+    void forEachFile(MSIHANDLE database, const std::function<void(const MsiFileRow &row)> &row) const;
     // Looked up by key, not searched: a package may have thousands of components.
     const MsiComponentRow *component(const QString &key) const;
     // The medium holding the file of that sequence number; null when none does.

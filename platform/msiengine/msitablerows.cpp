@@ -27,24 +27,33 @@ QString fieldText(MSIHANDLE record, UINT field, std::u16string *buffer)
 
 std::optional<QList<QStringList>> MsiTableRows::select(MSIHANDLE database, const char16_t *query, int columns)
 {
+    QList<QStringList> rows;
+    if (!forEach(database, query, columns, [&rows](const QStringList &row) { rows.append(row); }))
+        return std::nullopt;
+    return rows;
+}
+
+bool MsiTableRows::forEach(MSIHANDLE database, const char16_t *query, int columns,
+                           const std::function<void(const QStringList &row)> &row)
+{
     MsiHandle view;
     if (MsiDatabaseOpenViewW(database, query, view.put()) != ERROR_SUCCESS)
-        return std::nullopt;
+        return false;
     if (MsiViewExecute(view.get(), 0) != ERROR_SUCCESS)
-        return std::nullopt;
-    QList<QStringList> rows;
+        return false;
     std::u16string buffer(256, u'\0');
+    QStringList fields;
     for (;;) {
         MsiHandle record;
         if (MsiViewFetch(view.get(), record.put()) != ERROR_SUCCESS)
             break;
-        QStringList row;
+        fields.clear();
         for (int column = 1; column <= columns; ++column)
-            row.append(fieldText(record.get(), UINT(column), &buffer));
-        rows.append(row);
+            fields.append(fieldText(record.get(), UINT(column), &buffer));
+        row(fields);
     }
     MsiViewClose(view.get());
-    return rows;
+    return true;
 }
 
 } // namespace Platform
