@@ -57,7 +57,7 @@ struct WaitingBatch
     QList<MsiFileChanges::Laying> files;
     QList<qint64> sizes;
 };
-const int MaxQueuedBatches = 32;
+const int MaxQueuedBatches = 8;
 
 } // namespace
 
@@ -155,6 +155,23 @@ bool MsiExecution::layItem(const QString &windowsPath,
     return true;
 }
 
+void MsiExecution::addLaidFile(const MsiFileChanges::Laying &laying)
+{
+    if (laying.planned >= 0)
+        m_laidPlanned.append(laying.planned);
+    else
+        m_laid.files.append(laying.windowsPath);
+}
+
+MsiLaidItems MsiExecution::laid() const
+{
+    MsiLaidItems laid = m_laid;
+    laid.files.reserve(laid.files.size() + m_laidPlanned.size());
+    for (const int index : m_laidPlanned)
+        laid.files.append(m_plan->windowsPath(m_plan->files().at(index)));
+    return laid;
+}
+
 void MsiExecution::addLaidFolder(const QString &windowsFolder)
 {
     const QString key = WindowsName::key(windowsFolder);
@@ -207,7 +224,7 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
         if (!mayReplace(laying.windowsPath, laying.existing.entry, &shared)) {
             // A file both products lay stays until the last of them goes.
             if (shared)
-                m_laid.files.append(laying.windowsPath);
+                addLaidFile(laying);
             continue;
         }
         if (prepared == MsiFileChanges::Outcome::Failed) {
@@ -242,7 +259,8 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             return false;
         }
         m_moving.append(moving);
-        // Each batch queued holds a descriptor of its folder: only so many wait at once.
+        // Each batch queued holds a descriptor of its folder and its files' paths: only so
+        // many wait at once (the mover is woken long before, at 8 batches or 128 files).
         while (m_moves.batches() > MaxQueuedBatches) {
             if (!collectMoves(staging, error, 1))
                 return false;
@@ -291,7 +309,7 @@ bool MsiExecution::takeLaid(MsiFileChanges::Laying *laying, MsiFileChanges::Outc
         *error = writeError(laying->windowsPath, reason);
         return false;
     }
-    m_laid.files.append(laying->windowsPath);
+    addLaidFile(*laying);
     return true;
 }
 
@@ -306,7 +324,7 @@ bool MsiExecution::layOnSomethingNew(MsiFileChanges::Laying *laying, const Secur
     bool shared = false;
     if (!mayReplace(laying->windowsPath, laying->existing.entry, &shared)) {
         if (shared)
-            m_laid.files.append(laying->windowsPath);
+            addLaidFile(*laying);
         return false;
     }
     if (*laid != MsiFileChanges::Outcome::Done)
@@ -366,7 +384,7 @@ QStringList MsiExecution::filesReplacedOrRemoved() const
     }
     if (m_plan) {
         for (const MsiPlannedFile &file : m_plan->files())
-            paths.append(file.windowsPath);
+            paths.append(m_plan->windowsPath(file));
     }
     return MsiFileChanges::placesOnDrive(paths);
 }
@@ -468,7 +486,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
     MsiStagingFolder staging;
     QString reason;
     if (!staging.make(&reason)) {
-        *error = writeError(m_plan->files().constFirst().windowsPath, reason);
+        *error = writeError(m_plan->windowsPath(m_plan->files().constFirst()), reason);
         return ERROR_INSTALL_FAILURE;
     }
     // However the call leaves, the mover is done before the staging folder goes.
@@ -511,7 +529,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         };
         const auto lay = [&](int entry, const QString &stagedName, const SecureFolder::Details &staged) {
             const MsiPlannedFile &file = *plannedOf(entry);
-            const QString folder = parentFolder(file.windowsPath);
+            const QString &folder = m_plan->fileFolders().at(file.folder);
             WaitingBatch *batch = waitingFor.value(folder);
             if (!batch) {
                 waiting.push_back(WaitingBatch{folder, {}, {}});
@@ -519,7 +537,9 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
                 waitingFor.insert(folder, batch);
             }
             MsiFileChanges::Laying laying;
-            laying.windowsPath = file.windowsPath;
+            laying.windowsPath = m_plan->windowsPath(file);
+            laying.fileName = file.name;
+            laying.planned = ofCabinet.at(entry);
             laying.stagedName = stagedName;
             laying.stagedMode = staged.mode;
             laying.staged = staged.identity;
@@ -574,7 +594,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         case MsiCabinet::Failure::NoSpace:
         case MsiCabinet::Failure::WriteFailed:
             if (file) {
-                *error = writeError(file->windowsPath, cabinet.reason());
+                *error = writeError(m_plan->windowsPath(*file), cabinet.reason());
                 break;
             }
             Q_FALLTHROUGH();

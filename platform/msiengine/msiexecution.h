@@ -61,7 +61,7 @@ public:
     MsiHeldFolders *heldFolders() { return m_files.heldFolders(); }
 
     // What the call laid, for the product record.
-    const MsiLaidItems &laid() const { return m_laid; }
+    MsiLaidItems laid() const;
 
     // The text of a shortcut record.
     static QByteArray shortcutRecord(const MsiPlannedShortcut &shortcut);
@@ -93,6 +93,7 @@ private:
     bool layOnSomethingNew(MsiFileChanges::Laying *laying, const SecureFolder &staging, MsiFileChanges::Outcome *laid,
                            QString *error);
     void addLaidFolder(const QString &windowsFolder);
+    void addLaidFile(const MsiFileChanges::Laying &laying);
     bool layItem(const QString &windowsPath, const std::function<MsiFileChanges::Outcome(QString *)> &write,
                  QStringList *laidList, QString *error);
     // Lays decoded files of one folder: their steps go to the journal in one write before
@@ -110,6 +111,7 @@ private:
     MsiFileChanges m_files;
     MsiRegistryChanges m_registry;
     MsiLaidItems m_laid;
+    QVector<int> m_laidPlanned; // files of the plan laid, by index: a path is made only for the record
     QHash<QString, int> m_keptFiles;    // a file or shortcut of a product that stays -> its index in m_keep
     QSet<QString> m_keptPaths;          // every file, shortcut and folder of the products that stay
     QSet<QString> m_replaceable;        // files and shortcuts of the products reinstalled or removed

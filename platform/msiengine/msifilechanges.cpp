@@ -115,10 +115,10 @@ SecureFolder::Walk MsiFileChanges::placeOf(const QString &windowsPath, Place *pl
     return walk;
 }
 
-SecureFolder::Walk MsiFileChanges::placeIn(MsiHeldFolders::Folder *folder, const QString &windowsPath, Place *place)
+SecureFolder::Walk MsiFileChanges::placeIn(MsiHeldFolders::Folder *folder, const QString &name, Place *place)
 {
     place->folder = folder;
-    place->name = m_held.nameIn(folder, fileNameOf(windowsPath), &place->seen);
+    place->name = m_held.nameIn(folder, name, &place->seen);
     place->relative = folder->relative + QLatin1Char('/') + place->name;
     return SecureFolder::Walk::Opened;
 }
@@ -256,7 +256,10 @@ MsiFileChanges::Outcome MsiFileChanges::prepare(Laying *laying, QString *error, 
     QString stoppedAt;
     // The folder the caller already found for it (that of the file before it), while open.
     const SecureFolder::Walk walk = laying->folder && laying->folder->folder.isOpen()
-                                        ? placeIn(laying->folder, laying->windowsPath, &at)
+                                        ? placeIn(laying->folder,
+                                                  laying->fileName.isEmpty() ? fileNameOf(laying->windowsPath)
+                                                                             : laying->fileName,
+                                                  &at)
                                         : placeOf(laying->windowsPath, &at, &stoppedAt, error);
     if (walk == SecureFolder::Walk::Link) {
         m_warn(QStringLiteral("The file \"%1\" was not laid: %2.").arg(laying->windowsPath, walkReason(walk, stoppedAt, *error)));

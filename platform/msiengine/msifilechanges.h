@@ -56,6 +56,8 @@ public:
     struct Laying
     {
         QString windowsPath;
+        QString fileName; // its name in its folder, when known apart (shared, not made again)
+        int planned = -1; // its index among the plan's files, when it is one of them
         QString stagedName;
         int stagedMode = -1;
         std::optional<SecureFolder::Identity> staged; // the staged file itself, when known
@@ -111,8 +113,8 @@ private:
 
     static bool isStandardFolder(const QString &windowsFolder);
     SecureFolder::Walk placeOf(const QString &windowsPath, Place *place, QString *stoppedAt, QString *error);
-    // The same for a file known to be in `folder` (a plain name after the last "\").
-    SecureFolder::Walk placeIn(MsiHeldFolders::Folder *folder, const QString &windowsPath, Place *place);
+    // The same for the file `name` (a plain name) known to be in `folder`.
+    SecureFolder::Walk placeIn(MsiHeldFolders::Folder *folder, const QString &name, Place *place);
     Outcome place(const QString &windowsPath, const SecureFolder &source, const QString &sourceName, int sourceMode,
                   QString *error);
     // Moves the file over its place and gives it its mode (the step is in the journal).

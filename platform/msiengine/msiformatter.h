@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 namespace Platform {
@@ -24,6 +25,9 @@ public:
     bool hasProperty(const QString &name) const { return m_properties.contains(name); }
 
     QString format(const QString &text) const;
+    // Adds the files ("[#File]", "[!File]") and components ("[$Component]") the text names:
+    // only those need a path set, where a package may have many thousand of each.
+    static void addReferences(const QString &text, QSet<QString> *files, QSet<QString> *components);
 
 private:
     QString resolve(const QString &name) const;

@@ -97,6 +97,15 @@ QString MsiInstallPlan::pathProblem(const QString &windowsPath, QString *badName
     return QString();
 }
 
+QString MsiInstallPlan::windowsPath(const MsiPlannedFile &file) const
+{
+    // Made to its size: a record holds one per file laid (an appended string keeps room to grow).
+    const QString &folder = m_fileFolders.at(file.folder);
+    QString path;
+    path.reserve(folder.size() + file.name.size());
+    return path.append(folder).append(file.name);
+}
+
 qint64 MsiInstallPlan::totalBytes() const
 {
     qint64 total = 0;
@@ -210,8 +219,21 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     }
     for (auto property = properties.cbegin(); property != properties.cend(); ++property)
         formatter.setProperty(property.key(), property.value());
-    for (const MsiComponentRow &component : contents.components)
-        formatter.setComponentFolder(component.component, folders.value(component.directory));
+    // The files and components the package's texts name: the formatter is given those only.
+    QSet<QString> namedFiles;
+    QSet<QString> namedComponents;
+    for (const MsiRegistryRow &row : contents.registry) {
+        for (const QString *text : {&row.key, &row.name, &row.value})
+            MsiFormatter::addReferences(*text, &namedFiles, &namedComponents);
+    }
+    for (const MsiShortcutRow &row : contents.shortcuts) {
+        for (const QString *text : {&row.target, &row.arguments})
+            MsiFormatter::addReferences(*text, &namedFiles, &namedComponents);
+    }
+    for (const MsiComponentRow &component : contents.components) {
+        if (namedComponents.contains(component.component))
+            formatter.setComponentFolder(component.component, folders.value(component.directory));
+    }
 
     QSet<QString> knownFolders; // as Windows compares names
     for (const QString &folder : qAsConst(m_folders))
@@ -226,11 +248,12 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         }
     };
     // An advertised shortcut (a target that names no path) starts its component's first file.
-    QHash<QString, QString> firstFileOf; // a shortcut's component -> the key of its first file
+    QHash<QString, QString> firstFileOf; // a shortcut's component -> the path of its first file
     for (const MsiShortcutRow &row : contents.shortcuts)
         firstFileOf.insert(row.component, QString());
-    QSet<WindowsNameKey> laidPaths;
-    QSet<QString> directoriesAdded; // of the files: their folders are added once each
+    QHash<QString, int> folderIndex;          // a Directory key -> its folder in m_fileFolders
+    QHash<WindowsNameKey, int> folderOfPath;   // a folder's path -> its index in m_fileFolders
+    QVector<QSet<WindowsNameKey>> namesIn;     // by folder: the names of its files planned
     const auto planFile = [&](const MsiFileRow &row) {
         const MsiComponentRow *component = contents.component(row.component);
         if (!component) {
@@ -249,11 +272,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             *error = fileError(row.fileName, problem);
             return false;
         }
-        // Made to its size (an appended string keeps room to grow): the plan holds one path
-        // per file for the whole call.
-        QString path;
-        path.reserve(folder.size() + row.fileName.size());
-        path.append(folder).append(row.fileName);
+        const QString path = folder + row.fileName;
         if (!pathProblem(path).isEmpty()) {
             *error = fileError(path, pathProblem(path));
             return false;
@@ -263,27 +282,35 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
             *error = QStringLiteral("The file '%1' is on no cabinet of the package.").arg(row.fileName);
             return false;
         }
-        formatter.setFilePath(row.file, path);
-        if (!directoriesAdded.contains(component->directory)) {
-            directoriesAdded.insert(component->directory);
+        if (namedFiles.contains(row.file))
+            formatter.setFilePath(row.file, path);
+        const auto first = firstFileOf.find(row.component);
+        if (first != firstFileOf.end() && first->isEmpty())
+            *first = path;
+        auto index = folderIndex.constFind(component->directory);
+        if (index == folderIndex.constEnd()) {
+            // Two Directory rows may name one folder: its files are one list of names.
+            auto same = folderOfPath.constFind(WindowsNameKey{folder});
+            if (same == folderOfPath.constEnd()) {
+                same = folderOfPath.insert(WindowsNameKey{folder}, m_fileFolders.size());
+                m_fileFolders.append(folder);
+                namesIn.append(QSet<WindowsNameKey>());
+            }
+            index = folderIndex.insert(component->directory, *same);
             addFolders(directories.ownFolders(component->directory));
         }
         // Two rows at one place, as Windows compares names, are one file: it is laid once.
-        const WindowsNameKey place{path};
-        if (!laidPaths.contains(place)) {
-            laidPaths.insert(place);
-            m_files.append(MsiPlannedFile{path, medium->cabinet, row.file, row.size});
+        QSet<WindowsNameKey> &names = namesIn[*index];
+        const WindowsNameKey name{row.fileName};
+        if (!names.contains(name)) {
+            names.insert(name);
+            m_files.append(MsiPlannedFile{*index, row.fileName, medium->cabinet, row.file, row.size});
         }
         return true;
     };
     // The rows come from the package one at a time and are not kept: the plan is what stays.
     bool valid = true;
-    package.forEachFile([&](const MsiFileRow &row) {
-        valid = valid && planFile(row);
-        const auto first = firstFileOf.find(row.component);
-        if (first != firstFileOf.end() && first->isEmpty())
-            *first = row.file;
-    });
+    package.forEachFile([&](const MsiFileRow &row) { valid = valid && planFile(row); });
     if (!valid)
         return false;
     m_files.squeeze();
@@ -345,7 +372,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         // A target that names a Feature (an advertised shortcut) starts the component's key file.
         QString target = formatter.format(row.target);
         if (!target.contains(QLatin1Char('\\')) && !firstFileOf.value(row.component).isEmpty())
-            target = formatter.format(QStringLiteral("[#%1]").arg(firstFileOf.value(row.component)));
+            target = firstFileOf.value(row.component);
         m_shortcuts.append(MsiPlannedShortcut{folder + fileName, target, formatter.format(row.arguments),
                                               folders.value(row.workingDirectory)});
     }

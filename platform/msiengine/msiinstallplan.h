@@ -17,9 +17,12 @@ namespace Platform {
 
 class MsiPackage;
 
+// A package may lay many thousand files: each is its name and the index of its folder, the
+// Windows path made when it is asked for (MsiInstallPlan::windowsPath).
 struct MsiPlannedFile
 {
-    QString windowsPath;
+    int folder = 0;     // in MsiInstallPlan::fileFolders()
+    QString name;       // in that folder
     QString cabinet;    // the Media table's Cabinet text
     QString cabinetKey; // the file's name in the cabinet
     qint64 size = 0;
@@ -50,6 +53,9 @@ public:
                const QList<QPair<QString, QString>> &commandLineProperties, QString *error);
 
     const QVector<MsiPlannedFile> &files() const { return m_files; }
+    // The folders of the files, each a Windows path ending in "\\".
+    const QStringList &fileFolders() const { return m_fileFolders; }
+    QString windowsPath(const MsiPlannedFile &file) const;
     const QList<MsiPlannedValue> &values() const { return m_values; }
     const QList<MsiPlannedShortcut> &shortcuts() const { return m_shortcuts; }
     qint64 totalBytes() const;
@@ -67,6 +73,7 @@ private:
     static bool planValue(const QString &formattedValue, bool valueIsNull, MsiPlannedValue *value);
 
     QVector<MsiPlannedFile> m_files;
+    QStringList m_fileFolders;
     QList<MsiPlannedValue> m_values;
     QList<MsiPlannedShortcut> m_shortcuts;
     QStringList m_folders;
