@@ -1,4 +1,5 @@
 #include "platform/msiengine/msiproductrecord.h"
+#include "platform/msiengine/msijsonwriter.h"
 #include "platform/registry/registrykey.h"
 #include "platform/windowsname.h"
 
@@ -11,11 +12,6 @@ namespace Platform {
 
 namespace {
 
-QJsonArray textArray(const QStringList &texts)
-{
-    return QJsonArray::fromStringList(texts);
-}
-
 QStringList textList(const QJsonValue &value)
 {
     QStringList texts;
@@ -24,20 +20,33 @@ QStringList textList(const QJsonValue &value)
     return texts;
 }
 
-QJsonArray itemArray(const QList<MsiRegistryItem> &items)
-{
-    QJsonArray array;
-    for (const MsiRegistryItem &item : items)
-        array.append(item.toJson());
-    return array;
-}
-
 QList<MsiRegistryItem> itemList(const QJsonValue &value)
 {
     QList<MsiRegistryItem> items;
     for (const QJsonValue &entry : value.toArray())
         items.append(MsiRegistryItem::fromJson(entry.toObject()));
     return items;
+}
+
+void writeTexts(MsiJsonWriter &writer, const char *name, const QStringList &texts)
+{
+    writer.name(name);
+    writer.beginArray();
+    for (const QString &text : texts)
+        writer.value(text);
+    writer.endArray();
+}
+
+void writeItems(MsiJsonWriter &writer, const char *name, const QList<MsiRegistryItem> &items)
+{
+    writer.name(name);
+    writer.beginArray();
+    for (const MsiRegistryItem &item : items) {
+        writer.beginObject();
+        item.writeMembers(writer);
+        writer.endObject();
+    }
+    writer.endArray();
 }
 
 // Paths: the same path is the same file for any name Windows takes for the same.
@@ -80,6 +89,19 @@ QJsonObject MsiRegistryItem::toJson() const
                        {QStringLiteral("name"), name}};
 }
 
+void MsiRegistryItem::writeMembers(MsiJsonWriter &writer) const
+{
+    // In the order QJsonObject keeps its members: by name.
+    writer.name("key");
+    writer.value(key);
+    writer.name("name");
+    writer.value(name);
+    writer.name("root");
+    writer.value(root);
+    writer.name("view");
+    writer.value(view64 ? 64 : 32);
+}
+
 MsiRegistryItem MsiRegistryItem::fromJson(const QJsonObject &object)
 {
     return MsiRegistryItem{object.value(QStringLiteral("root")).toString(),
@@ -102,32 +124,56 @@ void MsiLaidItems::merge(const MsiLaidItems &other)
     appendMissing(keys, other.keys);
 }
 
-QJsonObject MsiProductRecord::toJson() const
+bool MsiProductRecord::writeJson(QIODevice *device) const
 {
-    QJsonArray patchList;
+    MsiJsonWriter writer(device);
+    // The members in the order QJsonObject keeps them: by name.
+    writer.beginObject();
+    writer.name("installDate");
+    writer.value(installDate);
+    writer.name("installLocation");
+    writer.value(installLocation);
+    writer.name("installSource");
+    writer.value(installSource);
+    writer.name("laid");
+    writer.beginObject();
+    writeTexts(writer, "files", laid.files);
+    writeTexts(writer, "folders", laid.folders);
+    writeItems(writer, "keys", laid.keys);
+    writeTexts(writer, "shortcuts", laid.shortcuts);
+    writeItems(writer, "values", laid.values);
+    writer.endObject();
+    writer.name("language");
+    writer.value(language);
+    writer.name("name");
+    writer.value(name);
+    writer.name("packageName");
+    writer.value(packageName);
+    writer.name("patches");
+    writer.beginArray();
     for (const MsiPatchRecord &patch : patches) {
-        patchList.append(QJsonObject{{QStringLiteral("patchCode"), patch.patchCode},
-                                     {QStringLiteral("package"), patch.package},
-                                     {QStringLiteral("appliedOn"), patch.appliedOn}});
+        writer.beginObject();
+        writer.name("appliedOn");
+        writer.value(patch.appliedOn);
+        writer.name("package");
+        writer.value(patch.package);
+        writer.name("patchCode");
+        writer.value(patch.patchCode);
+        writer.endObject();
     }
-    return QJsonObject{{QStringLiteral("productCode"), productCode},
-                       {QStringLiteral("upgradeCode"), upgradeCode},
-                       {QStringLiteral("version"), version},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("publisher"), publisher},
-                       {QStringLiteral("language"), language},
-                       {QStringLiteral("installLocation"), installLocation},
-                       {QStringLiteral("installSource"), installSource},
-                       {QStringLiteral("packageName"), packageName},
-                       {QStringLiteral("installDate"), installDate},
-                       {QStringLiteral("state"), state},
-                       {QStringLiteral("patches"), patchList},
-                       {QStringLiteral("laid"),
-                        QJsonObject{{QStringLiteral("files"), textArray(laid.files)},
-                                    {QStringLiteral("shortcuts"), textArray(laid.shortcuts)},
-                                    {QStringLiteral("folders"), textArray(laid.folders)},
-                                    {QStringLiteral("values"), itemArray(laid.values)},
-                                    {QStringLiteral("keys"), itemArray(laid.keys)}}}};
+    writer.endArray();
+    writer.name("productCode");
+    writer.value(productCode);
+    writer.name("publisher");
+    writer.value(publisher);
+    writer.name("state");
+    writer.value(state);
+    writer.name("upgradeCode");
+    writer.value(upgradeCode);
+    writer.name("version");
+    writer.value(version);
+    writer.endObject();
+    return writer.finish();
 }
 
 std::optional<MsiProductRecord> MsiProductRecord::fromJson(const QJsonObject &object)

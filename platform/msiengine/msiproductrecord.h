@@ -9,7 +9,11 @@
 
 #include <optional>
 
+class QIODevice;
+
 namespace Platform {
+
+class MsiJsonWriter;
 
 struct MsiPatchRecord
 {
@@ -29,6 +33,8 @@ struct MsiRegistryItem
 
     bool sameAs(const MsiRegistryItem &other) const;
     QJsonObject toJson() const;
+    // Its members, as toJson() has them, into an open object.
+    void writeMembers(MsiJsonWriter &writer) const;
     static MsiRegistryItem fromJson(const QJsonObject &object);
 };
 
@@ -62,7 +68,11 @@ struct MsiProductRecord
     QList<MsiPatchRecord> patches;
     MsiLaidItems laid;
 
-    QJsonObject toJson() const;
+    // Writes its file: indented JSON, byte for byte as QJsonDocument writes the object
+    // that fromJson() reads (members by name), item by item and a piece at a time, so that
+    // the record of a large package is never held as a document or a whole text. False
+    // when the device refused a write.
+    bool writeJson(QIODevice *device) const;
     // Nothing for an object without a product code.
     static std::optional<MsiProductRecord> fromJson(const QJsonObject &object);
 };

@@ -6,6 +6,8 @@
 #include "platform/statefolder.h"
 #include "platform/msiengine/msiundojournal.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 
 namespace Platform {
@@ -118,6 +120,23 @@ bool MsiProductRegistry::noteChange(const SecureFolder &folder, const QString &n
     return journal->note(step, error) && folder.moveEntry(name, journal->savedFolder(), step.saved, error);
 }
 
+bool MsiProductRegistry::writeRecord(const SecureFolder &folder, const QString &name, const MsiProductRecord &record,
+                                     QString *error)
+{
+    QFile file;
+    if (!folder.openNewFile(file, name, error))
+        return false;
+    bool written = record.writeJson(&file);
+    file.close();
+    written = written && file.error() == QFileDevice::NoError;
+    if (!written) {
+        *error = QStringLiteral("Cannot write \"%1\": %2.")
+                     .arg(QDir::toNativeSeparators(folder.path() + QLatin1Char('/') + name), file.errorString());
+        folder.removeEntry(name, nullptr);
+    }
+    return written;
+}
+
 bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *journal, QString *error)
 {
     // A call writes in the folder it holds; nothing else walks it afresh.
@@ -138,7 +157,7 @@ bool MsiProductRegistry::save(const MsiProductRecord &record, MsiUndoJournal *jo
         if (!journal->note(copy, error))
             return false;
     }
-    if (!products->writeNewFile(temporary, QJsonDocument(record.toJson()).toJson(), 0, error))
+    if (!writeRecord(*products, temporary, record, error))
         return false;
     if (!noteChange(*products, name, journal, error) || !products->moveEntry(temporary, *products, name, error)) {
         products->removeEntry(temporary, nullptr);

@@ -38,6 +38,9 @@ public:
 
 private:
     static QString fileName(const QString &productCode);
+    // Writes the record to a new file at `name`; a file that breaks off is removed.
+    static bool writeRecord(const SecureFolder &folder, const QString &name, const MsiProductRecord &record,
+                            QString *error);
     static std::optional<MsiProductRecord> read(const SecureFolder &folder, const QString &name);
     // Sets the file at `name` aside in the journal, or notes that the call made it.
     static bool noteChange(const SecureFolder &folder, const QString &name, MsiUndoJournal *journal, QString *error);

@@ -1,6 +1,7 @@
 #include "platform/msiengine/msiundostep.h"
 
 #include "platform/machinefolder.h"
+#include "platform/msiengine/msijsonwriter.h"
 #include "platform/windowspath.h"
 
 #include <QJsonArray>
@@ -20,36 +21,6 @@ const char *kindName(MsiUndoStep::Kind kind)
     case MsiUndoStep::Kind::RestoreKey: return "restoreKey";
     }
     return "";
-}
-
-// `text` as a JSON string, quotes included.
-void appendJsonString(QByteArray *line, const QString &text)
-{
-    static const char hex[] = "0123456789abcdef";
-    line->append('"');
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            line->append('\\');
-            line->append(c);
-        } else if (byte < 0x20) {
-            line->append("\\u00");
-            line->append(hex[byte >> 4]);
-            line->append(hex[byte & 0xF]);
-        } else {
-            line->append(c);
-        }
-    }
-    line->append('"');
-}
-
-void appendField(QByteArray *line, const char *name, const QString &value)
-{
-    line->append(line->size() > 1 ? ",\"" : "\"");
-    line->append(name);
-    line->append("\":");
-    appendJsonString(line, value);
 }
 
 } // namespace
@@ -103,16 +74,24 @@ QByteArray MsiUndoStep::toLine() const
     // The same fields as toJson(), in the same words.
     QByteArray line;
     line.reserve(64 + path.size() * 2);
-    line.append('{');
-    appendField(&line, "kind", QLatin1String(kindName(kind)));
-    appendField(&line, "path", path);
-    if (kind == Kind::PutBack)
-        appendField(&line, "saved", saved);
-    if (kind == Kind::RemoveEntry && made) {
-        appendField(&line, "device", QString::number(made->device));
-        appendField(&line, "inode", QString::number(made->inode));
+    MsiJsonWriter writer(&line, MsiJsonWriter::Format::Compact);
+    writer.beginObject();
+    writer.name("kind");
+    writer.value(QLatin1String(kindName(kind)));
+    writer.name("path");
+    writer.value(path);
+    if (kind == Kind::PutBack) {
+        writer.name("saved");
+        writer.value(saved);
     }
-    line.append("}\n");
+    if (kind == Kind::RemoveEntry && made) {
+        writer.name("device");
+        writer.value(QString::number(made->device));
+        writer.name("inode");
+        writer.value(QString::number(made->inode));
+    }
+    writer.endObject();
+    line.append('\n');
     return line;
 }
 

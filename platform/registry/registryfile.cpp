@@ -6,6 +6,7 @@
 #include "platform/statefolder.h"
 #include "platform/systemerror.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -223,7 +224,7 @@ LONG RegistryFile::load(const SecureFolder &folder, const FileStamp &stamp)
         m_damaged = true;
         return ERROR_BADDB;
     }
-    if (m_haveContents && contents == m_contents) {
+    if (m_haveContents && digestOf(contents) == m_digest) {
         m_stamp = stamp;
         m_stampRacy = isRacy(stamp);
         return m_damaged ? ERROR_BADDB : ERROR_SUCCESS;
@@ -233,14 +234,14 @@ LONG RegistryFile::load(const SecureFolder &folder, const FileStamp &stamp)
     RegistryHive::ParseError error;
     if (!fresh.read(contents, &error)) {
         // The last good tree stays in memory so that handles survive a repair.
-        remember(contents, stamp);
+        remember(digestOf(contents), stamp);
         m_damaged = true;
         reportDamage(folder, contents, error);
         return ERROR_BADDB;
     }
     fresh.root().adoptIdentities(m_hive.root());
     m_hive = std::move(fresh);
-    remember(contents, stamp);
+    remember(digestOf(contents), stamp);
     m_damaged = false;
     return ERROR_SUCCESS;
 }
@@ -269,7 +270,7 @@ LONG RegistryFile::useDefaults()
         return ERROR_SUCCESS;
     fillDefaults();
     // What the file "holds": a deferred write that ends with the defaults writes nothing.
-    remember(m_hive.toText(), FileStamp());
+    remember(digestOf(m_hive.toText()), FileStamp());
     m_damaged = false;
     return ERROR_SUCCESS;
 }
@@ -283,7 +284,7 @@ void RegistryFile::clearLeftovers()
     unlock();   // removes the lock file, which nobody holds
 }
 
-LONG RegistryFile::save(const SecureFolder &folder, const QByteArray &contents)
+LONG RegistryFile::save(const SecureFolder &folder, const QByteArray &contents, const QByteArray &digest)
 {
     QString error;
     if (!SecureFile::replaceContents(folder, m_fileName, replacementName(), contents, &error)) {
@@ -293,7 +294,7 @@ LONG RegistryFile::save(const SecureFolder &folder, const QByteArray &contents)
         // A full disk (or a size limit, or a quota) is said as such, as Windows says it.
         return SystemError::fromErrno(reason) == DWORD(ERROR_DISK_FULL) ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED;
     }
-    remember(contents, FileStamp::at(folder.descriptor(), m_fileName));
+    remember(digest.isEmpty() ? digestOf(contents) : digest, FileStamp::at(folder.descriptor(), m_fileName));
     m_damaged = false;
     return ERROR_SUCCESS;
 }
@@ -305,9 +306,10 @@ LONG RegistryFile::writeDeferred()
     LONG result = ERROR_SUCCESS;
     if (m_deferredChanges) {
         const QByteArray contents = m_hive.toText();
+        const QByteArray digest = digestOf(contents);
         // Changes that were all taken back leave the file as it is.
-        if (!m_haveContents || contents != m_contents)
-            result = save(m_folder, contents);
+        if (!m_haveContents || digest != m_digest)
+            result = save(m_folder, contents, digest);
     }
     m_deferring = false;
     m_deferredChanges = false;
@@ -315,9 +317,14 @@ LONG RegistryFile::writeDeferred()
     return result;
 }
 
-void RegistryFile::remember(const QByteArray &contents, const FileStamp &stamp)
+QByteArray RegistryFile::digestOf(const QByteArray &contents)
 {
-    m_contents = contents;
+    return QCryptographicHash::hash(contents, QCryptographicHash::Sha256);
+}
+
+void RegistryFile::remember(const QByteArray &digest, const FileStamp &stamp)
+{
+    m_digest = digest;
     m_haveContents = true;
     m_stamp = stamp;
     m_stampRacy = isRacy(stamp);
@@ -326,7 +333,7 @@ void RegistryFile::remember(const QByteArray &contents, const FileStamp &stamp)
 // The tree may hold changes that are not in the file: the next call reads the file again.
 void RegistryFile::forgetContents()
 {
-    m_contents.clear();
+    m_digest.clear();
     m_haveContents = false;
     m_stamp = FileStamp();
 }

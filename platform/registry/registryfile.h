@@ -93,12 +93,15 @@ private:
     LONG createDefaults(const SecureFolder &folder);
     // The defaults as the tree of a hive file that is missing, in memory only.
     LONG useDefaults();
-    LONG save(const SecureFolder &folder, const QByteArray &contents);
+    // `digest`: digestOf(contents) when the caller has it already.
+    LONG save(const SecureFolder &folder, const QByteArray &contents, const QByteArray &digest = QByteArray());
     void forgetContents();
     void reportDamage(const SecureFolder &folder, const QByteArray &contents, const RegistryHive::ParseError &error);
     // A copy of the hive kept earlier with exactly these contents; empty when there is none.
     QString existingCopyOf(const SecureFolder &folder, const QByteArray &contents) const;
-    void remember(const QByteArray &contents, const FileStamp &stamp);
+    // What stands for the contents in memory: a large hive is not kept twice.
+    static QByteArray digestOf(const QByteArray &contents);
+    void remember(const QByteArray &digest, const FileStamp &stamp);
     QString replacementName() const { return m_fileName + QStringLiteral(".new"); }
 
     QString m_path;
@@ -113,7 +116,7 @@ private:
     bool m_deferredChanges = false;
     // What the file held when it was last read or written.
     FileStamp m_stamp;
-    QByteArray m_contents;
+    QByteArray m_digest; // digestOf() the contents
     bool m_haveContents = false;
     // The stamp cannot tell a change in the same clock tick apart: compare the contents.
     bool m_stampRacy = false;

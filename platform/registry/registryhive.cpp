@@ -78,12 +78,17 @@ QString valueLine(const RegistryValue &value)
     return hexData(name + QLatin1Char('=') + kind, value.data);
 }
 
-void writeKey(QString &out, const RegistryKey &key, const QString &path, bool isRoot)
+// Line by line into UTF-8: the text of a large hive is held once, not also as UTF-16.
+void writeKey(QByteArray &out, const RegistryKey &key, const QString &path, bool isRoot)
 {
     if (!isRoot || !key.values().empty()) {
-        out += QLatin1String("\n[") + path + QLatin1String("]\n");
-        for (const RegistryValue &value : key.values())
-            out += valueLine(value) + QLatin1Char('\n');
+        out += "\n[";
+        out += path.toUtf8();
+        out += "]\n";
+        for (const RegistryValue &value : key.values()) {
+            out += valueLine(value).toUtf8();
+            out += '\n';
+        }
     }
     for (const auto &subKey : key.subKeys())
         writeKey(out, *subKey, path + QLatin1Char('\\') + subKey->name(), false);
@@ -318,9 +323,10 @@ bool RegistryHive::read(const QByteArray &text, ParseError *error)
 
 QByteArray RegistryHive::toText() const
 {
-    QString out = kHeader + QLatin1Char('\n');
+    QByteArray out(kHeader.data(), kHeader.size());
+    out += '\n';
     writeKey(out, *m_root, m_rootName, true);
-    return out.toUtf8();
+    return out;
 }
 
 bool RegistryHive::isStorableName(const QString &name)

@@ -83,12 +83,20 @@ bool RegistryKey::removeSubKey(const QString &name)
     return true;
 }
 
-QString RegistryKey::foldedName(const QString &name)
+uint RegistryKey::IndexedName::hash(const QString &name, uint seed) noexcept
 {
-    QString folded = name;
-    for (QChar &c : folded)
-        c = c.toUpper();
-    return folded;
+    // Folded on the stack: the names of a hive are short, and a look-up allocates nothing.
+    constexpr int kStackUnits = 256;
+    if (name.size() > kStackUnits) {
+        QString folded = name;
+        for (QChar &c : folded)
+            c = c.toUpper();
+        return qHash(QStringView(folded), seed);
+    }
+    QChar folded[kStackUnits];
+    for (int i = 0; i < name.size(); ++i)
+        folded[i] = name.at(i).toUpper();
+    return qHash(QStringView(folded, name.size()), seed);
 }
 
 size_t RegistryKey::positionOf(quint64 number) const
@@ -124,21 +132,20 @@ const std::vector<RegistryValue> &RegistryKey::values() const
 
 const RegistryValue *RegistryKey::value(const QString &name) const
 {
-    const auto it = m_valueIndex.constFind(foldedName(name));
+    const auto it = m_valueIndex.constFind(IndexedName{name});
     return it == m_valueIndex.constEnd() ? nullptr : &m_values[positionOf(it.value())];
 }
 
 void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &data)
 {
-    const QString folded = foldedName(name);
-    const auto it = m_valueIndex.constFind(folded);
+    const auto it = m_valueIndex.constFind(IndexedName{name});
     if (it != m_valueIndex.constEnd()) {
         RegistryValue &value = m_values[positionOf(it.value())];
         value.type = type;
         value.data = data;
         return;
     }
-    m_valueIndex.insert(folded, m_nextValueNumber);
+    m_valueIndex.insert(IndexedName{name}, m_nextValueNumber);
     m_valueNumbers.push_back(m_nextValueNumber++);
     m_valueGone.push_back(false);
     m_values.push_back(RegistryValue{name, type, data});
@@ -146,7 +153,7 @@ void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &da
 
 bool RegistryKey::removeValue(const QString &name)
 {
-    const auto it = m_valueIndex.find(foldedName(name));
+    const auto it = m_valueIndex.find(IndexedName{name});
     if (it == m_valueIndex.end())
         return false;
     const size_t position = positionOf(it.value());

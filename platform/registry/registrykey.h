@@ -54,9 +54,18 @@ public:
     static bool sameName(const QString &a, const QString &b);
 
 private:
+    // A value name as the index compares it: unit by unit in upper case. It shares the
+    // value's own name, so that the index holds no folded copy of each name.
+    struct IndexedName
+    {
+        QString name;
+        // The hash of the name with every UTF-16 unit in upper case.
+        static uint hash(const QString &name, uint seed) noexcept;
+        friend bool operator==(const IndexedName &a, const IndexedName &b) { return sameName(a.name, b.name); }
+        friend uint qHash(const IndexedName &key, uint seed = 0) noexcept { return hash(key.name, seed); }
+    };
+
     std::vector<std::unique_ptr<RegistryKey>>::const_iterator lowerBound(const QString &name) const;
-    // The name as compared: every UTF-16 unit in upper case.
-    static QString foldedName(const QString &name);
     // Where the value of that creation number stands in m_values.
     size_t positionOf(quint64 number) const;
     // Drops the places of removed values, all at once.
@@ -73,10 +82,10 @@ private:
     mutable std::vector<bool> m_valueGone;
     mutable size_t m_goneValues = 0;
     quint64 m_nextValueNumber = 0;
-    // Folded value name -> creation number: a look-up costs the same however many values
-    // the key holds, so reading a hive grows linearly with its size, and removing a value
+    // Value name -> creation number: a look-up costs the same however many values the key
+    // holds, so reading a hive grows linearly with its size, and removing a value
     // renumbers nothing.
-    QHash<QString, quint64> m_valueIndex;
+    QHash<IndexedName, quint64> m_valueIndex;
 };
 
 } // namespace Platform

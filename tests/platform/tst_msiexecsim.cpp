@@ -2,6 +2,8 @@
 // machine folder, a real package, its result as exit status and its last stderr line.
 #include "tests/support/installerfaults.h"
 #include "tests/support/msifixture.h"
+#include "tests/support/orderedpackage.h"
+#include "tests/support/peakmemory.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testmachine.h"
 
@@ -122,6 +124,26 @@ QStringList withPaths(const QStringList &arguments, const QString &app, const QS
     return filled;
 }
 
+// FOLDER/package.msi: one file and `values` registry values ("value <n>" under
+// HKLM\Software\Bench Maker\Values); empty when it cannot be built.
+QString valuesPackage(const QString &folder, int values)
+{
+    const QString sources = folder + QStringLiteral("/sources");
+    if (!QDir().mkpath(sources) || !MachineFiles::write(sources, QStringLiteral("f0.dat"), "lesson\n"))
+        return QString();
+    const auto xml = OrderedPackage::plainProduct({QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000007A1}"),
+                                                   QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000007A0}"),
+                                                   QStringLiteral("Values App"), QStringLiteral("Bench Maker"),
+                                                   QStringLiteral("values.cab")});
+    QString error;
+    if (!OrderedPackage::build(folder, sources, {1, 1, OrderedPackage::Order::Grouped, values}, xml,
+                               QStringLiteral("values.cab"), QStringLiteral(CORRIMAND_BIN_DIR "/cabwriter"), &error)) {
+        qWarning("%s", qPrintable(error));
+        return QString();
+    }
+    return folder + QStringLiteral("/package.msi");
+}
+
 } // namespace
 
 class TestMsiexecSim : public QObject
@@ -141,6 +163,7 @@ private slots:
     void unusablePackageIsNamed();
     void writeFailureSaysWhatWindowsSays_data();
     void writeFailureSaysWhatWindowsSays();
+    void registryValuesCostLittleMemoryEach();
 };
 
 void TestMsiexecSim::installRepairRemove()
@@ -506,6 +529,36 @@ void TestMsiexecSim::writeFailureSaysWhatWindowsSays()
     QVERIFY2(detail >= 0, qPrintable(written));
     QVERIFY2(written.indexOf(QStringLiteral("\nError 1310. Error writing to file: ") + windowsFolder, detail) > detail,
              qPrintable(written));
+}
+
+
+// The peak memory of an installation grows with its registry values by what a value costs
+// as the package's row, in the hive and in the product's record: neither the hive's text
+// nor the record is held as a second, larger copy of them.
+void TestMsiexecSim::registryValuesCostLittleMemoryEach()
+{
+    constexpr int few = 1000;
+    constexpr int many = 20000;
+    QTemporaryDir packages;
+    QVERIFY(packages.isValid());
+    QList<qint64> peaks;
+    for (const int values : {few, many}) {
+        const QString package = valuesPackage(packages.filePath(QString::number(values)), values);
+        QVERIFY(!package.isEmpty());
+        TestMachine machine;
+        int code = -1;
+        const qint64 peak =
+            peakResidentKiBOfRun(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"), {QStringLiteral("/i"), package, QStringLiteral("/qn")}, &code);
+        QCOMPARE(code, 0);
+        QVERIFY(peak > 0);
+        peaks.append(peak);
+        const QByteArray hive = MachineFiles::read(machine.root(), QStringLiteral("registry/HKLM.reg"));
+        QVERIFY(hive.contains(QByteArray("\"value ") + QByteArray::number(values - 1) + "\"=\"data of value "));
+    }
+    const qint64 bytesPerValue = (peaks.at(1) - peaks.at(0)) * 1024 / (many - few);
+    qInfo("peak %lld KiB with %d values, %lld KiB with %d: %lld bytes a value", peaks.at(0), few, peaks.at(1), many,
+          bytesPerValue);
+    QVERIFY2(bytesPerValue <= 1400, qPrintable(QStringLiteral("%1 bytes a value").arg(bytesPerValue)));
 }
 
 QTEST_GUILESS_MAIN(TestMsiexecSim)

@@ -98,23 +98,9 @@ QString roundRobinPackage(const QString &folder, int count, int folders)
         if (!writeFile(QStringLiteral("%1/f%2.dat").arg(sources).arg(i), "lesson " + QByteArray::number(i) + '\n'))
             return QString();
     }
-    const auto xml = [](const QString &directories, const QStringList &components) {
-        QString references;
-        for (const QString &component : components)
-            references += QStringLiteral("<ComponentRef Id=\"%1\"/>").arg(component);
-        return QStringLiteral(
-                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                   "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
-                   "<Product Id=\"%1\" UpgradeCode=\"{E0A1B2C3-0000-4000-8000-00000000AA0C}\" Version=\"1.0.0\"\n"
-                   " Name=\"Hostile App\" Manufacturer=\"Hostile Maker\" Language=\"1033\">\n"
-                   "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
-                   "<Media Id=\"1\" Cabinet=\"round.cab\" EmbedCab=\"yes\"/>\n"
-                   "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
-                   "<Directory Id=\"INSTALLDIR\" Name=\"Hostile App\">\n%2</Directory></Directory></Directory>\n"
-                   "<Feature Id=\"Main\" Level=\"1\">%3</Feature>\n"
-                   "</Product></Wix>\n")
-            .arg(ProductCode, directories, references);
-    };
+    const auto xml = OrderedPackage::plainProduct({ProductCode, QStringLiteral("{E0A1B2C3-0000-4000-8000-00000000AA0C}"),
+                                                   QStringLiteral("Hostile App"), QStringLiteral("Hostile Maker"),
+                                                   QStringLiteral("round.cab")});
     QString error;
     if (!OrderedPackage::build(folder, sources, {count, folders, OrderedPackage::Order::RoundRobin, 0}, xml,
                                QStringLiteral("round.cab"), tool(QStringLiteral("cabwriter")), &error)) {

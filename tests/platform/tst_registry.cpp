@@ -468,6 +468,16 @@ void TestRegistry::namesAreCaseInsensitiveAndPreserved()
     QVERIFY(subKeyNames(parent.get()).contains(QStringLiteral("MixedCase")));
     const QString text = QString::fromUtf8(readFile(hivePath(QStringLiteral("HKCU.reg"))));
     QVERIFY(text.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\MixedCase\\Sub]\n\"ValueName\"=dword:00000003\n")));
+
+    // A long name is found in any case too; the Kelvin sign, which Unicode folds onto "k",
+    // stays a name of its own, as Windows upper-cases each unit.
+    const QString longName = QStringLiteral("Long").repeated(80);
+    QCOMPARE(set(same.get(), longName, REG_DWORD, dword(4)), ERROR_SUCCESS);
+    QCOMPARE(query(same.get(), longName.toUpper()).data, dword(4));
+    QCOMPARE(set(same.get(), QStringLiteral("k"), REG_DWORD, dword(5)), ERROR_SUCCESS);
+    QCOMPARE(set(same.get(), QString(QChar(0x212A)), REG_DWORD, dword(6)), ERROR_SUCCESS);
+    QCOMPARE(query(same.get(), QStringLiteral("K")).data, dword(5));
+    QCOMPARE(query(same.get(), QString(QChar(0x212A))).data, dword(6));
 }
 
 void TestRegistry::enumerationOrder()

@@ -32,6 +32,28 @@ bool run(const QString &program, const QStringList &arguments, const QString &fo
 
 } // namespace
 
+ProductXml plainProduct(const Product &product)
+{
+    return [product](const QString &directories, const QStringList &components) {
+        QString references;
+        for (const QString &component : components)
+            references += QStringLiteral("<ComponentRef Id=\"%1\"/>").arg(component);
+        return QStringLiteral(
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                   "<Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">\n"
+                   "<Product Id=\"%1\" UpgradeCode=\"%2\" Version=\"1.0.0\"\n"
+                   " Name=\"%3\" Manufacturer=\"%4\" Language=\"1033\">\n"
+                   "<Package InstallerVersion=\"200\" Compressed=\"yes\"/>\n"
+                   "<Media Id=\"1\" Cabinet=\"%5\" EmbedCab=\"yes\"/>\n"
+                   "<Directory Id=\"TARGETDIR\" Name=\"SourceDir\"><Directory Id=\"ProgramFilesFolder\">\n"
+                   "<Directory Id=\"INSTALLDIR\" Name=\"%3\">\n%6</Directory></Directory></Directory>\n"
+                   "<Feature Id=\"Main\" Level=\"1\">%7</Feature>\n"
+                   "</Product></Wix>\n")
+            .arg(product.productCode, product.upgradeCode, product.name, product.manufacturer, product.cabinetStream,
+                 directories, references);
+    };
+}
+
 bool build(const QString &folder, const QString &sources, const Layout &layout, const ProductXml &productXml,
            const QString &cabinetStream, const QString &cabwriter, QString *error)
 {

@@ -30,6 +30,18 @@ struct Layout
 // and the Ids of its components.
 using ProductXml = std::function<QString(const QString &directories, const QStringList &components)>;
 
+// The plain product: these codes, name and maker, version 1.0.0, every component in one
+// feature, its cabinet embedded as `cabinetStream`.
+struct Product
+{
+    QString productCode;
+    QString upgradeCode;
+    QString name;
+    QString manufacturer;
+    QString cabinetStream;
+};
+ProductXml plainProduct(const Product &product);
+
 // Builds FOLDER/package.msi from the files f0.dat, f1.dat, ... of `sources` (one per file of
 // the layout), with the tools wixl, msibuild and `cabwriter` (its path); `cabinetStream` is
 // the embedded cabinet the product's Media element names (its Cabinet without the "#").
