@@ -36,6 +36,7 @@ struct MsiCabinet::Run
     std::vector<bool> seen; // by index of the wanted list
     int pendingEntry = -1;  // the entry being written
     QString pendingName;    // its name in the staging folder
+    GCabFile *pendingFile = nullptr;
     int count = 0;
     qint64 freeBytes = -1; // on the staging folder's disk when the decoding began; -1: unknown
     qint64 needed = 0;     // by the entries decoded so far, this one included
@@ -47,9 +48,13 @@ struct MsiCabinet::Run
             return true;
         const int entry = pendingEntry;
         const QString name = pendingName;
-        const QString &entryName = cabinet->m_wanted.at(entry).name;
+        const QString entryName = cabinet->m_wanted.at(entry).name.toString();
         pendingEntry = -1;
         pendingName.clear();
+        // The library keeps each entry's name to write to until the cabinet goes: one per
+        // entry of a cabinet of many thousand.
+        gcab_file_set_extract_name(pendingFile, nullptr);
+        pendingFile = nullptr;
         const SecureFolder::Details staged = cabinet->m_staging.details(name);
         if (staged.entry != SecureFolder::Entry::File)
             return cabinet->fail(Failure::WriteFailed, entry, QStringLiteral("the decoded %1 is not a regular file").arg(entryName));
@@ -96,6 +101,7 @@ struct MsiCabinet::Run
         gcab_file_set_extract_name(file, stagedName.constData());
         run->pendingEntry = entry;
         run->pendingName = QString::fromLatin1(stagedName);
+        run->pendingFile = file;
         return TRUE;
     }
 };
@@ -192,7 +198,7 @@ bool MsiCabinet::extract(void *stream)
         return false;
     for (int entry = 0; entry < m_wanted.size(); ++entry) {
         if (!run.seen[size_t(entry)])
-            return fail(Failure::Missing, entry, QStringLiteral("%1 is not in the cabinet").arg(m_wanted.at(entry).name));
+            return fail(Failure::Missing, entry, QStringLiteral("%1 is not in the cabinet").arg(m_wanted.at(entry).name.toString()));
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include "platform/securefolder.h"
 
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -29,10 +30,11 @@ public:
         Stopped      // the entry handler said stop
     };
 
-    // An entry to decode: its name in the cabinet and the size it must have.
+    // An entry to decode: its name in the cabinet (the caller's text, which must outlive
+    // the decoding) and the size it must have.
     struct Wanted
     {
-        QString name;
+        QStringView name;
         qint64 size = 0;
     };
 

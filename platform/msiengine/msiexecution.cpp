@@ -50,12 +50,21 @@ const int BatchSize = 256;
 // most: a cabinet that goes round this many folders or more has batches of one file.
 const int MaxWaitingFiles = 16384;
 
+// A decoded file waiting in the staging folder: as little as says which it is, for up to
+// MaxWaitingFiles of them (its path and what laying it needs are made when it is laid).
+struct WaitingFile
+{
+    int planned = -1; // its index among the plan's files
+    QString stagedName;
+    int stagedMode = -1;
+    SecureFolder::Identity staged;
+};
+
 // Decoded files of one folder waiting to be laid together.
 struct WaitingBatch
 {
     QString folder; // as the plan names it
-    QList<MsiFileChanges::Laying> files;
-    QList<qint64> sizes;
+    QVector<WaitingFile> files;
 };
 const int MaxQueuedBatches = 8;
 
@@ -500,7 +509,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
         QVector<MsiCabinet::Wanted> wanted;
         wanted.reserve(ofCabinet.size());
         for (const int index : ofCabinet)
-            wanted.append({planned.at(index).cabinetKey, planned.at(index).size});
+            wanted.append({m_plan->cabinetKey(planned.at(index)), planned.at(index).size});
         const auto plannedOf = [&](int entry) { return entry < 0 ? nullptr : &planned.at(ofCabinet.at(entry)); };
         bool cancelled = false;
         // The decoded entries wait in the staging folder, by the folder they go to, and the
@@ -514,11 +523,23 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             if (waitingFor.value(batch.folder) == &batch)
                 waitingFor.remove(batch.folder);
             waitingFiles -= batch.files.size();
-            const bool laid = batch.files.isEmpty()
-                              || layBatch(batch.files, batch.sizes, staging.folder(), progress, &cancelled, error);
-            batch.files.clear();
-            batch.sizes.clear();
-            return laid;
+            QList<MsiFileChanges::Laying> layings;
+            QList<qint64> sizes;
+            for (const WaitingFile &waitingFile : qAsConst(batch.files)) {
+                const MsiPlannedFile &file = planned.at(waitingFile.planned);
+                MsiFileChanges::Laying laying;
+                laying.windowsPath = m_plan->windowsPath(file);
+                laying.fileName = file.name;
+                laying.planned = waitingFile.planned;
+                laying.stagedName = waitingFile.stagedName;
+                laying.stagedMode = waitingFile.stagedMode;
+                laying.staged = waitingFile.staged;
+                layings.append(laying);
+                sizes.append(file.size);
+            }
+            // A laid batch stays in `waiting` until the flush: it keeps no room for files.
+            batch.files = QVector<WaitingFile>();
+            return layings.isEmpty() || layBatch(layings, sizes, staging.folder(), progress, &cancelled, error);
         };
         const auto flush = [&] {
             for (; !waiting.empty(); waiting.pop_front()) {
@@ -532,19 +553,11 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             const QString &folder = m_plan->fileFolders().at(file.folder);
             WaitingBatch *batch = waitingFor.value(folder);
             if (!batch) {
-                waiting.push_back(WaitingBatch{folder, {}, {}});
+                waiting.push_back(WaitingBatch{folder, {}});
                 batch = &waiting.back();
                 waitingFor.insert(folder, batch);
             }
-            MsiFileChanges::Laying laying;
-            laying.windowsPath = m_plan->windowsPath(file);
-            laying.fileName = file.name;
-            laying.planned = ofCabinet.at(entry);
-            laying.stagedName = stagedName;
-            laying.stagedMode = staged.mode;
-            laying.staged = staged.identity;
-            batch->files.append(laying);
-            batch->sizes.append(file.size);
+            batch->files.append(WaitingFile{ofCabinet.at(entry), stagedName, staged.mode, staged.identity});
             ++waitingFiles;
             // A full batch goes at once; when too many entries wait, all of them go.
             if (batch->files.size() >= BatchSize && !layWaiting(*batch))

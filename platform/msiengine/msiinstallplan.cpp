@@ -304,7 +304,9 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
         const WindowsNameKey name{row.fileName};
         if (!names.contains(name)) {
             names.insert(name);
-            m_files.append(MsiPlannedFile{*index, row.fileName, medium->cabinet, row.file, row.size});
+            m_files.append(MsiPlannedFile{*index, row.fileName, medium->cabinet, int(m_cabinetKeys.size()),
+                                          int(row.file.size()), row.size});
+            m_cabinetKeys += row.file;
         }
         return true;
     };
@@ -314,6 +316,7 @@ bool MsiInstallPlan::build(const MsiPackage &package, const QString &installLoca
     if (!valid)
         return false;
     m_files.squeeze();
+    m_cabinetKeys.squeeze();
 
     const bool perMachine = !properties.value(QStringLiteral("ALLUSERS")).isEmpty();
     for (const MsiRegistryRow &row : contents.registry) {

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QVector>
 
 namespace Platform {
@@ -21,10 +22,11 @@ class MsiPackage;
 // Windows path made when it is asked for (MsiInstallPlan::windowsPath).
 struct MsiPlannedFile
 {
-    int folder = 0;     // in MsiInstallPlan::fileFolders()
-    QString name;       // in that folder
-    QString cabinet;    // the Media table's Cabinet text
-    QString cabinetKey; // the file's name in the cabinet
+    int folder = 0;  // in MsiInstallPlan::fileFolders()
+    QString name;    // in that folder
+    QString cabinet; // the Media table's Cabinet text
+    int keyAt = 0;   // the file's name in the cabinet: MsiInstallPlan::cabinetKey()
+    int keySize = 0;
     qint64 size = 0;
 };
 
@@ -56,6 +58,8 @@ public:
     // The folders of the files, each a Windows path ending in "\\".
     const QStringList &fileFolders() const { return m_fileFolders; }
     QString windowsPath(const MsiPlannedFile &file) const;
+    // The file's name in its cabinet; it lives as long as the plan.
+    QStringView cabinetKey(const MsiPlannedFile &file) const { return QStringView(m_cabinetKeys).mid(file.keyAt, file.keySize); }
     const QList<MsiPlannedValue> &values() const { return m_values; }
     const QList<MsiPlannedShortcut> &shortcuts() const { return m_shortcuts; }
     qint64 totalBytes() const;
@@ -74,6 +78,7 @@ private:
 
     QVector<MsiPlannedFile> m_files;
     QStringList m_fileFolders;
+    QString m_cabinetKeys; // every file's name in its cabinet, one after another: no string each
     QList<MsiPlannedValue> m_values;
     QList<MsiPlannedShortcut> m_shortcuts;
     QStringList m_folders;
