@@ -52,23 +52,47 @@ void writeItems(MsiJsonWriter &writer, const char *name, const QList<MsiRegistry
 // Paths: the same path is the same file for any name Windows takes for the same.
 void appendMissing(QStringList &into, const QStringList &from)
 {
-    QSet<QString> known;
+    QSet<WindowsNameKey> known;
+    known.reserve(into.size());
     for (const QString &path : qAsConst(into))
-        known.insert(WindowsName::key(path));
+        known.insert(WindowsNameKey{path});
     for (const QString &path : from) {
-        const QString key = WindowsName::key(path);
-        if (!known.contains(key)) {
-            known.insert(key);
+        if (!known.contains(WindowsNameKey{path})) {
+            known.insert(WindowsNameKey{path});
             into.append(path);
         }
     }
 }
 
+// A registry item as the hives tell items apart, for a set: a product's record may hold
+// tens of thousands of values.
+struct ItemKey
+{
+    MsiRegistryItem item;
+};
+
+bool operator==(const ItemKey &left, const ItemKey &right)
+{
+    return left.item.sameAs(right.item);
+}
+
+uint qHash(const ItemKey &key, uint seed = 0)
+{
+    return qHash(key.item.root, seed) ^ uint(key.item.view64) ^ WindowsName::hash(key.item.key, seed)
+           ^ (WindowsName::hash(key.item.name, seed) * 31u);
+}
+
 void appendMissing(QList<MsiRegistryItem> &into, const QList<MsiRegistryItem> &from)
 {
+    QSet<ItemKey> known;
+    known.reserve(into.size());
+    for (const MsiRegistryItem &item : qAsConst(into))
+        known.insert(ItemKey{item});
     for (const MsiRegistryItem &item : from) {
-        if (std::none_of(into.cbegin(), into.cend(), [&item](const MsiRegistryItem &known) { return known.sameAs(item); }))
+        if (!known.contains(ItemKey{item})) {
+            known.insert(ItemKey{item});
             into.append(item);
+        }
     }
 }
 

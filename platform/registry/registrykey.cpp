@@ -83,22 +83,6 @@ bool RegistryKey::removeSubKey(const QString &name)
     return true;
 }
 
-uint RegistryKey::IndexedName::hash(const QString &name, uint seed) noexcept
-{
-    // Folded on the stack: the names of a hive are short, and a look-up allocates nothing.
-    constexpr int kStackUnits = 256;
-    if (name.size() > kStackUnits) {
-        QString folded = name;
-        for (QChar &c : folded)
-            c = c.toUpper();
-        return qHash(QStringView(folded), seed);
-    }
-    QChar folded[kStackUnits];
-    for (int i = 0; i < name.size(); ++i)
-        folded[i] = name.at(i).toUpper();
-    return qHash(QStringView(folded, name.size()), seed);
-}
-
 size_t RegistryKey::positionOf(quint64 number) const
 {
     return size_t(std::lower_bound(m_valueNumbers.begin(), m_valueNumbers.end(), number) - m_valueNumbers.begin());
@@ -132,20 +116,20 @@ const std::vector<RegistryValue> &RegistryKey::values() const
 
 const RegistryValue *RegistryKey::value(const QString &name) const
 {
-    const auto it = m_valueIndex.constFind(IndexedName{name});
+    const auto it = m_valueIndex.constFind(WindowsNameKey{name});
     return it == m_valueIndex.constEnd() ? nullptr : &m_values[positionOf(it.value())];
 }
 
 void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &data)
 {
-    const auto it = m_valueIndex.constFind(IndexedName{name});
+    const auto it = m_valueIndex.constFind(WindowsNameKey{name});
     if (it != m_valueIndex.constEnd()) {
         RegistryValue &value = m_values[positionOf(it.value())];
         value.type = type;
         value.data = data;
         return;
     }
-    m_valueIndex.insert(IndexedName{name}, m_nextValueNumber);
+    m_valueIndex.insert(WindowsNameKey{name}, m_nextValueNumber);
     m_valueNumbers.push_back(m_nextValueNumber++);
     m_valueGone.push_back(false);
     m_values.push_back(RegistryValue{name, type, data});
@@ -153,7 +137,7 @@ void RegistryKey::setValue(const QString &name, DWORD type, const QByteArray &da
 
 bool RegistryKey::removeValue(const QString &name)
 {
-    const auto it = m_valueIndex.find(IndexedName{name});
+    const auto it = m_valueIndex.find(WindowsNameKey{name});
     if (it == m_valueIndex.end())
         return false;
     const size_t position = positionOf(it.value());

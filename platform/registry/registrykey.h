@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/windefs.h"
+#include "platform/windowsname.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -54,17 +55,6 @@ public:
     static bool sameName(const QString &a, const QString &b);
 
 private:
-    // A value name as the index compares it: unit by unit in upper case. It shares the
-    // value's own name, so that the index holds no folded copy of each name.
-    struct IndexedName
-    {
-        QString name;
-        // The hash of the name with every UTF-16 unit in upper case.
-        static uint hash(const QString &name, uint seed) noexcept;
-        friend bool operator==(const IndexedName &a, const IndexedName &b) { return sameName(a.name, b.name); }
-        friend uint qHash(const IndexedName &key, uint seed = 0) noexcept { return hash(key.name, seed); }
-    };
-
     std::vector<std::unique_ptr<RegistryKey>>::const_iterator lowerBound(const QString &name) const;
     // Where the value of that creation number stands in m_values.
     size_t positionOf(quint64 number) const;
@@ -85,7 +75,7 @@ private:
     // Value name -> creation number: a look-up costs the same however many values the key
     // holds, so reading a hive grows linearly with its size, and removing a value
     // renumbers nothing.
-    QHash<IndexedName, quint64> m_valueIndex;
+    QHash<WindowsNameKey, quint64> m_valueIndex; // shares each value's own name
 };
 
 } // namespace Platform

@@ -126,18 +126,24 @@ QStringList withPaths(const QStringList &arguments, const QString &app, const QS
 
 // FOLDER/package.msi: one file and `values` registry values ("value <n>" under
 // HKLM\Software\Bench Maker\Values); empty when it cannot be built.
-QString valuesPackage(const QString &folder, int values)
+// A package of the layout's files (a line of text each) and registry values, built in
+// `folder`; its path, or empty.
+QString orderedPackage(const QString &folder, const OrderedPackage::Layout &layout)
 {
     const QString sources = folder + QStringLiteral("/sources");
-    if (!QDir().mkpath(sources) || !MachineFiles::write(sources, QStringLiteral("f0.dat"), "lesson\n"))
+    if (!QDir().mkpath(sources))
         return QString();
+    for (int i = 0; i < layout.files; ++i) {
+        if (!MachineFiles::write(sources, QStringLiteral("f%1.dat").arg(i), "lesson " + QByteArray::number(i) + '\n'))
+            return QString();
+    }
     const auto xml = OrderedPackage::plainProduct({QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000007A1}"),
                                                    QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000007A0}"),
                                                    QStringLiteral("Values App"), QStringLiteral("Bench Maker"),
                                                    QStringLiteral("values.cab")});
     QString error;
-    if (!OrderedPackage::build(folder, sources, {1, 1, OrderedPackage::Order::Grouped, values}, xml,
-                               QStringLiteral("values.cab"), QStringLiteral(CORRIMAND_BIN_DIR "/cabwriter"), &error)) {
+    if (!OrderedPackage::build(folder, sources, layout, xml, QStringLiteral("values.cab"),
+                               QStringLiteral(CORRIMAND_BIN_DIR "/cabwriter"), &error)) {
         qWarning("%s", qPrintable(error));
         return QString();
     }
@@ -163,7 +169,8 @@ private slots:
     void unusablePackageIsNamed();
     void writeFailureSaysWhatWindowsSays_data();
     void writeFailureSaysWhatWindowsSays();
-    void registryValuesCostLittleMemoryEach();
+    void memoryPerItemIsBounded_data();
+    void memoryPerItemIsBounded();
 };
 
 void TestMsiexecSim::installRepairRemove()
@@ -535,15 +542,36 @@ void TestMsiexecSim::writeFailureSaysWhatWindowsSays()
 // The peak memory of an installation grows with its registry values by what a value costs
 // as the package's row, in the hive and in the product's record: neither the hive's text
 // nor the record is held as a second, larger copy of them.
-void TestMsiexecSim::registryValuesCostLittleMemoryEach()
+void TestMsiexecSim::memoryPerItemIsBounded_data()
 {
-    constexpr int few = 1000;
-    constexpr int many = 20000;
+    // What the call keeps for each file or value laid: the peaks of laying `few` and `many`
+    // of them, each by a run of its own, differ by that times the items between them. The
+    // files hold a line each, so that the cabinet's size adds nothing.
+    QTest::addColumn<int>("folders"); // 0: registry values, one file
+    QTest::addColumn<int>("few");
+    QTest::addColumn<int>("many");
+    QTest::addColumn<int>("bytesPerItem");
+    // Bounds that keep 50,000 values or 64,000 files under 64 MiB; before, each took near 2 KiB.
+    QTest::newRow("registry values") << 0 << 1000 << 20000 << 1100;
+    QTest::newRow("files in one folder") << 1 << 2000 << 16000 << 850;
+    // The cabinet going round the folders: the decoded files wait to be laid by folder.
+    QTest::newRow("files going round 100 folders") << 100 << 2000 << 16000 << 850;
+}
+
+void TestMsiexecSim::memoryPerItemIsBounded()
+{
+    QFETCH(int, folders);
+    QFETCH(int, few);
+    QFETCH(int, many);
+    QFETCH(int, bytesPerItem);
     QTemporaryDir packages;
     QVERIFY(packages.isValid());
     QList<qint64> peaks;
-    for (const int values : {few, many}) {
-        const QString package = valuesPackage(packages.filePath(QString::number(values)), values);
+    for (const int items : {few, many}) {
+        const OrderedPackage::Layout layout =
+            folders == 0 ? OrderedPackage::Layout{1, 1, OrderedPackage::Order::Grouped, items}
+                         : OrderedPackage::Layout{items, folders, OrderedPackage::Order::RoundRobin, 0};
+        const QString package = orderedPackage(packages.filePath(QString::number(items)), layout);
         QVERIFY(!package.isEmpty());
         TestMachine machine;
         int code = -1;
@@ -552,13 +580,19 @@ void TestMsiexecSim::registryValuesCostLittleMemoryEach()
         QCOMPARE(code, 0);
         QVERIFY(peak > 0);
         peaks.append(peak);
-        const QByteArray hive = MachineFiles::read(machine.root(), QStringLiteral("registry/HKLM.reg"));
-        QVERIFY(hive.contains(QByteArray("\"value ") + QByteArray::number(values - 1) + "\"=\"data of value "));
+        if (folders == 0) {
+            const QByteArray hive = MachineFiles::read(machine.root(), QStringLiteral("registry/HKLM.reg"));
+            QVERIFY(hive.contains(QByteArray("\"value ") + QByteArray::number(items - 1) + "\"=\"data of value "));
+        } else {
+            const QString last = QStringLiteral("drive/Program Files (x86)/Values App/folder %1/f%2.dat")
+                                     .arg((items - 1) % folders)
+                                     .arg(items - 1);
+            QCOMPARE(MachineFiles::read(machine.root(), last), "lesson " + QByteArray::number(items - 1) + '\n');
+        }
     }
-    const qint64 bytesPerValue = (peaks.at(1) - peaks.at(0)) * 1024 / (many - few);
-    qInfo("peak %lld KiB with %d values, %lld KiB with %d: %lld bytes a value", peaks.at(0), few, peaks.at(1), many,
-          bytesPerValue);
-    QVERIFY2(bytesPerValue <= 1400, qPrintable(QStringLiteral("%1 bytes a value").arg(bytesPerValue)));
+    const qint64 perItem = (peaks.at(1) - peaks.at(0)) * 1024 / (many - few);
+    qInfo("peak %lld KiB with %d items, %lld KiB with %d: %lld bytes an item", peaks.at(0), few, peaks.at(1), many, perItem);
+    QVERIFY2(perItem <= bytesPerItem, qPrintable(QStringLiteral("%1 bytes an item; at most %2").arg(perItem).arg(bytesPerItem)));
 }
 
 QTEST_GUILESS_MAIN(TestMsiexecSim)

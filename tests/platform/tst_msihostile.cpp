@@ -203,6 +203,7 @@ private slots:
     void failedCallLeavesNoStandardFolderItNamed_data();
     void failedCallLeavesNoStandardFolderItNamed();
     void hivesAreWrittenPerCallNotPerValue();
+    void reinstallOfManyValuesIsNotQuadratic();
 
 private:
     // A copy of the base package (or a package with `mainFiles` more files) with each SQL
@@ -920,6 +921,37 @@ void TestMsiHostile::filesGoingRoundManyFoldersLayInLinearTime()
     }
     // Linear is four times; a second listing per file made it fourteen times here.
     QVERIFY2(cost[1] < 8 * cost[0], qPrintable(QStringLiteral("%1 files: %2 ms of processor time; %3 files: %4 ms")
+                                                   .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
+}
+
+void TestMsiHostile::reinstallOfManyValuesIsNotQuadratic()
+{
+    // A reinstall adds what it laid to what the record held: each item is looked up once.
+    const int counts[] = {2000, 8000};
+    qint64 cost[2] = {0, 0};
+    for (int round = 0; round < 2; ++round) {
+        TestMachine machine;
+        QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
+        QString values;
+        for (int i = 0; i < counts[round]; ++i) {
+            values += QStringLiteral("<RegistryValue Root=\"HKCU\" Key=\"Software\\Hostile Maker\\Many\" Name=\"V%1\" "
+                                     "Value=\"value %1\" Type=\"string\"/>\n")
+                          .arg(i);
+        }
+        const QString package = stagePackage({}, values);
+        QVERIFY(!package.isEmpty());
+        QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
+        const std::optional<Platform::MsiProductRecord> installed = Platform::MsiProductRegistry::find(ProductCode);
+        QVERIFY(installed && installed->laid.values.size() > counts[round]);
+        const qint64 start = processorTime();
+        QCOMPARE(install(package, QStringLiteral("REINSTALL=ALL")), UINT(ERROR_SUCCESS));
+        cost[round] = processorTime() - start;
+        // Each value recorded once.
+        const std::optional<Platform::MsiProductRecord> reinstalled = Platform::MsiProductRegistry::find(ProductCode);
+        QVERIFY(reinstalled);
+        QCOMPARE(reinstalled->laid.values.size(), installed->laid.values.size());
+    }
+    QVERIFY2(cost[1] < 8 * cost[0], qPrintable(QStringLiteral("%1 values: %2 ms of processor time; %3 values: %4 ms")
                                                    .arg(counts[0]).arg(cost[0] / 1000).arg(counts[1]).arg(cost[1] / 1000)));
 }
 
