@@ -20,6 +20,7 @@
     F(GFile *, g_file_new_for_path, (const char *path), (path))                                                \
     F(GFileInputStream *, g_file_read, (GFile * file, GCancellable *cancellable, GError **error),              \
       (file, cancellable, error))                                                                               \
+    F(GInputStream *, g_buffered_input_stream_new_sized, (GInputStream * base, gsize size), (base, size))     \
     F(GCancellable *, g_cancellable_new, (void), ())                                                           \
     F(void, g_cancellable_cancel, (GCancellable * cancellable), (cancellable))                                 \
     F(GQuark, g_io_error_quark, (void), ())

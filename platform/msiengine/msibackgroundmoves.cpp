@@ -39,12 +39,9 @@ bool MsiBackgroundMoves::add(const SecureFolder &staging, const SecureFolder &ta
         }
     }
     Batch batch;
-    batch.target = target.duplicate();
-    if (!batch.target.isOpen()) {
-        *error = QStringLiteral("no descriptor is left to lay the files with");
-        return false;
-    }
+    batch.target = &target;
     batch.items = items;
+    m_queuedItems += items.size();
     bool wakeNow = false;
     {
         const std::lock_guard<std::mutex> locked(m_lock);
@@ -76,10 +73,9 @@ QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::takeOldest()
         m_changed.wait(locked, [this] { return m_queue.front().done; });
     }
     QList<Result> results = std::move(m_queue.front().results);
-    Batch taken = std::move(m_queue.front());
+    m_queuedItems -= m_queue.front().items.size();
     m_queue.pop_front();
-    locked.unlock();
-    return results; // `taken` closes its descriptor out of the lock
+    return results;
 }
 
 void MsiBackgroundMoves::stop()
@@ -112,7 +108,7 @@ void MsiBackgroundMoves::run()
             --m_waitingBatches;
             const QList<Item> items = batch.items;
             locked.unlock();
-            QList<Result> results = move(m_staging, batch.target, items);
+            QList<Result> results = move(m_staging, *batch.target, items);
             locked.lock();
             batch.results = std::move(results);
             batch.done = true;

@@ -38,14 +38,17 @@ public:
     MsiBackgroundMoves &operator=(const MsiBackgroundMoves &) = delete;
     ~MsiBackgroundMoves(); // stop()
 
-    // Queues moving `items` from `staging` into `target`. The thread keeps descriptors of
-    // its own of both folders (the staging folder's until stop()), so the caller may close
-    // its own meanwhile. False, with the reason, when the folders cannot be handed over or
-    // no thread can start; nothing is queued then.
+    // Queues moving `items` from `staging` into `target`. The thread keeps a descriptor of
+    // its own of the staging folder (until stop()); `target` is used as it is, so the caller
+    // keeps it open, unchanged, until the batch's results are taken (or stop()): a descriptor
+    // of its own per batch would cost two system calls per batch of a folder. False, with
+    // the reason, when no thread can start; nothing is queued then.
     bool add(const SecureFolder &staging, const SecureFolder &target, const QList<Item> &items, QString *error);
     // Batches queued and not yet taken. Only the caller's thread adds and takes them, so it
     // may count them without the lock.
     int batches() const { return int(m_queue.size()); }
+    // The files of those batches.
+    int items() const { return m_queuedItems; }
     // Waits for the oldest batch not yet taken: one result per item, in order, up to the
     // first that failed (those after it were not tried). Empty when none is queued.
     QList<Result> takeOldest();
@@ -56,7 +59,7 @@ public:
 private:
     struct Batch
     {
-        SecureFolder target;
+        const SecureFolder *target = nullptr;
         QList<Item> items;
         QList<Result> results;
         bool done = false;
@@ -72,6 +75,7 @@ private:
     std::thread m_thread;
     SecureFolder m_staging; // set before the thread starts
     std::deque<Batch> m_queue; // oldest first; the thread works on the first not done
+    int m_queuedItems = 0;  // in m_queue (the caller's thread only)
     int m_waitingItems = 0; // in batches the thread has not begun (under m_lock)
     int m_waitingBatches = 0;
     bool m_asleep = false;

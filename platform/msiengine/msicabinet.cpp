@@ -21,6 +21,8 @@ namespace Platform {
 
 namespace {
 
+const gsize ReadBufferBytes = 256 * 1024;
+
 QString reasonOf(const GError *error)
 {
     return error ? QString::fromUtf8(error->message) : QStringLiteral("unknown reason");
@@ -35,9 +37,7 @@ struct MsiCabinet::Run
     GCancellable *cancellable = nullptr;
     std::vector<bool> seen; // by index of the wanted list
     int pendingEntry = -1;  // the entry being written
-    QString pendingName;    // its name in the staging folder
     GCabFile *pendingFile = nullptr;
-    int count = 0;
     qint64 freeBytes = -1; // on the staging folder's disk when the decoding began; -1: unknown
     qint64 needed = 0;     // by the entries decoded so far, this one included
 
@@ -47,21 +47,19 @@ struct MsiCabinet::Run
         if (pendingEntry < 0)
             return true;
         const int entry = pendingEntry;
-        const QString name = pendingName;
-        const QString entryName = cabinet->m_wanted.at(entry).name.toString();
+        const QStringView entryName = cabinet->m_wanted.at(entry).name;
         pendingEntry = -1;
-        pendingName.clear();
         // The library keeps each entry's name to write to until the cabinet goes: one per
         // entry of a cabinet of many thousand.
         gcab_file_set_extract_name(pendingFile, nullptr);
         pendingFile = nullptr;
-        const SecureFolder::Details staged = cabinet->m_staging.details(name);
+        const SecureFolder::Details staged = cabinet->m_staging.details(stagedName(entry));
         if (staged.entry != SecureFolder::Entry::File)
             return cabinet->fail(Failure::WriteFailed, entry, QStringLiteral("the decoded %1 is not a regular file").arg(entryName));
         if (staged.size != cabinet->m_wanted.at(entry).size)
             return cabinet->fail(Failure::Damaged, entry, QStringLiteral("%1 is cut short").arg(entryName));
         // The handler moves the file away; whatever it leaves goes with the staging folder.
-        if (!cabinet->m_handler(entry, name, staged))
+        if (!cabinet->m_handler(entry, staged))
             return cabinet->fail(Failure::Stopped, entry, QString());
         return true;
     }
@@ -97,10 +95,8 @@ struct MsiCabinet::Run
             return FALSE;
         }
         // Written under a name of ours: the cabinet's own names never reach the file system.
-        const QByteArray stagedName = "entry-" + QByteArray::number(++run->count);
-        gcab_file_set_extract_name(file, stagedName.constData());
         run->pendingEntry = entry;
-        run->pendingName = QString::fromLatin1(stagedName);
+        gcab_file_set_extract_name(file, stagedName(entry).toLatin1().constData());
         run->pendingFile = file;
         return TRUE;
     }
@@ -115,6 +111,11 @@ MsiCabinet::MsiCabinet(QVector<Wanted> wanted, const SecureFolder &staging, Entr
     std::iota(m_byName.begin(), m_byName.end(), 0);
     std::stable_sort(m_byName.begin(), m_byName.end(),
                      [this](int left, int right) { return m_wanted.at(left).name < m_wanted.at(right).name; });
+}
+
+QString MsiCabinet::stagedName(int entry)
+{
+    return QStringLiteral("entry-%1").arg(entry + 1);
 }
 
 int MsiCabinet::find(const QString &name) const
@@ -166,10 +167,13 @@ bool MsiCabinet::extractFile(const QString &localPath)
 
 bool MsiCabinet::extract(void *stream)
 {
-    GInputStream *input = static_cast<GInputStream *>(stream);
+    // The library reads each block's header and data apart: read through a buffer, a
+    // cabinet of many small files costs a read per few hundred KiB, not two per block.
+    GObjectPtr<GInputStream> input(
+        g_buffered_input_stream_new_sized(static_cast<GInputStream *>(stream), ReadBufferBytes));
     GObjectPtr<GCabCabinet> cab(gcab_cabinet_new());
     GErrorSlot loadError;
-    if (!gcab_cabinet_load(cab.get(), input, nullptr, loadError.out()))
+    if (!gcab_cabinet_load(cab.get(), input.get(), nullptr, loadError.out()))
         return fail(Failure::Damaged, -1, reasonOf(loadError.get()));
     GObjectPtr<GCancellable> cancellable(g_cancellable_new());
     Run run;

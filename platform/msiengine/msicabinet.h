@@ -39,10 +39,12 @@ public:
     };
 
     // Called with each wanted entry (its index in the wanted list) once its bytes are
-    // complete in the regular file `stagedName` of the staging folder (`staged` says what it
-    // is); the handler takes the file away (or leaves it to be removed). False stops the
-    // decoding.
-    using EntryHandler = std::function<bool(int entry, const QString &stagedName, const SecureFolder::Details &staged)>;
+    // complete in the regular file stagedName(entry) of the staging folder (`staged` says
+    // what it is); the handler takes the file away (or leaves it to be removed). False stops
+    // the decoding.
+    using EntryHandler = std::function<bool(int entry, const SecureFolder::Details &staged)>;
+    // The name in the staging folder of the wanted entry of that index: each is decoded once.
+    static QString stagedName(int entry);
 
     // The entries are decoded into the held `staging` folder, reached only through its
     // descriptor; it must outlive this object. A cabinet may hold many thousand entries:

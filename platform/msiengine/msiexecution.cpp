@@ -48,14 +48,13 @@ QString parentFolder(const QString &windowsPath)
 const int BatchSize = 256;
 // Decoded files waiting in the staging folder to be laid with others of their folder, at
 // most: a cabinet that goes round this many folders or more has batches of one file.
-const int MaxWaitingFiles = 16384;
+const int MaxWaitingFiles = 32768;
 
 // A decoded file waiting in the staging folder: as little as says which it is, for up to
 // MaxWaitingFiles of them (its path and what laying it needs are made when it is laid).
 struct WaitingFile
 {
-    int planned = -1; // its index among the plan's files
-    QString stagedName;
+    int entry = -1; // its index in the cabinet's wanted list (MsiCabinet::stagedName)
     int stagedMode = -1;
     SecureFolder::Identity staged;
 };
@@ -66,7 +65,9 @@ struct WaitingBatch
     QString folder; // as the plan names it
     QVector<WaitingFile> files;
 };
-const int MaxQueuedBatches = 8;
+// Batches on the mover's thread, at most: each keeps its folder open and its files' steps.
+const int MaxQueuedBatches = 32;
+const int MaxQueuedFiles = 2048;
 
 } // namespace
 
@@ -263,14 +264,16 @@ bool MsiExecution::layBatch(QList<MsiFileChanges::Laying> &batch, const QList<qi
             return false;
     }
     if (!moves.isEmpty()) {
-        if (!m_moves.add(staging, moving.constFirst().folder->folder, moves, &reason)) {
+        // The mover uses the held folder itself: it stays open until the batch is taken.
+        MsiHeldFolders::Folder *target = moving.constFirst().folder;
+        if (!m_moves.add(staging, target->folder, moves, &reason)) {
             *error = writeError(moving.constFirst().windowsPath, reason);
             return false;
         }
+        ++target->pins;
         m_moving.append(moving);
-        // Each batch queued holds a descriptor of its folder and its files' paths: only so
-        // many wait at once (the mover is woken long before, at 8 batches or 128 files).
-        while (m_moves.batches() > MaxQueuedBatches) {
+        // Only so many wait at once; the mover is woken long before (at 8 batches or 128 files).
+        while (m_moves.batches() > MaxQueuedBatches || m_moves.items() > MaxQueuedFiles) {
             if (!collectMoves(staging, error, 1))
                 return false;
         }
@@ -297,6 +300,7 @@ bool MsiExecution::collectOldestMoves(const SecureFolder &staging, QString *erro
 {
     const QList<MsiBackgroundMoves::Result> results = m_moves.takeOldest();
     const QList<MsiFileChanges::Laying> moving = m_moving.takeFirst();
+    --moving.constFirst().folder->pins;
     for (int i = 0; i < results.size(); ++i) {
         MsiFileChanges::Laying laying = moving.at(i);
         const MsiBackgroundMoves::Result &result = results.at(i);
@@ -501,6 +505,8 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
     // However the call leaves, the mover is done before the staging folder goes.
     const auto stopMoves = qScopeGuard([this] {
         m_moves.stop();
+        for (const QList<MsiFileChanges::Laying> &moving : qAsConst(m_moving))
+            --moving.constFirst().folder->pins;
         m_moving.clear();
     });
     for (const QString &cabinetName : qAsConst(cabinets)) {
@@ -526,12 +532,12 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             QList<MsiFileChanges::Laying> layings;
             QList<qint64> sizes;
             for (const WaitingFile &waitingFile : qAsConst(batch.files)) {
-                const MsiPlannedFile &file = planned.at(waitingFile.planned);
+                const MsiPlannedFile &file = *plannedOf(waitingFile.entry);
                 MsiFileChanges::Laying laying;
                 laying.windowsPath = m_plan->windowsPath(file);
                 laying.fileName = file.name;
-                laying.planned = waitingFile.planned;
-                laying.stagedName = waitingFile.stagedName;
+                laying.planned = ofCabinet.at(waitingFile.entry);
+                laying.stagedName = MsiCabinet::stagedName(waitingFile.entry);
                 laying.stagedMode = waitingFile.stagedMode;
                 laying.staged = waitingFile.staged;
                 layings.append(laying);
@@ -548,7 +554,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
             }
             return true;
         };
-        const auto lay = [&](int entry, const QString &stagedName, const SecureFolder::Details &staged) {
+        const auto lay = [&](int entry, const SecureFolder::Details &staged) {
             const MsiPlannedFile &file = *plannedOf(entry);
             const QString &folder = m_plan->fileFolders().at(file.folder);
             WaitingBatch *batch = waitingFor.value(folder);
@@ -557,7 +563,7 @@ UINT MsiExecution::installFiles(const Progress &progress, QString *error)
                 batch = &waiting.back();
                 waitingFor.insert(folder, batch);
             }
-            batch->files.append(WaitingFile{ofCabinet.at(entry), stagedName, staged.mode, staged.identity});
+            batch->files.append(WaitingFile{entry, staged.mode, staged.identity});
             ++waitingFiles;
             // A full batch goes at once; when too many entries wait, all of them go.
             if (batch->files.size() >= BatchSize && !layWaiting(*batch))

@@ -184,7 +184,7 @@ void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
 {
     std::vector<Folder *> kept;
     for (Folder *folder : m_open) {
-        if (chain.contains(folder->key)) {
+        if (chain.contains(folder->key) || folder->pins > 0) {
             kept.push_back(folder);
             continue;
         }

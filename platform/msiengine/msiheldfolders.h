@@ -35,6 +35,7 @@ public:
         SecureFolder::Identity identity;
         bool listed = false;
         bool made = false; // by this call
+        int pins = 0; // moves queued on another thread use its descriptor: it stays open
         QSet<WindowsNameKey> names; // the names on the drive, found as Windows finds a name
     };
     // Called before a missing folder is made, with its path below the machine folder.
