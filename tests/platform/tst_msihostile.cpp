@@ -89,6 +89,18 @@ void manyFiles(int count, QString *files, QMap<QString, QByteArray> *contents)
     }
 }
 
+// `count` string values "V<i>" = "value <i>" under HKCU\Software\Hostile Maker\Many.
+QString manyValues(int count)
+{
+    QString values;
+    for (int i = 0; i < count; ++i) {
+        values += QStringLiteral("<RegistryValue Root=\"HKCU\" Key=\"Software\\Hostile Maker\\Many\" Name=\"V%1\" "
+                                 "Value=\"value %1\" Type=\"string\"/>\n")
+                      .arg(i);
+    }
+    return values;
+}
+
 // A package of `count` small files over `folders` folders whose cabinet goes round the
 // folders (file i in "folder <i mod folders>"), built in `folder`; its path, or empty.
 QString roundRobinPackage(const QString &folder, int count, int folders)
@@ -872,13 +884,7 @@ void TestMsiHostile::hivesAreWrittenPerCallNotPerValue()
     for (const int count : {20, 200}) {
         TestMachine machine;
         QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
-        QString values;
-        for (int i = 0; i < count; ++i) {
-            values += QStringLiteral("<RegistryValue Root=\"HKCU\" Key=\"Software\\Hostile Maker\\Many\" Name=\"V%1\" "
-                                     "Value=\"value %1\" Type=\"string\"/>\n")
-                          .arg(i);
-        }
-        const QString package = stagePackage({}, values);
+        const QString package = stagePackage({}, manyValues(count));
         QVERIFY(!package.isEmpty());
         const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         QVERIFY(watch >= 0);
@@ -932,13 +938,7 @@ void TestMsiHostile::reinstallOfManyValuesIsNotQuadratic()
     for (int round = 0; round < 2; ++round) {
         TestMachine machine;
         QVERIFY(MsiFixture::prepareMachine(QStringLiteral("Hostile Test Start")));
-        QString values;
-        for (int i = 0; i < counts[round]; ++i) {
-            values += QStringLiteral("<RegistryValue Root=\"HKCU\" Key=\"Software\\Hostile Maker\\Many\" Name=\"V%1\" "
-                                     "Value=\"value %1\" Type=\"string\"/>\n")
-                          .arg(i);
-        }
-        const QString package = stagePackage({}, values);
+        const QString package = stagePackage({}, manyValues(counts[round]));
         QVERIFY(!package.isEmpty());
         QCOMPARE(install(package, QString()), UINT(ERROR_SUCCESS));
         const std::optional<Platform::MsiProductRecord> installed = Platform::MsiProductRegistry::find(ProductCode);
