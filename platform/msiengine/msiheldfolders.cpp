@@ -113,10 +113,14 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         }
         auto next = std::make_shared<Folder>();
         next->key = key;
-        next->parentKey = current ? keys.at(depth - 1) : QString();
+        next->parentKey = current ? current->key : QString();
         next->name = current ? nameIn(current, parts.at(depth - 1)) : QStringLiteral("drive");
         next->relative = current ? current->relative + QLatin1Char('/') + next->name : next->name;
         next->windows = current ? current->windows + QLatin1Char('\\') + next->name : QStringLiteral("C:");
+        // Held for the whole call, as many as the folders it lays: made to their size.
+        next->key.squeeze();
+        next->relative.squeeze();
+        next->windows.squeeze();
         bool made = false;
         const QString relative = next->relative;
         const BeforeMake noteFirst = [&beforeMake, &made, &relative](const QString &, QString *noteError) {
@@ -147,7 +151,8 @@ SecureFolder::Walk MsiHeldFolders::open(const QStringList &parts, bool make, con
         next->made = made;
         m_open.push_back(next.get());
         current = next.get();
-        m_folders.insert(key, std::move(next));
+        const QString heldKey = next->key;
+        m_folders.insert(heldKey, std::move(next));
     }
     if (int(m_open.size()) > MaxOpen)
         closeAllBut(QSet<QString>(keys.cbegin(), keys.cend()));
