@@ -48,16 +48,11 @@ bool isSuccess(UINT code)
 
 QList<MsiProductRecord> othersThan(const QList<MsiProductRecord> &leaving)
 {
-    QList<MsiProductRecord> others;
-    const QList<MsiProductRecord> products = MsiProductRegistry::all();
-    for (const MsiProductRecord &product : products) {
-        const bool leaves = std::any_of(leaving.cbegin(), leaving.cend(), [&product](const MsiProductRecord &gone) {
-            return gone.productCode.compare(product.productCode, Qt::CaseInsensitive) == 0;
-        });
-        if (!leaves)
-            others.append(product);
-    }
-    return others;
+    // The records of those leaving are not read again: a record may hold many thousand items.
+    QStringList codes;
+    for (const MsiProductRecord &gone : leaving)
+        codes.append(gone.productCode);
+    return MsiProductRegistry::all(codes);
 }
 
 bool parseCommandLine(const QString &text, MsiCommandLine *commandLine)
@@ -210,7 +205,10 @@ UINT MsiEngine::execute(const MsiFaultScript &script, const MsiRunSubject &subje
         subject, actions,
         [&commit, &journal, &execution] { return commitWithHives(commit, journal, &execution); },
         steps,
-        [&execution] { return MsiFilesInUse::find(execution.filesReplacedOrRemoved()); },
+        [&execution] {
+            return MsiFilesInUse::find(
+                [&execution](const MsiFilesInUse::FileVisitor &file) { execution.forEachFileReplacedOrRemoved(file); });
+        },
         [&journal, &execution] { return rollBackWithHives(journal, execution.heldFolders()); });
     return endJournal(journal, code, execution.heldFolders());
 }

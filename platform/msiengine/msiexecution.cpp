@@ -96,20 +96,20 @@ void MsiExecution::index()
         const MsiLaidItems &laid = m_keep.at(i).laid;
         for (const QStringList *list : {&laid.files, &laid.shortcuts}) {
             for (const QString &path : *list) {
-                const QString key = WindowsName::key(path);
+                const WindowsNameKey key{path};
                 if (!m_keptFiles.contains(key))
                     m_keptFiles.insert(key, i);
                 m_keptPaths.insert(key);
             }
         }
         for (const QString &folder : laid.folders)
-            m_keptPaths.insert(WindowsName::key(folder));
+            m_keptPaths.insert(WindowsNameKey{folder});
     }
     for (const QList<MsiProductRecord> *products : {&m_reinstalled, &m_removed}) {
         for (const MsiProductRecord &product : *products) {
             for (const QStringList *list : {&product.laid.files, &product.laid.shortcuts}) {
                 for (const QString &path : *list)
-                    m_replaceable.insert(WindowsName::key(path));
+                    m_replaceable.insert(WindowsNameKey{path});
             }
         }
     }
@@ -121,7 +121,7 @@ bool MsiExecution::mayReplace(const QString &windowsPath, SecureFolder::Entry en
     // A folder at the place is no one's file: laying fails there with the reason.
     if (entry == SecureFolder::Entry::Missing || entry == SecureFolder::Entry::Folder)
         return true;
-    const QString key = WindowsName::key(windowsPath);
+    const WindowsNameKey key{windowsPath};
     if (m_replaceable.contains(key))
         return true;
     const auto kept = m_keptFiles.constFind(key);
@@ -184,7 +184,7 @@ MsiLaidItems MsiExecution::laid() const
 
 void MsiExecution::addLaidFolder(const QString &windowsFolder)
 {
-    const QString key = WindowsName::key(windowsFolder);
+    const WindowsNameKey key{windowsFolder};
     if (!m_laidFolders.contains(key)) {
         m_laidFolders.insert(key);
         m_laid.folders.append(windowsFolder);
@@ -363,7 +363,7 @@ void MsiExecution::setRemovals(const QList<MsiProductRecord> &removed, const QLi
 
 bool MsiExecution::isKept(const QString &windowsPath) const
 {
-    return m_keptPaths.contains(WindowsName::key(windowsPath));
+    return m_keptPaths.contains(WindowsNameKey{windowsPath});
 }
 
 bool MsiExecution::foldersInPlace(QString *error) const
@@ -386,20 +386,18 @@ bool MsiExecution::isKept(const MsiRegistryItem &item) const
     });
 }
 
-QStringList MsiExecution::filesReplacedOrRemoved() const
+void MsiExecution::forEachFileReplacedOrRemoved(const std::function<void(const QString &windowsPath)> &file) const
 {
-    QStringList paths;
     for (const MsiProductRecord &product : m_removed) {
-        for (const QString &file : product.laid.files) {
-            if (!isKept(file))
-                paths.append(file);
+        for (const QString &path : product.laid.files) {
+            if (!isKept(path))
+                file(path);
         }
     }
     if (m_plan) {
-        for (const MsiPlannedFile &file : m_plan->files())
-            paths.append(m_plan->windowsPath(file));
+        for (const MsiPlannedFile &planned : m_plan->files())
+            file(m_plan->windowsPath(planned));
     }
-    return MsiFileChanges::placesOnDrive(paths);
 }
 
 qint64 MsiExecution::bytesToLay() const

@@ -13,6 +13,7 @@
 #include "platform/msiengine/msiinstallplan.h"
 #include "platform/msiengine/msiproductrecord.h"
 #include "platform/msiengine/msiregistrychanges.h"
+#include "platform/windowsname.h"
 
 #include <QHash>
 #include <QSet>
@@ -39,9 +40,9 @@ public:
     // The record of the product this call reinstalls: its files may be replaced.
     void setReinstalled(const MsiProductRecord &installed);
 
-    // The places of the files the call replaces or removes (local paths; a file may or
-    // may not stand there).
-    QStringList filesReplacedOrRemoved() const;
+    // Hands each file the call replaces or removes (Windows paths; a file may or may not
+    // stand there) to `file`, one at a time.
+    void forEachFileReplacedOrRemoved(const std::function<void(const QString &windowsPath)> &file) const;
     // Bytes of the files the call lays; its progress ticks in InstallFiles.
     qint64 bytesToLay() const;
 
@@ -112,10 +113,11 @@ private:
     MsiRegistryChanges m_registry;
     MsiLaidItems m_laid;
     QVector<int> m_laidPlanned; // files of the plan laid, by index: a path is made only for the record
-    QHash<QString, int> m_keptFiles;    // a file or shortcut of a product that stays -> its index in m_keep
-    QSet<QString> m_keptPaths;          // every file, shortcut and folder of the products that stay
-    QSet<QString> m_replaceable;        // files and shortcuts of the products reinstalled or removed
-    QSet<QString> m_laidFolders;        // m_laid.folders, keyed as Windows compares names
+    // Keyed as Windows compares names, sharing the records' own paths.
+    QHash<WindowsNameKey, int> m_keptFiles; // a file or shortcut of a product that stays -> its index in m_keep
+    QSet<WindowsNameKey> m_keptPaths;       // every file, shortcut and folder of the products that stay
+    QSet<WindowsNameKey> m_replaceable;     // files and shortcuts of the products reinstalled or removed
+    QSet<WindowsNameKey> m_laidFolders;     // m_laid.folders
     // Last, so that it is done before anything it works for goes.
     MsiBackgroundMoves m_moves;
     QList<QList<MsiFileChanges::Laying>> m_moving; // what m_moves is laying, by batch in its order

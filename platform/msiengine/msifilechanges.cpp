@@ -190,48 +190,6 @@ SecureFolder::Entry MsiFileChanges::entryAt(const QString &windowsPath)
     return at.folder->folder.entry(at.name);
 }
 
-QStringList MsiFileChanges::placesOnDrive(const QStringList &windowsPaths)
-{
-    MsiHeldFolders lookup;
-    QStringList places;
-    QSet<QString> known;
-    // Folders missing or behind a link, and those below them: asked once.
-    QSet<QString> unreachable;
-    const auto reachable = [&unreachable](const QStringList &parts) {
-        QString key;
-        for (const QString &part : parts) {
-            key += (key.isEmpty() ? QString() : QStringLiteral("\\")) + WindowsName::key(part);
-            if (unreachable.contains(key))
-                return false;
-        }
-        return true;
-    };
-    for (const QString &windowsPath : windowsPaths) {
-        QStringList parts;
-        if (!MsiHeldFolders::split(windowsPath, &parts) || parts.isEmpty())
-            continue;
-        const QString name = parts.takeLast();
-        if (!reachable(parts))
-            continue;
-        MsiHeldFolders::Folder *folder = nullptr;
-        QString stoppedAt;
-        QString error;
-        if (lookup.open(parts, false, {}, &folder, &stoppedAt, &error) != SecureFolder::Walk::Opened) {
-            QStringList stopped;
-            const bool named = MsiHeldFolders::split(stoppedAt, &stopped) && !stopped.isEmpty();
-            unreachable.insert(WindowsName::key((named ? stopped : parts).join(QLatin1Char('\\'))));
-            continue;
-        }
-        const QString local = lookup.machineRoot() + QLatin1Char('/') + folder->relative + QLatin1Char('/')
-                              + lookup.nameIn(folder, name);
-        if (!known.contains(local)) {
-            known.insert(local);
-            places.append(local);
-        }
-    }
-    return places;
-}
-
 MsiFileChanges::Outcome MsiFileChanges::place(const QString &windowsPath, const SecureFolder &source,
                                               const QString &sourceName, int sourceMode, QString *error)
 {

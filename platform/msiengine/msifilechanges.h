@@ -42,10 +42,6 @@ public:
                        QList<Laying> *files = nullptr);
     // What stands at a file's place; Missing also when the way to it is not plain folders.
     SecureFolder::Entry entryAt(const QString &windowsPath);
-    // The local paths of the files' places whose folders are plain folders (the files may
-    // or may not exist), for finding the processes that use them. Looked up apart from
-    // the call's held folders, each folder walked and listed once: a look is no change.
-    static QStringList placesOnDrive(const QStringList &windowsPaths);
     // Writes the file, replacing what stands there (its folder must exist). A program
     // (".exe") gets the execute bits, as an extracted one does.
     Outcome write(const QString &windowsPath, const QByteArray &data, QString *error);

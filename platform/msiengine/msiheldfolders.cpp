@@ -202,15 +202,27 @@ void MsiHeldFolders::closeAllBut(const QSet<QString> &chain)
     m_open = std::move(kept);
 }
 
+void MsiHeldFolders::list(Folder *folder)
+{
+    if (folder->listed)
+        return;
+    folder->listed = true;
+    const QStringList entries = folder->folder.entries();
+    folder->names.reserve(entries.size());
+    for (const QString &entry : entries)
+        folder->names.insert(WindowsNameKey{entry});
+}
+
+QString MsiHeldFolders::existingName(Folder *folder, const QString &name)
+{
+    list(folder);
+    const auto found = folder->names.constFind(WindowsNameKey{name});
+    return found != folder->names.constEnd() ? found->name : QString();
+}
+
 QString MsiHeldFolders::nameIn(Folder *folder, const QString &name, bool *seen)
 {
-    if (!folder->listed) {
-        folder->listed = true;
-        const QStringList entries = folder->folder.entries();
-        folder->names.reserve(entries.size());
-        for (const QString &entry : entries)
-            folder->names.insert(WindowsNameKey{entry});
-    }
+    list(folder);
     const auto found = folder->names.constFind(WindowsNameKey{name});
     if (seen)
         *seen = found != folder->names.constEnd();

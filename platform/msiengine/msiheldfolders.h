@@ -59,6 +59,9 @@ public:
     // takes for the same, or `name` itself (kept, as the caller is about to make it).
     // `seen`: whether the name was in the folder when it was listed, or asked for since.
     QString nameIn(Folder *folder, const QString &name, bool *seen = nullptr);
+    // The name on the drive of the entry of the folder that Windows takes for `name`; empty
+    // when the folder holds none. Asks, and keeps, nothing more than the folder's listing.
+    QString existingName(Folder *folder, const QString &name);
     // The call removed the folder of the parts: it is no longer held.
     void forget(const QStringList &parts);
     // The machine folder's path, as this call found it (empty before the first open()).
@@ -81,6 +84,8 @@ public:
 
 private:
     SecureFolder::Walk openRoot(QString *error);
+    // Reads the folder's names once.
+    void list(Folder *folder);
     SecureFolder::Walk reopen(Folder *folder, const SecureFolder &parent, QString *stoppedAt, QString *error);
     void closeAllBut(const QSet<QString> &chain);
     static QString shownPath(const Folder &folder);

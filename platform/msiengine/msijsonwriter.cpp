@@ -125,6 +125,13 @@ void MsiJsonWriter::value(qint64 number)
     pass();
 }
 
+void MsiJsonWriter::value(bool flag)
+{
+    beginValue();
+    m_out->append(flag ? "true" : "false");
+    pass();
+}
+
 void MsiJsonWriter::appendString(QByteArray *out, const QString &text)
 {
     static const char hex[] = "0123456789abcdef";

@@ -35,6 +35,8 @@ public:
     void name(const char *name);
     void value(const QString &text);
     void value(qint64 number);
+    void value(int number) { value(qint64(number)); }
+    void value(bool flag);
 
     // `text` as a JSON string, quotes included, escaped as QJsonDocument escapes it.
     static void appendString(QByteArray *out, const QString &text);

@@ -72,7 +72,7 @@ std::optional<MsiProductRecord> MsiProductRegistry::find(const QString &productC
     return record;
 }
 
-QList<MsiProductRecord> MsiProductRegistry::all()
+QList<MsiProductRecord> MsiProductRegistry::all(const QStringList &except)
 {
     QList<MsiProductRecord> records;
     SecureFolder products;
@@ -85,7 +85,7 @@ QList<MsiProductRecord> MsiProductRegistry::all()
         if (!name.endsWith(QLatin1String(".json")) || name.startsWith(QLatin1Char('.')))
             continue;
         const QString code = name.chopped(5);
-        if (!MsiGuid::isValid(code))
+        if (!MsiGuid::isValid(code) || except.contains(code, Qt::CaseInsensitive))
             continue;
         if (std::optional<MsiProductRecord> record = find(code))
             records.append(*record);

@@ -9,6 +9,7 @@
 #include "platform/securefolder.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <optional>
@@ -23,8 +24,8 @@ public:
     // The installed product with this code (any case). A damaged file is reported and
     // counts as not installed; it is left for someone to look at.
     static std::optional<MsiProductRecord> find(const QString &productCode);
-    // Every installed product, ordered by product code.
-    static QList<MsiProductRecord> all();
+    // Every installed product but those of the codes `except`, ordered by product code.
+    static QList<MsiProductRecord> all(const QStringList &except = {});
     // The installed members of an upgrade family, ordered by product code.
     static QList<MsiProductRecord> related(const QString &upgradeCode);
 

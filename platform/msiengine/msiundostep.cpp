@@ -69,13 +69,45 @@ QJsonObject MsiUndoStep::toJson() const
 
 QByteArray MsiUndoStep::toLine() const
 {
-    if (kind == Kind::RestoreKey)
-        return QJsonDocument(toJson()).toJson(QJsonDocument::Compact) + '\n';
-    // The same fields as toJson(), in the same words.
+    // The same fields as toJson(), in the same words and order, without building the
+    // document: a key's state may hold tens of thousands of values.
     QByteArray line;
     line.reserve(64 + path.size() * 2);
     MsiJsonWriter writer(&line, MsiJsonWriter::Format::Compact);
     writer.beginObject();
+    if (kind == Kind::RestoreKey) {
+        writer.name("existed");
+        writer.value(key.existed);
+        writer.name("key");
+        writer.beginObject();
+        writer.name("key");
+        writer.value(key.key.key);
+        writer.name("name");
+        writer.value(key.key.name);
+        writer.name("root");
+        writer.value(key.key.root);
+        writer.name("view");
+        writer.value(qint64(key.key.view64 ? 64 : 32));
+        writer.endObject();
+        writer.name("kind");
+        writer.value(QString::fromLatin1(kindName(kind)));
+        writer.name("values");
+        writer.beginArray();
+        for (const MsiRegistryValueState &value : key.values) {
+            writer.beginObject();
+            writer.name("data");
+            writer.value(QString::fromLatin1(value.data.toBase64()));
+            writer.name("name");
+            writer.value(value.name);
+            writer.name("type");
+            writer.value(qint64(value.type));
+            writer.endObject();
+        }
+        writer.endArray();
+        writer.endObject();
+        line.append('\n');
+        return line;
+    }
     writer.name("kind");
     writer.value(QLatin1String(kindName(kind)));
     writer.name("path");

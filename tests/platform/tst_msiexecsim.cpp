@@ -544,26 +544,33 @@ void TestMsiexecSim::writeFailureSaysWhatWindowsSays()
 // nor the record is held as a second, larger copy of them.
 void TestMsiexecSim::memoryPerItemIsBounded_data()
 {
-    // What the call keeps for each file or value laid: the peaks of laying `few` and `many`
+    // What a call keeps for each file or value: the peaks of a call on `few` and on `many`
     // of them, each by a run of its own, differ by that times the items between them. The
     // files hold a line each, so that the cabinet's size adds nothing.
-    QTest::addColumn<int>("folders"); // 0: registry values, one file
+    QTest::addColumn<QString>("call"); // "install", or "reinstall" and "remove" of what was installed
+    QTest::addColumn<int>("folders");  // 0: registry values, one file
     QTest::addColumn<int>("few");
     QTest::addColumn<int>("many");
     QTest::addColumn<int>("bytesPerItem");
     // Bounds that keep 50,000 values or 64,000 files under 64 MiB; before, each took near 2 KiB.
-    QTest::newRow("registry values") << 0 << 1000 << 20000 << 1100;
-    QTest::newRow("files in one folder") << 1 << 2000 << 16000 << 850;
+    QTest::newRow("registry values") << QStringLiteral("install") << 0 << 1000 << 20000 << 1100;
+    QTest::newRow("files in one folder") << QStringLiteral("install") << 1 << 2000 << 16000 << 850;
     // The cabinet going round the folders: the decoded files wait to be laid by folder.
-    QTest::newRow("files going round 100 folders") << 100 << 2000 << 16000 << 850;
+    QTest::newRow("files going round 100 folders") << QStringLiteral("install") << 100 << 2000 << 16000 << 850;
+    // Looking for the processes that use the files held every path twice more; before, a
+    // removal took about 950 bytes a file and a reinstall 1,950.
+    QTest::newRow("removal of files") << QStringLiteral("remove") << 1 << 2000 << 16000 << 700;
+    QTest::newRow("reinstall of files") << QStringLiteral("reinstall") << 1 << 2000 << 16000 << 1300;
 }
 
 void TestMsiexecSim::memoryPerItemIsBounded()
 {
+    QFETCH(QString, call);
     QFETCH(int, folders);
     QFETCH(int, few);
     QFETCH(int, many);
     QFETCH(int, bytesPerItem);
+    const QString installer = QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim");
     QTemporaryDir packages;
     QVERIFY(packages.isValid());
     QList<qint64> peaks;
@@ -574,24 +581,32 @@ void TestMsiexecSim::memoryPerItemIsBounded()
         const QString package = orderedPackage(packages.filePath(QString::number(items)), layout);
         QVERIFY(!package.isEmpty());
         TestMachine machine;
+        const QStringList install{QStringLiteral("/i"), package, QStringLiteral("/qn")};
         int code = -1;
-        const qint64 peak =
-            peakResidentKiBOfRun(QStringLiteral(CORRIMAND_BIN_DIR "/msiexec-sim"), {QStringLiteral("/i"), package, QStringLiteral("/qn")}, &code);
+        qint64 peak = peakResidentKiBOfRun(installer, install, &code);
+        QCOMPARE(code, 0);
+        if (call == QLatin1String("reinstall"))
+            peak = peakResidentKiBOfRun(installer, install + QStringList{QStringLiteral("REINSTALL=ALL")}, &code);
+        else if (call == QLatin1String("remove"))
+            peak = peakResidentKiBOfRun(installer, {QStringLiteral("/x"), QStringLiteral("{E0A1B2C3-0000-4000-8000-0000000007A1}"), QStringLiteral("/qn")}, &code);
         QCOMPARE(code, 0);
         QVERIFY(peak > 0);
         peaks.append(peak);
+        const QString last = QStringLiteral("drive/Program Files (x86)/Values App/folder %1/f%2.dat")
+                                 .arg((items - 1) % qMax(folders, 1))
+                                 .arg(items - 1);
         if (folders == 0) {
             const QByteArray hive = MachineFiles::read(machine.root(), QStringLiteral("registry/HKLM.reg"));
             QVERIFY(hive.contains(QByteArray("\"value ") + QByteArray::number(items - 1) + "\"=\"data of value "));
+        } else if (call == QLatin1String("remove")) {
+            QVERIFY(!QFileInfo::exists(machine.filePath(QStringLiteral("drive/Program Files (x86)/Values App"))));
         } else {
-            const QString last = QStringLiteral("drive/Program Files (x86)/Values App/folder %1/f%2.dat")
-                                     .arg((items - 1) % folders)
-                                     .arg(items - 1);
             QCOMPARE(MachineFiles::read(machine.root(), last), "lesson " + QByteArray::number(items - 1) + '\n');
         }
     }
     const qint64 perItem = (peaks.at(1) - peaks.at(0)) * 1024 / (many - few);
-    qInfo("peak %lld KiB with %d items, %lld KiB with %d: %lld bytes an item", peaks.at(0), few, peaks.at(1), many, perItem);
+    qInfo("%s: peak %lld KiB with %d items, %lld KiB with %d: %lld bytes an item", qPrintable(call), peaks.at(0), few,
+          peaks.at(1), many, perItem);
     QVERIFY2(perItem <= bytesPerItem, qPrintable(QStringLiteral("%1 bytes an item; at most %2").arg(perItem).arg(bytesPerItem)));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/machinefolder.h"
 #include "platform/msi.h"
 #include "platform/msiengine/msiundojournal.h"
+#include "platform/winreg.h"
 #include "platform/winsync.h"
 #include "tests/support/filesizelimit.h"
 #include "tests/support/installerfaults.h"
@@ -756,6 +757,20 @@ void TestMsiRollback::journalLineReadsBackAsWritten_data()
     QTest::newRow("control characters") << driveStep(Kind::PutBack, QStringLiteral("drive/App/a\nb\tc\x01d\x1f"),
                                                      QStringLiteral("7"));
     QTest::newRow("beyond ASCII") << driveStep(Kind::MakeFolder, QStringLiteral("drive/Lektionen für Ärzte/€ \U0001F600"));
+    // A key's state before the call changed it, with its values; the registry's names may hold
+    // anything but a NUL, its data any bytes.
+    Platform::MsiUndoStep key;
+    key.kind = Kind::RestoreKey;
+    key.key.key = Platform::MsiRegistryItem{QStringLiteral("HKLM"), true, QStringLiteral("Software\\Zelto \"Q\""), QString()};
+    key.key.existed = true;
+    key.key.values = {{QString(), REG_SZ, QByteArray("d\0e\0", 4)},
+                      {QStringLiteral("tab\there ü \U0001F600"), REG_BINARY, QByteArray("\x00\xff\x80\n", 4)},
+                      {QStringLiteral("count"), REG_DWORD, QByteArray("\x07\0\0\0", 4)}};
+    QTest::newRow("a key's values") << key;
+    Platform::MsiUndoStep missing = key;
+    missing.key.existed = false;
+    missing.key.values.clear();
+    QTest::newRow("a key that was not there") << missing;
 }
 
 void TestMsiRollback::journalLineReadsBackAsWritten()
