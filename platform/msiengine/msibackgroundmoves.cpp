@@ -41,7 +41,6 @@ bool MsiBackgroundMoves::add(const SecureFolder &staging, const SecureFolder &ta
     Batch batch;
     batch.target = &target;
     batch.items = items;
-    m_queuedItems += items.size();
     bool wakeNow = false;
     {
         const std::lock_guard<std::mutex> locked(m_lock);
@@ -73,9 +72,17 @@ QList<MsiBackgroundMoves::Result> MsiBackgroundMoves::takeOldest()
         m_changed.wait(locked, [this] { return m_queue.front().done; });
     }
     QList<Result> results = std::move(m_queue.front().results);
-    m_queuedItems -= m_queue.front().items.size();
     m_queue.pop_front();
     return results;
+}
+
+int MsiBackgroundMoves::items() const
+{
+    // The thread only reads a batch's items: counting them needs no lock either.
+    int count = 0;
+    for (const Batch &batch : m_queue)
+        count += batch.items.size();
+    return count;
 }
 
 void MsiBackgroundMoves::stop()

@@ -48,7 +48,7 @@ public:
     // may count them without the lock.
     int batches() const { return int(m_queue.size()); }
     // The files of those batches.
-    int items() const { return m_queuedItems; }
+    int items() const;
     // Waits for the oldest batch not yet taken: one result per item, in order, up to the
     // first that failed (those after it were not tried). Empty when none is queued.
     QList<Result> takeOldest();
@@ -75,7 +75,6 @@ private:
     std::thread m_thread;
     SecureFolder m_staging; // set before the thread starts
     std::deque<Batch> m_queue; // oldest first; the thread works on the first not done
-    int m_queuedItems = 0;  // in m_queue (the caller's thread only)
     int m_waitingItems = 0; // in batches the thread has not begun (under m_lock)
     int m_waitingBatches = 0;
     bool m_asleep = false;

@@ -13,8 +13,9 @@ namespace Platform {
 namespace {
 
 const QString DriveKey = QStringLiteral("");
-// Folders held open at once, at most: a package may name more folders than this process may
-// open files. Others are closed and reached again from their parent when needed.
+// Folders held open at once, at most (besides those pinned for queued moves): a package may
+// name more folders than this process may open files. Others are closed and reached again
+// from their parent when needed.
 const int MaxOpen = 64;
 
 } // namespace
